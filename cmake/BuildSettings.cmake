@@ -1,0 +1,28 @@
+# Addresses and identities of the services the program talks to. The defaults point at the
+# local stand-in (mosalo-devserver) so that one machine runs the whole program; a release
+# build sets them on the cmake command line.
+set(MOSALO_DEVSERVER_PORT "8787" CACHE STRING "Port of the local stand-in services")
+set(_local "http://127.0.0.1:${MOSALO_DEVSERVER_PORT}")
+
+set(MOSALO_API_HOST "${_local}" CACHE STRING "Base address of the maker's API")
+set(MOSALO_SYNC_SERVICE_URL "${_local}/sync" CACHE STRING "Base address of the sync service")
+set(MOSALO_AUTH_SERVICE_URL "${_local}/auth/" CACHE STRING "Base address of the sign-in service")
+set(MOSALO_AUTH_API_KEY "mosalo-local-key" CACHE STRING "Public API key of the sign-in service")
+set(MOSALO_PHOTO_HOST "${_local}/photos" CACHE STRING "Base address of the photo storage")
+set(MOSALO_EVENTS_HOST "${_local}" CACHE STRING "Host of the analytics collector")
+set(MOSALO_FLAGS_HOST "${_local}/flags" CACHE STRING "Host of the feature-flag service")
+set(MOSALO_FLAGS_CLIENT_KEY "sdk-mosalo-local" CACHE STRING "Client key of the features document")
+set(MOSALO_REMOTE_CONFIG_URL "${_local}/remote-config" CACHE STRING "Remote configuration address")
+set(MOSALO_UPDATE_FEED_URL "${_local}/api/desktop-updates" CACHE STRING "Base address of the update feed")
+set(MOSALO_SUPPORT_EMAIL "support@mosalo.app" CACHE STRING "Support e-mail address")
+set(MOSALO_WEBSITE "https://mosalo.app" CACHE STRING "Web site of the product")
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+    set(_platform "macos")
+else()
+    set(_platform "linux")
+endif()
+set(MOSALO_PLATFORM "${_platform}" CACHE STRING "Platform word sent to the services")
+
+configure_file(${CMAKE_SOURCE_DIR}/lib/build_settings.h.in
+               ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

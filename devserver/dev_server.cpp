@@ -1,0 +1,35 @@
+#include "dev_server.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QJsonObject>
+
+namespace mosalo::devserver {
+
+DevServer::DevServer(QString dataFolder, QObject *parent)
+    : QObject(parent), dataFolder_(std::move(dataFolder)), http_(std::make_unique<QHttpServer>())
+{
+    QDir().mkpath(dataFolder_);
+    addRoutes();
+}
+
+DevServer::~DevServer() = default;
+
+quint16 DevServer::listen(quint16 port)
+{
+    port_ = http_->listen(QHostAddress::LocalHost, port);
+    return port_;
+}
+
+QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+void DevServer::addRoutes()
+{
+    http_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get, [] {
+        return QHttpServerResponse(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
+    });
+}
+
+} // namespace mosalo::devserver

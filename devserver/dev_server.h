@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QHttpServer;
+
+namespace mosalo::devserver {
+
+// The local stand-in of the maker's services. Tests start it in-process on a free loopback
+// port; mosalo-devserver serves it on the build's default port. Its data lives in the folder
+// it is given, never only in memory.
+class DevServer final : public QObject {
+    Q_OBJECT
+public:
+    explicit DevServer(QString dataFolder, QObject *parent = nullptr);
+    ~DevServer() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, or 0 on failure.
+    quint16 listen(quint16 port = 0);
+    [[nodiscard]] quint16 port() const { return port_; }
+    [[nodiscard]] QString baseUrl() const;
+    [[nodiscard]] const QString &dataFolder() const { return dataFolder_; }
+    [[nodiscard]] QHttpServer &http() { return *http_; }
+
+private:
+    void addRoutes();
+
+    QString dataFolder_;
+    std::unique_ptr<QHttpServer> http_;
+    quint16 port_ = 0;
+};
+
+} // namespace mosalo::devserver

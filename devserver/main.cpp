@@ -1,0 +1,46 @@
+#include "dev_server.h"
+
+#include "build_settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mosalo-devserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in of the Mosalo services"));
+    parser.addHelpOption();
+    QCommandLineOption dataOption(QStringLiteral("data"),
+                                  QStringLiteral("Folder that keeps the stand-in's data."),
+                                  QStringLiteral("folder"),
+                                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on."),
+                                  QStringLiteral("port"),
+                                  QString::number(mosalo::build::kDevServerPort));
+    parser.addOption(dataOption);
+    parser.addOption(portOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "Not a port number: %s\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    mosalo::devserver::DevServer server(parser.value(dataOption));
+    if (server.listen(static_cast<quint16>(port)) == 0) {
+        std::fprintf(stderr, "Could not listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("Mosalo stand-in services on %s, data in %s\n", qPrintable(server.baseUrl()),
+                qPrintable(server.dataFolder()));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,21 @@
+#include "main_window.h"
+
+#include "platform/channel_registry.h"
+
+#include <QLabel>
+
+namespace mosalo {
+
+MainWindow::MainWindow(ChannelRegistry *channels, QWidget *parent)
+    : QMainWindow(parent), channels_(channels)
+{
+    setWindowTitle(QStringLiteral("Mosalo"));
+    setObjectName(QStringLiteral("mainWindow"));
+    auto *placeholder = new QLabel(QStringLiteral("Mosalo"), this);
+    placeholder->setObjectName(QStringLiteral("placeholder"));
+    placeholder->setAlignment(Qt::AlignCenter);
+    setCentralWidget(placeholder);
+    resize(1200, 800);
+}
+
+} // namespace mosalo

@@ -1,0 +1,49 @@
+#include "support/test_registry.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstring>
+
+namespace mosalo::test {
+
+std::vector<RegisteredTest> &registeredTests()
+{
+    static std::vector<RegisteredTest> tests;
+    return tests;
+}
+
+bool registerTest(const char *name, TestFactory make)
+{
+    registeredTests().push_back({name, std::move(make)});
+    return true;
+}
+
+} // namespace mosalo::test
+
+// Runs every test class of the area; "-class <Name>" runs one. Other arguments go to QtTest.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mosalo-tests"));
+    QApplication::setOrganizationName(QStringLiteral("Mosalo"));
+
+    const char *only = nullptr;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-class") == 0 && i + 1 < argc) {
+            only = argv[++i];
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+
+    int failures = 0;
+    for (const auto &test : mosalo::test::registeredTests()) {
+        if (only && std::strcmp(only, test.name) != 0)
+            continue;
+        auto object = test.make();
+        failures += QTest::qExec(object.get(), static_cast<int>(args.size()), args.data());
+    }
+    return failures == 0 ? 0 : 1;
+}
