@@ -2,12 +2,15 @@
 
 #include "platform/channel_registry.h"
 #include "platform/file_crash_reporter.h"
+#include "services/mosa_shared_preferences.h"
 #include "utils/crash_reporter.h"
 #include "utils/locator.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -20,13 +23,22 @@ int main(int argc, char *argv[])
         std::make_shared<mosalo::FileCrashReporter>(QDir(dataFolder).filePath("crash-reports")));
     mosalo::CrashReporter::instance().start();
 
+    auto &preferences
+        = mosalo::locator().registerSingleton(std::make_shared<mosalo::MosaSharedPreferences>(
+            mosalo::MosaSharedPreferences::defaultFilePath()));
+
     mosalo::ChannelRegistry channels;
-    int status = 0;
-    {
-        mosalo::MainWindow window(&channels);
-        window.show();
-        status = QApplication::exec();
-    }
+    std::unique_ptr<mosalo::MainWindow> window;
+    // Every screen reads the preferences, so the first one is shown only once they are loaded.
+    auto startUp = [&]() -> QCoro::Task<> {
+        co_await preferences.initialize();
+        preferences.saveDefaultThemeIfUnset();
+        window = std::make_unique<mosalo::MainWindow>(&channels);
+        window->show();
+    };
+    auto starting = startUp();
+    const int status = QApplication::exec();
+    window.reset();
     mosalo::locator().reset();
     return status;
 }

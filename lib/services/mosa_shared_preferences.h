@@ -1,0 +1,193 @@
+#pragma once
+
+#include "models/known_account.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <concepts>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QSettings;
+
+namespace mosalo {
+
+// The value forms the preference store keeps. A time stamp is a whole number of milliseconds
+// since the Unix epoch.
+template <class T, class... Options>
+concept OneOf = (std::same_as<T, Options> || ...);
+template <class T>
+concept PreferenceValue = OneOf<T, QString, qint64, bool, QStringList>;
+
+// A stored value whose type differs from the accessor's. Every key has one value form, so only
+// a foreign writer of the preferences file can cause it.
+class PreferenceTypeError final : public std::runtime_error {
+public:
+    PreferenceTypeError(const QString &key, const QString &expected);
+    [[nodiscard]] const QString &key() const { return key_; }
+
+private:
+    QString key_;
+};
+
+// The one typed front over the device's preference file: every local setting of the
+// application, each under a fixed key with one accessor pair. Reads and writes are served from
+// memory at once; the file is written later (or on sync()). Nothing can be read or written
+// before initialize() has completed.
+class MosaSharedPreferences final : public QObject {
+    Q_OBJECT
+public:
+    // The key the analytics collector keeps its device id under; it reads and writes the key
+    // itself through value() and setValue().
+    static inline const QString analyticsDeviceIdKey = QStringLiteral("analytics_device_id");
+
+    // `filePath` is the INI file; the application passes defaultFilePath().
+    explicit MosaSharedPreferences(QString filePath, QObject *parent = nullptr);
+    ~MosaSharedPreferences() override;
+
+    // "preferences.ini" in the application's configuration folder.
+    [[nodiscard]] static QString defaultFilePath();
+
+    QCoro::Task<bool> initialize();
+    [[nodiscard]] bool isInitialized() const { return settings_ != nullptr; }
+    // Completes once initialize() has, at once when it already has; for code that may run
+    // before start-up has finished.
+    QCoro::Task<> initialized();
+
+    // The stored value, absent when the key is not in the store; PreferenceTypeError when it
+    // holds another form than T.
+    template <PreferenceValue T> [[nodiscard]] std::optional<T> value(const QString &key) const;
+    template <PreferenceValue T>
+    [[nodiscard]] T safeGetter(const QString &key, const T &defaultValue) const
+    {
+        return value<T>(key).value_or(defaultValue);
+    }
+    template <PreferenceValue T> void setValue(const QString &key, const T &value);
+    void remove(const QString &key);
+    [[nodiscard]] bool contains(const QString &key) const;
+    [[nodiscard]] QStringList keys() const;
+    // Writes pending changes to the file now; false when the file could not be written.
+    bool sync();
+
+    [[nodiscard]] QString themeMode() const;
+    void setThemeMode(const QString &mode);
+    // Gives an install its first theme without touching a theme the user chose.
+    void saveDefaultThemeIfUnset();
+
+    [[nodiscard]] std::optional<QString> selectedLanguage() const;
+    void setSelectedLanguage(const std::optional<QString> &code);
+
+    [[nodiscard]] QString selectedCurrency() const;
+    void setSelectedCurrency(const QString &code);
+    [[nodiscard]] bool hasSelectedCurrency() const;
+
+    // Newest first, at most ten.
+    [[nodiscard]] QList<KnownAccount> knownAccounts() const;
+    void rememberAccount(const QString &accountType, const QString &uid);
+    void markKnownAccount(const QString &uid);
+
+    [[nodiscard]] std::optional<QString> signedInAccountType() const;
+    void setSignedInAccountType(const std::optional<QString> &type);
+    [[nodiscard]] std::optional<QString> signedInEmail() const;
+    void setSignedInEmail(const std::optional<QString> &email);
+    // The account type to resume with after a sign-in was lost.
+    [[nodiscard]] std::optional<QString> lostSessionAccountType() const;
+
+    [[nodiscard]] std::optional<QString> recoveryPendingUid() const;
+    void clearRecoveryPendingUid();
+
+    [[nodiscard]] std::optional<qint64> firstLaunchTimestamp() const;
+    void setFirstLaunchTimestamp(qint64 timestamp);
+    // True only on the very first start of the installation, which it records.
+    bool firstStartCheck();
+
+    [[nodiscard]] bool desktopAccessAllowedForUser(const QString &uid) const;
+    void setDesktopAccessAllowedForUser(const QString &uid, bool allowed);
+
+    // The urgency cached for exactly this version; one version is cached at a time.
+    [[nodiscard]] std::optional<QString> desktopUpdateUrgencyForVersion(
+        const QString &version) const;
+    void setDesktopUpdateUrgencyForVersion(const QString &version, const QString &urgency);
+
+    [[nodiscard]] bool isGridViewEnabledForTabProjects() const;
+    void setGridViewEnabledForTabProjects(bool enabled);
+    [[nodiscard]] bool isGridViewEnabledForWishList() const;
+    void setGridViewEnabledForWishList(bool enabled);
+    [[nodiscard]] std::optional<QString> projectsSortType() const;
+    void setProjectsSortType(const QString &sortType);
+    [[nodiscard]] std::optional<QString> colorsTabDrillType() const;
+    void setColorsTabDrillType(const QString &drillType);
+
+    // One-time hints: once marked they stay marked.
+    [[nodiscard]] bool catalogueHintSeen() const;
+    void markCatalogueHintSeen();
+    [[nodiscard]] bool kitCheckHintSeen() const;
+    void markKitCheckHintSeen();
+    [[nodiscard]] bool cataloguePurposeAsked() const;
+    void markCataloguePurposeAsked();
+
+    [[nodiscard]] QString catalogueName() const;
+    void setCatalogueName(const QString &name);
+    // A JSON object owned by the catalogue feature; an empty object when absent or unreadable.
+    [[nodiscard]] Json catalogueSetupOf(const QString &source) const;
+    void setCatalogueSetupOf(const QString &source, const Json &setup);
+
+    [[nodiscard]] bool statsMoneyHidden() const;
+    void setStatsMoneyHidden(bool hidden);
+
+    [[nodiscard]] bool sparesReviewKept(const QString &kitId, const QString &drillType) const;
+    void markSparesReviewKept(const QString &kitId, const QString &drillType);
+
+    [[nodiscard]] std::optional<QString> sponsorTier() const;
+    void setSponsorTier(const std::optional<QString> &tier);
+
+    [[nodiscard]] std::optional<QString> runningTimerProjectId() const;
+    void setRunningTimerProjectId(const std::optional<QString> &projectId);
+    [[nodiscard]] std::optional<qint64> runningTimerStartedAt() const;
+    void setRunningTimerStartedAt(std::optional<qint64> timestamp);
+    [[nodiscard]] std::optional<qint64> runningTimerResumedAt() const;
+    void setRunningTimerResumedAt(std::optional<qint64> timestamp);
+    [[nodiscard]] std::optional<qint64> runningTimerPausedAt() const;
+    void setRunningTimerPausedAt(std::optional<qint64> timestamp);
+    [[nodiscard]] std::optional<qint64> runningTimerWorkedBeforeMillis() const;
+    void setRunningTimerWorkedBeforeMillis(std::optional<qint64> millis);
+    [[nodiscard]] std::optional<QString> runningTimerSessionId() const;
+    void setRunningTimerSessionId(const std::optional<QString> &sessionId);
+
+    [[nodiscard]] qint64 accountNudgeDismissCount() const;
+    void setAccountNudgeDismissCount(qint64 count);
+    [[nodiscard]] qint64 accountNudgeProjectCountAtLastDismiss() const;
+    void setAccountNudgeProjectCountAtLastDismiss(qint64 count);
+    [[nodiscard]] bool accountNudgeMilestone5ProjectsShown() const;
+    void markAccountNudgeMilestone5ProjectsShown();
+    [[nodiscard]] std::optional<qint64> accountNudgeLastPromptTimestamp() const;
+    void setAccountNudgeLastPromptTimestamp(qint64 timestamp);
+
+    // After an account was deleted: removes what belonged to it, keeps the device's settings
+    // and other accounts' keys.
+    void clearAccountScopedPrefs(const QString &uid);
+
+Q_SIGNALS:
+    void initializationCompleted();
+
+private:
+    [[nodiscard]] QSettings &store(const QString &key) const;
+    template <PreferenceValue T>
+    void setOrRemove(const QString &key, const std::optional<T> &value);
+    // Text of a key whose damaged content must never fail the reader: absent on a foreign type.
+    [[nodiscard]] std::optional<QString> textOrAbsent(const QString &key) const;
+    [[nodiscard]] std::optional<Json> jsonOrAbsent(const QString &key) const;
+    void saveKnownAccounts(const QList<KnownAccount> &accounts);
+    void forgetKnownAccount(const QString &uid);
+
+    QString filePath_;
+    std::unique_ptr<QSettings> settings_; // set once by initialize()
+};
+
+} // namespace mosalo

@@ -1,0 +1,72 @@
+#include "services/default_currency.h"
+#include "services/mosa_shared_preferences.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+#include "utils/locator.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace mosalo;
+
+class DefaultCurrencyTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+
+private Q_SLOTS:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        auto prefs = std::make_shared<MosaSharedPreferences>(
+            dir_->filePath(QStringLiteral("preferences.ini")));
+        test::awaitTask(prefs->initialize());
+        locator().registerSingleton<MosaSharedPreferences>(prefs);
+    }
+
+    void cleanup()
+    {
+        locator().unregister<MosaSharedPreferences>();
+        dir_.reset();
+    }
+
+    void followsTheSelectedCurrency_data()
+    {
+        QTest::addColumn<std::optional<QString>>("selected");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unset") << std::optional<QString>() << "USD"
+                               << "US Dollar";
+        QTest::newRow("euro") << std::optional<QString>("EUR") << "EUR"
+                              << "Euro";
+        QTest::newRow("lower case") << std::optional<QString>("eur") << "USD"
+                                    << "US Dollar";
+        QTest::newRow("empty") << std::optional<QString>("") << "USD"
+                               << "US Dollar";
+        QTest::newRow("code outside the table") << std::optional<QString>("XYZ") << "XYZ"
+                                                << "XYZ";
+    }
+    void followsTheSelectedCurrency()
+    {
+        QFETCH(std::optional<QString>, selected);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        if (selected)
+            locator().get<MosaSharedPreferences>().setSelectedCurrency(*selected);
+        const Currency currency = defaultCurrency();
+        QCOMPARE(currency.code, code);
+        QCOMPARE(currency.name, name);
+    }
+
+    void readsTheCurrentValueEachTime()
+    {
+        auto &prefs = locator().get<MosaSharedPreferences>();
+        prefs.setSelectedCurrency(QStringLiteral("JPY"));
+        QCOMPARE(defaultCurrency().code, QStringLiteral("JPY"));
+        prefs.setSelectedCurrency(QStringLiteral("GBP"));
+        QCOMPARE(defaultCurrency().code, QStringLiteral("GBP"));
+    }
+};
+
+MOSALO_TEST(DefaultCurrencyTest)
+#include "default_currency_test.moc"

@@ -1,0 +1,631 @@
+#include "services/mosa_shared_preferences.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+#include "utils/clock.h"
+#include "utils/locator.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+
+using namespace mosalo;
+
+namespace {
+const QDateTime kStart(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
+
+// Json has no QTest printer; its text shows what differs.
+QString dumped(const Json &json)
+{
+    return QString::fromStdString(json.dump());
+}
+
+QString knownUids(const QList<KnownAccount> &accounts)
+{
+    QStringList uids;
+    for (const KnownAccount &account : accounts)
+        uids.append(account.uid);
+    return uids.join(u',');
+}
+} // namespace
+
+class MosaSharedPreferencesTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::shared_ptr<ManualClock> clock_;
+    std::unique_ptr<MosaSharedPreferences> prefs_;
+
+    QString path_;
+    int reopened_ = 0;
+
+    [[nodiscard]] QString filePath() const { return path_; }
+
+    std::unique_ptr<MosaSharedPreferences> open() const
+    {
+        auto prefs = std::make_unique<MosaSharedPreferences>(filePath());
+        test::awaitTask(prefs->initialize());
+        return prefs;
+    }
+
+    // Closes the store and opens a copy of its file: QSettings may serve the same path from its
+    // in-process cache, a copy can only be read from disk.
+    void reopen()
+    {
+        prefs_.reset(); // writes the file
+        const QString copy = dir_->filePath(QStringLiteral("conf/copy-%1.ini").arg(++reopened_));
+        QVERIFY(QFile::copy(path_, copy));
+        path_ = copy;
+        prefs_ = open();
+    }
+
+    [[nodiscard]] QString rawKnownAccounts() const
+    {
+        return prefs_->value<QString>(QStringLiteral("known_accounts")).value_or(QString());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        path_ = dir_->filePath(QStringLiteral("conf/preferences.ini"));
+        clock_ = std::make_shared<ManualClock>(kStart);
+        locator().registerSingleton<Clock>(clock_);
+        prefs_ = open();
+    }
+
+    void cleanup()
+    {
+        prefs_.reset();
+        locator().unregister<Clock>();
+        clock_.reset();
+        dir_.reset();
+    }
+
+    void useBeforeInitializeIsAProgrammingFault()
+    {
+        MosaSharedPreferences prefs(filePath());
+        QVERIFY(!prefs.isInitialized());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, (void)prefs.themeMode());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, prefs.setThemeMode(QStringLiteral("dark")));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, (void)prefs.keys());
+        QVERIFY(test::awaitTask(prefs.initialize()));
+        QVERIFY(prefs.isInitialized());
+        QCOMPARE(prefs.themeMode(), QStringLiteral("system"));
+    }
+
+    void earlyReadersWaitForInitialization()
+    {
+        MosaSharedPreferences prefs(filePath());
+        bool ready = false;
+        auto waiter = [&]() -> QCoro::Task<> {
+            co_await prefs.initialized();
+            ready = true;
+        }();
+        QCoreApplication::processEvents();
+        QVERIFY(!ready);
+        QSignalSpy completed(&prefs, &MosaSharedPreferences::initializationCompleted);
+        QVERIFY(test::awaitTask(prefs.initialize()));
+        QTRY_VERIFY(ready);
+        QCOMPARE(completed.count(), 1);
+
+        // Once initialised, waiting ends at once; a second initialize changes nothing.
+        test::awaitTask(prefs.initialized());
+        QVERIFY(test::awaitTask(prefs.initialize()));
+        QCOMPARE(completed.count(), 1);
+    }
+
+    void emptyStoreGivesTheDefaults()
+    {
+        QCOMPARE(prefs_->themeMode(), QStringLiteral("system"));
+        QCOMPARE(prefs_->selectedCurrency(), QStringLiteral("USD"));
+        QVERIFY(!prefs_->hasSelectedCurrency());
+        QCOMPARE(prefs_->selectedLanguage(), std::nullopt);
+        QCOMPARE(prefs_->signedInAccountType(), std::nullopt);
+        QCOMPARE(prefs_->firstLaunchTimestamp(), std::nullopt);
+        QVERIFY(!prefs_->desktopAccessAllowedForUser(QStringLiteral("A")));
+        QVERIFY(!prefs_->isGridViewEnabledForTabProjects());
+        QVERIFY(!prefs_->isGridViewEnabledForWishList());
+        QVERIFY(!prefs_->catalogueHintSeen());
+        QVERIFY(!prefs_->accountNudgeMilestone5ProjectsShown());
+        QCOMPARE(prefs_->catalogueName(), QString());
+        QCOMPARE(dumped(prefs_->catalogueSetupOf(QStringLiteral("dac"))), dumped(Json::object()));
+        QCOMPARE(prefs_->accountNudgeDismissCount(), 0);
+        QCOMPARE(prefs_->accountNudgeProjectCountAtLastDismiss(), 0);
+        QCOMPARE(prefs_->runningTimerWorkedBeforeMillis(), std::nullopt);
+        QVERIFY(prefs_->knownAccounts().isEmpty());
+        QVERIFY(!prefs_->sparesReviewKept(QStringLiteral("kit"), QStringLiteral("round")));
+        QVERIFY(prefs_->keys().isEmpty());
+
+        prefs_->setSelectedCurrency(QStringLiteral("EUR"));
+        QVERIFY(prefs_->hasSelectedCurrency());
+        QCOMPARE(prefs_->selectedCurrency(), QStringLiteral("EUR"));
+    }
+
+    void savesTheDefaultThemeOnlyWhenUnset_data()
+    {
+        QTest::addColumn<bool>("launchedBefore");
+        QTest::addColumn<std::optional<QString>>("storedTheme");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first launch ever") << false << std::optional<QString>() << "system";
+        QTest::newRow("install from before themes") << true << std::optional<QString>() << "light";
+        QTest::newRow("chosen dark theme") << true << std::optional<QString>("dark") << "dark";
+        QTest::newRow("dark theme, no time stamp")
+            << false << std::optional<QString>("dark") << "dark";
+        QTest::newRow("chosen system theme")
+            << true << std::optional<QString>("system") << "system";
+    }
+    void savesTheDefaultThemeOnlyWhenUnset()
+    {
+        QFETCH(bool, launchedBefore);
+        QFETCH(std::optional<QString>, storedTheme);
+        QFETCH(QString, expected);
+        if (launchedBefore)
+            prefs_->setFirstLaunchTimestamp(kStart.toMSecsSinceEpoch() - 1000);
+        if (storedTheme)
+            prefs_->setThemeMode(*storedTheme);
+        prefs_->saveDefaultThemeIfUnset();
+        QCOMPARE(prefs_->value<QString>(QStringLiteral("theme_mode")), expected);
+    }
+
+    void firstStartIsReportedOnceAndStampedWithTheClock()
+    {
+        // Start-up order: the default theme first, then the first-start check.
+        prefs_->saveDefaultThemeIfUnset();
+        QVERIFY(prefs_->firstStartCheck());
+        QCOMPARE(prefs_->firstLaunchTimestamp(), kStart.toMSecsSinceEpoch());
+        clock_->advanceMs(60'000);
+        QVERIFY(!prefs_->firstStartCheck());
+        QCOMPARE(prefs_->firstLaunchTimestamp(), kStart.toMSecsSinceEpoch());
+
+        reopen();
+        prefs_->saveDefaultThemeIfUnset();
+        QVERIFY(!prefs_->firstStartCheck());
+        QCOMPARE(prefs_->themeMode(), QStringLiteral("system"));
+    }
+
+    void remembersAtMostTenAccountsNewestFirst()
+    {
+        for (int i = 1; i <= 11; ++i) {
+            prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("u%1").arg(i));
+            clock_->advanceMs(1000);
+        }
+        const auto accounts = prefs_->knownAccounts();
+        QCOMPARE(knownUids(accounts), QStringLiteral("u11,u10,u9,u8,u7,u6,u5,u4,u3,u2"));
+        QCOMPARE(accounts.first().lastSeen, kStart.addSecs(10));
+        QCOMPARE(accounts.first().source, QStringLiteral("session"));
+    }
+
+    void rememberingAgainKeepsFirstSeenAndMovesToTheFront()
+    {
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
+        clock_->advanceMs(1000);
+        prefs_->rememberAccount(QStringLiteral("registered"), QStringLiteral("B"));
+        clock_->advanceMs(1000);
+        prefs_->rememberAccount(QStringLiteral("registered"), QStringLiteral("A"));
+
+        const auto accounts = prefs_->knownAccounts();
+        QCOMPARE(knownUids(accounts), QStringLiteral("A,B"));
+        const KnownAccount expected { QStringLiteral("A"),
+            QStringLiteral("registered"),
+            kStart,
+            kStart.addSecs(2),
+            QStringLiteral("session") };
+        QCOMPARE(accounts.first(), expected);
+    }
+
+    void accountRememberedInTheSameMillisecondComesFirst()
+    {
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("B"));
+        QCOMPARE(knownUids(prefs_->knownAccounts()), QStringLiteral("B,A"));
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
+        QCOMPARE(knownUids(prefs_->knownAccounts()), QStringLiteral("A,B"));
+    }
+
+    void marksAGuestRegisteredInPlace()
+    {
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
+        clock_->advanceMs(1000);
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("B"));
+        const auto before = prefs_->knownAccounts();
+        clock_->advanceMs(1000);
+        prefs_->markKnownAccount(QStringLiteral("A"));
+        auto expected = before;
+        expected[1].type = QStringLiteral("registered");
+        QCOMPARE(prefs_->knownAccounts(), expected);
+    }
+
+    void markingWritesNothingWithoutAGuestToMark_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::newRow("uid not in the list") << "C";
+        QTest::newRow("already registered") << "R";
+    }
+    void markingWritesNothingWithoutAGuestToMark()
+    {
+        QFETCH(QString, uid);
+        // The unreadable third entry would be dropped by any rewrite of the list.
+        const QString stored = QStringLiteral(
+            R"([{"uid":"R","type":"registered","first_seen":"2024-05-01T09:30:00.000Z",)"
+            R"("last_seen":"2024-05-01T09:30:00.000Z","source":"session"},)"
+            R"({"uid":"G","type":"guest","first_seen":"2024-05-01T09:30:00.000Z",)"
+            R"("last_seen":"2024-05-01T09:30:00.000Z","source":"session"},)"
+            R"({"uid":"X"}])");
+        prefs_->setValue(QStringLiteral("known_accounts"), stored);
+        prefs_->markKnownAccount(uid);
+        QCOMPARE(rawKnownAccounts(), stored);
+        QCOMPARE(knownUids(prefs_->knownAccounts()), QStringLiteral("R,G"));
+    }
+
+    void readsDamagedKnownAccountsTolerantly_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expectedUids");
+        QTest::newRow("not JSON") << "[{not json"
+                                  << "";
+        QTest::newRow("not an array") << R"({"uid":"A"})"
+                                      << "";
+        QTest::newRow("one valid, one invalid")
+            << R"([{"uid":"A","type":"guest","first_seen":"2024-05-01T09:30:00.000Z",)"
+               R"("last_seen":"2024-05-01T09:30:00.000Z","source":"session"},)"
+               R"({"uid":"","type":"guest","first_seen":"2024-05-01T09:30:00.000Z",)"
+               R"("last_seen":"2024-05-01T09:30:00.000Z","source":"session"}])"
+            << "A";
+    }
+    void readsDamagedKnownAccountsTolerantly()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expectedUids);
+        prefs_->setValue(QStringLiteral("known_accounts"), stored);
+        QCOMPARE(knownUids(prefs_->knownAccounts()), expectedUids);
+        // Remembering starts over from what could be read.
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("N"));
+        QCOMPARE(prefs_->knownAccounts().first().uid, QStringLiteral("N"));
+    }
+
+    void knownAccountsOfAForeignTypeReadAsEmpty()
+    {
+        prefs_->setValue<qint64>(QStringLiteral("known_accounts"), 3);
+        QVERIFY(prefs_->knownAccounts().isEmpty());
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
+        QCOMPARE(knownUids(prefs_->knownAccounts()), QStringLiteral("A"));
+    }
+
+    void cachesTheUpdateUrgencyOfOneVersion_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<std::optional<QString>>("expected");
+        using Text = std::optional<QString>;
+        QTest::newRow("same version") << Text("1.4.0 required") << "1.4.0" << Text("required");
+        QTest::newRow("other version") << Text("1.4.0 required") << "1.4.1" << Text();
+        QTest::newRow("three words") << Text("1.4.0 required now") << "1.4.0" << Text();
+        QTest::newRow("two blanks") << Text("1.4.0  required") << "1.4.0" << Text();
+        QTest::newRow("one word") << Text("1.4.0") << "1.4.0" << Text();
+        QTest::newRow("absent") << Text() << "1.4.0" << Text();
+    }
+    void cachesTheUpdateUrgencyOfOneVersion()
+    {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(QString, version);
+        QFETCH(std::optional<QString>, expected);
+        if (stored)
+            prefs_->setValue(QStringLiteral("desktop_update_urgency"), *stored);
+        QCOMPARE(prefs_->desktopUpdateUrgencyForVersion(version), expected);
+    }
+
+    void newUpdateUrgencyReplacesTheCachedVersion()
+    {
+        prefs_->setDesktopUpdateUrgencyForVersion(QStringLiteral("1.4.0"), QStringLiteral("none"));
+        prefs_->setDesktopUpdateUrgencyForVersion(
+            QStringLiteral("1.5.0"), QStringLiteral("recommended"));
+        QCOMPARE(prefs_->value<QString>(QStringLiteral("desktop_update_urgency")),
+            QStringLiteral("1.5.0 recommended"));
+        QCOMPARE(prefs_->desktopUpdateUrgencyForVersion(QStringLiteral("1.4.0")), std::nullopt);
+        QCOMPARE(prefs_->desktopUpdateUrgencyForVersion(QStringLiteral("1.5.0")),
+            QStringLiteral("recommended"));
+    }
+
+    void clearsOnlyTheDeletedAccountsPreferences_data()
+    {
+        QTest::addColumn<QString>("recoveryUid");
+        QTest::addColumn<bool>("recoveryKept");
+        QTest::newRow("recovery pending for the deleted account") << "A" << false;
+        QTest::newRow("recovery pending for another account") << "B" << true;
+    }
+    void clearsOnlyTheDeletedAccountsPreferences()
+    {
+        QFETCH(QString, recoveryUid);
+        QFETCH(bool, recoveryKept);
+        MosaSharedPreferences &p = *prefs_;
+        p.rememberAccount(QStringLiteral("registered"), QStringLiteral("B"));
+        p.rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
+        p.setValue(QStringLiteral("recovery_pending_uid"), recoveryUid);
+        p.setValue(QStringLiteral("migration_mode_A"), QStringLiteral("powersync"));
+        p.setValue(QStringLiteral("migration_mode_B"), QStringLiteral("powersync"));
+        p.setDesktopAccessAllowedForUser(QStringLiteral("A"), true);
+        p.setDesktopAccessAllowedForUser(QStringLiteral("B"), true);
+        p.setSponsorTier(QStringLiteral("gold"));
+        p.setRunningTimerProjectId(QStringLiteral("kit-1"));
+        p.setRunningTimerStartedAt(1);
+        p.setRunningTimerResumedAt(2);
+        p.setRunningTimerPausedAt(3);
+        p.setRunningTimerWorkedBeforeMillis(4);
+        p.setRunningTimerSessionId(QStringLiteral("s-1"));
+        p.setAccountNudgeLastPromptTimestamp(5);
+        p.setAccountNudgeDismissCount(2);
+        p.markAccountNudgeMilestone5ProjectsShown();
+        p.setAccountNudgeProjectCountAtLastDismiss(7);
+        p.setSignedInAccountType(QStringLiteral("anonymous"));
+        p.setSignedInEmail(QStringLiteral("a@example.com"));
+        // Device keys.
+        p.setThemeMode(QStringLiteral("dark"));
+        p.setSelectedCurrency(QStringLiteral("EUR"));
+        p.setSelectedLanguage(QStringLiteral("de"));
+        p.setFirstLaunchTimestamp(6);
+        p.setGridViewEnabledForTabProjects(true);
+        p.setGridViewEnabledForWishList(true);
+        p.setProjectsSortType(QStringLiteral("dateAdded"));
+        p.setColorsTabDrillType(QStringLiteral("round"));
+        p.markCatalogueHintSeen();
+        p.markKitCheckHintSeen();
+        p.markCataloguePurposeAsked();
+        p.setCatalogueName(QStringLiteral("DAC"));
+        p.setCatalogueSetupOf(QStringLiteral("dac"), Json { { "brand", "DAC" } });
+        p.setStatsMoneyHidden(true);
+        p.markSparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round"));
+        p.setDesktopUpdateUrgencyForVersion(QStringLiteral("1.4.0"), QStringLiteral("none"));
+        p.setValue(MosaSharedPreferences::analyticsDeviceIdKey,
+            QStringLiteral("did-0123456789abcdef0123456789abcdef"));
+        const QStringList deviceKeys = { "desktop_access_allowed_B",
+            "migration_mode_B",
+            "theme_mode",
+            "selected_currency",
+            "selected_language",
+            "first_launch_timestamp",
+            "tab_projects_grid_view_enabled",
+            "tab_wishlist_grid_view_enabled",
+            "projects_sort_type",
+            "colors_tab_drill_type",
+            "catalogue_hint_seen",
+            "kit_check_hint_seen",
+            "catalogue_purpose_asked",
+            "catalogue_name",
+            "catalogue_setup_dac",
+            "stats_money_hidden",
+            "spares_review_kept",
+            "desktop_update_urgency",
+            "analytics_device_id",
+            "known_accounts" };
+        const QStringList accountKeys = { "sponsor_tier",
+            "running_timer_project_id",
+            "running_timer_started_at",
+            "running_timer_resumed_at",
+            "running_timer_worked_before",
+            "running_timer_paused_at",
+            "running_timer_session_id",
+            "account_nudge_last_prompt_timestamp",
+            "account_nudge_dismiss_count",
+            "account_nudge_milestone_5_projects",
+            "account_nudge_project_count_at_dismiss",
+            "signed_in_account_type",
+            "signed_in_email",
+            "migration_mode_A",
+            "desktop_access_allowed_A" };
+        for (const QString &key : deviceKeys + accountKeys)
+            QVERIFY2(p.contains(key), qPrintable(key));
+
+        p.clearAccountScopedPrefs(QStringLiteral("A"));
+
+        for (const QString &key : accountKeys)
+            QVERIFY2(!p.contains(key), qPrintable(key));
+        for (const QString &key : deviceKeys)
+            QVERIFY2(p.contains(key), qPrintable(key));
+        QCOMPARE(p.contains(QStringLiteral("recovery_pending_uid")), recoveryKept);
+        QCOMPARE(knownUids(p.knownAccounts()), QStringLiteral("B"));
+        QVERIFY(p.desktopAccessAllowedForUser(QStringLiteral("B")));
+        QCOMPARE(p.themeMode(), QStringLiteral("dark"));
+    }
+
+    void clearingAnUnknownAccountLeavesTheKnownList()
+    {
+        prefs_->rememberAccount(QStringLiteral("guest"), QStringLiteral("B"));
+        prefs_->setValue(
+            QStringLiteral("known_accounts"), rawKnownAccounts() + QStringLiteral("  "));
+        const QString before = rawKnownAccounts();
+        prefs_->clearAccountScopedPrefs(QStringLiteral("A"));
+        QCOMPARE(rawKnownAccounts(), before);
+    }
+
+    void tellsTheTypeOfALostSession_data()
+    {
+        QTest::addColumn<std::optional<QString>>("signedInType");
+        QTest::addColumn<QString>("otherKey");
+        QTest::addColumn<std::optional<QString>>("expected");
+        using Text = std::optional<QString>;
+        QTest::newRow("signed-in type kept")
+            << Text("registered") << "migration_mode_A" << Text("registered");
+        QTest::newRow("only a migration mode") << Text() << "migration_mode_A" << Text("unknown");
+        QTest::newRow("bare migration prefix") << Text() << "migration_mode_" << Text("unknown");
+        QTest::newRow("nothing") << Text() << "theme_mode" << Text();
+        QTest::newRow("prefix inside another key") << Text() << "old_migration_mode_A" << Text();
+    }
+    void tellsTheTypeOfALostSession()
+    {
+        QFETCH(std::optional<QString>, signedInType);
+        QFETCH(QString, otherKey);
+        QFETCH(std::optional<QString>, expected);
+        prefs_->setSignedInAccountType(signedInType);
+        prefs_->setValue(otherKey, QStringLiteral("powersync"));
+        QCOMPARE(prefs_->lostSessionAccountType(), expected);
+    }
+
+    void settersGivenAbsentRemoveTheirKey()
+    {
+        MosaSharedPreferences &p = *prefs_;
+        p.setSelectedLanguage(QStringLiteral("fr"));
+        p.setSignedInEmail(QStringLiteral("a@example.com"));
+        p.setRunningTimerStartedAt(10);
+        p.setRunningTimerWorkedBeforeMillis(20);
+        p.setRunningTimerSessionId(QStringLiteral("s"));
+        p.setValue(QStringLiteral("recovery_pending_uid"), QStringLiteral("A"));
+        QCOMPARE(p.recoveryPendingUid(), QStringLiteral("A"));
+        QCOMPARE(p.runningTimerStartedAt(), 10);
+
+        p.setSelectedLanguage(std::nullopt);
+        p.setSignedInEmail(std::nullopt);
+        p.setRunningTimerStartedAt(std::nullopt);
+        p.setRunningTimerWorkedBeforeMillis(std::nullopt);
+        p.setRunningTimerSessionId(std::nullopt);
+        p.clearRecoveryPendingUid();
+        QVERIFY(p.keys().isEmpty());
+    }
+
+    void keepsCatalogueSetupsApart()
+    {
+        const Json setup
+            = { { "purpose", "collect" }, { "brands", { "DAC", "Artdot" } }, { "count", 3 } };
+        prefs_->setCatalogueSetupOf(QStringLiteral("dac"), setup);
+        QCOMPARE(dumped(prefs_->catalogueSetupOf(QStringLiteral("dac"))), dumped(setup));
+        QCOMPARE(dumped(prefs_->catalogueSetupOf(QStringLiteral("other"))), dumped(Json::object()));
+
+        prefs_->setValue(QStringLiteral("catalogue_setup_broken"), QStringLiteral("{oops"));
+        prefs_->setValue(QStringLiteral("catalogue_setup_list"), QStringLiteral("[1,2]"));
+        prefs_->setValue<qint64>(QStringLiteral("catalogue_setup_number"), 4);
+        QCOMPARE(
+            dumped(prefs_->catalogueSetupOf(QStringLiteral("broken"))), dumped(Json::object()));
+        QCOMPARE(dumped(prefs_->catalogueSetupOf(QStringLiteral("list"))), dumped(Json::object()));
+        QCOMPARE(
+            dumped(prefs_->catalogueSetupOf(QStringLiteral("number"))), dumped(Json::object()));
+    }
+
+    void appendsEverySparesReviewMark()
+    {
+        prefs_->markSparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round"));
+        prefs_->markSparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round"));
+        prefs_->markSparesReviewKept(QStringLiteral("kit 2"), QStringLiteral("square"));
+        QVERIFY(prefs_->sparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round")));
+        QVERIFY(!prefs_->sparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("square")));
+        QVERIFY(prefs_->sparesReviewKept(QStringLiteral("kit 2"), QStringLiteral("square")));
+        QCOMPARE(prefs_->value<QStringList>(QStringLiteral("spares_review_kept")),
+            (QStringList { "kit-1 round", "kit-1 round", "kit 2 square" }));
+    }
+
+    void valuesSurviveReopeningWithTheirTypes()
+    {
+        const qint64 beyondDouble = (qint64(1) << 53) + 1;
+        const qint64 largest = std::numeric_limits<qint64>::max();
+        const QString awkward = QStringLiteral("@a, \"b\"; c=d \\ é € ʼ\nnext");
+        const QStringList list = { "a,b", "", "@x", "\"q\"", "single" };
+        MosaSharedPreferences &p = *prefs_;
+        p.setThemeMode(QStringLiteral("dark"));
+        p.setSignedInEmail(awkward);
+        p.setRunningTimerStartedAt(beyondDouble);
+        p.setRunningTimerWorkedBeforeMillis(largest);
+        p.setAccountNudgeDismissCount(-3);
+        p.setGridViewEnabledForWishList(true);
+        p.setStatsMoneyHidden(false);
+        p.setValue(QStringLiteral("spares_review_kept"), list);
+        p.setValue(QStringLiteral("one_item_list"), QStringList { "only" });
+        p.setValue(QStringLiteral("number_like_text"), QStringLiteral("42"));
+        p.setValue(QStringLiteral("flag_like_text"), QStringLiteral("true"));
+        p.rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
+        p.setCatalogueSetupOf(QStringLiteral("dac"), Json { { "a", "b,c" } });
+        p.setDesktopAccessAllowedForUser(QStringLiteral("user/with/slashes"), true);
+        const auto accounts = p.knownAccounts();
+
+        reopen();
+        QVERIFY(QFile(filePath()).size() > 0);
+
+        MosaSharedPreferences &q = *prefs_;
+        QCOMPARE(q.themeMode(), QStringLiteral("dark"));
+        QCOMPARE(q.signedInEmail(), awkward);
+        QCOMPARE(q.runningTimerStartedAt(), beyondDouble);
+        QCOMPARE(q.runningTimerWorkedBeforeMillis(), largest);
+        QCOMPARE(q.accountNudgeDismissCount(), -3);
+        QVERIFY(q.isGridViewEnabledForWishList());
+        QCOMPARE(q.value<bool>(QStringLiteral("stats_money_hidden")), false);
+        QCOMPARE(q.value<QStringList>(QStringLiteral("spares_review_kept")), list);
+        QCOMPARE(q.value<QStringList>(QStringLiteral("one_item_list")), QStringList { "only" });
+        QCOMPARE(q.value<QString>(QStringLiteral("number_like_text")), QStringLiteral("42"));
+        QCOMPARE(q.value<QString>(QStringLiteral("flag_like_text")), QStringLiteral("true"));
+        QCOMPARE(q.knownAccounts(), accounts);
+        QCOMPARE(
+            dumped(q.catalogueSetupOf(QStringLiteral("dac"))), dumped((Json { { "a", "b,c" } })));
+        QVERIFY(q.desktopAccessAllowedForUser(QStringLiteral("user/with/slashes")));
+
+        // Texts that look like numbers or flags stay texts, and the other way round.
+        QVERIFY_THROWS_EXCEPTION(
+            PreferenceTypeError, (void)q.value<qint64>(QStringLiteral("number_like_text")));
+        QVERIFY_THROWS_EXCEPTION(
+            PreferenceTypeError, (void)q.value<bool>(QStringLiteral("flag_like_text")));
+        QVERIFY_THROWS_EXCEPTION(
+            PreferenceTypeError, (void)q.value<QString>(QStringLiteral("stats_money_hidden")));
+        QVERIFY_THROWS_EXCEPTION(
+            PreferenceTypeError, (void)q.value<QString>(QStringLiteral("one_item_list")));
+    }
+
+    void syncWritesTheFileAtOnce()
+    {
+        prefs_->setThemeMode(QStringLiteral("light"));
+        QVERIFY(prefs_->sync());
+        QSettings file(filePath(), QSettings::IniFormat);
+        QVERIFY(file.contains(QStringLiteral("theme_mode")));
+    }
+
+    void reportsAValueOfAnotherTypeNamingTheKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("foreign");
+        QTest::newRow("theme as a number") << "theme_mode" << QVariant(QStringLiteral("7"));
+        QTest::newRow("theme as plain text") << "theme_mode" << QVariant(QStringLiteral("dark"));
+        QTest::newRow("timestamp as text")
+            << "first_launch_timestamp" << QVariant(QStringLiteral("\"1714555800000\""));
+        QTest::newRow("timestamp as a fraction")
+            << "first_launch_timestamp" << QVariant(QStringLiteral("1.5"));
+        QTest::newRow("timestamp beyond 64 bits")
+            << "first_launch_timestamp" << QVariant(QStringLiteral("18446744073709551615"));
+        QTest::newRow("flag as a number") << "stats_money_hidden" << QVariant(QStringLiteral("1"));
+        QTest::newRow("list as text") << "spares_review_kept" << QVariant(QStringLiteral("\"a\""));
+        QTest::newRow("list of numbers") << "spares_review_kept" << QVariant(QStringLiteral("[1]"));
+        QTest::newRow("list written as an INI list")
+            << "spares_review_kept" << QVariant(QStringList { "a", "b" });
+    }
+    void reportsAValueOfAnotherTypeNamingTheKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, foreign);
+        prefs_.reset();
+        {
+            QSettings other(filePath(), QSettings::IniFormat);
+            other.setValue(key, foreign);
+        }
+        prefs_ = open();
+        const auto read = [&] {
+            if (key == u"theme_mode")
+                (void)prefs_->themeMode();
+            else if (key == u"first_launch_timestamp")
+                (void)prefs_->firstLaunchTimestamp();
+            else if (key == u"stats_money_hidden")
+                (void)prefs_->statsMoneyHidden();
+            else
+                (void)prefs_->sparesReviewKept(QStringLiteral("a"), QStringLiteral("b"));
+        };
+        try {
+            read();
+            QFAIL("a value of another type was read without an error");
+        } catch (const PreferenceTypeError &error) {
+            QCOMPARE(error.key(), key);
+            QVERIFY(QString::fromUtf8(error.what()).contains(key));
+        }
+    }
+};
+
+MOSALO_TEST(MosaSharedPreferencesTest)
+#include "mosa_shared_preferences_test.moc"
