@@ -1,0 +1,39 @@
+#include "services/kit_currencies.h"
+
+#include "models/project.h"
+#include "services/default_currency.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace mosalo {
+
+Currency currencyOf(const Project &project)
+{
+    if (project.currency)
+        return Currency::fromCode(project.currency);
+    return defaultCurrency();
+}
+
+QList<Currency> currenciesUsedOn(const QList<Project> &projects)
+{
+    QHash<QString, int> counts;
+    for (const Project &project : projects) {
+        if (project.currency)
+            ++counts[*project.currency];
+    }
+    std::vector<std::pair<QString, int>> ranked(counts.keyValueBegin(), counts.keyValueEnd());
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    QList<Currency> result;
+    result.reserve(static_cast<qsizetype>(ranked.size()));
+    for (const auto &[code, count] : ranked)
+        result.append(Currency::fromCode(code));
+    return result;
+}
+
+} // namespace mosalo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "models/currency.h"
+
+#include <QList>
+
+namespace mosalo {
+struct Project;
+
+// The currency of every amount of the kit: its own, or the default currency when it has none.
+[[nodiscard]] Currency currencyOf(const Project &project);
+
+// The currencies the kits name themselves, most used first; equal counts in code order. Kits
+// without a currency of their own do not count.
+[[nodiscard]] QList<Currency> currenciesUsedOn(const QList<Project> &projects);
+
+} // namespace mosalo
