@@ -1,0 +1,60 @@
+#include "models/progress_image_record.h"
+
+#include "models/date_converters.h"
+#include "models/json_fields.h"
+#include "models/record_support.h"
+
+namespace mosalo {
+
+namespace {
+constexpr const char *kRecord = "ProgressImageRecord";
+} // namespace
+
+ProgressImageRecord ProgressImageRecord::fromJson(const Json &json)
+{
+    using namespace json_fields;
+    requireMap(json, kRecord);
+    ProgressImageRecord record;
+    record.imageUrl = requiredText(json, kRecord, "imageUrl");
+    record.title = requiredText(json, kRecord, "title");
+    record.dateUploaded = optionalMillisecondsDate(json, kRecord, "dateUploaded");
+    return record;
+}
+
+Json ProgressImageRecord::toJson() const
+{
+    Json json = Json::object();
+    json["imageUrl"] = imageUrl.toStdString();
+    json["title"] = title.toStdString();
+    const auto uploaded = DateTimeConverterInt::toJson(dateUploaded);
+    json["dateUploaded"] = uploaded ? Json(*uploaded) : Json(nullptr);
+    return json;
+}
+
+QString ProgressImageRecord::toString() const
+{
+    return recordTextForm(kRecord,
+        {
+            { "imageUrl", imageUrl },
+            { "title", title },
+            { "dateUploaded",
+                dateUploaded ? dateTimeTextForm(*dateUploaded) : QStringLiteral("null") },
+        });
+}
+
+bool ProgressImageRecord::operator==(const ProgressImageRecord &other) const
+{
+    return imageUrl == other.imageUrl && title == other.title
+        && sameDateTime(dateUploaded, other.dateUploaded);
+}
+
+size_t qHash(const ProgressImageRecord &value, size_t seed)
+{
+    using ::qHash; // the overloads of this namespace hide the global ones otherwise
+    seed = qHash(QLatin1String("ProgressImageRecord"), seed);
+    seed = qHash(value.imageUrl, seed);
+    seed = qHash(value.title, seed);
+    return value.dateUploaded ? dateTimeHash(*value.dateUploaded, seed) : qHash(-1, seed);
+}
+
+} // namespace mosalo
