@@ -61,12 +61,12 @@ QString BagsLeftRecord::toString() const
 
 size_t qHash(const BagsLeftRecord &value, size_t seed)
 {
-    using ::qHash; // the overloads of this namespace hide the global ones otherwise
-    seed = qHash(QLatin1String("BagsLeftRecord"), seed);
-    seed = enumHash(value.drillType, seed);
-    seed = qHash(value.colorId, seed);
-    seed = qHash(value.fullLeft, seed);
-    return qHash(value.partialLeft, seed);
+    return hashParts(seed,
+        QLatin1String(kRecord),
+        value.drillType,
+        value.colorId,
+        value.fullLeft,
+        value.partialLeft);
 }
 
 } // namespace mosalo

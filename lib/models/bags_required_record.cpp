@@ -41,11 +41,8 @@ QString BagsRequiredRecord::toString() const
 
 size_t qHash(const BagsRequiredRecord &value, size_t seed)
 {
-    using ::qHash; // the overloads of this namespace hide the global ones otherwise
-    seed = qHash(QLatin1String("BagsRequiredRecord"), seed);
-    seed = enumHash(value.drillType, seed);
-    seed = qHash(value.colorId, seed);
-    return qHash(value.bagsRequired, seed);
+    return hashParts(
+        seed, QLatin1String(kRecord), value.drillType, value.colorId, value.bagsRequired);
 }
 
 } // namespace mosalo

@@ -57,8 +57,8 @@ QString ColourIssue::toString() const
             { "issue", toTextForm(issue) },
             { "bagsShort", realTextForm(bagsShort) },
             { "flaggedAt", dateTimeTextForm(flaggedAt) },
-            { "resolvedAt", resolvedAt ? dateTimeTextForm(*resolvedAt) : QStringLiteral("null") },
-            { "resolvedBy", resolvedBy ? toTextForm(*resolvedBy) : QStringLiteral("null") },
+            { "resolvedAt", nullOr(resolvedAt, dateTimeTextForm) },
+            { "resolvedBy", nullOr(resolvedBy, [](auto by) { return toTextForm(by); }) },
         });
 }
 
@@ -71,14 +71,14 @@ bool ColourIssue::operator==(const ColourIssue &other) const
 
 size_t qHash(const ColourIssue &value, size_t seed)
 {
-    using ::qHash; // the overloads of this namespace hide the global ones otherwise
-    seed = qHash(QLatin1String("ColourIssue"), seed);
-    seed = qHash(value.colorId, seed);
-    seed = enumHash(value.issue, seed);
-    seed = optionalHash(value.bagsShort, seed);
-    seed = dateTimeHash(value.flaggedAt, seed);
-    seed = value.resolvedAt ? dateTimeHash(*value.resolvedAt, seed) : qHash(-1, seed);
-    return optionalHash(value.resolvedBy, seed);
+    return hashParts(seed,
+        QLatin1String(kRecord),
+        value.colorId,
+        value.issue,
+        value.bagsShort,
+        value.flaggedAt,
+        value.resolvedAt,
+        value.resolvedBy);
 }
 
 } // namespace mosalo

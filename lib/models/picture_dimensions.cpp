@@ -42,11 +42,7 @@ QString PictureDimensions::toString() const
 
 size_t qHash(const PictureDimensions &value, size_t seed)
 {
-    using ::qHash; // the overloads of this namespace hide the global ones otherwise
-    seed = qHash(QLatin1String("PictureDimensions"), seed);
-    seed = optionalHash(value.width, seed);
-    seed = optionalHash(value.height, seed);
-    return enumHash(value.measureUnit, seed);
+    return hashParts(seed, QLatin1String(kRecord), value.width, value.height, value.measureUnit);
 }
 
 } // namespace mosalo

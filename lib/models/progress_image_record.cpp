@@ -37,8 +37,7 @@ QString ProgressImageRecord::toString() const
         {
             { "imageUrl", imageUrl },
             { "title", title },
-            { "dateUploaded",
-                dateUploaded ? dateTimeTextForm(*dateUploaded) : QStringLiteral("null") },
+            { "dateUploaded", nullOr(dateUploaded, dateTimeTextForm) },
         });
 }
 
@@ -50,11 +49,7 @@ bool ProgressImageRecord::operator==(const ProgressImageRecord &other) const
 
 size_t qHash(const ProgressImageRecord &value, size_t seed)
 {
-    using ::qHash; // the overloads of this namespace hide the global ones otherwise
-    seed = qHash(QLatin1String("ProgressImageRecord"), seed);
-    seed = qHash(value.imageUrl, seed);
-    seed = qHash(value.title, seed);
-    return value.dateUploaded ? dateTimeHash(*value.dateUploaded, seed) : qHash(-1, seed);
+    return hashParts(seed, QLatin1String(kRecord), value.imageUrl, value.title, value.dateUploaded);
 }
 
 } // namespace mosalo

@@ -100,27 +100,12 @@ Json nullableJson(const std::optional<double> &value)
 
 QString dateText(const std::optional<QDateTime> &value)
 {
-    return value ? dateTimeTextForm(*value) : QStringLiteral("null");
+    return nullOr(value, dateTimeTextForm);
 }
 
 template <class T> QString recordsText(const QList<T> &records)
 {
     return listTextForm(records, [](const T &record) { return record.toString(); });
-}
-
-size_t dateHash(const std::optional<QDateTime> &value, size_t seed)
-{
-    using ::qHash;
-    return value ? dateTimeHash(*value, seed) : qHash(-1, seed);
-}
-
-template <class T> size_t listHash(const QList<T> &values, size_t seed)
-{
-    using ::qHash;
-    seed = qHash(values.size(), seed);
-    for (const T &value : values)
-        seed = qHash(value, seed);
-    return seed;
 }
 
 } // namespace
@@ -188,7 +173,7 @@ QString Project::toString() const
             { "imageUrl", nullableTextForm(imageUrl) },
             { "projectName", nullableTextForm(projectName) },
             { "isWishList", isWishList ? QStringLiteral("true") : QStringLiteral("false") },
-            { "dimensions", dimensions ? dimensions->toString() : QStringLiteral("null") },
+            { "dimensions", nullOr(dimensions, [](const auto &size) { return size.toString(); }) },
             { "obtainedFrom", nullableTextForm(obtainedFrom) },
             { "obtainedFromUrl", nullableTextForm(obtainedFromUrl) },
             { "artistName", nullableTextForm(artistName) },
@@ -213,7 +198,7 @@ QString Project::toString() const
             { "bagsLeft", recordsText(bagsLeft) },
             { "progressImages", recordsText(progressImages) },
             { "colourIssues", recordsText(colourIssues) },
-            { "leftovers", leftovers ? leftovers->toString() : QStringLiteral("null") },
+            { "leftovers", nullOr(leftovers, [](const auto &left) { return left.toString(); }) },
             { "tags", listTextForm(tags, [](const QString &tag) { return tag; }) },
             { "currency", nullableTextForm(currency) },
         });
@@ -288,40 +273,43 @@ bool Project::operator==(const Project &other) const
 
 size_t qHash(const Project &value, size_t seed)
 {
-    using ::qHash; // the overloads of this namespace hide the global ones otherwise
-    seed = qHash(QLatin1String("Project"), seed);
-    seed = optionalHash(value.documentID, seed);
-    seed = optionalHash(value.imageUrl, seed);
-    seed = optionalHash(value.projectName, seed);
-    seed = qHash(value.isWishList, seed);
-    seed = value.dimensions ? qHash(*value.dimensions, seed) : qHash(-1, seed);
-    seed = optionalHash(value.obtainedFrom, seed);
-    seed = optionalHash(value.obtainedFromUrl, seed);
-    seed = optionalHash(value.artistName, seed);
-    seed = optionalHash(value.cost, seed);
-    seed = optionalHash(value.shippingCost, seed);
-    seed = optionalHash(value.taxCost, seed);
-    seed = optionalHash(value.numberOfColors, seed);
-    seed = optionalHash(value.numberOfDrills, seed);
-    seed = enumHash(value.drillType, seed);
-    seed = enumHash(value.fullOrPartialDrillType, seed);
-    seed = enumHash(value.status, seed);
-    seed = dateHash(value.dateOrdered, seed);
-    seed = dateHash(value.dateReceived, seed);
-    seed = dateHash(value.dateStarted, seed);
-    seed = dateHash(value.dateFinished, seed);
-    seed = dateHash(value.dateAbandoned, seed);
-    seed = optionalHash(value.priceSold, seed);
-    seed = optionalHash(value.notes, seed);
-    seed = qHash(value.rating, seed);
-    seed = listHash(value.workLogRecords, seed);
-    seed = listHash(value.bagsRequired, seed);
-    seed = listHash(value.bagsLeft, seed);
-    seed = listHash(value.progressImages, seed);
-    seed = listHash(value.colourIssues, seed);
-    seed = value.leftovers ? qHash(*value.leftovers, seed) : qHash(-1, seed);
-    seed = listHash(value.tags, seed);
-    return optionalHash(value.currency, seed);
+    // In two steps: the whole field list is more than one expression should carry.
+    seed = hashParts(seed,
+        QLatin1String(kRecord),
+        value.documentID,
+        value.imageUrl,
+        value.projectName,
+        value.isWishList,
+        value.dimensions,
+        value.obtainedFrom,
+        value.obtainedFromUrl,
+        value.artistName,
+        value.cost,
+        value.shippingCost,
+        value.taxCost,
+        value.numberOfColors,
+        value.numberOfDrills,
+        value.drillType,
+        value.fullOrPartialDrillType,
+        value.status);
+    // The lists hash element by element in order (QList's qHash), records by their own qHash.
+    return hashParts(seed,
+        value.dateOrdered,
+        value.dateReceived,
+        value.dateStarted,
+        value.dateFinished,
+        value.dateAbandoned,
+        value.priceSold,
+        value.notes,
+        value.rating,
+        value.workLogRecords,
+        value.bagsRequired,
+        value.bagsLeft,
+        value.progressImages,
+        value.colourIssues,
+        value.leftovers,
+        value.tags,
+        value.currency);
 }
 
 QList<ColourIssue> colourIssuesFromJson(const Json &value)

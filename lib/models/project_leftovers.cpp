@@ -79,15 +79,10 @@ bool ProjectLeftovers::operator==(const ProjectLeftovers &other) const
 
 size_t qHash(const ProjectLeftovers &value, size_t seed)
 {
-    using ::qHash; // the overloads of this namespace hide the global ones otherwise
-    seed = qHash(QLatin1String("ProjectLeftovers"), seed);
-    seed = dateTimeHash(value.addedAt, seed);
-    seed = enumHash(value.drillType, seed);
+    seed = hashParts(seed, QLatin1String(kRecord), value.addedAt, value.drillType);
     // The map iterates in key order, so equal maps give the same sequence.
-    for (auto entry = value.bags.cbegin(); entry != value.bags.cend(); ++entry) {
-        seed = qHash(entry.key(), seed);
-        seed = qHash(entry.value(), seed);
-    }
+    for (auto entry = value.bags.cbegin(); entry != value.bags.cend(); ++entry)
+        seed = hashParts(seed, entry.key(), entry.value());
     return seed;
 }
 

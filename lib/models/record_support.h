@@ -1,10 +1,14 @@
 #pragma once
 
+#include "models/date_converters.h"
+
+#include <QDateTime>
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <initializer_list>
 #include <optional>
 #include <type_traits>
@@ -20,6 +24,12 @@ namespace mosalo {
 [[nodiscard]] QString realTextForm(const std::optional<double> &value);
 // A nullable text: the text itself, or "null".
 [[nodiscard]] QString nullableTextForm(const std::optional<QString> &value);
+// A nullable value written by `form`, or "null".
+template <class T, class Form>
+[[nodiscard]] QString nullOr(const std::optional<T> &value, Form &&form)
+{
+    return value ? form(*value) : QStringLiteral("null");
+}
 // "ClassName(name: value, name: value)".
 [[nodiscard]] QString recordTextForm(
     const char *className, std::initializer_list<std::pair<const char *, QString>> fields);
@@ -34,24 +44,34 @@ template <class T, class Form>
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-// Hashes of the parts of a record. A missing value hashes differently from any present one
-// only by chance, which is all a hash needs; equal values always hash alike.
-template <class E> [[nodiscard]] size_t enumHash(E value, size_t seed) noexcept
+// Hashes of the parts of a record, chained through `seed`; equal parts always hash alike.
+// Date-times hash as sameDateTime compares them, enums by index, durations by length, and
+// everything else through its qHash (records by theirs in this namespace).
+template <class T> [[nodiscard]] size_t partHash(const T &value, size_t seed)
 {
-    static_assert(std::is_enum_v<E>);
     using ::qHash;
-    return qHash(static_cast<int>(value), seed);
+    if constexpr (std::is_enum_v<T>)
+        return qHash(static_cast<int>(value), seed);
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return dateTimeHash(value, seed);
+    else if constexpr (std::is_same_v<T, std::chrono::milliseconds>)
+        return qHash(value.count(), seed);
+    else
+        return qHash(value, seed);
 }
 
-template <class T> [[nodiscard]] size_t optionalHash(const std::optional<T> &value, size_t seed)
+// A missing value hashes like no present one except by chance, which is all a hash needs.
+template <class T> [[nodiscard]] size_t partHash(const std::optional<T> &value, size_t seed)
 {
     using ::qHash;
-    if (!value)
-        return qHash(-1, seed);
-    if constexpr (std::is_enum_v<T>)
-        return enumHash(*value, seed);
-    else
-        return qHash(*value, seed);
+    return value ? partHash(*value, seed) : qHash(-1, seed);
+}
+
+// The parts chained in order: hashParts(seed, QLatin1String("Kind"), value.a, value.b).
+template <class... Parts> [[nodiscard]] size_t hashParts(size_t seed, const Parts &...parts)
+{
+    ((seed = partHash(parts, seed)), ...);
+    return seed;
 }
 
 } // namespace mosalo

@@ -57,8 +57,7 @@ QString WorkLogRecord::toString() const
             { "recordId", recordId },
             { "timeStarted", dateTimeTextForm(timeStarted) },
             { "timeEnded", dateTimeTextForm(timeEnded) },
-            { "activeDuration",
-                activeDuration ? durationTextForm(*activeDuration) : QStringLiteral("null") },
+            { "activeDuration", nullOr(activeDuration, durationTextForm) },
         });
 }
 
@@ -84,12 +83,12 @@ bool WorkLogRecord::operator==(const WorkLogRecord &other) const
 
 size_t qHash(const WorkLogRecord &value, size_t seed)
 {
-    using ::qHash; // the overloads of this namespace hide the global ones otherwise
-    seed = qHash(QLatin1String("WorkLogRecord"), seed);
-    seed = qHash(value.recordId, seed);
-    seed = dateTimeHash(value.timeStarted, seed);
-    seed = dateTimeHash(value.timeEnded, seed);
-    return value.activeDuration ? qHash(value.activeDuration->count(), seed) : qHash(-1, seed);
+    return hashParts(seed,
+        QLatin1String(kRecord),
+        value.recordId,
+        value.timeStarted,
+        value.timeEnded,
+        value.activeDuration);
 }
 
 } // namespace mosalo
