@@ -67,13 +67,11 @@ QString toStoredName(TagColor color)
     return QString::fromLatin1(namesOf(color).stored);
 }
 
-template <> TagColor fromStoredName<TagColor>(const std::optional<QString> &name)
+template <> TagColor fromStoredName<TagColor>(const QString &name)
 {
-    if (name) {
-        for (const auto &names : kTagColorNames) {
-            if (*name == QLatin1String(names.stored))
-                return names.value;
-        }
+    for (const auto &names : kTagColorNames) {
+        if (name == QLatin1String(names.stored))
+            return names.value;
     }
     return TagColor::gray;
 }

@@ -8,8 +8,8 @@ namespace mosalo {
 
 // Reads an enum value back from the name it is stored under: fromStoredName<TagColor>(text).
 // Each enum with stored names specialises it next to its own declaration, together with a
-// toStoredName(value) overload. The text is optional because stored columns and JSON keys may
-// hold null; whether an unknown or null name throws or falls back is each enum's own rule.
-template <class E> [[nodiscard]] E fromStoredName(const std::optional<QString> &name);
+// toStoredName(value) overload. Whether an unknown name throws or falls back is each enum's own
+// rule; a null column is read as the empty text.
+template <class E> [[nodiscard]] E fromStoredName(const QString &name);
 
 } // namespace mosalo

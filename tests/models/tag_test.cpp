@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         QFETCH(OptionalText, name);
         QFETCH(TagColor, expected);
-        QCOMPARE(fromStoredName<TagColor>(name), expected);
+        QCOMPARE(fromStoredName<TagColor>(name.value_or(QString())), expected);
     }
 
     void storedNamesReadBack()

@@ -1,0 +1,55 @@
+#include "models/progress_image_record.h"
+
+#include "models/date_converters.h"
+#include "models/json_fields.h"
+#include "models/record_support.h"
+
+namespace mosalo {
+
+namespace {
+constexpr const char *kRecord = "ProgressImageRecord";
+} // namespace
+
+ProgressImageRecord ProgressImageRecord::fromJson(const Json &json)
+{
+    using namespace json_fields;
+    requireMap(json, kRecord);
+    ProgressImageRecord record;
+    record.imageUrl = requiredText(json, kRecord, "imageUrl");
+    record.title = requiredText(json, kRecord, "title");
+    record.dateUploaded = optionalMillisecondsDate(json, kRecord, "dateUploaded");
+    return record;
+}
+
+Json ProgressImageRecord::toJson() const
+{
+    Json json = Json::object();
+    json["imageUrl"] = imageUrl.toStdString();
+    json["title"] = title.toStdString();
+    const auto uploaded = DateTimeConverterInt::toJson(dateUploaded);
+    json["dateUploaded"] = uploaded ? Json(*uploaded) : Json(nullptr);
+    return json;
+}
+
+QString ProgressImageRecord::toString() const
+{
+    return recordTextForm(kRecord,
+        {
+            { "imageUrl", imageUrl },
+            { "title", title },
+            { "dateUploaded", nullOr(dateUploaded, dateTimeTextForm) },
+        });
+}
+
+bool ProgressImageRecord::operator==(const ProgressImageRecord &other) const
+{
+    return imageUrl == other.imageUrl && title == other.title
+        && sameDateTime(dateUploaded, other.dateUploaded);
+}
+
+size_t qHash(const ProgressImageRecord &value, size_t seed)
+{
+    return hashParts(seed, QLatin1String(kRecord), value.imageUrl, value.title, value.dateUploaded);
+}
+
+} // namespace mosalo

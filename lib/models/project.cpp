@@ -1,0 +1,366 @@
+#include "models/project.h"
+
+#include "models/currency.h"
+#include "models/date_converters.h"
+#include "models/json_fields.h"
+#include "models/record_support.h"
+#include "utils/logger.h"
+#include "utils/rounding.h"
+
+#include <algorithm>
+
+namespace mosalo {
+
+namespace {
+
+constexpr const char *kRecord = "Project";
+
+// Log lines show the whole offending value.
+QString fullText(const Json &value)
+{
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::optional<QDateTime> readDate(const Json &json, const char *key)
+{
+    const Json &value = json_fields::valueOf(json, key);
+    return json_fields::withContext(
+        kRecord, key, [&] { return DateTimeConverterTimestamp::fromJson(value); });
+}
+
+std::optional<PictureDimensions> readDimensions(const Json &json)
+{
+    const Json &value = json_fields::valueOf(json, "dimensions");
+    if (value.is_null())
+        return std::nullopt;
+    return json_fields::withContext(
+        kRecord, "dimensions", [&] { return PictureDimensions::fromJson(value); });
+}
+
+Project readProject(const Json &json)
+{
+    using namespace json_fields;
+    requireMap(json, kRecord);
+    const Json &colourIssues = valueOf(json, "colourIssues");
+    return {
+        .documentID = optionalText(json, kRecord, "documentID"),
+        .imageUrl = optionalText(json, kRecord, "imageUrl"),
+        .projectName = optionalText(json, kRecord, "projectName"),
+        .isWishList = booleanOr(json, kRecord, "isWishList", false),
+        .dimensions = readDimensions(json),
+        .obtainedFrom = optionalText(json, kRecord, "obtainedFrom"),
+        .obtainedFromUrl = optionalText(json, kRecord, "obtainedFromUrl"),
+        .artistName = optionalText(json, kRecord, "artistName"),
+        .cost = optionalReal(json, kRecord, "cost"),
+        .shippingCost = optionalReal(json, kRecord, "shippingCost"),
+        .taxCost = optionalReal(json, kRecord, "taxCost"),
+        .numberOfColors = optionalReal(json, kRecord, "numberOfColors"),
+        .numberOfDrills = optionalReal(json, kRecord, "numberOfDrills"),
+        .drillType = requiredEnum<DrillType>(json, kRecord, "drillType"),
+        .fullOrPartialDrillType
+        = requiredEnum<FullOrPartialDrillType>(json, kRecord, "fullOrPartialDrillType"),
+        .status = requiredEnum<ProjectStatusTypes>(json, kRecord, "status"),
+        .dateOrdered = readDate(json, "dateOrdered"),
+        .dateReceived = readDate(json, "dateReceived"),
+        .dateStarted = readDate(json, "dateStarted"),
+        .dateFinished = readDate(json, "dateFinished"),
+        .dateAbandoned = readDate(json, "dateAbandoned"),
+        .priceSold = optionalReal(json, kRecord, "priceSold"),
+        .notes = optionalText(json, kRecord, "notes"),
+        .rating = optionalReal(json, kRecord, "rating").value_or(0.0),
+        .workLogRecords = recordList<WorkLogRecord>(json, kRecord, "workLogRecords"),
+        .bagsRequired = recordList<BagsRequiredRecord>(json, kRecord, "bagsRequired"),
+        .bagsLeft = recordList<BagsLeftRecord>(json, kRecord, "bagsLeft"),
+        .progressImages = recordList<ProgressImageRecord>(json, kRecord, "progressImages"),
+        .colourIssues
+        = colourIssues.is_null() ? QList<ColourIssue>() : colourIssuesFromJson(colourIssues),
+        .leftovers = projectLeftoversFromJson(valueOf(json, "leftovers")),
+        .tags = projectTagsFromJson(valueOf(json, "tags")),
+        .currency = projectCurrencyFromJson(valueOf(json, "currency")),
+    };
+}
+
+template <class T> Json recordListJson(const QList<T> &records)
+{
+    Json list = Json::array();
+    for (const T &record : records)
+        list.push_back(record.toJson());
+    return list;
+}
+
+Json nullableJson(const std::optional<QString> &value)
+{
+    return value ? Json(value->toStdString()) : Json(nullptr);
+}
+
+Json nullableJson(const std::optional<double> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+QString dateText(const std::optional<QDateTime> &value)
+{
+    return nullOr(value, dateTimeTextForm);
+}
+
+template <class T> QString recordsText(const QList<T> &records)
+{
+    return listTextForm(records, [](const T &record) { return record.toString(); });
+}
+
+} // namespace
+
+Project Project::fromJson(const Json &json)
+{
+    try {
+        return readProject(json);
+    } catch (const nlohmann::json::exception &error) {
+        // Not expected: every access above checks the type first. Should one slip through, the
+        // caller still gets an argument error that says what went wrong.
+        throw std::invalid_argument(
+            QStringLiteral("Project: unreadable JSON (%1) in %2")
+                .arg(QString::fromUtf8(error.what()), json_fields::shown(json))
+                .toStdString());
+    }
+}
+
+Json Project::toJson() const
+{
+    Json json = Json::object();
+    json["documentID"] = nullableJson(documentID);
+    json["imageUrl"] = nullableJson(imageUrl);
+    json["projectName"] = nullableJson(projectName);
+    json["isWishList"] = isWishList;
+    json["dimensions"] = dimensions ? dimensions->toJson() : Json(nullptr);
+    json["obtainedFrom"] = nullableJson(obtainedFrom);
+    json["obtainedFromUrl"] = nullableJson(obtainedFromUrl);
+    json["artistName"] = nullableJson(artistName);
+    json["cost"] = nullableJson(cost);
+    json["shippingCost"] = nullableJson(shippingCost);
+    json["taxCost"] = nullableJson(taxCost);
+    json["numberOfColors"] = nullableJson(numberOfColors);
+    json["numberOfDrills"] = nullableJson(numberOfDrills);
+    json["drillType"] = toStoredName(drillType).toStdString();
+    json["fullOrPartialDrillType"] = toStoredName(fullOrPartialDrillType).toStdString();
+    json["status"] = toStoredName(status).toStdString();
+    json["dateOrdered"] = DateTimeConverterTimestamp::toJson(dateOrdered);
+    json["dateReceived"] = DateTimeConverterTimestamp::toJson(dateReceived);
+    json["dateStarted"] = DateTimeConverterTimestamp::toJson(dateStarted);
+    json["dateFinished"] = DateTimeConverterTimestamp::toJson(dateFinished);
+    json["dateAbandoned"] = DateTimeConverterTimestamp::toJson(dateAbandoned);
+    json["priceSold"] = nullableJson(priceSold);
+    json["notes"] = nullableJson(notes);
+    json["rating"] = rating;
+    json["workLogRecords"] = recordListJson(workLogRecords);
+    json["bagsRequired"] = recordListJson(bagsRequired);
+    json["bagsLeft"] = recordListJson(bagsLeft);
+    json["progressImages"] = recordListJson(progressImages);
+    json["colourIssues"] = recordListJson(colourIssues);
+    json["leftovers"] = leftovers ? leftovers->toJson() : Json(nullptr);
+    Json tagList = Json::array();
+    for (const QString &tag : tags)
+        tagList.push_back(tag.toStdString());
+    json["tags"] = std::move(tagList);
+    json["currency"] = nullableJson(currency);
+    return json;
+}
+
+QString Project::toString() const
+{
+    return recordTextForm(kRecord,
+        {
+            { "documentID", nullableTextForm(documentID) },
+            { "imageUrl", nullableTextForm(imageUrl) },
+            { "projectName", nullableTextForm(projectName) },
+            { "isWishList", isWishList ? QStringLiteral("true") : QStringLiteral("false") },
+            { "dimensions", nullOr(dimensions, [](const auto &size) { return size.toString(); }) },
+            { "obtainedFrom", nullableTextForm(obtainedFrom) },
+            { "obtainedFromUrl", nullableTextForm(obtainedFromUrl) },
+            { "artistName", nullableTextForm(artistName) },
+            { "cost", realTextForm(cost) },
+            { "shippingCost", realTextForm(shippingCost) },
+            { "taxCost", realTextForm(taxCost) },
+            { "numberOfColors", realTextForm(numberOfColors) },
+            { "numberOfDrills", realTextForm(numberOfDrills) },
+            { "drillType", toTextForm(drillType) },
+            { "fullOrPartialDrillType", toTextForm(fullOrPartialDrillType) },
+            { "status", toTextForm(status) },
+            { "dateOrdered", dateText(dateOrdered) },
+            { "dateReceived", dateText(dateReceived) },
+            { "dateStarted", dateText(dateStarted) },
+            { "dateFinished", dateText(dateFinished) },
+            { "dateAbandoned", dateText(dateAbandoned) },
+            { "priceSold", realTextForm(priceSold) },
+            { "notes", nullableTextForm(notes) },
+            { "rating", realTextForm(rating) },
+            { "workLogRecords", recordsText(workLogRecords) },
+            { "bagsRequired", recordsText(bagsRequired) },
+            { "bagsLeft", recordsText(bagsLeft) },
+            { "progressImages", recordsText(progressImages) },
+            { "colourIssues", recordsText(colourIssues) },
+            { "leftovers", nullOr(leftovers, [](const auto &left) { return left.toString(); }) },
+            { "tags", listTextForm(tags, [](const QString &tag) { return tag; }) },
+            { "currency", nullableTextForm(currency) },
+        });
+}
+
+Project Project::fromJsonAndDocumentID(const Json &json, const QString &id)
+{
+    Project kit = fromJson(json);
+    kit.documentID = id;
+    return kit;
+}
+
+Project Project::createEmptyProject(ProjectStatusTypes status)
+{
+    Project kit;
+    kit.drillType = DrillType::Square;
+    kit.fullOrPartialDrillType = FullOrPartialDrillType::Full;
+    kit.status = status;
+    return kit;
+}
+
+double Project::totalCost() const
+{
+    return truncatedDouble(
+        cost.value_or(0.0) + shippingCost.value_or(0.0) + taxCost.value_or(0.0), 2);
+}
+
+std::chrono::seconds Project::totalDurationSpentOnProject() const
+{
+    std::chrono::seconds total(0);
+    for (const WorkLogRecord &session : workLogRecords)
+        total += std::chrono::duration_cast<std::chrono::seconds>(session.duration());
+    return total;
+}
+
+std::optional<ColourIssue> Project::openIssueOf(const QString &colorId) const
+{
+    const auto found = std::find_if(colourIssues.cbegin(),
+        colourIssues.cend(),
+        [&](const ColourIssue &issue) { return issue.colorId == colorId && !issue.resolvedAt; });
+    if (found == colourIssues.cend())
+        return std::nullopt;
+    return *found;
+}
+
+bool Project::offersLeftoversWhenSavedAs(const Project &saved) const
+{
+    return !ProjectStatusTypeBuilder::isEnded(status)
+        && ProjectStatusTypeBuilder::isEnded(saved.status) && !saved.isWishList
+        && !saved.bagsRequired.isEmpty() && !leftovers;
+}
+
+bool Project::operator==(const Project &other) const
+{
+    return documentID == other.documentID && imageUrl == other.imageUrl
+        && projectName == other.projectName && isWishList == other.isWishList
+        && dimensions == other.dimensions && obtainedFrom == other.obtainedFrom
+        && obtainedFromUrl == other.obtainedFromUrl && artistName == other.artistName
+        && cost == other.cost && shippingCost == other.shippingCost && taxCost == other.taxCost
+        && numberOfColors == other.numberOfColors && numberOfDrills == other.numberOfDrills
+        && drillType == other.drillType && fullOrPartialDrillType == other.fullOrPartialDrillType
+        && status == other.status && sameDateTime(dateOrdered, other.dateOrdered)
+        && sameDateTime(dateReceived, other.dateReceived)
+        && sameDateTime(dateStarted, other.dateStarted)
+        && sameDateTime(dateFinished, other.dateFinished)
+        && sameDateTime(dateAbandoned, other.dateAbandoned) && priceSold == other.priceSold
+        && notes == other.notes && rating == other.rating && workLogRecords == other.workLogRecords
+        && bagsRequired == other.bagsRequired && bagsLeft == other.bagsLeft
+        && progressImages == other.progressImages && colourIssues == other.colourIssues
+        && leftovers == other.leftovers && tags == other.tags && currency == other.currency;
+}
+
+size_t qHash(const Project &value, size_t seed)
+{
+    // In two steps: the whole field list is more than one expression should carry.
+    seed = hashParts(seed,
+        QLatin1String(kRecord),
+        value.documentID,
+        value.imageUrl,
+        value.projectName,
+        value.isWishList,
+        value.dimensions,
+        value.obtainedFrom,
+        value.obtainedFromUrl,
+        value.artistName,
+        value.cost,
+        value.shippingCost,
+        value.taxCost,
+        value.numberOfColors,
+        value.numberOfDrills,
+        value.drillType,
+        value.fullOrPartialDrillType,
+        value.status);
+    // The lists hash element by element in order (QList's qHash), records by their own qHash.
+    return hashParts(seed,
+        value.dateOrdered,
+        value.dateReceived,
+        value.dateStarted,
+        value.dateFinished,
+        value.dateAbandoned,
+        value.priceSold,
+        value.notes,
+        value.rating,
+        value.workLogRecords,
+        value.bagsRequired,
+        value.bagsLeft,
+        value.progressImages,
+        value.colourIssues,
+        value.leftovers,
+        value.tags,
+        value.currency);
+}
+
+QList<ColourIssue> colourIssuesFromJson(const Json &value)
+{
+    QList<ColourIssue> issues;
+    if (!value.is_array())
+        return issues;
+    for (const Json &element : value) {
+        try {
+            issues.append(ColourIssue::fromJson(element));
+        } catch (const std::exception &error) {
+            logger().e(QStringLiteral("Error parsing the colour flag %1. Error: %2")
+                           .arg(fullText(element), QString::fromUtf8(error.what())));
+        }
+    }
+    return issues;
+}
+
+std::optional<ProjectLeftovers> projectLeftoversFromJson(const Json &value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    try {
+        return ProjectLeftovers::fromJson(value);
+    } catch (const std::exception &error) {
+        logger().e(QStringLiteral("Error parsing the leftovers record %1. Error: %2")
+                       .arg(fullText(value), QString::fromUtf8(error.what())));
+        return std::nullopt;
+    }
+}
+
+QStringList projectTagsFromJson(const Json &value)
+{
+    QStringList tags;
+    if (!value.is_array())
+        return tags;
+    for (const Json &element : value) {
+        if (element.is_string())
+            tags.append(json_fields::textOf(element));
+    }
+    return tags;
+}
+
+std::optional<QString> projectCurrencyFromJson(const Json &value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    const QString code = json_fields::textOf(value);
+    if (!Currency::isCode(code))
+        return std::nullopt;
+    return code;
+}
+
+} // namespace mosalo
