@@ -2,6 +2,7 @@
 // sessions, 30 colours and 10 progress photos.
 #include "models/project.h"
 #include "utils/json.h"
+#include "utils/local_time_zone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,4 +101,13 @@ void readJson(benchmark::State &state)
 
 BENCHMARK(writeJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(readJson)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    mosalo::pinLocalTimeZone(); // as the program does
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

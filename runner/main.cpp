@@ -4,6 +4,7 @@
 #include "platform/file_crash_reporter.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/crash_reporter.h"
+#include "utils/local_time_zone.h"
 #include "utils/locator.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+    mosalo::pinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mosalo"));
     QApplication::setOrganizationName(QStringLiteral("Mosalo"));
