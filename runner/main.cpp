@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "quit_on_signal.h"
 
 #include "platform/channel_registry.h"
 #include "platform/file_crash_reporter.h"
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
 {
     mosalo::pinLocalTimeZone();
     QApplication app(argc, argv);
+    mosalo::QuitOnSignal quitOnSignal;
+    QObject::connect(&quitOnSignal, &mosalo::QuitOnSignal::quitRequested, &app,
+                     &QApplication::quit);
     QApplication::setApplicationName(QStringLiteral("Mosalo"));
     QApplication::setOrganizationName(QStringLiteral("Mosalo"));
 
