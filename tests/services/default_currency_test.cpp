@@ -1,10 +1,8 @@
 #include "services/default_currency.h"
 #include "services/mosa_shared_preferences.h"
-#include "support/await_task.h"
+#include "support/temp_preferences.h"
 #include "support/test_registry.h"
-#include "utils/locator.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace mosalo;
@@ -12,23 +10,11 @@ using namespace mosalo;
 class DefaultCurrencyTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::TempPreferences> preferences_;
 
 private Q_SLOTS:
-    void init()
-    {
-        dir_ = std::make_unique<QTemporaryDir>();
-        auto prefs = std::make_shared<MosaSharedPreferences>(
-            dir_->filePath(QStringLiteral("preferences.ini")));
-        test::awaitTask(prefs->initialize());
-        locator().registerSingleton<MosaSharedPreferences>(prefs);
-    }
-
-    void cleanup()
-    {
-        locator().unregister<MosaSharedPreferences>();
-        dir_.reset();
-    }
+    void init() { preferences_ = std::make_unique<test::TempPreferences>(); }
+    void cleanup() { preferences_.reset(); }
 
     void followsTheSelectedCurrency_data()
     {
@@ -52,7 +38,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, name);
         if (selected)
-            locator().get<MosaSharedPreferences>().setSelectedCurrency(*selected);
+            preferences_->preferences().setSelectedCurrency(*selected);
         const Currency currency = defaultCurrency();
         QCOMPARE(currency.code, code);
         QCOMPARE(currency.name, name);
@@ -60,7 +46,7 @@ private Q_SLOTS:
 
     void readsTheCurrentValueEachTime()
     {
-        auto &prefs = locator().get<MosaSharedPreferences>();
+        auto &prefs = preferences_->preferences();
         prefs.setSelectedCurrency(QStringLiteral("JPY"));
         QCOMPARE(defaultCurrency().code, QStringLiteral("JPY"));
         prefs.setSelectedCurrency(QStringLiteral("GBP"));

@@ -1,11 +1,9 @@
 #include "models/project.h"
 #include "services/kit_currencies.h"
 #include "services/mosa_shared_preferences.h"
-#include "support/await_task.h"
+#include "support/temp_preferences.h"
 #include "support/test_registry.h"
-#include "utils/locator.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace mosalo;
@@ -30,26 +28,15 @@ QStringList codesOf(const QList<Currency> &currencies)
 class KitCurrenciesTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::TempPreferences> preferences_;
 
 private Q_SLOTS:
-    void init()
-    {
-        dir_ = std::make_unique<QTemporaryDir>();
-        auto prefs = std::make_shared<MosaSharedPreferences>(dir_->filePath("preferences.ini"));
-        test::awaitTask(prefs->initialize());
-        locator().registerSingleton<MosaSharedPreferences>(prefs);
-    }
-
-    void cleanup()
-    {
-        locator().unregister<MosaSharedPreferences>();
-        dir_.reset();
-    }
+    void init() { preferences_ = std::make_unique<test::TempPreferences>(); }
+    void cleanup() { preferences_.reset(); }
 
     void kitCurrencyWinsOverTheDefault()
     {
-        locator().get<MosaSharedPreferences>().setSelectedCurrency("GBP");
+        preferences_->preferences().setSelectedCurrency("GBP");
         QCOMPARE(currencyOf(kitIn("EUR")).name, QStringLiteral("Euro"));
         QCOMPARE(currencyOf(kitIn(std::nullopt)).code, QStringLiteral("GBP"));
     }
