@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/sync/sync_types.h"
+
+#include <QObject>
+
+#include <memory>
+#include <type_traits>
+
+namespace mosalo {
+
+// Runs statements inside one write transaction, on the writer's thread. The transaction body
+// must not touch QObjects or wait on the UI thread.
+class SqlTransaction {
+public:
+    virtual ~SqlTransaction() = default;
+    virtual SqlRows execute(const QString &sql, const SqlParams &params = {}) = 0;
+    virtual SqlRows getAll(const QString &sql, const SqlParams &params = {}) = 0;
+    // Throws SqlNoRowError when the query gives no row.
+    virtual SqlRow get(const QString &sql, const SqlParams &params = {}) = 0;
+    virtual std::optional<SqlRow> getOptional(const QString &sql, const SqlParams &params = {}) = 0;
+};
+
+// A query re-run after every committed change to a table it reads. Deliveries come on the UI
+// thread; several changes may be merged into one delivery. Destroying it cancels it.
+class SqlWatch : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void cancel() = 0;
+signals:
+    void resultsChanged(const mosalo::SqlRows &rows);
+    void errorOccurred(const QString &message);
+};
+
+// One account's local database, kept in step with the sync service. Every call completes on the
+// UI thread; writes run one at a time in the order they were called.
+class SyncDatabase : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Creates or migrates the file and its tables; must complete before any other call.
+    virtual QCoro::Task<> initialize() = 0;
+
+    virtual QCoro::Task<SqlRows> execute(QString sql, SqlParams params = {}) = 0;
+    virtual QCoro::Task<SqlRows> getAll(QString sql, SqlParams params = {}) = 0;
+    virtual QCoro::Task<SqlRow> get(QString sql, SqlParams params = {}) = 0;
+    virtual QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, SqlParams params = {}) = 0;
+
+    // Commits when the body returns, rolls back when it throws (the exception reaches the
+    // caller); nothing is queued for upload on a rollback.
+    template <class Body>
+    auto writeTransaction(Body body) -> QCoro::Task<std::invoke_result_t<Body &, SqlTransaction &>>;
+
+    [[nodiscard]] virtual std::unique_ptr<SqlWatch> watch(const QString &sql,
+                                                          const SqlParams &params = {}) = 0;
+
+    virtual QCoro::Task<qint64> uploadQueueCount() = 0;
+    // Absent when the queue is empty.
+    virtual QCoro::Task<std::optional<CrudBatch>> getCrudBatch(int limit = 100) = 0;
+
+    // Starts syncing with the service through `connector` (a previous connection is dropped first);
+    // returns once the sync loops run, without waiting for data.
+    virtual QCoro::Task<> connectSync(std::shared_ptr<SyncBackendConnector> connector) = 0;
+    virtual QCoro::Task<> disconnectSync() = 0;
+    // Disconnects and closes the file; the object cannot be used afterwards.
+    virtual QCoro::Task<> close() = 0;
+    // Disconnects and empties every synchronised table and the queue; local writes not yet
+    // uploaded are lost.
+    virtual QCoro::Task<> disconnectAndClear() = 0;
+
+    [[nodiscard]] virtual SyncStatus currentStatus() const = 0;
+    // Completes when the file has completed a sync at least once (at once if it did before).
+    virtual QCoro::Task<> waitForFirstSync() = 0;
+    [[nodiscard]] virtual QString clientId() const = 0;
+
+signals:
+    void statusChanged(const mosalo::SyncStatus &status);
+
+protected:
+    // Runs `body` inside a write transaction on the writer's thread.
+    virtual QCoro::Task<> runWriteTransaction(std::function<void(SqlTransaction &)> body) = 0;
+};
+
+template <class Body>
+auto SyncDatabase::writeTransaction(Body body)
+    -> QCoro::Task<std::invoke_result_t<Body &, SqlTransaction &>> {
+    using Result = std::invoke_result_t<Body &, SqlTransaction &>;
+    if constexpr (std::is_void_v<Result>) {
+        co_await runWriteTransaction([body = std::move(body)](SqlTransaction &tx) mutable { body(tx); });
+    } else {
+        std::optional<Result> result;
+        co_await runWriteTransaction(
+            [&result, body = std::move(body)](SqlTransaction &tx) mutable { result.emplace(body(tx)); });
+        co_return std::move(*result);
+    }
+}
+
+} // namespace mosalo

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace mosalo {
+
+// Values travel between the application and SQLite as JSON values: null, integer, real or text.
+using SqlParams = std::vector<Json>;
+// One result row: a JSON object from column name to value, in the statement's column order.
+using SqlRow = Json;
+using SqlRows = std::vector<SqlRow>;
+
+// A statement that failed to prepare or run, a constraint that failed, a closed database.
+class SqlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// get() on a query that returned no row.
+class SqlNoRowError : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
+// The column types a synchronised table can declare.
+enum class SyncColumnType { text, integer, real };
+
+struct SyncColumn {
+    QString name;
+    SyncColumnType type = SyncColumnType::text;
+    bool operator==(const SyncColumn &) const = default;
+};
+
+// A table the application sees under `name`; every table has a text primary key `id` besides
+// its columns. A local-only table is never uploaded and never filled by the download.
+struct SyncTable {
+    QString name;
+    std::vector<SyncColumn> columns;
+    bool localOnly = false;
+    bool operator==(const SyncTable &) const = default;
+};
+
+struct SyncSchema {
+    std::vector<SyncTable> tables;
+    bool operator==(const SyncSchema &) const = default;
+};
+
+// How a queued change alters its row; stored and sent as "PUT", "PATCH" and "DELETE".
+enum class CrudOp { put, patch, remove };
+
+// One entry of the upload queue.
+struct CrudEntry {
+    qint64 clientId = 0;                // position in the queue
+    std::optional<qint64> transactionId; // the write transaction that queued it
+    CrudOp op = CrudOp::put;
+    QString table;
+    QString id;
+    std::optional<Json> opData; // column → value for puts and patches; absent for deletes
+    bool operator==(const CrudEntry &) const = default;
+};
+
+// The oldest entries of the upload queue. Calling complete() removes them from the queue; a
+// batch that is never completed stays queued and is handed out again.
+struct CrudBatch {
+    std::vector<CrudEntry> crud;
+    bool haveMore = false;
+    std::function<QCoro::Task<>(std::optional<QString> writeCheckpoint)> complete;
+};
+
+// What the sync service needs to accept a connection.
+struct SyncCredentials {
+    QString endpoint; // http(s) address of the sync service, no trailing slash
+    QString token;
+    std::optional<QDateTime> expiresAt;
+    bool operator==(const SyncCredentials &) const = default;
+};
+
+struct SyncStatus {
+    bool connected = false;
+    bool connecting = false;
+    bool downloading = false;
+    bool uploading = false;
+    std::optional<QDateTime> lastSyncedAt;
+    std::optional<bool> hasSynced; // absent while the file is still being read
+    std::optional<QString> downloadError;
+    std::optional<QString> uploadError;
+    bool operator==(const SyncStatus &) const = default;
+};
+
+class SyncDatabase;
+
+// The application's side of the sync client for one account.
+class SyncBackendConnector {
+public:
+    virtual ~SyncBackendConnector() = default;
+    // Absent: nobody is signed in, do not connect. Throws on a temporary failure.
+    virtual QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() = 0;
+    // Uploads queued changes until the queue is empty; throws to have the call retried later.
+    virtual QCoro::Task<> uploadData(SyncDatabase &database) = 0;
+};
+
+} // namespace mosalo
