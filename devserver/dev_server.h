@@ -1,5 +1,7 @@
 #pragma once
 
+#include "request_auth.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,12 +26,14 @@ public:
     [[nodiscard]] QString baseUrl() const;
     [[nodiscard]] const QString &dataFolder() const { return dataFolder_; }
     [[nodiscard]] QHttpServer &http() { return *http_; }
+    [[nodiscard]] const RequestAuth &auth() const { return auth_; }
 
 private:
     void addRoutes();
 
     QString dataFolder_;
     std::unique_ptr<QHttpServer> http_;
+    RequestAuth auth_;
     quint16 port_ = 0;
 };
 
