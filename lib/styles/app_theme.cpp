@@ -91,6 +91,10 @@ ThemeData buildAppTheme(bool dark)
     t.accent = dark ? argb(kPinkAccent) : s.primary;
     t.barrier = withOpacity(0xFF000000, 0.54);
     t.shadow = withOpacity(0xFF000000, dark ? 0.6 : 0.18);
+    // Snack bars invert the surface so that they stand out on either theme.
+    t.snackBarBackground = argb(dark ? 0xFFE6E6EA : 0xFF303133);
+    t.snackBarText = argb(dark ? 0xFF1A1A1F : 0xFFFFFFFF);
+    t.snackBarAction = argb(dark ? kBrandLight : 0xFFFFB8EE);
 
     FieldTheme &f = t.field;
     f.outlined = false;

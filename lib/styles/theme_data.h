@@ -134,6 +134,9 @@ struct ThemeData {
     // The dimmed barrier behind modal routes.
     QColor barrier;
     QColor shadow;
+    QColor snackBarBackground;
+    QColor snackBarText;
+    QColor snackBarAction;
     FieldTheme field;
     ButtonTheme raisedButton;
     MenuTheme menu;
