@@ -90,7 +90,7 @@ ThemeData buildAppTheme(bool dark)
     t.bottomSheet = dark ? argb(0xFF1E1E1E) : QColor(Qt::white);
     t.accent = dark ? argb(kPinkAccent) : s.primary;
     t.barrier = withOpacity(0xFF000000, 0.54);
-    t.shadow = withOpacity(0xFF000000, dark ? 0.6 : 0.18);
+    t.shadow = dark ? withOpacity(0xFF000000, 0.6) : withOpacity(0xFF1A1A1F, 0.18);
     // Snack bars invert the surface so that they stand out on either theme.
     t.snackBarBackground = argb(dark ? 0xFFE6E6EA : 0xFF303133);
     t.snackBarText = argb(dark ? 0xFF1A1A1F : 0xFFFFFFFF);
