@@ -95,6 +95,12 @@ ThemeData buildAppTheme(bool dark)
     t.snackBarBackground = argb(dark ? 0xFFE6E6EA : 0xFF303133);
     t.snackBarText = argb(dark ? 0xFF1A1A1F : 0xFFFFFFFF);
     t.snackBarAction = argb(dark ? kBrandLight : 0xFFFFB8EE);
+    t.hintBubbleBackground = argb(0xFF303133);
+    t.hintBubbleTitle = Qt::white;
+    t.hintBubbleBody = argb(0xFFECECEF);
+    t.hintBubbleAction = argb(0xFFFFB8EE);
+    t.badgeBackground = argb(0xFFFFAB40);
+    t.badgeText = Qt::white;
 
     FieldTheme &f = t.field;
     f.outlined = false;

@@ -137,6 +137,13 @@ struct ThemeData {
     QColor snackBarBackground;
     QColor snackBarText;
     QColor snackBarAction;
+    // The one-off hint bubble and the count badge look the same in both themes.
+    QColor hintBubbleBackground;
+    QColor hintBubbleTitle;
+    QColor hintBubbleBody;
+    QColor hintBubbleAction;
+    QColor badgeBackground;
+    QColor badgeText;
     FieldTheme field;
     ButtonTheme raisedButton;
     MenuTheme menu;

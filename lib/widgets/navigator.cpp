@@ -112,10 +112,11 @@ void Navigator::removeTop(std::any result)
     QPointer<Route> route = routes_.back();
     routes_.pop_back();
     if (route) {
-        route->hide();
+        route->setAttribute(Qt::WA_TransparentForMouseEvents);
+        route->clearFocus();
         route->markPopped(std::move(result));
         if (route)
-            route->deleteLater();
+            route->leave();
     }
     if (!routes_.empty() && routes_.back())
         routes_.back()->setFocus(Qt::OtherFocusReason);

@@ -59,6 +59,12 @@ void Route::escapePressed()
 
 void Route::hostResized(const QSize &, const QSize &) {}
 
+void Route::leave()
+{
+    hide();
+    deleteLater();
+}
+
 void Route::relayout()
 {
     content_->setGeometry(contentGeometry(size()));

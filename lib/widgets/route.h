@@ -54,6 +54,9 @@ protected:
     virtual void escapePressed();
     // Called by the navigator when the host's size changed (after the relayout).
     virtual void hostResized(const QSize &previous, const QSize &current);
+    // Takes the route off the screen after its pop; the default hides it at once. The route
+    // must not take input any more and must call deleteLater() when done.
+    virtual void leave();
 
     void relayout();
     void paintEvent(QPaintEvent *event) override;
