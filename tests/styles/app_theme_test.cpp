@@ -1,9 +1,11 @@
 #include "styles/app_fonts.h"
 #include "styles/app_theme.h"
+#include "styles/status_colors.h"
 #include "support/test_registry.h"
 
 #include <QFontMetrics>
 #include <QRawFont>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -159,6 +161,18 @@ private Q_SLOTS:
         theme.setSystemDark(false); // no change in the light mode
         theme.setMode(ThemeMode::dark);
         QCOMPARE(changed.count(), 3);
+    }
+
+    void colorsEveryStatus()
+    {
+        QCOMPARE(getStatusColor(ProjectStatusTypes::wishList).rgba(), 0xFF9C27B0u);
+        QCOMPARE(getStatusColor(ProjectStatusTypes::onHold).rgba(), 0xFFFFA000u);
+        QCOMPARE(getStatusColor(ProjectStatusTypes::completedGifted).rgba(), 0xFFEC00BEu);
+        QCOMPARE(getStatusColor(ProjectStatusTypes::abandoned).rgba(), 0xFF607D8Bu);
+        QSet<QRgb> distinct;
+        for (ProjectStatusTypes status : enumValues<ProjectStatusTypes>())
+            distinct.insert(getStatusColor(status).rgba());
+        QCOMPARE(distinct.size(), 9);
     }
 
     void storesThemeModesByName()
