@@ -1,5 +1,6 @@
 #include "widgets/navigator.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QVariant>
 
@@ -16,6 +17,19 @@ Navigator *navigatorOfHost(const QWidget *widget)
     return qobject_cast<Navigator *>(widget->property(kNavigatorProperty).value<QObject *>());
 }
 } // namespace
+
+void Navigator::focusFirstIn(Route *route)
+{
+    QWidget *content = route->content();
+    for (QWidget *w = content->nextInFocusChain(); w && w != content && content->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(route)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    route->setFocus(Qt::OtherFocusReason);
+}
 
 Navigator::Navigator(QWidget *host, QString firstRouteName, QObject *parent)
     : QObject(parent), host_(host), firstRouteName_(std::move(firstRouteName))
@@ -75,12 +89,12 @@ void Navigator::show(Route *route)
     routes_.emplace_back(route);
     route->show();
     route->raise();
-    // The content takes the keyboard: Escape and shortcuts reach the route, not the page under it.
-    QWidget *focus = route->content()->nextInFocusChain();
-    if (focus && route->content()->isAncestorOf(focus) && focus->focusPolicy() != Qt::NoFocus)
-        focus->setFocus(Qt::OtherFocusReason);
-    else
-        route->setFocus(Qt::OtherFocusReason);
+    // The route takes the keyboard, so that Escape and shortcuts reach it and not the page
+    // under it: a view of the content that already took the focus keeps it, else the first
+    // view that takes focus by Tab, else the route itself.
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused || !route->isAncestorOf(focused))
+        focusFirstIn(route);
     Q_EMIT routesChanged();
 }
 

@@ -70,6 +70,7 @@ protected:
 
 private:
     void removeTop(std::any result);
+    static void focusFirstIn(Route *route);
 
     QPointer<QWidget> host_;
     QString firstRouteName_;
