@@ -58,7 +58,9 @@ void DesktopPopoverRoute::setLayout(DesktopPopoverLayout layout)
 
 QRect DesktopPopoverRoute::contentGeometry(const QSize &overlay) const
 {
-    QSize wanted = content()->sizeHint().expandedTo(content()->minimumSizeHint());
+    QSize wanted = content()->sizeHint()
+                        .expandedTo(content()->minimumSize())
+                        .boundedTo(content()->maximumSize());
     const QSize max = layout_.maxSize(overlay);
     if (content()->hasHeightForWidth())
         wanted.setHeight(content()->heightForWidth(qMin(wanted.width(), max.width())));
