@@ -93,27 +93,6 @@ std::variant<SyncStreamRequest, std::string> streamRequestOf(const QByteArray &b
     return request;
 }
 
-// An ID token carries its expiry ("exp" of its JWT payload), and the stream ends with it; a
-// token without one counts as valid for `fallback` from now. The token has already been
-// checked; this only reads when it ends.
-QDeadlineTimer tokenDeadline(const QHttpServerRequest &request, std::chrono::milliseconds fallback)
-{
-    const QList<QByteArray> words = request.value("authorization").split(' ');
-    const QList<QByteArray> parts = words.size() == 2 ? words[1].split('.') : QList<QByteArray>();
-    if (parts.size() == 3) {
-        const QByteArray payload = QByteArray::fromBase64(
-            parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        const Json claims = Json::parse(payload.constData(), payload.constData() + payload.size(),
-                                        nullptr, false);
-        if (claims.is_object() && claims.contains("exp") && claims["exp"].is_number()) {
-            const qint64 expiresMs = qint64(claims["exp"].get<double>() * 1000);
-            return QDeadlineTimer(
-                std::max<qint64>(expiresMs - QDateTime::currentMSecsSinceEpoch(), 0));
-        }
-    }
-    return QDeadlineTimer(fallback);
-}
-
 } // namespace
 
 SyncServiceRoutes::SyncServiceRoutes(DevServer &server, QObject *parent)
@@ -148,6 +127,25 @@ SyncServiceRoutes::~SyncServiceRoutes()
         delete session;
 }
 
+QDeadlineTimer SyncServiceRoutes::tokenDeadline(const QByteArray &authorization,
+                                                std::chrono::milliseconds fallback)
+{
+    const QList<QByteArray> words = authorization.split(' ');
+    const QList<QByteArray> parts = words.size() == 2 ? words[1].split('.') : QList<QByteArray>();
+    if (parts.size() == 3) {
+        const QByteArray payload = QByteArray::fromBase64(
+            parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        const Json claims = Json::parse(payload.constData(), payload.constData() + payload.size(),
+                                        nullptr, false);
+        if (claims.is_object() && claims.contains("exp") && claims["exp"].is_number()) {
+            const qint64 expiresMs = qint64(claims["exp"].get<double>() * 1000);
+            return QDeadlineTimer(
+                std::max<qint64>(expiresMs - QDateTime::currentMSecsSinceEpoch(), 0));
+        }
+    }
+    return QDeadlineTimer(fallback);
+}
+
 void SyncServiceRoutes::openStream(const QHttpServerRequest &request,
                                    QHttpServerResponder &&responder)
 {
@@ -162,7 +160,8 @@ void SyncServiceRoutes::openStream(const QHttpServerRequest &request,
         return;
     }
     auto streamRequest = std::get<SyncStreamRequest>(std::move(parsed));
-    streamRequest.tokenDeadline = tokenDeadline(request, settings_.tokenLifetime);
+    streamRequest.tokenDeadline =
+        tokenDeadline(request.value("authorization"), settings_.tokenLifetime);
     auto *session = new SyncStreamSession(server_.syncStore(), std::move(responder),
                                           std::move(streamRequest), settings_, this);
     sessions_.push_back(session);

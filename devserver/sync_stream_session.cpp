@@ -168,8 +168,9 @@ void SyncStreamSession::sendOps(qint64 after, qint64 upTo)
 
 void SyncStreamSession::sendKeepalive()
 {
+    // Rounded up: 0 tells the client that its token has ended.
     const qint64 remainingMs = std::max<qint64>(request_.tokenDeadline.remainingTime(), 0);
-    writeLine(Json{{"token_expires_in", remainingMs / 1000}});
+    writeLine(Json{{"token_expires_in", (remainingMs + 999) / 1000}});
 }
 
 void SyncStreamSession::endAtTokenExpiry()
