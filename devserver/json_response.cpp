@@ -15,9 +15,8 @@ QHttpServerResponse jsonResponse(const Json &body, QHttpServerResponder::StatusC
     return QHttpServerResponse(kJsonType, QByteArray::fromStdString(body.dump()), status);
 }
 
-void writeJson(QHttpServerResponder &responder,
-               const Json &body,
-               QHttpServerResponder::StatusCode status)
+void writeJson(
+    QHttpServerResponder &responder, const Json &body, QHttpServerResponder::StatusCode status)
 {
     responder.write(QByteArray::fromStdString(body.dump()), kJsonType, status);
 }

@@ -27,16 +27,18 @@ Json serviceError(StatusCode status, const char *code, const char *description, 
     error["status"] = int(status);
     error["description"] = description;
     error["name"] = name;
-    return Json{{"error", error}};
+    return Json { { "error", error } };
 }
 
 Json unauthorised(const QHttpServerRequest &request)
 {
     if (request.value("authorization").isEmpty())
-        return serviceError(StatusCode::Unauthorized, "PSYNC_S2106", "Authentication required",
-                            "AuthorizationError");
-    return serviceError(StatusCode::Unauthorized, "PSYNC_S2101", "Authorization failed",
-                        "AuthorizationError");
+        return serviceError(StatusCode::Unauthorized,
+            "PSYNC_S2106",
+            "Authentication required",
+            "AuthorizationError");
+    return serviceError(
+        StatusCode::Unauthorized, "PSYNC_S2101", "Authorization failed", "AuthorizationError");
 }
 
 Json badRequest(const std::string &description)
@@ -57,8 +59,8 @@ std::optional<qint64> opIdOf(const Json &value)
 }
 
 // The stream request of the account `uid`, or why it cannot be served.
-std::variant<SyncStreamRequest, std::string> streamRequestOf(const QByteArray &body,
-                                                             const QString &uid)
+std::variant<SyncStreamRequest, std::string> streamRequestOf(
+    const QByteArray &body, const QString &uid)
 {
     const Json parsed = body.trimmed().isEmpty()
         ? Json::object()
@@ -86,7 +88,8 @@ std::variant<SyncStreamRequest, std::string> streamRequestOf(const QByteArray &b
         const std::optional<qint64> after = opIdOf(bucket.value("after", Json()));
         if (!after)
             return std::string("Every bucket must have an op id in after");
-        // Buckets the account does not have are left out of the checkpoint, so the client drops them.
+        // Buckets the account does not have are left out of the checkpoint, so the client drops
+        // them.
         if (bucket["name"] == ownBucket)
             request.after = *after;
     }
@@ -96,28 +99,24 @@ std::variant<SyncStreamRequest, std::string> streamRequestOf(const QByteArray &b
 } // namespace
 
 SyncServiceRoutes::SyncServiceRoutes(DevServer &server, QObject *parent)
-    : QObject(parent), server_(server)
+    : QObject(parent)
+    , server_(server)
 {
     server_.http().route(QStringLiteral("/sync/sync/stream"),
-                         QHttpServerRequest::Method::Post,
-                         [this](const QHttpServerRequest &request,
-                                QHttpServerResponder &&responder) {
-                             openStream(request, std::move(responder));
-                         });
+        QHttpServerRequest::Method::Post,
+        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            openStream(request, std::move(responder));
+        });
     server_.http().route(QStringLiteral("/sync/write-checkpoint2.json"),
-                         QHttpServerRequest::Method::Get,
-                         [this](const QHttpServerRequest &request) {
-                             return recordWriteCheckpoint(request);
-                         });
+        QHttpServerRequest::Method::Get,
+        [this](const QHttpServerRequest &request) { return recordWriteCheckpoint(request); });
     connect(&server_.syncStore(), &SyncStore::accountChanged, this, [this](const QString &uid) {
         refreshStreams(uid, std::nullopt);
     });
     connect(&server_.syncStore(),
-            &SyncStore::writeCheckpointRecorded,
-            this,
-            [this](const QString &uid, const QString &clientId) {
-                refreshStreams(uid, clientId);
-            });
+        &SyncStore::writeCheckpointRecorded,
+        this,
+        [this](const QString &uid, const QString &clientId) { refreshStreams(uid, clientId); });
 }
 
 SyncServiceRoutes::~SyncServiceRoutes()
@@ -127,16 +126,16 @@ SyncServiceRoutes::~SyncServiceRoutes()
         delete session;
 }
 
-QDeadlineTimer SyncServiceRoutes::tokenDeadline(const QByteArray &authorization,
-                                                std::chrono::milliseconds fallback)
+QDeadlineTimer SyncServiceRoutes::tokenDeadline(
+    const QByteArray &authorization, std::chrono::milliseconds fallback)
 {
     const QList<QByteArray> words = authorization.split(' ');
     const QList<QByteArray> parts = words.size() == 2 ? words[1].split('.') : QList<QByteArray>();
     if (parts.size() == 3) {
         const QByteArray payload = QByteArray::fromBase64(
             parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        const Json claims = Json::parse(payload.constData(), payload.constData() + payload.size(),
-                                        nullptr, false);
+        const Json claims = Json::parse(
+            payload.constData(), payload.constData() + payload.size(), nullptr, false);
         if (claims.is_object() && claims.contains("exp") && claims["exp"].is_number()) {
             const qint64 expiresMs = qint64(claims["exp"].get<double>() * 1000);
             return QDeadlineTimer(
@@ -146,8 +145,8 @@ QDeadlineTimer SyncServiceRoutes::tokenDeadline(const QByteArray &authorization,
     return QDeadlineTimer(fallback);
 }
 
-void SyncServiceRoutes::openStream(const QHttpServerRequest &request,
-                                   QHttpServerResponder &&responder)
+void SyncServiceRoutes::openStream(
+    const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
     const std::optional<QString> uid = server_.auth().userIdOf(request);
     if (!uid) {
@@ -160,10 +159,10 @@ void SyncServiceRoutes::openStream(const QHttpServerRequest &request,
         return;
     }
     auto streamRequest = std::get<SyncStreamRequest>(std::move(parsed));
-    streamRequest.tokenDeadline =
-        tokenDeadline(request.value("authorization"), settings_.tokenLifetime);
-    auto *session = new SyncStreamSession(server_.syncStore(), std::move(responder),
-                                          std::move(streamRequest), settings_, this);
+    streamRequest.tokenDeadline
+        = tokenDeadline(request.value("authorization"), settings_.tokenLifetime);
+    auto *session = new SyncStreamSession(
+        server_.syncStore(), std::move(responder), std::move(streamRequest), settings_, this);
     sessions_.push_back(session);
     connect(session, &SyncStreamSession::finished, this, [this, session] { forget(session); });
     session->start();
@@ -174,17 +173,18 @@ QHttpServerResponse SyncServiceRoutes::recordWriteCheckpoint(const QHttpServerRe
     const std::optional<QString> uid = server_.auth().userIdOf(request);
     if (!uid)
         return jsonResponse(unauthorised(request), StatusCode::Unauthorized);
-    const QString clientId = request.query().queryItemValue(QStringLiteral("client_id"),
-                                                            QUrl::FullyDecoded);
+    const QString clientId
+        = request.query().queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
     if (clientId.isEmpty())
         return jsonResponse(badRequest("client_id is required"), StatusCode::BadRequest);
     const std::optional<qint64> opId = server_.syncStore().recordWriteCheckpoint(*uid, clientId);
     if (!opId)
-        return jsonResponse(serviceError(StatusCode::InternalServerError, nullptr,
-                                         "The write checkpoint could not be stored",
-                                         "InternalError"),
-                            StatusCode::InternalServerError);
-    return jsonResponse(Json{{"data", {{"write_checkpoint", std::to_string(*opId)}}}});
+        return jsonResponse(serviceError(StatusCode::InternalServerError,
+                                nullptr,
+                                "The write checkpoint could not be stored",
+                                "InternalError"),
+            StatusCode::InternalServerError);
+    return jsonResponse(Json { { "data", { { "write_checkpoint", std::to_string(*opId) } } } });
 }
 
 void SyncServiceRoutes::refreshStreams(const QString &uid, const std::optional<QString> &clientId)

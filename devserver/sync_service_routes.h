@@ -31,8 +31,8 @@ public:
     // When the token of an "authorization" header ends: an ID token is a JWT whose payload
     // carries "exp"; a token without one counts as valid for `fallback` from now. It reads only
     // the expiry of a token that has already been checked.
-    [[nodiscard]] static QDeadlineTimer tokenDeadline(const QByteArray &authorization,
-                                                      std::chrono::milliseconds fallback);
+    [[nodiscard]] static QDeadlineTimer tokenDeadline(
+        const QByteArray &authorization, std::chrono::milliseconds fallback);
 
 private:
     void openStream(const QHttpServerRequest &request, QHttpServerResponder &&responder);

@@ -103,8 +103,8 @@ private:
             const QByteArray utf8 = text->toUtf8();
             sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         } else if (const auto *bytes = std::get_if<QByteArray>(&binding)) {
-            sqlite3_bind_text(stmt_, index, bytes->constData(), int(bytes->size()),
-                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(
+                stmt_, index, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
         } else {
             sqlite3_bind_null(stmt_, index);
         }
@@ -117,7 +117,8 @@ private:
 // Rolls the write back unless commit() succeeded.
 class Transaction {
 public:
-    explicit Transaction(sqlite3 *db) : db_(db)
+    explicit Transaction(sqlite3 *db)
+        : db_(db)
     {
         begun_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
@@ -143,12 +144,19 @@ private:
 };
 
 // The client only adds these numbers up, so any stable hash of the op will do.
-quint32 opChecksum(const QString &uid, qint64 opId, const QByteArray &op, const SyncWrite &write,
-                   const QByteArray &data)
+quint32 opChecksum(const QString &uid,
+    qint64 opId,
+    const QByteArray &op,
+    const SyncWrite &write,
+    const QByteArray &data)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QByteArray &part : {uid.toUtf8(), QByteArray::number(opId), op,
-                                   write.table.toUtf8(), write.rowId.toUtf8(), data}) {
+    for (const QByteArray &part : { uid.toUtf8(),
+             QByteArray::number(opId),
+             op,
+             write.table.toUtf8(),
+             write.rowId.toUtf8(),
+             data }) {
         hash.addData(part);
         hash.addData(QByteArrayView("\0", 1));
     }
@@ -175,8 +183,8 @@ Json rowColumns(const QByteArray &text)
 // Applies a patch's columns over the row: a null value clears the column.
 void mergeColumns(Json &row, const QByteArray &patchText)
 {
-    const Json patch =
-        Json::parse(patchText.constData(), patchText.constData() + patchText.size(), nullptr, false);
+    const Json patch = Json::parse(
+        patchText.constData(), patchText.constData() + patchText.size(), nullptr, false);
     if (!patch.is_object())
         return;
     for (const auto &[column, value] : patch.items()) {
@@ -189,7 +197,10 @@ void mergeColumns(Json &row, const QByteArray &patchText)
     }
 }
 
-QByteArray jsonText(const Json &json) { return QByteArray::fromStdString(json.dump()); }
+QByteArray jsonText(const Json &json)
+{
+    return QByteArray::fromStdString(json.dump());
+}
 
 } // namespace
 
@@ -198,7 +209,7 @@ struct SyncStore::Impl {
 
     [[nodiscard]] qint64 lastOpId(const QString &uid) const
     {
-        Statement select(db, "SELECT last_op_id FROM sync_accounts WHERE user_id = ?", {uid});
+        Statement select(db, "SELECT last_op_id FROM sync_accounts WHERE user_id = ?", { uid });
         return select.next() ? select.integer(0) : 0;
     }
 
@@ -206,9 +217,9 @@ struct SyncStore::Impl {
     std::optional<bool> applyOne(const QString &uid, qint64 opId, const SyncWrite &write)
     {
         Statement select(db,
-                         "SELECT data FROM sync_rows WHERE user_id = ? AND table_name = ? "
-                         "AND row_id = ?",
-                         {uid, write.table, write.rowId});
+            "SELECT data FROM sync_rows WHERE user_id = ? AND table_name = ? "
+            "AND row_id = ?",
+            { uid, write.table, write.rowId });
         std::optional<QByteArray> current;
         if (select.next())
             current = select.bytes(0);
@@ -228,48 +239,59 @@ struct SyncStore::Impl {
         const quint32 checksum = opChecksum(uid, opId, op, write, data);
 
         Statement insertOp(db,
-                           "INSERT INTO sync_oplog (user_id, op_id, op, table_name, row_id, data, "
-                           "checksum) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                           {uid, opId, op, write.table, write.rowId,
-                            isRemove ? Binding(std::monostate()) : Binding(data),
-                            qint64(checksum)});
+            "INSERT INTO sync_oplog (user_id, op_id, op, table_name, row_id, data, "
+            "checksum) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            { uid,
+                opId,
+                op,
+                write.table,
+                write.rowId,
+                isRemove ? Binding(std::monostate()) : Binding(data),
+                qint64(checksum) });
         if (!insertOp.run())
             return std::nullopt;
         if (isRemove) {
             Statement remove(db,
-                             "DELETE FROM sync_rows WHERE user_id = ? AND table_name = ? "
-                             "AND row_id = ?",
-                             {uid, write.table, write.rowId});
+                "DELETE FROM sync_rows WHERE user_id = ? AND table_name = ? "
+                "AND row_id = ?",
+                { uid, write.table, write.rowId });
             return remove.run() ? std::optional(true) : std::nullopt;
         }
         Statement upsert(db,
-                         "INSERT OR REPLACE INTO sync_rows (user_id, table_name, row_id, data) "
-                         "VALUES (?, ?, ?, ?)",
-                         {uid, write.table, write.rowId, data});
+            "INSERT OR REPLACE INTO sync_rows (user_id, table_name, row_id, data) "
+            "VALUES (?, ?, ?, ?)",
+            { uid, write.table, write.rowId, data });
         return upsert.run() ? std::optional(true) : std::nullopt;
     }
 };
 
 SyncStore::SyncStore(const QString &folder, QObject *parent)
-    : QObject(parent), d_(std::make_unique<Impl>())
+    : QObject(parent)
+    , d_(std::make_unique<Impl>())
 {
     const QString path = QDir(folder).filePath(QStringLiteral("sync.db"));
-    if (sqlite3_open_v2(path.toUtf8().constData(), &d_->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+    if (sqlite3_open_v2(
+            path.toUtf8().constData(), &d_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
             != SQLITE_OK
-        || sqlite3_exec(d_->db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)
-            != SQLITE_OK
+        || sqlite3_exec(d_->db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_exec(d_->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        qWarning("The sync store could not open %s: %s", qPrintable(path),
-                 d_->db ? sqlite3_errmsg(d_->db) : "out of memory");
+        qWarning("The sync store could not open %s: %s",
+            qPrintable(path),
+            d_->db ? sqlite3_errmsg(d_->db) : "out of memory");
         sqlite3_close(d_->db);
         d_->db = nullptr;
     }
 }
 
-SyncStore::~SyncStore() { sqlite3_close(d_->db); }
+SyncStore::~SyncStore()
+{
+    sqlite3_close(d_->db);
+}
 
-bool SyncStore::isOpen() const { return d_->db != nullptr; }
+bool SyncStore::isOpen() const
+{
+    return d_->db != nullptr;
+}
 
 bool SyncStore::apply(const QString &uid, const std::vector<SyncWrite> &writes)
 {
@@ -290,8 +312,8 @@ bool SyncStore::apply(const QString &uid, const std::vector<SyncWrite> &writes)
     if (lastOpId == before)
         return true;
     Statement account(d_->db,
-                      "INSERT OR REPLACE INTO sync_accounts (user_id, last_op_id) VALUES (?, ?)",
-                      {uid, lastOpId});
+        "INSERT OR REPLACE INTO sync_accounts (user_id, last_op_id) VALUES (?, ?)",
+        { uid, lastOpId });
     if (!account.run() || !transaction.commit())
         return false;
     Q_EMIT accountChanged(uid);
@@ -306,8 +328,8 @@ SyncBucketState SyncStore::bucketState(const QString &uid) const
     state.lastOpId = d_->lastOpId(uid);
     // Each checksum is below 2^32, so the 64-bit sum cannot overflow before 2^31 ops.
     Statement sum(d_->db,
-                  "SELECT COALESCE(SUM(checksum), 0), COUNT(*) FROM sync_oplog WHERE user_id = ?",
-                  {uid});
+        "SELECT COALESCE(SUM(checksum), 0), COUNT(*) FROM sync_oplog WHERE user_id = ?",
+        { uid });
     if (sum.next()) {
         state.checksum = quint32(quint64(sum.integer(0)));
         state.count = sum.integer(1);
@@ -321,9 +343,9 @@ std::vector<SyncOp> SyncStore::ops(const QString &uid, qint64 after, qint64 upTo
     if (!d_->db)
         return result;
     Statement select(d_->db,
-                     "SELECT op_id, op, table_name, row_id, data, checksum FROM sync_oplog "
-                     "WHERE user_id = ? AND op_id > ? AND op_id <= ? ORDER BY op_id LIMIT ?",
-                     {uid, after, upTo, qint64(limit)});
+        "SELECT op_id, op, table_name, row_id, data, checksum FROM sync_oplog "
+        "WHERE user_id = ? AND op_id > ? AND op_id <= ? ORDER BY op_id LIMIT ?",
+        { uid, after, upTo, qint64(limit) });
     while (select.next()) {
         SyncOp op;
         op.opId = select.integer(0);
@@ -338,15 +360,14 @@ std::vector<SyncOp> SyncStore::ops(const QString &uid, qint64 after, qint64 upTo
     return result;
 }
 
-std::optional<QByteArray> SyncStore::row(const QString &uid,
-                                         const QString &table,
-                                         const QString &rowId) const
+std::optional<QByteArray> SyncStore::row(
+    const QString &uid, const QString &table, const QString &rowId) const
 {
     if (!d_->db)
         return std::nullopt;
     Statement select(d_->db,
-                     "SELECT data FROM sync_rows WHERE user_id = ? AND table_name = ? AND row_id = ?",
-                     {uid, table, rowId});
+        "SELECT data FROM sync_rows WHERE user_id = ? AND table_name = ? AND row_id = ?",
+        { uid, table, rowId });
     if (!select.next())
         return std::nullopt;
     return select.bytes(0);
@@ -358,9 +379,9 @@ std::optional<qint64> SyncStore::recordWriteCheckpoint(const QString &uid, const
         return std::nullopt;
     const qint64 opId = d_->lastOpId(uid);
     Statement upsert(d_->db,
-                     "INSERT OR REPLACE INTO sync_write_checkpoints (user_id, client_id, op_id) "
-                     "VALUES (?, ?, ?)",
-                     {uid, clientId, opId});
+        "INSERT OR REPLACE INTO sync_write_checkpoints (user_id, client_id, op_id) "
+        "VALUES (?, ?, ?)",
+        { uid, clientId, opId });
     if (!upsert.run())
         return std::nullopt;
     Q_EMIT writeCheckpointRecorded(uid, clientId);
@@ -372,8 +393,8 @@ std::optional<qint64> SyncStore::writeCheckpoint(const QString &uid, const QStri
     if (!d_->db)
         return std::nullopt;
     Statement select(d_->db,
-                     "SELECT op_id FROM sync_write_checkpoints WHERE user_id = ? AND client_id = ?",
-                     {uid, clientId});
+        "SELECT op_id FROM sync_write_checkpoints WHERE user_id = ? AND client_id = ?",
+        { uid, clientId });
     if (!select.next())
         return std::nullopt;
     return select.integer(0);

@@ -61,19 +61,16 @@ public:
     bool apply(const QString &uid, const std::vector<SyncWrite> &writes);
     [[nodiscard]] SyncBucketState bucketState(const QString &uid) const;
     // The account's ops with after < op id <= upTo, oldest first, at most `limit` of them.
-    [[nodiscard]] std::vector<SyncOp> ops(const QString &uid,
-                                          qint64 after,
-                                          qint64 upTo,
-                                          int limit) const;
+    [[nodiscard]] std::vector<SyncOp> ops(
+        const QString &uid, qint64 after, qint64 upTo, int limit) const;
     // The current JSON object text of a row, or absent.
-    [[nodiscard]] std::optional<QByteArray> row(const QString &uid,
-                                                const QString &table,
-                                                const QString &rowId) const;
+    [[nodiscard]] std::optional<QByteArray> row(
+        const QString &uid, const QString &table, const QString &rowId) const;
     // Records the account's last op id as the client's write checkpoint and returns it, or absent
     // when the file could not be written.
     std::optional<qint64> recordWriteCheckpoint(const QString &uid, const QString &clientId);
-    [[nodiscard]] std::optional<qint64> writeCheckpoint(const QString &uid,
-                                                        const QString &clientId) const;
+    [[nodiscard]] std::optional<qint64> writeCheckpoint(
+        const QString &uid, const QString &clientId) const;
 
 Q_SIGNALS:
     void accountChanged(const QString &uid);

@@ -16,14 +16,17 @@ constexpr int kOpsPerLine = 200;
 // Bucket priorities run from 0 (first) to 3; the account's one bucket has no reason to be early.
 constexpr int kBucketPriority = 3;
 
-std::string opIdText(qint64 opId) { return std::to_string(opId); }
+std::string opIdText(qint64 opId)
+{
+    return std::to_string(opId);
+}
 
 Json opJson(const SyncOp &op, bool rawData)
 {
-    Json json{{"op_id", opIdText(op.opId)},
-              {"op", op.isRemove ? "REMOVE" : "PUT"},
-              {"object_type", op.table.toStdString()},
-              {"object_id", op.rowId.toStdString()}};
+    Json json { { "op_id", opIdText(op.opId) },
+        { "op", op.isRemove ? "REMOVE" : "PUT" },
+        { "object_type", op.table.toStdString() },
+        { "object_id", op.rowId.toStdString() } };
     if (!op.isRemove) {
         if (rawData)
             json["data"] = op.data.toStdString();
@@ -43,10 +46,10 @@ QByteArray chunk(const QByteArray &data)
 } // namespace
 
 SyncStreamSession::SyncStreamSession(SyncStore &store,
-                                     QHttpServerResponder &&responder,
-                                     SyncStreamRequest request,
-                                     const SyncStreamSettings &settings,
-                                     QObject *parent)
+    QHttpServerResponder &&responder,
+    SyncStreamRequest request,
+    const SyncStreamSettings &settings,
+    QObject *parent)
     : QObject(parent)
     , store_(store)
     , responder_(std::move(responder))
@@ -96,7 +99,8 @@ void SyncStreamSession::start()
         return;
     }
     responder_.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
-    responder_.writeHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-ndjson"));
+    responder_.writeHeader(
+        QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-ndjson"));
     responder_.writeHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
     responder_.writeHeader(QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked"));
     sendCheckpoint(true);
@@ -121,27 +125,28 @@ void SyncStreamSession::sendCheckpoint(bool isFirst)
     if (!isFirst && state == sentState_ && writeCheckpoint == sentWriteCheckpoint_)
         return;
 
-    const Json bucket{{"bucket", bucket_.toStdString()},
-                      {"checksum", state.checksum},
-                      {"count", state.count},
-                      {"priority", kBucketPriority}};
-    Json checkpoint{{"last_op_id", opIdText(state.lastOpId)}};
+    const Json bucket { { "bucket", bucket_.toStdString() },
+        { "checksum", state.checksum },
+        { "count", state.count },
+        { "priority", kBucketPriority } };
+    Json checkpoint { { "last_op_id", opIdText(state.lastOpId) } };
     if (writeCheckpoint)
         checkpoint["write_checkpoint"] = opIdText(*writeCheckpoint);
     if (isFirst) {
-        checkpoint["buckets"] = Json::array({bucket});
+        checkpoint["buckets"] = Json::array({ bucket });
     } else {
-        checkpoint["updated_buckets"] = state == sentState_ ? Json::array() : Json::array({bucket});
+        checkpoint["updated_buckets"]
+            = state == sentState_ ? Json::array() : Json::array({ bucket });
         checkpoint["removed_buckets"] = Json::array();
     }
-    if (!writeLine(Json{{isFirst ? "checkpoint" : "checkpoint_diff", checkpoint}}))
+    if (!writeLine(Json { { isFirst ? "checkpoint" : "checkpoint_diff", checkpoint } }))
         return;
     sentState_ = state;
     sentWriteCheckpoint_ = writeCheckpoint;
 
     sendOps(sentOpId_, state.lastOpId);
     sentOpId_ = std::max(sentOpId_, state.lastOpId);
-    writeLine(Json{{"checkpoint_complete", {{"last_op_id", opIdText(state.lastOpId)}}}});
+    writeLine(Json { { "checkpoint_complete", { { "last_op_id", opIdText(state.lastOpId) } } } });
 }
 
 void SyncStreamSession::sendOps(qint64 after, qint64 upTo)
@@ -155,12 +160,12 @@ void SyncStreamSession::sendOps(qint64 after, qint64 upTo)
             data.push_back(opJson(op, request_.rawData));
         const qint64 nextAfter = ops.back().opId;
         const bool hasMore = int(ops.size()) == kOpsPerLine && nextAfter < upTo;
-        if (!writeLine(Json{{"data",
-                             {{"bucket", bucket_.toStdString()},
-                              {"data", std::move(data)},
-                              {"has_more", hasMore},
-                              {"after", opIdText(after)},
-                              {"next_after", opIdText(nextAfter)}}}}))
+        if (!writeLine(Json { { "data",
+                { { "bucket", bucket_.toStdString() },
+                    { "data", std::move(data) },
+                    { "has_more", hasMore },
+                    { "after", opIdText(after) },
+                    { "next_after", opIdText(nextAfter) } } } }))
             return;
         after = nextAfter;
     }
@@ -170,12 +175,12 @@ void SyncStreamSession::sendKeepalive()
 {
     // Rounded up: 0 tells the client that its token has ended.
     const qint64 remainingMs = std::max<qint64>(request_.tokenDeadline.remainingTime(), 0);
-    writeLine(Json{{"token_expires_in", (remainingMs + 999) / 1000}});
+    writeLine(Json { { "token_expires_in", (remainingMs + 999) / 1000 } });
 }
 
 void SyncStreamSession::endAtTokenExpiry()
 {
-    writeLine(Json{{"token_expires_in", 0}});
+    writeLine(Json { { "token_expires_in", 0 } });
     if (isWritable()) {
         responder_.writeBody(QByteArrayLiteral("0\r\n\r\n"));
         socket_->disconnectFromHost();

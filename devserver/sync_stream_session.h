@@ -18,11 +18,11 @@ class QTimer;
 namespace mosalo::devserver {
 
 struct SyncStreamSettings {
-    std::chrono::milliseconds keepaliveInterval{20000};
+    std::chrono::milliseconds keepaliveInterval { 20000 };
     // A token that carries no expiry of its own counts as valid this long after its stream opens.
-    std::chrono::milliseconds tokenLifetime{std::chrono::hours(1)};
+    std::chrono::milliseconds tokenLifetime { std::chrono::hours(1) };
     // An extra keepalive this long before the token ends, so that the client fetches a new one.
-    std::chrono::milliseconds expiryWarning{20000};
+    std::chrono::milliseconds expiryWarning { 20000 };
 };
 
 // What a client asked for when it opened its stream.
@@ -42,10 +42,10 @@ class SyncStreamSession final : public QObject {
     Q_OBJECT
 public:
     SyncStreamSession(SyncStore &store,
-                      QHttpServerResponder &&responder,
-                      SyncStreamRequest request,
-                      const SyncStreamSettings &settings,
-                      QObject *parent = nullptr);
+        QHttpServerResponder &&responder,
+        SyncStreamRequest request,
+        const SyncStreamSettings &settings,
+        QObject *parent = nullptr);
     ~SyncStreamSession() override;
 
     [[nodiscard]] const QString &uid() const { return request_.uid; }

@@ -21,14 +21,17 @@ namespace {
 
 using StatusCode = QHttpServerResponder::StatusCode;
 
-const std::array<std::string, 4> kSyncedTables{"projects", "drillsStock", "tags", "configuration"};
+const std::array<std::string, 4> kSyncedTables {
+    "projects", "drillsStock", "tags", "configuration"
+};
 const std::string kConfigurationTable = "configuration";
 // Written only by the service: an account must not grant itself a sponsor tier.
 const std::string kServiceOwnedConfiguration = "sponsor";
 
 QHttpServerResponse errorResponse(StatusCode status, const std::string &message)
 {
-    return jsonResponse(Json{{"error", {{"status", int(status)}, {"message", message}}}}, status);
+    return jsonResponse(
+        Json { { "error", { { "status", int(status) }, { "message", message } } } }, status);
 }
 
 std::optional<SyncWrite::Kind> kindOf(const Json &op)
@@ -77,9 +80,9 @@ std::optional<std::string> rejectionOf(const Json &entry, const std::string &uid
 
 Json rejectedEntry(std::size_t index, const Json &entry, const std::string &message)
 {
-    Json rejected{{"index", index}};
+    Json rejected { { "index", index } };
     if (entry.is_object()) {
-        for (const char *key : {"op", "table", "id"}) {
+        for (const char *key : { "op", "table", "id" }) {
             if (entry.contains(key))
                 rejected[key] = entry[key];
         }
@@ -105,8 +108,8 @@ QHttpServerResponse upload(DevServer &server, const QHttpServerRequest &request)
     if (!uid)
         return errorResponse(StatusCode::Unauthorized, "A valid ID token is required");
     const QByteArray body = request.body();
-    const Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr,
-                                    false);
+    const Json parsed
+        = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (!parsed.is_object())
         return errorResponse(StatusCode::BadRequest, "The body must be a JSON object");
     const auto batch = parsed.find("batch");
@@ -125,7 +128,7 @@ QHttpServerResponse upload(DevServer &server, const QHttpServerRequest &request)
     }
     if (!server.syncStore().apply(*uid, writes))
         return errorResponse(StatusCode::InternalServerError, "The changes could not be stored");
-    return jsonResponse(Json{{"errors", errors}});
+    return jsonResponse(Json { { "errors", errors } });
 }
 
 } // namespace
@@ -133,10 +136,8 @@ QHttpServerResponse upload(DevServer &server, const QHttpServerRequest &request)
 void addSyncUploadRoute(DevServer &server)
 {
     server.http().route(QStringLiteral("/api/sync/upload"),
-                        QHttpServerRequest::Method::Post,
-                        [&server](const QHttpServerRequest &request) {
-                            return upload(server, request);
-                        });
+        QHttpServerRequest::Method::Post,
+        [&server](const QHttpServerRequest &request) { return upload(server, request); });
 }
 
 } // namespace mosalo::devserver

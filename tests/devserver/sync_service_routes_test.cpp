@@ -15,25 +15,24 @@ namespace {
 const QString kUid = QStringLiteral("owner-1");
 const std::string kBucket = R"(user["owner-1"])";
 
-Json put(const std::string &table, const std::string &id, const Json &data)
-{
-    return Json{{"op", "PUT"}, {"table", table}, {"id", id}, {"data", data}};
-}
+using test::deleteEntry;
+using test::patchEntry;
+using test::putEntry;
 
 Json tagPuts(int from, int to)
 {
     Json batch = Json::array();
     for (int index = from; index <= to; ++index)
-        batch.push_back(put("tags", "t" + std::to_string(index), {{"label", "tag"}}));
+        batch.push_back(putEntry("tags", "t" + std::to_string(index), { { "label", "tag" } }));
     return batch;
 }
 
 Json streamRequest(const std::string &clientId, std::optional<qint64> after = std::nullopt)
 {
-    Json request{{"include_checksum", true}, {"raw_data", true}, {"client_id", clientId}};
+    Json request { { "include_checksum", true }, { "raw_data", true }, { "client_id", clientId } };
     request["buckets"] = Json::array();
     if (after)
-        request["buckets"].push_back({{"name", kBucket}, {"after", std::to_string(*after)}});
+        request["buckets"].push_back({ { "name", kBucket }, { "after", std::to_string(*after) } });
     return request;
 }
 
@@ -61,10 +60,13 @@ private Q_SLOTS:
 
         QCOMPARE(stream->status(), 200);
         QCOMPARE(stream->contentType(), "application/x-ndjson");
-        QCOMPARE(keysOf(lines), QStringList({"checkpoint", "checkpoint_complete"}));
-        const Json bucket{{"bucket", kBucket}, {"checksum", 0}, {"count", 0}, {"priority", 3}};
+        QCOMPARE(keysOf(lines), QStringList({ "checkpoint", "checkpoint_complete" }));
+        const Json bucket {
+            { "bucket", kBucket }, { "checksum", 0 }, { "count", 0 }, { "priority", 3 }
+        };
         QCOMPARE(test::jsonText(lines[0]),
-                 test::jsonText({{"checkpoint", {{"last_op_id", "0"}, {"buckets", {bucket}}}}}));
+            test::jsonText(
+                { { "checkpoint", { { "last_op_id", "0" }, { "buckets", { bucket } } } } }));
         QCOMPARE(test::jsonText(lines[1]), R"({"checkpoint_complete":{"last_op_id":"0"}})");
     }
 
@@ -78,12 +80,12 @@ private Q_SLOTS:
     void sendsRowDataAsTextOnlyWhenAskedForRawData()
     {
         QFETCH(bool, rawData);
-        sync_->upload(kUid, Json::array({put("tags", "t1", {{"label", "night"}})}));
+        sync_->upload(kUid, Json::array({ putEntry("tags", "t1", { { "label", "night" } }) }));
 
-        const auto stream = sync_->openStream(sync_->tokenFor(kUid), {{"raw_data", rawData}});
+        const auto stream = sync_->openStream(sync_->tokenFor(kUid), { { "raw_data", rawData } });
         const auto lines = stream->readThrough("checkpoint_complete");
 
-        QCOMPARE(keysOf(lines), QStringList({"checkpoint", "data", "checkpoint_complete"}));
+        QCOMPARE(keysOf(lines), QStringList({ "checkpoint", "data", "checkpoint_complete" }));
         const Json &op = lines[1]["data"]["data"][0];
         QCOMPARE(op["op"].get<std::string>(), "PUT");
         QCOMPARE(op["object_type"].get<std::string>(), "tags");
@@ -103,22 +105,24 @@ private Q_SLOTS:
         QVERIFY(download.isComplete);
         QCOMPARE(download.replica.opIds().size(), 450u);
         QCOMPARE(download.replica.opIds().back(), "450");
-        QCOMPARE(download.replica.checksum(), download.checkpoint["buckets"][0]["checksum"].get<quint32>());
+        QCOMPARE(download.replica.checksum(),
+            download.checkpoint["buckets"][0]["checksum"].get<quint32>());
 
         const auto stream = sync_->openStream(sync_->tokenFor(kUid));
         const auto lines = stream->readThrough("checkpoint_complete");
         QCOMPARE(keysOf(lines),
-                 QStringList({"checkpoint", "data", "data", "data", "checkpoint_complete"}));
+            QStringList({ "checkpoint", "data", "data", "data", "checkpoint_complete" }));
         QCOMPARE(lines[1]["data"]["has_more"].get<bool>(), true);
         QCOMPARE(lines[2]["data"]["after"].get<std::string>(),
-                 lines[1]["data"]["next_after"].get<std::string>());
+            lines[1]["data"]["next_after"].get<std::string>());
         QCOMPARE(lines[3]["data"]["has_more"].get<bool>(), false);
         QCOMPARE(lines[3]["data"]["next_after"].get<std::string>(), "450");
     }
 
     void bringsOneDevicesUploadToTheOtherDevicesOpenStream()
     {
-        sync_->upload(kUid, Json::array({put("projects", "k1", {{"projectName", "Owl"}})}));
+        sync_->upload(
+            kUid, Json::array({ putEntry("projects", "k1", { { "projectName", "Owl" } }) }));
         const auto deviceA = sync_->openStream(sync_->tokenFor(kUid), streamRequest("device-a", 0));
         const auto deviceB = sync_->openStream(sync_->tokenFor(kUid), streamRequest("device-b", 0));
         test::BucketReplica replicaA;
@@ -129,16 +133,14 @@ private Q_SLOTS:
             replicaB.apply(line);
 
         sync_->upload(kUid,
-                      Json::array({Json{{"op", "PATCH"},
-                                        {"table", "projects"},
-                                        {"id", "k1"},
-                                        {"data", {{"status", "started"}}}},
-                                   Json{{"op", "DELETE"}, {"table", "projects"}, {"id", "k1"}},
-                                   put("tags", "t1", {{"label", "night"}})}));
+            Json::array({ patchEntry("projects", "k1", { { "status", "started" } }),
+                deleteEntry("projects", "k1"),
+                putEntry("tags", "t1", { { "label", "night" } }) }));
 
-        for (auto *device : {deviceA.get(), deviceB.get()}) {
+        for (auto *device : { deviceA.get(), deviceB.get() }) {
             const auto lines = device->readThrough("checkpoint_complete");
-            QCOMPARE(keysOf(lines), QStringList({"checkpoint_diff", "data", "checkpoint_complete"}));
+            QCOMPARE(
+                keysOf(lines), QStringList({ "checkpoint_diff", "data", "checkpoint_complete" }));
             const Json &diff = lines[0]["checkpoint_diff"];
             QCOMPARE(diff["last_op_id"].get<std::string>(), "4");
             QCOMPARE(test::jsonText(diff["removed_buckets"]), "[]");
@@ -158,12 +160,12 @@ private Q_SLOTS:
         const auto other = sync_->openStream(sync_->tokenFor("other"), streamRequest("device-o"));
         QVERIFY(!other->readThrough("checkpoint_complete").empty());
 
-        sync_->upload(kUid, Json::array({put("tags", "mine", {{"label", "x"}})}));
-        sync_->upload("other", Json::array({put("tags", "theirs", {{"label", "y"}})}));
+        sync_->upload(kUid, Json::array({ putEntry("tags", "mine", { { "label", "x" } }) }));
+        sync_->upload("other", Json::array({ putEntry("tags", "theirs", { { "label", "y" } }) }));
 
         // Lines of one socket arrive in order, so a leaked change would come before this one.
         const auto lines = other->readThrough("checkpoint_complete");
-        QCOMPARE(keysOf(lines), QStringList({"checkpoint_diff", "data", "checkpoint_complete"}));
+        QCOMPARE(keysOf(lines), QStringList({ "checkpoint_diff", "data", "checkpoint_complete" }));
         QCOMPARE(lines[1]["data"]["data"].size(), 1u);
         QCOMPARE(lines[1]["data"]["data"][0]["object_id"].get<std::string>(), "theirs");
         QCOMPARE(lines[1]["data"]["bucket"].get<std::string>(), R"(user["other"])");
@@ -175,25 +177,25 @@ private Q_SLOTS:
         auto first = sync_->download(kUid, streamRequest("device-a"));
         QVERIFY(first.isComplete);
         sync_->upload(kUid,
-                      Json::array({put("tags", "t2", {{"label", "renamed"}}),
-                                   Json{{"op", "DELETE"}, {"table", "tags"}, {"id", "t3"}}}));
+            Json::array(
+                { putEntry("tags", "t2", { { "label", "renamed" } }), deleteEntry("tags", "t3") }));
 
         const auto resumed = sync_->openStream(sync_->tokenFor(kUid), streamRequest("device-a", 3));
         const auto lines = resumed->readThrough("checkpoint_complete");
 
-        QCOMPARE(keysOf(lines), QStringList({"checkpoint", "data", "checkpoint_complete"}));
+        QCOMPARE(keysOf(lines), QStringList({ "checkpoint", "data", "checkpoint_complete" }));
         QCOMPARE(lines[1]["data"]["after"].get<std::string>(), "3");
         for (const Json &line : lines)
             first.replica.apply(line);
-        QCOMPARE(first.replica.opIds(),
-                 (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+        QCOMPARE(first.replica.opIds(), (std::vector<std::string> { "1", "2", "3", "4", "5" }));
         QCOMPARE(first.replica.checksum(),
-                 lines[0]["checkpoint"]["buckets"][0]["checksum"].get<quint32>());
+            lines[0]["checkpoint"]["buckets"][0]["checksum"].get<quint32>());
         QCOMPARE(first.replica.rows().size(), 2u);
 
-        const auto upToDate = sync_->openStream(sync_->tokenFor(kUid), streamRequest("device-a", 5));
+        const auto upToDate
+            = sync_->openStream(sync_->tokenFor(kUid), streamRequest("device-a", 5));
         QCOMPARE(keysOf(upToDate->readThrough("checkpoint_complete")),
-                 QStringList({"checkpoint", "checkpoint_complete"}));
+            QStringList({ "checkpoint", "checkpoint_complete" }));
     }
 
     void echoesAWriteCheckpointToItsClientOnly()
@@ -212,14 +214,14 @@ private Q_SLOTS:
         QCOMPARE(test::jsonText(answer.json()), R"({"data":{"write_checkpoint":"2"}})");
         const auto lines = deviceA->readThrough("checkpoint_complete");
         QCOMPARE(test::jsonText(lines[0]),
-                 R"({"checkpoint_diff":{"last_op_id":"2","write_checkpoint":"2",)"
-                 R"("updated_buckets":[],"removed_buckets":[]}})");
-        QCOMPARE(keysOf(lines), QStringList({"checkpoint_diff", "checkpoint_complete"}));
+            R"({"checkpoint_diff":{"last_op_id":"2","write_checkpoint":"2",)"
+            R"("updated_buckets":[],"removed_buckets":[]}})");
+        QCOMPARE(keysOf(lines), QStringList({ "checkpoint_diff", "checkpoint_complete" }));
 
         // device-b hears of the next upload, and only of that.
         sync_->upload(kUid, tagPuts(3, 3));
         const auto linesB = deviceB->readThrough("checkpoint_complete");
-        QCOMPARE(keysOf(linesB), QStringList({"checkpoint_diff", "data", "checkpoint_complete"}));
+        QCOMPARE(keysOf(linesB), QStringList({ "checkpoint_diff", "data", "checkpoint_complete" }));
         QVERIFY(!linesB[0]["checkpoint_diff"].contains("write_checkpoint"));
         const auto linesA = deviceA->readThrough("checkpoint_complete");
         QCOMPARE(linesA[0]["checkpoint_diff"]["write_checkpoint"].get<std::string>(), "2");
@@ -227,8 +229,9 @@ private Q_SLOTS:
         QCOMPARE(sync_->download(kUid, streamRequest("device-a"))
                      .checkpoint["write_checkpoint"]
                      .get<std::string>(),
-                 "2");
-        QVERIFY(!sync_->download(kUid, streamRequest("device-b")).checkpoint.contains("write_checkpoint"));
+            "2");
+        QVERIFY(!sync_->download(kUid, streamRequest("device-b"))
+                     .checkpoint.contains("write_checkpoint"));
     }
 
     void refusesRequestsWithoutAValidToken_data()
@@ -260,16 +263,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("not JSON") << QByteArray("{\"buckets\": ");
         QTest::newRow("client id not a text") << QByteArray(R"({"client_id": 7})");
-        const Json badAfter{{"buckets", {{{"name", kBucket}, {"after", "soon"}}}}};
+        const Json badAfter { { "buckets", { { { "name", kBucket }, { "after", "soon" } } } } };
         QTest::newRow("after not an op id") << QByteArray::fromStdString(badAfter.dump());
     }
 
     void answersAMalformedStreamRequestWithBadRequest()
     {
         QFETCH(QByteArray, body);
-        const auto answer = test::sendRequest(
-            network_, "POST", QUrl(sync_->server().baseUrl() + "/sync/sync/stream"),
-            sync_->tokenFor(kUid), body);
+        const auto answer = test::sendRequest(network_,
+            "POST",
+            QUrl(sync_->server().baseUrl() + "/sync/sync/stream"),
+            sync_->tokenFor(kUid),
+            body);
 
         QCOMPARE(answer.status, 400);
         QCOMPARE(answer.json()["error"]["status"].get<int>(), 400);
@@ -282,22 +287,23 @@ private Q_SLOTS:
 
     void sendsKeepalivesWhileOpen()
     {
-        sync_->server().syncService().setStreamSettings({.keepaliveInterval = 30ms});
+        sync_->server().syncService().setStreamSettings({ .keepaliveInterval = 30ms });
         const auto stream = sync_->openStream(sync_->tokenFor(kUid));
         QVERIFY(!stream->readThrough("checkpoint_complete").empty());
 
         for (int count = 0; count < 2; ++count) {
             const auto lines = stream->readThrough("token_expires_in", 2000);
-            QCOMPARE(keysOf(lines), QStringList({"token_expires_in"}));
+            QCOMPARE(keysOf(lines), QStringList({ "token_expires_in" }));
             const int secondsLeft = lines[0]["token_expires_in"].get<int>();
-            QVERIFY2(secondsLeft > 3500 && secondsLeft <= 3600, qPrintable(QString::number(secondsLeft)));
+            QVERIFY2(secondsLeft > 3500 && secondsLeft <= 3600,
+                qPrintable(QString::number(secondsLeft)));
         }
     }
 
     void endsTheStreamWhenTheTokenEnds()
     {
         sync_->server().syncService().setStreamSettings(
-            {.keepaliveInterval = 20s, .tokenLifetime = 300ms, .expiryWarning = 200ms});
+            { .keepaliveInterval = 20s, .tokenLifetime = 300ms, .expiryWarning = 200ms });
         const auto stream = sync_->openStream(sync_->tokenFor(kUid));
         QVERIFY(!stream->readThrough("checkpoint_complete").empty());
 
@@ -348,12 +354,12 @@ private Q_SLOTS:
                 return QByteArray::fromStdString(json.dump())
                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
             };
-            return "Bearer " + part(Json{{"alg", "RS256"}}) + "." + part(claims) + ".c2ln";
+            return "Bearer " + part(Json { { "alg", "RS256" } }) + "." + part(claims) + ".c2ln";
         };
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        QTest::newRow("ID token") << jwt({{"sub", "u"}, {"exp", now + 600}}) << qint64(600);
-        QTest::newRow("expired ID token") << jwt({{"exp", now - 5}}) << qint64(0);
-        QTest::newRow("JWT without exp") << jwt({{"sub", "u"}}) << qint64(90);
+        QTest::newRow("ID token") << jwt({ { "sub", "u" }, { "exp", now + 600 } }) << qint64(600);
+        QTest::newRow("expired ID token") << jwt({ { "exp", now - 5 } }) << qint64(0);
+        QTest::newRow("JWT without exp") << jwt({ { "sub", "u" } }) << qint64(90);
         QTest::newRow("not a JWT") << QByteArray("Bearer dev-token:u") << qint64(90);
         QTest::newRow("payload not JSON") << QByteArray("Bearer a.bm9wZQ.c") << qint64(90);
     }

@@ -24,31 +24,46 @@ QNetworkRequest requestTo(const QUrl &url, const std::optional<QString> &token)
 
 } // namespace
 
+Json putEntry(const std::string &table, const std::string &id, const Json &data)
+{
+    return Json { { "op", "PUT" }, { "table", table }, { "id", id }, { "data", data } };
+}
+
+Json patchEntry(const std::string &table, const std::string &id, const Json &data)
+{
+    return Json { { "op", "PATCH" }, { "table", table }, { "id", id }, { "data", data } };
+}
+
+Json deleteEntry(const std::string &table, const std::string &id)
+{
+    return Json { { "op", "DELETE" }, { "table", table }, { "id", id } };
+}
+
 Json HttpAnswer::json() const
 {
     return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
 }
 
 HttpAnswer sendRequest(QNetworkAccessManager &network,
-                       const QByteArray &method,
-                       const QUrl &url,
-                       const std::optional<QString> &token,
-                       const QByteArray &body)
+    const QByteArray &method,
+    const QUrl &url,
+    const std::optional<QString> &token,
+    const QByteArray &body)
 {
     auto exchange = [&]() -> QCoro::Task<HttpAnswer> {
         std::unique_ptr<QNetworkReply> reply(
             network.sendCustomRequest(requestTo(url, token), method, body));
         co_await reply.get();
-        co_return HttpAnswer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                             reply->readAll()};
+        co_return HttpAnswer { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            reply->readAll() };
     };
     return awaitTask(exchange());
 }
 
 NdjsonStream::NdjsonStream(QNetworkAccessManager &network,
-                           const QUrl &url,
-                           const std::optional<QString> &token,
-                           const Json &request)
+    const QUrl &url,
+    const std::optional<QString> &token,
+    const Json &request)
     : reply_(network.post(requestTo(url, token), QByteArray::fromStdString(request.dump())))
 {
     connect(reply_.get(), &QNetworkReply::readyRead, this, &NdjsonStream::readLines);
@@ -64,9 +79,8 @@ std::vector<Json> NdjsonStream::readThrough(const std::string &key, int timeoutM
 {
     auto found = lines_.end();
     const auto lookUp = [&] {
-        found = std::find_if(lines_.begin(), lines_.end(), [&](const Json &line) {
-            return line.contains(key);
-        });
+        found = std::find_if(
+            lines_.begin(), lines_.end(), [&](const Json &line) { return line.contains(key); });
         return found != lines_.end();
     };
     if (!lookUp() && !QTest::qWaitFor(lookUp, timeoutMs))
@@ -86,9 +100,15 @@ QByteArray NdjsonStream::contentType() const
     return reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray();
 }
 
-bool NdjsonStream::isFinished() const { return reply_->isFinished(); }
+bool NdjsonStream::isFinished() const
+{
+    return reply_->isFinished();
+}
 
-void NdjsonStream::abort() { reply_->abort(); }
+void NdjsonStream::abort()
+{
+    reply_->abort();
+}
 
 void NdjsonStream::readLines()
 {
@@ -97,8 +117,8 @@ void NdjsonStream::readLines()
     while ((end = pending_.indexOf('\n')) >= 0) {
         const QByteArray line = pending_.left(end);
         pending_.remove(0, end + 1);
-        lines_.push_back(Json::parse(line.constData(), line.constData() + line.size(), nullptr,
-                                     false));
+        lines_.push_back(
+            Json::parse(line.constData(), line.constData() + line.size(), nullptr, false));
     }
 }
 
@@ -107,8 +127,8 @@ void BucketReplica::apply(const Json &line)
     if (!line.contains("data"))
         return;
     for (const Json &op : line["data"]["data"]) {
-        const std::string key = op["object_type"].get<std::string>() + "/"
-            + op["object_id"].get<std::string>();
+        const std::string key
+            = op["object_type"].get<std::string>() + "/" + op["object_id"].get<std::string>();
         const auto checksum = op["checksum"].get<quint32>();
         opIds_.push_back(op["op_id"].get<std::string>());
         if (const auto replaced = current_.find(key); replaced != current_.end()) {
@@ -120,9 +140,8 @@ void BucketReplica::apply(const Json &line)
             addChecksum_ += checksum;
         } else {
             const Json &data = op["data"];
-            current_[key] = CurrentOp{checksum,
-                                      data.is_string() ? Json::parse(data.get<std::string>())
-                                                       : data};
+            current_[key] = CurrentOp { checksum,
+                data.is_string() ? Json::parse(data.get<std::string>()) : data };
             opChecksum_ += checksum;
         }
     }
@@ -140,11 +159,17 @@ std::map<std::string, Json> BucketReplica::rows() const
 
 namespace mosalo::test {
 
-SyncTestServer::SyncTestServer() { start(); }
+SyncTestServer::SyncTestServer()
+{
+    start();
+}
 
 SyncTestServer::~SyncTestServer() = default;
 
-QString SyncTestServer::tokenFor(const QString &uid) const { return server_->auth().tokenFor(uid); }
+QString SyncTestServer::tokenFor(const QString &uid) const
+{
+    return server_->auth().tokenFor(uid);
+}
 
 void SyncTestServer::restart()
 {
@@ -160,28 +185,28 @@ void SyncTestServer::start()
 
 HttpAnswer SyncTestServer::upload(const QString &uid, const Json &batch)
 {
-    return uploadBody(tokenFor(uid), QByteArray::fromStdString(Json{{"batch", batch}}.dump()));
+    return uploadBody(tokenFor(uid), QByteArray::fromStdString(Json { { "batch", batch } }.dump()));
 }
 
 HttpAnswer SyncTestServer::uploadBody(const std::optional<QString> &token, const QByteArray &body)
 {
-    return sendRequest(network_, "POST", QUrl(server_->baseUrl() + "/api/sync/upload"), token,
-                       body);
+    return sendRequest(
+        network_, "POST", QUrl(server_->baseUrl() + "/api/sync/upload"), token, body);
 }
 
-HttpAnswer SyncTestServer::writeCheckpoint(const std::optional<QString> &token,
-                                           const QString &clientId)
+HttpAnswer SyncTestServer::writeCheckpoint(
+    const std::optional<QString> &token, const QString &clientId)
 {
     QUrl url(server_->baseUrl() + "/sync/write-checkpoint2.json");
     url.setQuery(QStringLiteral("client_id=") + QUrl::toPercentEncoding(clientId));
     return sendRequest(network_, "GET", url, token);
 }
 
-std::unique_ptr<NdjsonStream> SyncTestServer::openStream(const std::optional<QString> &token,
-                                                         const Json &request)
+std::unique_ptr<NdjsonStream> SyncTestServer::openStream(
+    const std::optional<QString> &token, const Json &request)
 {
-    return std::make_unique<NdjsonStream>(network_, QUrl(server_->baseUrl() + "/sync/sync/stream"),
-                                          token, request);
+    return std::make_unique<NdjsonStream>(
+        network_, QUrl(server_->baseUrl() + "/sync/sync/stream"), token, request);
 }
 
 SyncTestServer::Download SyncTestServer::download(const QString &uid, const Json &request)
@@ -194,8 +219,8 @@ SyncTestServer::Download SyncTestServer::download(const QString &uid, const Json
     download.checkpoint = lines.front()["checkpoint"];
     for (const Json &line : lines)
         download.replica.apply(line);
-    download.isComplete = lines.back()["checkpoint_complete"]["last_op_id"]
-        == download.checkpoint["last_op_id"];
+    download.isComplete
+        = lines.back()["checkpoint_complete"]["last_op_id"] == download.checkpoint["last_op_id"];
     return download;
 }
 

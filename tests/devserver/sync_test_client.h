@@ -25,7 +25,15 @@ class DevServer;
 namespace mosalo::test {
 
 // The JSON text of a value, for QCOMPARE messages that show both sides.
-inline QString jsonText(const Json &json) { return QString::fromStdString(json.dump()); }
+inline QString jsonText(const Json &json)
+{
+    return QString::fromStdString(json.dump());
+}
+
+// Entries of an upload batch, as the app's upload connector sends them.
+Json putEntry(const std::string &table, const std::string &id, const Json &data);
+Json patchEntry(const std::string &table, const std::string &id, const Json &data);
+Json deleteEntry(const std::string &table, const std::string &id);
 
 struct HttpAnswer {
     int status = 0;
@@ -35,19 +43,19 @@ struct HttpAnswer {
 
 // Sends one request and waits for its answer. `token` goes into the authorization header.
 HttpAnswer sendRequest(QNetworkAccessManager &network,
-                       const QByteArray &method,
-                       const QUrl &url,
-                       const std::optional<QString> &token,
-                       const QByteArray &body = {});
+    const QByteArray &method,
+    const QUrl &url,
+    const std::optional<QString> &token,
+    const QByteArray &body = {});
 
 // An open download stream of the stand-in, read line by line as the lines arrive.
 class NdjsonStream final : public QObject {
     Q_OBJECT
 public:
     NdjsonStream(QNetworkAccessManager &network,
-                 const QUrl &url,
-                 const std::optional<QString> &token,
-                 const Json &request);
+        const QUrl &url,
+        const std::optional<QString> &token,
+        const Json &request);
     ~NdjsonStream() override;
 
     // Waits until a line whose key is `key` arrives; returns the lines up to and including it and
@@ -105,8 +113,8 @@ public:
     HttpAnswer upload(const QString &uid, const Json &batch);
     HttpAnswer uploadBody(const std::optional<QString> &token, const QByteArray &body);
     HttpAnswer writeCheckpoint(const std::optional<QString> &token, const QString &clientId);
-    std::unique_ptr<NdjsonStream> openStream(const std::optional<QString> &token,
-                                             const Json &request = Json::object());
+    std::unique_ptr<NdjsonStream> openStream(
+        const std::optional<QString> &token, const Json &request = Json::object());
     // Opens a stream of `uid` and reads its first checkpoint through checkpoint_complete.
     struct Download {
         // The "checkpoint" object, null when none arrived.

@@ -12,20 +12,9 @@ namespace {
 
 const QString kUid = QStringLiteral("owner-1");
 
-Json put(const std::string &table, const std::string &id, const Json &data)
-{
-    return Json{{"op", "PUT"}, {"table", table}, {"id", id}, {"data", data}};
-}
-
-Json patch(const std::string &table, const std::string &id, const Json &data)
-{
-    return Json{{"op", "PATCH"}, {"table", table}, {"id", id}, {"data", data}};
-}
-
-Json remove(const std::string &table, const std::string &id)
-{
-    return Json{{"op", "DELETE"}, {"table", table}, {"id", id}};
-}
+using test::deleteEntry;
+using test::patchEntry;
+using test::putEntry;
 
 } // namespace
 
@@ -37,46 +26,58 @@ private Q_SLOTS:
 
     void appliesPutPatchAndDeleteAsStreamOps()
     {
-        const auto answer = sync_->upload(
-            kUid,
-            Json::array({put("projects", "k1", {{"projectName", "Owl"}, {"status", "wishList"}}),
-                         put("tags", "t1", {{"label", "night"}, {"color", "blue"}}),
-                         patch("projects", "k1", {{"status", "started"}, {"cost", 12.5}}),
-                         remove("tags", "t1")}));
+        const auto answer = sync_->upload(kUid,
+            Json::array(
+                { putEntry(
+                      "projects", "k1", { { "projectName", "Owl" }, { "status", "wishList" } }),
+                    putEntry("tags", "t1", { { "label", "night" }, { "color", "blue" } }),
+                    patchEntry("projects", "k1", { { "status", "started" }, { "cost", 12.5 } }),
+                    deleteEntry("tags", "t1") }));
         QCOMPARE(answer.status, 200);
         QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
 
-        const auto download = sync_->download(kUid, {{"raw_data", true}});
+        const auto download = sync_->download(kUid, { { "raw_data", true } });
         QVERIFY(download.isComplete);
         QCOMPARE(download.checkpoint["last_op_id"].get<std::string>(), "4");
         const Json &bucket = download.checkpoint["buckets"][0];
         QCOMPARE(bucket["bucket"].get<std::string>(), R"(user["owner-1"])");
         QCOMPARE(bucket["count"].get<int>(), 4);
         QCOMPARE(bucket["priority"].get<int>(), 3);
-        QCOMPARE(download.replica.opIds(), (std::vector<std::string>{"1", "2", "3", "4"}));
+        QCOMPARE(download.replica.opIds(), (std::vector<std::string> { "1", "2", "3", "4" }));
         QCOMPARE(download.replica.checksum(), bucket["checksum"].get<quint32>());
         const auto rows = download.replica.rows();
         QCOMPARE(rows.size(), 1u);
         QCOMPARE(test::jsonText(rows.at("projects/k1")),
-                 R"({"projectName":"Owl","status":"started","cost":12.5})");
+            R"({"projectName":"Owl","status":"started","cost":12.5})");
     }
 
     void patchWithNullClearsTheColumn()
     {
         sync_->upload(kUid,
-                      Json::array({put("drillsStock", "s1", {{"colorId", "310"}, {"Round", 2.0}}),
-                                   patch("drillsStock", "s1", {{"Round", nullptr}})}));
+            Json::array({ putEntry("drillsStock", "s1", { { "colorId", "310" }, { "Round", 2.0 } }),
+                patchEntry("drillsStock", "s1", { { "Round", nullptr } }) }));
 
         const auto row = sync_->server().syncStore().row(kUid, "drillsStock", "s1");
         QVERIFY(row);
         QCOMPARE(*row, R"({"colorId":"310"})");
     }
 
+    void putReplacesTheWholeRow()
+    {
+        sync_->upload(kUid,
+            Json::array({ putEntry("tags", "t1", { { "label", "old" }, { "description", "d" } }),
+                putEntry("tags", "t1", { { "id", "t1" }, { "label", "new" } }) }));
+
+        const auto row = sync_->server().syncStore().row(kUid, "tags", "t1");
+        QVERIFY(row);
+        QCOMPARE(*row, R"({"label":"new"})");
+    }
+
     void patchOrDeleteOfAMissingRowChangesNothing()
     {
-        const auto answer = sync_->upload(
-            kUid, Json::array({patch("projects", "gone", {{"notes", "late edit"}}),
-                               remove("tags", "gone")}));
+        const auto answer = sync_->upload(kUid,
+            Json::array({ patchEntry("projects", "gone", { { "notes", "late edit" } }),
+                deleteEntry("tags", "gone") }));
 
         QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
         QVERIFY(!sync_->server().syncStore().row(kUid, "projects", "gone"));
@@ -89,16 +90,19 @@ private Q_SLOTS:
         const auto add = [](const char *name, const Json &entry) {
             QTest::newRow(name) << QByteArray::fromStdString(entry.dump());
         };
-        add("unknown table", put("secrets", "x", {{"a", 1}}));
+        add("unknown table", putEntry("secrets", "x", { { "a", 1 } }));
         add("configuration of another account",
-            put("configuration", "someone-else:preferences", {{"docType", "preferences"}}));
+            putEntry(
+                "configuration", "someone-else:preferences", { { "docType", "preferences" } }));
         add("configuration without an account",
-            put("configuration", "preferences", {{"docType", "preferences"}}));
-        add("sponsor tier is the service's", put("configuration", "owner-1:sponsor", {{"tier", 3}}));
-        add("row naming another user", put("projects", "k9", {{"userId", "someone-else"}}));
-        add("unknown op", Json{{"op", "UPSERT"}, {"table", "tags"}, {"id", "t1"}});
-        add("put without data", Json{{"op", "PUT"}, {"table", "tags"}, {"id", "t1"}});
-        add("empty id", put("tags", "", {{"label", "x"}}));
+            putEntry("configuration", "preferences", { { "docType", "preferences" } }));
+        add("sponsor tier is the service's",
+            putEntry("configuration", "owner-1:sponsor", { { "tier", 3 } }));
+        add("row naming another user",
+            putEntry("projects", "k9", { { "userId", "someone-else" } }));
+        add("unknown op", Json { { "op", "UPSERT" }, { "table", "tags" }, { "id", "t1" } });
+        add("put without data", Json { { "op", "PUT" }, { "table", "tags" }, { "id", "t1" } });
+        add("empty id", putEntry("tags", "", { { "label", "x" } }));
         add("not an object", Json("PUT"));
     }
 
@@ -106,10 +110,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, entry);
         const Json rejected = Json::parse(entry.toStdString());
-        const Json accepted = put("configuration", "owner-1:preferences",
-                                  {{"docType", "preferences"}, {"data", R"({"currency":"EUR"})"}});
+        const Json accepted = putEntry("configuration",
+            "owner-1:preferences",
+            { { "docType", "preferences" }, { "data", R"({"currency":"EUR"})" } });
 
-        const auto answer = sync_->upload(kUid, Json::array({rejected, accepted}));
+        const auto answer = sync_->upload(kUid, Json::array({ rejected, accepted }));
 
         QCOMPARE(answer.status, 200);
         const Json errors = answer.json()["errors"];
@@ -123,8 +128,8 @@ private Q_SLOTS:
 
     void keepsEachAccountsRowsApart()
     {
-        sync_->upload(kUid, Json::array({put("tags", "t1", {{"label", "mine"}})}));
-        sync_->upload("other", Json::array({put("tags", "t1", {{"label", "theirs"}})}));
+        sync_->upload(kUid, Json::array({ putEntry("tags", "t1", { { "label", "mine" } }) }));
+        sync_->upload("other", Json::array({ putEntry("tags", "t1", { { "label", "theirs" } }) }));
 
         const auto mine = sync_->download(kUid);
         QCOMPARE(test::jsonText(mine.replica.rows().at("tags/t1")), R"({"label":"mine"})");
@@ -141,8 +146,8 @@ private Q_SLOTS:
     void refusesARequestWithoutAValidToken()
     {
         QFETCH(std::optional<QString>, token);
-        const auto answer = sync_->uploadBody(
-            token, QByteArray::fromStdString(Json{{"batch", {put("tags", "t", {})}}}.dump()));
+        const auto answer = sync_->uploadBody(token,
+            QByteArray::fromStdString(Json { { "batch", { putEntry("tags", "t", {}) } } }.dump()));
 
         QCOMPARE(answer.status, 401);
         QCOMPARE(answer.json()["error"]["status"].get<int>(), 401);
