@@ -328,6 +328,17 @@ private Q_SLOTS:
         QCOMPARE(answer.status, 200);
     }
 
+    void endsOpenStreamsWhenTheServerStops()
+    {
+        const auto stream = sync_->openStream(sync_->tokenFor(kUid));
+        QVERIFY(!stream->readThrough("checkpoint_complete").empty());
+
+        sync_->restart();
+
+        QTRY_VERIFY(stream->isFinished());
+        QCOMPARE(sync_->download(kUid).checkpoint["last_op_id"].get<std::string>(), "0");
+    }
+
     void keepsDataAndWriteCheckpointsAcrossARestart()
     {
         sync_->upload(kUid, tagPuts(1, 3));
