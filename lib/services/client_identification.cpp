@@ -48,7 +48,9 @@ Memo &memo()
 QCoro::Task<std::optional<PackageInfo>> readPackageInfoOnce(PackageInfoSource source)
 {
     try {
-        co_return co_await (source ? source() : buildPackageInfo());
+        QCoro::Task<std::optional<PackageInfo>> reading = source ? source() : buildPackageInfo();
+        const std::optional<PackageInfo> info = co_await std::move(reading);
+        co_return info;
     } catch (...) {
         // Not retried: for the rest of the run the requests go without the build number.
         co_return std::nullopt;
