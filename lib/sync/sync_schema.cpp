@@ -142,6 +142,17 @@ bool isStoredTrue(const Json &value)
     return value.is_number() && value.get<double>() == 1.0;
 }
 
+// An empty list is NULL in the columns whose readers tell "none" from "empty" by it.
+template <class T, class ToJson> Json listTextOrNull(const QList<T> &values, ToJson toJson)
+{
+    if (values.isEmpty())
+        return nullptr;
+    Json list = Json::array();
+    for (const T &value : values)
+        list.push_back(toJson(value));
+    return jsonText(list);
+}
+
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
@@ -266,22 +277,12 @@ QList<Project> projectsFromRows(const SqlRows &rows)
 
 Json tagsText(const QStringList &tagIds)
 {
-    if (tagIds.isEmpty())
-        return nullptr;
-    Json list = Json::array();
-    for (const QString &id : tagIds)
-        list.push_back(id.toStdString());
-    return jsonText(list);
+    return listTextOrNull(tagIds, [](const QString &id) { return Json(id.toStdString()); });
 }
 
 Json colourIssuesText(const QList<ColourIssue> &issues)
 {
-    if (issues.isEmpty())
-        return nullptr;
-    Json list = Json::array();
-    for (const ColourIssue &issue : issues)
-        list.push_back(issue.toJson());
-    return jsonText(list);
+    return listTextOrNull(issues, [](const ColourIssue &issue) { return issue.toJson(); });
 }
 
 QStringList tagsFromText(const Json &value)

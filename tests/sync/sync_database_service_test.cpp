@@ -303,8 +303,17 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 1000);
     }
 
-    void firstSyncWaitEndsWithTheFirstSyncedStatus()
+    void firstSyncWaitSettlesWithALaterStatus_data()
     {
+        QTest::addColumn<QString>("downloadError");
+        QTest::newRow("synced") << QString();
+        QTest::newRow("download failed") << "PSYNC_S2103 JWT has expired";
+    }
+
+    // An upload error comes first: it does not end the wait.
+    void firstSyncWaitSettlesWithALaterStatus()
+    {
+        QFETCH(QString, downloadError);
         service_ = makeService({ 10'000ms, 300ms, 20ms });
         (void)test::awaitTask(service_->open("userA"));
         auto *database = opened_.front().get();
@@ -313,26 +322,18 @@ private Q_SLOTS:
             uploading.uploadError = QStringLiteral("upload refused");
             database->setStatus(uploading);
         });
-        QTimer::singleShot(60ms, database, [database] { database->setStatus(synced()); });
-        QElapsedTimer clock;
-        clock.start();
-        test::awaitTask(service_->waitForFirstSync());
-        QVERIFY(clock.elapsed() < 5000);
-    }
-
-    void firstSyncWaitFailsWithTheDownloadError()
-    {
-        service_ = makeService({ 10'000ms, 300ms, 20ms });
-        (void)test::awaitTask(service_->open("userA"));
-        auto *database = opened_.front().get();
-        QTimer::singleShot(20ms, database, [database] {
-            SyncStatus failing;
-            failing.downloadError = QStringLiteral("PSYNC_S2103 JWT has expired");
-            database->setStatus(failing);
+        QTimer::singleShot(60ms, database, [database, downloadError] {
+            SyncStatus next = synced();
+            if (!downloadError.isEmpty()) {
+                next.hasSynced = false;
+                next.downloadError = downloadError;
+            }
+            database->setStatus(next);
         });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(failureOf(service_->waitForFirstSync()), QStringLiteral("PSYNC_S2103 JWT has expired"));
+        QCOMPARE(failureOf(service_->waitForFirstSync()), downloadError);
+        QVERIFY(clock.elapsed() >= 50);
         QVERIFY(clock.elapsed() < 5000);
     }
 
