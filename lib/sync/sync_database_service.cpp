@@ -267,13 +267,15 @@ QCoro::Task<qint64> SyncDatabaseService::drainUploadQueue()
     if (!database_)
         co_return 0;
     // The service does not upload: the sync client's upload loop empties the queue meanwhile.
+    // Everything the loop needs is copied, so it never reaches back into the service.
     const std::shared_ptr<SyncDatabase> draining = database_;
     const QDateTime deadline = appClock().now().addMSecs(timing_.drainLimit.count());
+    const std::chrono::milliseconds pollInterval = timing_.drainPollInterval;
     for (;;) {
         const qint64 queued = co_await draining->uploadQueueCount();
         if (queued == 0 || appClock().now() >= deadline)
             co_return queued;
-        co_await QCoro::sleepFor(timing_.drainPollInterval);
+        co_await QCoro::sleepFor(pollInterval);
     }
 }
 

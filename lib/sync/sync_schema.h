@@ -31,10 +31,10 @@ inline const QString kPreferencesDocType = QStringLiteral("preferences");
 inline const QString kSponsorDocType = QStringLiteral("sponsor");
 
 // The four synchronised tables with their columns in order. The sync client adds the text
-// primary key `id` to each. The `projects` table also wants an ascending index named
-// "isWishList" on its `isWishList` column (kProjectsIndexName), which the schema value cannot
-// carry; the client creates it.
+// primary key `id` to each.
 [[nodiscard]] const SyncSchema &syncSchema();
+// The `projects` table's one index: ascending on `isWishList`, under this name. SyncSchema has
+// no place for indexes, so whoever creates the tables adds it.
 inline const QString kProjectsIndexName = QStringLiteral("isWishList");
 
 // A fresh row id: a version 4 UUID in lower case with hyphens.
