@@ -34,9 +34,12 @@ QString withoutTrailingSlash(QString address)
 const char *opName(CrudOp op)
 {
     switch (op) {
-    case CrudOp::put: return "PUT";
-    case CrudOp::patch: return "PATCH";
-    case CrudOp::remove: return "DELETE";
+    case CrudOp::put:
+        return "PUT";
+    case CrudOp::patch:
+        return "PATCH";
+    case CrudOp::remove:
+        return "DELETE";
     }
     return "PUT";
 }
@@ -75,7 +78,8 @@ struct MosaSyncConnector::Answer {
 };
 
 SyncUploadError::SyncUploadError(const QString &message, std::optional<int> status)
-    : std::runtime_error(message.toStdString()), status_(status)
+    : std::runtime_error(message.toStdString())
+    , status_(status)
 {
 }
 
@@ -85,7 +89,9 @@ MosaSyncConnector::Options MosaSyncConnector::defaultOptions()
 }
 
 MosaSyncConnector::MosaSyncConnector(QString uid, AuthClient &auth, Options options)
-    : uid_(std::move(uid)), auth_(&auth), options_(std::move(options))
+    : uid_(std::move(uid))
+    , auth_(&auth)
+    , options_(std::move(options))
 {
 }
 

@@ -32,7 +32,7 @@ private:
 class MosaSyncConnector final : public SyncBackendConnector {
 public:
     struct Options {
-        QString apiHost;        // base address of the maker's API, no trailing slash needed
+        QString apiHost; // base address of the maker's API, no trailing slash needed
         QString syncServiceUrl; // endpoint handed to the sync client
         // A request without an answer by then is abandoned and the batch stays queued for the
         // sync client's next attempt.

@@ -50,8 +50,10 @@ std::shared_ptr<QPromise<void>> startedPromise()
 QString storedNameOf(MigrationMode mode)
 {
     switch (mode) {
-    case MigrationMode::powersync: return QStringLiteral("powersync");
-    case MigrationMode::firestore: return QStringLiteral("firestore");
+    case MigrationMode::powersync:
+        return QStringLiteral("powersync");
+    case MigrationMode::firestore:
+        return QStringLiteral("firestore");
     }
     return QStringLiteral("powersync");
 }
@@ -69,17 +71,20 @@ template <> MigrationMode fromStoredName<MigrationMode>(const QString &name)
         if (storedNameOf(mode) == name)
             return mode;
     }
-    throw std::invalid_argument(
-        QStringLiteral("No MigrationMode is stored as \"%1\". Supported values: powersync, firestore")
-            .arg(name)
-            .toStdString());
+    throw std::invalid_argument(QStringLiteral(
+        "No MigrationMode is stored as \"%1\". Supported values: powersync, firestore")
+                                    .arg(name)
+                                    .toStdString());
 }
 
 // Holds the service's turn for one open, close or delete, and passes it on when that ends,
 // also by an exception.
 class SyncDatabaseService::Turn final {
 public:
-    explicit Turn(SyncDatabaseService &service) : service_(&service) {}
+    explicit Turn(SyncDatabaseService &service)
+        : service_(&service)
+    {
+    }
     ~Turn()
     {
         if (service_)

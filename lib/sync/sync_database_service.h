@@ -46,9 +46,10 @@ class SyncDatabaseService final : public QObject {
     Q_OBJECT
 public:
     using DirectoryFunction = std::function<QString()>;
-    using ConnectorFactory = std::function<std::shared_ptr<SyncBackendConnector>(const QString &uid)>;
-    using DatabaseFactory
-        = std::function<std::shared_ptr<SyncDatabase>(const QString &path, const SyncSchema &schema)>;
+    using ConnectorFactory
+        = std::function<std::shared_ptr<SyncBackendConnector>(const QString &uid)>;
+    using DatabaseFactory = std::function<std::shared_ptr<SyncDatabase>(
+        const QString &path, const SyncSchema &schema)>;
 
     SyncDatabaseService(DirectoryFunction directory,
         ConnectorFactory connectorFactory,

@@ -236,10 +236,9 @@ SqlStatement updateProjectStatement(const QString &id, const Project &kit)
     QStringList assignments;
     for (const QString &column : projectWrittenColumns())
         assignments.append(column + QStringLiteral(" = ?"));
-    SqlStatement statement {
-        QStringLiteral("UPDATE projects SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
-        {}
-    };
+    SqlStatement statement { QStringLiteral("UPDATE projects SET %1 WHERE id = ?")
+                                 .arg(assignments.join(QStringLiteral(", "))),
+        {} };
     for (const Json &value : projectToRow(kit))
         statement.params.push_back(value);
     statement.params.push_back(id.toStdString());
@@ -364,7 +363,8 @@ QList<ColorCodeItem> customColorsFromData(const Json &data)
     try {
         document = Json::parse(data.get_ref<const std::string &>());
     } catch (const Json::parse_error &error) {
-        throw std::invalid_argument(std::string("customColors: the row is not JSON: ") + error.what());
+        throw std::invalid_argument(
+            std::string("customColors: the row is not JSON: ") + error.what());
     }
     if (!document.is_object())
         return {};

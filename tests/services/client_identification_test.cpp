@@ -67,7 +67,8 @@ private Q_SLOTS:
         CountingSource source { PackageInfo { QStringLiteral("1.2.3"), buildNumber }, fails };
         resetClientIdentificationForTests(source.function());
 
-        Headers expected { { QStringLiteral("x-mosalo-platform"), QString::fromUtf8(build::kPlatform) } };
+        Headers expected { { QStringLiteral("x-mosalo-platform"),
+            QString::fromUtf8(build::kPlatform) } };
         if (hasBuildHeader)
             expected.emplace_back(QStringLiteral("x-mosalo-build"), buildNumber);
         QCOMPARE(*test::awaitTask(clientHeaders()), expected);
@@ -103,7 +104,8 @@ private Q_SLOTS:
 
     void failedReadIsNotRetried()
     {
-        CountingSource source { PackageInfo { QStringLiteral("1.0.0"), QStringLiteral("1") }, true };
+        CountingSource source { PackageInfo { QStringLiteral("1.0.0"), QStringLiteral("1") },
+            true };
         resetClientIdentificationForTests(source.function());
         QCOMPARE(test::awaitTask(clientAppVersion()), QStringLiteral("unknown"));
         source.fails = false;

@@ -16,7 +16,8 @@ namespace {
 } // namespace
 
 FakeSyncDatabase::FakeSyncDatabase(QString path, QObject *parent)
-    : SyncDatabase(parent), path(std::move(path))
+    : SyncDatabase(parent)
+    , path(std::move(path))
 {
 }
 

@@ -27,8 +27,8 @@ public:
     QCoro::Task<SqlRows> getAll(QString sql, SqlParams params = {}) override;
     QCoro::Task<SqlRow> get(QString sql, SqlParams params = {}) override;
     QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, SqlParams params = {}) override;
-    [[nodiscard]] std::unique_ptr<SqlWatch> watch(const QString &sql,
-        const SqlParams &params = {}) override;
+    [[nodiscard]] std::unique_ptr<SqlWatch> watch(
+        const QString &sql, const SqlParams &params = {}) override;
     QCoro::Task<qint64> uploadQueueCount() override;
     QCoro::Task<std::optional<CrudBatch>> getCrudBatch(int limit = 100) override;
     QCoro::Task<> connectSync(std::shared_ptr<SyncBackendConnector> connector) override;

@@ -48,13 +48,18 @@ public:
     }
 
     [[nodiscard]] bool isListening() const { return port_ != 0; }
-    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+    [[nodiscard]] QString baseUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/").arg(port_);
+    }
 
     // The request's own headers, lower-case names in the order they were sent; the transport's
     // (host, length, connection, …) are left out.
     [[nodiscard]] static QStringList ownHeaders(const Request &request)
     {
-        static const QStringList own { "content-type", "authorization", "x-mosalo-platform", "x-mosalo-build" };
+        static const QStringList own {
+            "content-type", "authorization", "x-mosalo-platform", "x-mosalo-build"
+        };
         QStringList names;
         for (const auto &[name, value] : request.headers) {
             const QString lower = QString::fromLatin1(name).toLower();
@@ -87,7 +92,8 @@ public:
 private:
     void answer(const QHttpServerRequest &request, QHttpServerResponder &&responder)
     {
-        requests.push_back({ request.headers(), Json::parse(request.body().toStdString(), nullptr, false) });
+        requests.push_back(
+            { request.headers(), Json::parse(request.body().toStdString(), nullptr, false) });
         const Answer next = script.empty() ? Answer {} : script.front();
         if (!script.empty())
             script.pop_front();
@@ -115,8 +121,8 @@ public:
     {
         reports.push_back({ error, reason });
     }
-    void setUserIdentifier(const QString &) override {}
-    void setCustomKey(const QString &, const QString &) override {}
+    void setUserIdentifier(const QString &) override { }
+    void setCustomKey(const QString &, const QString &) override { }
     std::vector<Report> reports;
 };
 
@@ -173,12 +179,16 @@ private Q_SLOTS:
 
         // Each request with a token of its own, asked for without forcing a renewal.
         QCOMPARE(auth_->tokenRequests, (QList<bool> { false, false, false }));
-        QCOMPARE(UploadServer::header(requests[0], "authorization"), QStringLiteral("Bearer token-1"));
-        QCOMPARE(UploadServer::header(requests[2], "authorization"), QStringLiteral("Bearer token-3"));
+        QCOMPARE(
+            UploadServer::header(requests[0], "authorization"), QStringLiteral("Bearer token-1"));
+        QCOMPARE(
+            UploadServer::header(requests[2], "authorization"), QStringLiteral("Bearer token-3"));
         for (const auto &request : requests) {
             QCOMPARE(UploadServer::ownHeaders(request),
-                (QStringList { "content-type", "authorization", "x-mosalo-platform", "x-mosalo-build" }));
-            QCOMPARE(UploadServer::header(request, "content-type"), QStringLiteral("application/json"));
+                (QStringList {
+                    "content-type", "authorization", "x-mosalo-platform", "x-mosalo-build" }));
+            QCOMPARE(
+                UploadServer::header(request, "content-type"), QStringLiteral("application/json"));
             QCOMPARE(UploadServer::header(request, "x-mosalo-platform"), clientPlatform());
             QCOMPARE(UploadServer::header(request, "x-mosalo-build"), QStringLiteral("45"));
         }
@@ -194,18 +204,23 @@ private Q_SLOTS:
 
     void sendsEachChangeWithItsKeysInOrderAndDeletesWithoutData()
     {
-        database_->enqueue(CrudOp::put, "projects", "k1", Json { { "projectName", "Lighthouse" }, { "rating", 4.5 } });
-        database_->enqueue(CrudOp::patch, "tags", "t1", Json { { "label", "Gifts" }, { "description", nullptr } });
+        database_->enqueue(CrudOp::put,
+            "projects",
+            "k1",
+            Json { { "projectName", "Lighthouse" }, { "rating", 4.5 } });
+        database_->enqueue(
+            CrudOp::patch, "tags", "t1", Json { { "label", "Gifts" }, { "description", nullptr } });
         database_->enqueue(CrudOp::remove, "drillsStock", "s1", std::nullopt);
         auto connector = makeConnector();
         test::awaitTask(connector->uploadData(*database_));
 
         QCOMPARE(server_->requests.size(), std::size_t(1));
         QCOMPARE(test::jsonText(server_->requests[0].body),
-            QStringLiteral(R"({"batch":[)"
-                           R"({"op":"PUT","table":"projects","id":"k1","data":{"projectName":"Lighthouse","rating":4.5}},)"
-                           R"({"op":"PATCH","table":"tags","id":"t1","data":{"label":"Gifts","description":null}},)"
-                           R"({"op":"DELETE","table":"drillsStock","id":"s1"}]})"));
+            QStringLiteral(
+                R"({"batch":[)"
+                R"({"op":"PUT","table":"projects","id":"k1","data":{"projectName":"Lighthouse","rating":4.5}},)"
+                R"({"op":"PATCH","table":"tags","id":"t1","data":{"label":"Gifts","description":null}},)"
+                R"({"op":"DELETE","table":"drillsStock","id":"s1"}]})"));
     }
 
     void failedAnswerKeepsTheBatchAndTheNextCallSendsItAgain()
@@ -241,7 +256,8 @@ private Q_SLOTS:
 
         QCOMPARE(server_->requests.size(), std::size_t(2));
         QCOMPARE(auth_->tokenRequests, (QList<bool> { false, true }));
-        QCOMPARE(UploadServer::header(server_->requests[1], "authorization"), QStringLiteral("Bearer token-2"));
+        QCOMPARE(UploadServer::header(server_->requests[1], "authorization"),
+            QStringLiteral("Bearer token-2"));
         QCOMPARE(UploadServer::ids(server_->requests[1]), UploadServer::ids(server_->requests[0]));
         QCOMPARE(queued(), 0);
     }
@@ -269,7 +285,8 @@ private Q_SLOTS:
         QCOMPARE(log.lines(test::LogCapture::Level::error), QStringList { expected });
         QCOMPARE(reporter_->reports.size(), std::size_t(1));
         QCOMPARE(reporter_->reports[0].error, expected);
-        QCOMPARE(reporter_->reports[0].reason, QStringLiteral("PowerSync upload entries rejected by the server"));
+        QCOMPARE(reporter_->reports[0].reason,
+            QStringLiteral("PowerSync upload entries rejected by the server"));
         QCOMPARE(queued(), 0);
     }
 
@@ -320,7 +337,8 @@ private Q_SLOTS:
         auto connector = makeConnector(std::chrono::milliseconds(300));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(uploadFailure(*connector), QStringLiteral("sync/upload did not answer within 300 ms"));
+        QCOMPARE(
+            uploadFailure(*connector), QStringLiteral("sync/upload did not answer within 300 ms"));
         QVERIFY(clock.elapsed() >= 250);
         QVERIFY(clock.elapsed() < 10'000);
         QCOMPARE(server_->requests.size(), std::size_t(1));
@@ -336,7 +354,8 @@ private Q_SLOTS:
         database_->enqueuePuts(2);
         const QString address = server_->baseUrl();
         server_.reset();
-        MosaSyncConnector connector(kUser, *auth_, { address, QString(), std::chrono::milliseconds(5000) });
+        MosaSyncConnector connector(
+            kUser, *auth_, { address, QString(), std::chrono::milliseconds(5000) });
         QString failure;
         try {
             test::awaitTask(connector.uploadData(*database_));
@@ -364,8 +383,10 @@ private Q_SLOTS:
             auth_->signOut();
         else
             auth_->signIn(signedIn);
-        QCOMPARE(uploadFailure(*connector), QStringLiteral("Auth user changed under the sync connector"));
-        QCOMPARE(credentialsFailure(*connector), QStringLiteral("Auth user changed under the sync connector"));
+        QCOMPARE(uploadFailure(*connector),
+            QStringLiteral("Auth user changed under the sync connector"));
+        QCOMPARE(credentialsFailure(*connector),
+            QStringLiteral("Auth user changed under the sync connector"));
         QVERIFY(server_->requests.empty());
         QCOMPARE(queued(), 3);
     }
@@ -375,7 +396,8 @@ private Q_SLOTS:
         database_->enqueuePuts(3);
         auth_->duringTokenRequest = [this] { auth_->signIn(QStringLiteral("user-b")); };
         auto connector = makeConnector();
-        QCOMPARE(uploadFailure(*connector), QStringLiteral("Auth user changed under the sync connector"));
+        QCOMPARE(uploadFailure(*connector),
+            QStringLiteral("Auth user changed under the sync connector"));
         QVERIFY(server_->requests.empty());
         QCOMPARE(queued(), 3);
     }
@@ -383,7 +405,8 @@ private Q_SLOTS:
     void givesTheSyncServiceCredentialsOfThePinnedAccount()
     {
         auto connector = makeConnector();
-        const std::optional<SyncCredentials> credentials = test::awaitTask(connector->fetchCredentials());
+        const std::optional<SyncCredentials> credentials
+            = test::awaitTask(connector->fetchCredentials());
         QVERIFY(credentials.has_value());
         QCOMPARE(credentials->endpoint, QStringLiteral("http://127.0.0.1:9/sync"));
         QCOMPARE(credentials->token, QStringLiteral("token-1"));
@@ -400,7 +423,8 @@ private:
     {
         return std::make_unique<MosaSyncConnector>(kUser,
             *auth_,
-            MosaSyncConnector::Options { server_->baseUrl(), QStringLiteral("http://127.0.0.1:9/sync/"), timeout });
+            MosaSyncConnector::Options {
+                server_->baseUrl(), QStringLiteral("http://127.0.0.1:9/sync/"), timeout });
     }
 
     QString uploadFailure(MosaSyncConnector &connector)

@@ -23,7 +23,10 @@ namespace {
 
 class NullConnector final : public SyncBackendConnector {
 public:
-    QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override
+    {
+        co_return std::nullopt;
+    }
     QCoro::Task<> uploadData(SyncDatabase &) override { co_return; }
 };
 
@@ -149,7 +152,8 @@ private Q_SLOTS:
     void failedOpenLeavesNothingOpen()
     {
         failInitialize_ = true;
-        QCOMPARE(failureOf(service_->open("userA")), QStringLiteral("The database file cannot be opened"));
+        QCOMPARE(failureOf(service_->open("userA")),
+            QStringLiteral("The database file cannot be opened"));
         QCOMPARE(opened_.front()->closeCalls, 1);
         QVERIFY(!service_->uid());
         QVERIFY_THROWS_EXCEPTION(std::logic_error, (void)service_->database());
@@ -175,7 +179,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, uid);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::awaitTask(service_->open(uid)));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::awaitTask(service_->deleteLocalDatabase(uid)));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument, test::awaitTask(service_->deleteLocalDatabase(uid)));
         QVERIFY(opened_.empty());
         QVERIFY(QDir(dir_->path()).isEmpty());
     }
@@ -286,7 +291,9 @@ private Q_SLOTS:
         touch(path + "-shm");
         test::LogCapture log;
         test::awaitTask(service_->deleteLocalDatabase("userB"));
-        QCOMPARE(log.count(test::LogCapture::Level::error, "Failed to delete sync db file " + path + "-wal: "), 1);
+        QCOMPARE(log.count(test::LogCapture::Level::error,
+                     "Failed to delete sync db file " + path + "-wal: "),
+            1);
         QCOMPARE(log.allLines().size(), 1);
         QVERIFY(!QFile::exists(path));
         QVERIFY(!QFile::exists(path + "-shm"));
@@ -354,7 +361,8 @@ private Q_SLOTS:
 
     void firstSyncWaitNeedsAnOpenDatabase()
     {
-        QCOMPARE(failureOf(service_->waitForFirstSync()), QStringLiteral("Sync database is not open"));
+        QCOMPARE(
+            failureOf(service_->waitForFirstSync()), QStringLiteral("Sync database is not open"));
     }
 
     void migrationModesKeepTheirStoredNames()

@@ -56,9 +56,11 @@ Project fullKit()
         localMs(1709650000000),
         localMs(1709653600000),
         std::chrono::milliseconds(3000000) } };
-    kit.bagsRequired = { BagsRequiredRecord { DrillType::CrystalRound, QStringLiteral("310"), 2.0 } };
-    kit.progressImages = { ProgressImageRecord {
-        QStringLiteral("https://photos.example/p1.jpg"), QStringLiteral("Day one"), localMs(1709650000000) } };
+    kit.bagsRequired
+        = { BagsRequiredRecord { DrillType::CrystalRound, QStringLiteral("310"), 2.0 } };
+    kit.progressImages = { ProgressImageRecord { QStringLiteral("https://photos.example/p1.jpg"),
+        QStringLiteral("Day one"),
+        localMs(1709650000000) } };
     kit.colourIssues = { ColourIssue { QStringLiteral("310"),
         ColourIssueType::notEnough,
         1.5,
@@ -90,7 +92,8 @@ SqlRow storedRow(const QString &id, const Project &kit)
 
 QString text(const Json &value)
 {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QStringLiteral("<not text>");
+    return value.is_string() ? QString::fromStdString(value.get<std::string>())
+                             : QStringLiteral("<not text>");
 }
 
 } // namespace
@@ -128,8 +131,10 @@ private Q_SLOTS:
         QCOMPARE(stock.columns[2], (SyncColumn { "Round", SyncColumnType::real }));
         QCOMPARE(stock.columns.size(), std::size_t(7));
         QCOMPARE(schema.tables[2].columns,
-            (std::vector<SyncColumn> { { "docType", SyncColumnType::text }, { "data", SyncColumnType::text } }));
-        QCOMPARE(schema.tables[3].columns.back(), (SyncColumn { "position", SyncColumnType::real }));
+            (std::vector<SyncColumn> {
+                { "docType", SyncColumnType::text }, { "data", SyncColumnType::text } }));
+        QCOMPARE(
+            schema.tables[3].columns.back(), (SyncColumn { "position", SyncColumnType::real }));
     }
 
     void kitRowHasTheThirtyWrittenColumnsInTableOrder()
@@ -185,11 +190,16 @@ private Q_SLOTS:
     {
         const Project kit = fullKit();
         const Json row = projectToRow(kit);
-        QCOMPARE(test::jsonText(Json::parse(text(row["tags"]).toStdString())), test::jsonText((Json { "tag-a", "tag-b" })));
-        QCOMPARE(test::jsonText(Json::parse(text(row["dimensions"]).toStdString())), test::jsonText(kit.dimensions->toJson()));
-        QCOMPARE(test::jsonText(Json::parse(text(row["leftovers"]).toStdString())), test::jsonText(kit.leftovers->toJson()));
-        QCOMPARE(test::jsonText(Json::parse(text(row["colourIssues"]).toStdString())), test::jsonText(Json::array({ kit.colourIssues.front().toJson() })));
-        QCOMPARE(test::jsonText(Json::parse(text(row["workLogRecords"]).toStdString())), test::jsonText(Json::array({ kit.workLogRecords.front().toJson() })));
+        QCOMPARE(test::jsonText(Json::parse(text(row["tags"]).toStdString())),
+            test::jsonText((Json { "tag-a", "tag-b" })));
+        QCOMPARE(test::jsonText(Json::parse(text(row["dimensions"]).toStdString())),
+            test::jsonText(kit.dimensions->toJson()));
+        QCOMPARE(test::jsonText(Json::parse(text(row["leftovers"]).toStdString())),
+            test::jsonText(kit.leftovers->toJson()));
+        QCOMPARE(test::jsonText(Json::parse(text(row["colourIssues"]).toStdString())),
+            test::jsonText(Json::array({ kit.colourIssues.front().toJson() })));
+        QCOMPARE(test::jsonText(Json::parse(text(row["workLogRecords"]).toStdString())),
+            test::jsonText(Json::array({ kit.workLogRecords.front().toJson() })));
         QCOMPARE(text(row["drillType"]), QStringLiteral("CrystalRound"));
         QCOMPARE(text(row["status"]), QStringLiteral("completedSold"));
         QCOMPARE(test::jsonText(row["cost"]), test::jsonText(Json(12.5)));
@@ -244,7 +254,8 @@ private Q_SLOTS:
         QTest::newRow("empty text") << "\"\"" << QStringList();
         QTest::newRow("not text") << "12" << QStringList();
         QTest::newRow("ids") << "\"[\\\"a\\\",\\\"b\\\"]\"" << QStringList { "a", "b" };
-        QTest::newRow("numbers among ids") << "\"[\\\"a\\\",3,\\\"b\\\",null]\"" << QStringList { "a", "b" };
+        QTest::newRow("numbers among ids")
+            << "\"[\\\"a\\\",3,\\\"b\\\",null]\"" << QStringList { "a", "b" };
         QTest::newRow("not a list") << "\"{\\\"a\\\":1}\"" << QStringList();
     }
 
@@ -272,16 +283,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("status NULL") << "status" << "null";
-        QTest::newRow("unknown status") << "status" << "\"halfDone\"";
-        QTest::newRow("drill type missing") << "drillType" << "null";
-        QTest::newRow("tags not JSON") << "tags" << "\"[oops\"";
-        QTest::newRow("colour issues not JSON") << "colourIssues" << "\"{\"";
-        QTest::newRow("work log not JSON") << "workLogRecords" << "\"nope\"";
-        QTest::newRow("work log element bad") << "workLogRecords" << "\"[{\\\"recordId\\\":3}]\"";
-        QTest::newRow("dimensions not JSON") << "dimensions" << "\"40x50\"";
-        QTest::newRow("date not ISO") << "dateStarted" << "\"5 March\"";
-        QTest::newRow("cost as text") << "cost" << "\"12\"";
+        QTest::newRow("status NULL") << "status"
+                                     << "null";
+        QTest::newRow("unknown status") << "status"
+                                        << "\"halfDone\"";
+        QTest::newRow("drill type missing") << "drillType"
+                                            << "null";
+        QTest::newRow("tags not JSON") << "tags"
+                                       << "\"[oops\"";
+        QTest::newRow("colour issues not JSON") << "colourIssues"
+                                                << "\"{\"";
+        QTest::newRow("work log not JSON") << "workLogRecords"
+                                           << "\"nope\"";
+        QTest::newRow("work log element bad") << "workLogRecords"
+                                              << "\"[{\\\"recordId\\\":3}]\"";
+        QTest::newRow("dimensions not JSON") << "dimensions"
+                                             << "\"40x50\"";
+        QTest::newRow("date not ISO") << "dateStarted"
+                                      << "\"5 March\"";
+        QTest::newRow("cost as text") << "cost"
+                                      << "\"12\"";
     }
 
     void leavesOutRowsThatDoNotReadAndLogsEach()
@@ -296,8 +317,8 @@ private Q_SLOTS:
         bad[column.toStdString()] = Json::parse(stored.toStdString());
 
         test::LogCapture log;
-        const QList<Project> kits = projectsFromRows(
-            { storedRow("first", first), bad, storedRow("last", last) });
+        const QList<Project> kits
+            = projectsFromRows({ storedRow("first", first), bad, storedRow("last", last) });
         QCOMPARE(kits, (QList<Project> { first, last }));
         QCOMPARE(log.count(test::LogCapture::Level::error, "Error parsing the project row "), 1);
     }
@@ -329,27 +350,33 @@ private Q_SLOTS:
         QCOMPARE(test::jsonText(insert.params[30]), test::jsonText(Json("EUR")));
 
         const SqlStatement update = updateProjectStatement("id-1", kit);
-        QVERIFY(update.sql.startsWith("UPDATE projects SET imageUrl = ?, projectName = ?, isWishList = ?,"));
+        QVERIFY(update.sql.startsWith(
+            "UPDATE projects SET imageUrl = ?, projectName = ?, isWishList = ?,"));
         QVERIFY(update.sql.endsWith("tags = ?, currency = ? WHERE id = ?"));
         QCOMPARE(update.sql.count('?'), 31);
         QCOMPARE(test::jsonText(update.params.back()), test::jsonText(Json("id-1")));
-        QCOMPARE(test::jsonText(update.params.front()), test::jsonText(Json("https://photos.example/cover.jpg")));
+        QCOMPARE(test::jsonText(update.params.front()),
+            test::jsonText(Json("https://photos.example/cover.jpg")));
     }
 
     void buildsTheStockStatements()
     {
         QCOMPARE(drillsStockInsertSql(),
-            QStringLiteral(R"(INSERT OR REPLACE INTO drillsStock (id, "colorId", "Round", "Square", )"
-                           R"("Special", "CrystalRound", "CrystalSquare", "CrystalSpecial") )"
-                           R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?))"));
+            QStringLiteral(
+                R"(INSERT OR REPLACE INTO drillsStock (id, "colorId", "Round", "Square", )"
+                R"("Special", "CrystalRound", "CrystalSquare", "CrystalSpecial") )"
+                R"(VALUES (?, ?, ?, ?, ?, ?, ?, ?))"));
         QCOMPARE(drillsStockUpdateSql({ DrillType::Square, DrillType::CrystalSpecial }),
-            QStringLiteral(R"(UPDATE drillsStock SET "Square" = ?, "CrystalSpecial" = ? WHERE id = ?)"));
+            QStringLiteral(
+                R"(UPDATE drillsStock SET "Square" = ?, "CrystalSpecial" = ? WHERE id = ?)"));
     }
 
     void namesConfigurationRowsAndMakesVersionFourIds()
     {
-        QCOMPARE(configurationRowId("4fQx", kCustomColorsDocType), QStringLiteral("4fQx:customColors"));
-        QCOMPARE(configurationRowId("4fQx", kPreferencesDocType), QStringLiteral("4fQx:preferences"));
+        QCOMPARE(
+            configurationRowId("4fQx", kCustomColorsDocType), QStringLiteral("4fQx:customColors"));
+        QCOMPARE(
+            configurationRowId("4fQx", kPreferencesDocType), QStringLiteral("4fQx:preferences"));
         const QRegularExpression v4(
             "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
         const QString first = newRowId();
@@ -364,14 +391,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::addColumn<double>("position");
         QTest::newRow("complete")
-            << R"({"id":"t1","label":"Gifts","color":"RED","description":"For Mum","position":2.5})" << true
-            << "For Mum" << 2.5;
+            << R"({"id":"t1","label":"Gifts","color":"RED","description":"For Mum","position":2.5})"
+            << true << "For Mum" << 2.5;
         QTest::newRow("empty description, no position")
-            << R"({"id":"t1","label":"Gifts","color":"RED","description":"","position":null})" << true
-            << "" << 0.0;
-        QTest::newRow("no label") << R"({"id":"t1","label":null,"color":"RED"})" << false << "" << 0.0;
-        QTest::newRow("blank label") << R"({"id":"t1","label":"  ","color":"RED"})" << false << "" << 0.0;
-        QTest::newRow("id not text") << R"({"id":7,"label":"Gifts","color":"RED"})" << false << "" << 0.0;
+            << R"({"id":"t1","label":"Gifts","color":"RED","description":"","position":null})"
+            << true << "" << 0.0;
+        QTest::newRow("no label") << R"({"id":"t1","label":null,"color":"RED"})" << false << ""
+                                  << 0.0;
+        QTest::newRow("blank label")
+            << R"({"id":"t1","label":"  ","color":"RED"})" << false << "" << 0.0;
+        QTest::newRow("id not text")
+            << R"({"id":7,"label":"Gifts","color":"RED"})" << false << "" << 0.0;
     }
 
     void readsTagRows()
@@ -383,7 +413,8 @@ private Q_SLOTS:
         test::LogCapture log;
         const std::optional<Tag> tag = tagFromRow(Json::parse(row.toStdString()));
         QCOMPARE(tag.has_value(), read);
-        QCOMPARE(log.count(test::LogCapture::Level::error, "Leaving out the tag row "), read ? 0 : 1);
+        QCOMPARE(
+            log.count(test::LogCapture::Level::error, "Leaving out the tag row "), read ? 0 : 1);
         if (!tag)
             return;
         QCOMPARE(tag->id, QStringLiteral("t1"));
@@ -403,8 +434,10 @@ private Q_SLOTS:
             R"({"customColors":[{"colorId":"custom_1","colorCode":"C1","colorName":"Sky","color":4278190335}]})");
         QCOMPARE(colours.size(), 1);
         QCOMPARE(colours.front().colorId, QStringLiteral("custom_1"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)customColorsFromData(R"({"customColors":3})"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)customColorsFromData(R"({"customColors":[3]})"));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument, (void)customColorsFromData(R"({"customColors":3})"));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument, (void)customColorsFromData(R"({"customColors":[3]})"));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)customColorsFromData("{"));
     }
 };
