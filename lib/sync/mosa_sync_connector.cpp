@@ -158,8 +158,8 @@ QCoro::Task<> MosaSyncConnector::uploadBatch(const CrudBatch &batch)
     }
     const auto errors = reply.find("errors");
     if (errors != reply.end() && errors->is_array() && !errors->empty()) {
-        // The server keeps no copy of a rejected change, and the batch is completed anyway so
-        // that one bad row cannot block the queue: the report is what is left of it.
+        // Rejected changes are completed with the rest so that one bad row cannot block the
+        // queue for good; the log line and the report are all that is left of them.
         const QString message = QStringLiteral("sync/upload entry errors: ") + jsonText(*errors);
         logger().e(message);
         CrashReporter::instance().recordError(
