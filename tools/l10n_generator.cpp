@@ -43,7 +43,8 @@ constexpr std::array kLanguages = {
     LanguageInfo{"uk", "AppLocalizationsUk", "Language::uk"},
 };
 
-// Keys that C++ reserves get a trailing underscore as their member name.
+// Keys that C++ or Qt reserve, or that AppLocalizations uses itself, get a trailing underscore
+// as their member name.
 const std::vector<std::string> kReservedWords = {
     "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
     "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
@@ -56,7 +57,7 @@ const std::vector<std::string> kReservedWords = {
     "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
     "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
     "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq", "emit", "signals",
-    "slots", "foreach", "forever", "localeName", "of"};
+    "slots", "foreach", "forever", "localeName", "of", "isSupported", "supportedLocales"};
 
 struct Message {
     std::string key;

@@ -65,7 +65,7 @@ const AppLocalizations &AppLocalizations::of(const QObject *context)
     return *scope->catalogue();
 }
 
-const QStringList &supportedLocales()
+const QStringList &AppLocalizations::supportedLocales()
 {
     static const QStringList locales = {QStringLiteral("en"),
                                         QStringLiteral("de"),
@@ -82,7 +82,7 @@ QString localeLanguageCode(const QString &locale)
     return parts.isEmpty() ? QString() : replaceDeprecatedCode(parts.first().toLower());
 }
 
-bool isSupportedLocale(const QString &locale)
+bool AppLocalizations::isSupported(const QString &locale)
 {
     return languageFromCode(localeLanguageCode(locale)).has_value();
 }
@@ -122,16 +122,16 @@ QString chooseAppLanguage(const std::optional<QString> &storedChoice,
                           const QStringList &deviceLanguages)
 {
     if (storedChoice) {
-        if (isSupportedLocale(*storedChoice))
+        if (AppLocalizations::isSupported(*storedChoice))
             return localeLanguageCode(*storedChoice);
         logger().w("The stored language is not one of the catalogue's, following the device: "
                    + *storedChoice);
     }
     for (const QString &language : deviceLanguages) {
-        if (isSupportedLocale(language))
+        if (AppLocalizations::isSupported(language))
             return localeLanguageCode(language);
     }
-    return supportedLocales().first();
+    return AppLocalizations::supportedLocales().first();
 }
 
 void installAppLocalizations(std::unique_ptr<AppLocalizations> catalogue)

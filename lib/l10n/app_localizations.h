@@ -29,22 +29,22 @@ public:
     // before a catalogue is installed is a programming fault and throws std::logic_error.
     [[nodiscard]] static const AppLocalizations &of(const QObject *context = nullptr);
 
+    // True when the locale's language code is one of the catalogue's; script and country are
+    // ignored.
+    [[nodiscard]] static bool isSupported(const QString &locale);
+
+    // The supported locales in the order the application declares them: "en", "de", "es",
+    // "fr", "nl", "uk".
+    [[nodiscard]] static const QStringList &supportedLocales();
+
 private:
     QString localeName_;
 };
-
-// The supported locales in the order the application declares them: "en", "de", "es", "fr",
-// "nl", "uk".
-[[nodiscard]] const QStringList &supportedLocales();
 
 // The language code of a locale tag ("pt-BR", "de_AT", "iw"), lower case, with the deprecated
 // codes replaced by their current ones ("in" → "id", "iw" → "he", "ji" → "yi", "jw" → "jv",
 // "mo" → "ro").
 [[nodiscard]] QString localeLanguageCode(const QString &locale);
-
-// True when the locale's language code is one of the catalogue's; script and country are
-// ignored.
-[[nodiscard]] bool isSupportedLocale(const QString &locale);
 
 // A new catalogue object of the locale's language. Any other language is a programming fault:
 // std::invalid_argument naming the locale.

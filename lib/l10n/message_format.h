@@ -57,6 +57,7 @@ constexpr PluralForms operator|(PluralForms a, PluralForm b)
 [[nodiscard]] QString decimalPatternNumber(Language language, double value);
 
 // A parameter that a message only inserts: a text, or a number written in its plain form.
+// Its constructors are implicit on purpose: a caller passes a text or a number straight on.
 class MessageValue final {
 public:
     MessageValue(const QString &text) : text_(text) {}

@@ -23,7 +23,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        for (const QString &code : supportedLocales())
+        for (const QString &code : AppLocalizations::supportedLocales())
             QTest::newRow(qPrintable(code)) << code << code;
         QTest::newRow("country is ignored") << "de_AT" << "de";
         QTest::newRow("script and country") << "uk-Cyrl-UA" << "uk";
@@ -34,7 +34,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, locale);
         QFETCH(QString, expected);
-        QVERIFY(isSupportedLocale(locale));
+        QVERIFY(AppLocalizations::isSupported(locale));
         const auto catalogue = lookupAppLocalizations(locale);
         QCOMPARE(catalogue->localeName(), expected);
     }
@@ -50,7 +50,7 @@ private Q_SLOTS:
 
     void declaresTheSupportedLocalesInOrder()
     {
-        QCOMPARE(supportedLocales(),
+        QCOMPARE(AppLocalizations::supportedLocales(),
                  (QStringList{"en", "de", "es", "fr", "nl", "uk"}));
     }
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, locale);
         QFETCH(QString, named);
-        QVERIFY(!isSupportedLocale(locale));
+        QVERIFY(!AppLocalizations::isSupported(locale));
         try {
             (void)lookupAppLocalizations(locale);
             QFAIL("an unsupported locale was loaded");
@@ -177,7 +177,7 @@ private Q_SLOTS:
 
     void insertsPlainCountsUngrouped()
     {
-        for (const QString &code : supportedLocales()) {
+        for (const QString &code : AppLocalizations::supportedLocales()) {
             const auto catalogue = lookupAppLocalizations(code);
             QVERIFY2(catalogue->filterProjects(1234).contains(u"1234"), qPrintable(code));
             QVERIFY2(catalogue->catalogueRangeOne(1234, 5678).contains(u"1234"),
