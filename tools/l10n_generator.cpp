@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -35,29 +35,117 @@ struct LanguageInfo {
 };
 
 constexpr std::array kLanguages = {
-    LanguageInfo{"en", "AppLocalizationsEn", "Language::en"},
-    LanguageInfo{"de", "AppLocalizationsDe", "Language::de"},
-    LanguageInfo{"es", "AppLocalizationsEs", "Language::es"},
-    LanguageInfo{"fr", "AppLocalizationsFr", "Language::fr"},
-    LanguageInfo{"nl", "AppLocalizationsNl", "Language::nl"},
-    LanguageInfo{"uk", "AppLocalizationsUk", "Language::uk"},
+    LanguageInfo { "en", "AppLocalizationsEn", "Language::en" },
+    LanguageInfo { "de", "AppLocalizationsDe", "Language::de" },
+    LanguageInfo { "es", "AppLocalizationsEs", "Language::es" },
+    LanguageInfo { "fr", "AppLocalizationsFr", "Language::fr" },
+    LanguageInfo { "nl", "AppLocalizationsNl", "Language::nl" },
+    LanguageInfo { "uk", "AppLocalizationsUk", "Language::uk" },
 };
 
 // Keys that C++ or Qt reserve, or that AppLocalizations uses itself, get a trailing underscore
 // as their member name.
-const std::vector<std::string> kReservedWords = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
-    "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
-    "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
-    "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast",
-    "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
-    "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
-    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
-    "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
-    "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
-    "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
-    "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq", "emit", "signals",
-    "slots", "foreach", "forever", "localeName", "of", "isSupported", "supportedLocales"};
+const std::vector<std::string> kReservedWords = { "alignas",
+    "alignof",
+    "and",
+    "and_eq",
+    "asm",
+    "auto",
+    "bitand",
+    "bitor",
+    "bool",
+    "break",
+    "case",
+    "catch",
+    "char",
+    "char8_t",
+    "char16_t",
+    "char32_t",
+    "class",
+    "compl",
+    "concept",
+    "const",
+    "consteval",
+    "constexpr",
+    "constinit",
+    "const_cast",
+    "continue",
+    "co_await",
+    "co_return",
+    "co_yield",
+    "decltype",
+    "default",
+    "delete",
+    "do",
+    "double",
+    "dynamic_cast",
+    "else",
+    "enum",
+    "explicit",
+    "export",
+    "extern",
+    "false",
+    "float",
+    "for",
+    "friend",
+    "goto",
+    "if",
+    "inline",
+    "int",
+    "long",
+    "mutable",
+    "namespace",
+    "new",
+    "noexcept",
+    "not",
+    "not_eq",
+    "nullptr",
+    "operator",
+    "or",
+    "or_eq",
+    "private",
+    "protected",
+    "public",
+    "register",
+    "reinterpret_cast",
+    "requires",
+    "return",
+    "short",
+    "signed",
+    "sizeof",
+    "static",
+    "static_assert",
+    "static_cast",
+    "struct",
+    "switch",
+    "template",
+    "this",
+    "thread_local",
+    "throw",
+    "true",
+    "try",
+    "typedef",
+    "typeid",
+    "typename",
+    "union",
+    "unsigned",
+    "using",
+    "virtual",
+    "void",
+    "volatile",
+    "wchar_t",
+    "while",
+    "xor",
+    "xor_eq",
+    "emit",
+    "signals",
+    "slots",
+    "foreach",
+    "forever",
+    "localeName",
+    "of",
+    "isSupported",
+    "supportedLocales" };
 
 struct Message {
     std::string key;
@@ -128,7 +216,7 @@ std::vector<Message> readEnglish(const fs::path &file, const Json &json)
             report(file, key, "the template must be a text");
             continue;
         }
-        Message message{key, value.get<std::string>(), {}, {}};
+        Message message { key, value.get<std::string>(), {}, {} };
         if (const auto meta = json.find("@" + key); meta != json.end()) {
             const auto parameters = meta->find("parameters");
             if (parameters == meta->end() || !parameters->is_array()) {
@@ -147,7 +235,7 @@ std::vector<Message> readEnglish(const fs::path &file, const Json &json)
                     if (format == "decimalPattern" && *type != MessageParameterType::integer
                         && *type != MessageParameterType::number)
                         report(file, key, "only an int or a num can take the decimal pattern");
-                    message.parameters.push_back({*type, format == "decimalPattern"});
+                    message.parameters.push_back({ *type, format == "decimalPattern" });
                     message.descriptions.push_back(parameter.value("description", std::string()));
                 }
             }
@@ -162,9 +250,9 @@ std::vector<Message> readEnglish(const fs::path &file, const Json &json)
 }
 
 std::vector<std::vector<MessagePart>> readLanguage(const fs::path &file,
-                                                   const Json &json,
-                                                   const LanguageInfo &language,
-                                                   const std::vector<Message> &messages)
+    const Json &json,
+    const LanguageInfo &language,
+    const std::vector<Message> &messages)
 {
     std::vector<std::vector<MessagePart>> templates(messages.size());
     if (!json.is_object())
@@ -192,9 +280,8 @@ std::vector<std::vector<MessagePart>> readLanguage(const fs::path &file,
     for (const auto &[key, value] : json.items()) {
         if (key.starts_with('@'))
             continue;
-        const bool known = std::any_of(messages.begin(), messages.end(), [&key](const auto &m) {
-            return m.key == key;
-        });
+        const bool known = std::any_of(
+            messages.begin(), messages.end(), [&key](const auto &m) { return m.key == key; });
         if (!known)
             report(file, key, "not a key of the English catalogue");
     }
@@ -275,8 +362,7 @@ std::string signature(const Message &message, const std::vector<int> &named, boo
             out += ", ";
         const int number = static_cast<int>(at) + 1;
         std::string type = parameterDeclaration(message.parameters[at]);
-        const bool name
-            = withNames && std::find(named.begin(), named.end(), number) != named.end();
+        const bool name = withNames && std::find(named.begin(), named.end(), number) != named.end();
         if (name)
             out += type + (type.ends_with('&') ? "" : " ") + "arg" + std::to_string(number);
         else
@@ -297,12 +383,12 @@ std::string insertion(const Message &message, int number, const LanguageInfo &la
     switch (parameter.type) {
     case MessageParameterType::integer:
         return parameter.decimalPattern
-                   ? "decimalPatternNumber(" + std::string(language.enumName) + ", " + name + ")"
-                   : "QString::number(" + name + ")";
+            ? "decimalPatternNumber(" + std::string(language.enumName) + ", " + name + ")"
+            : "QString::number(" + name + ")";
     case MessageParameterType::number:
         return parameter.decimalPattern
-                   ? "decimalPatternNumber(" + std::string(language.enumName) + ", " + name + ")"
-                   : "plainNumber(" + name + ")";
+            ? "decimalPatternNumber(" + std::string(language.enumName) + ", " + name + ")"
+            : "plainNumber(" + name + ")";
     case MessageParameterType::text:
         return name;
     case MessageParameterType::value:
@@ -313,10 +399,10 @@ std::string insertion(const Message &message, int number, const LanguageInfo &la
 }
 
 void emitParts(std::ostream &out,
-               const std::vector<MessagePart> &parts,
-               const Message &message,
-               const LanguageInfo &language,
-               const std::string &indent)
+    const std::vector<MessagePart> &parts,
+    const Message &message,
+    const LanguageInfo &language,
+    const std::string &indent)
 {
     for (const auto &part : parts) {
         switch (part.kind) {
@@ -451,8 +537,8 @@ std::string languageSource(const Catalogue &catalogue, std::size_t languageIndex
     for (std::size_t at = 0; at < catalogue.messages.size(); ++at) {
         const auto &message = catalogue.messages[at];
         const auto &parts = catalogue.templates[languageIndex][at];
-        out << "\nQString " << language.className << "::"
-            << signature(message, usedParameters(parts), true) << "\n{\n";
+        out << "\nQString " << language.className
+            << "::" << signature(message, usedParameters(parts), true) << "\n{\n";
         if (parts.empty()) {
             out << "    return QString();\n}\n";
             continue;

@@ -30,11 +30,11 @@ QStringList localeParts(const QString &locale)
 QString replaceDeprecatedCode(const QString &code)
 {
     static const QList<std::pair<QString, QString>> replaced = {
-        {QStringLiteral("in"), QStringLiteral("id")},
-        {QStringLiteral("iw"), QStringLiteral("he")},
-        {QStringLiteral("ji"), QStringLiteral("yi")},
-        {QStringLiteral("jw"), QStringLiteral("jv")},
-        {QStringLiteral("mo"), QStringLiteral("ro")},
+        { QStringLiteral("in"), QStringLiteral("id") },
+        { QStringLiteral("iw"), QStringLiteral("he") },
+        { QStringLiteral("ji"), QStringLiteral("yi") },
+        { QStringLiteral("jw"), QStringLiteral("jv") },
+        { QStringLiteral("mo"), QStringLiteral("ro") },
     };
     for (const auto &[deprecated, current] : replaced) {
         if (code == deprecated)
@@ -49,7 +49,7 @@ QString describeAsker(const QObject *context)
         return QStringLiteral("no context");
     const QString name = context->objectName();
     return QString::fromLatin1(context->metaObject()->className())
-           + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
+        + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
 }
 
 } // namespace
@@ -67,12 +67,12 @@ const AppLocalizations &AppLocalizations::of(const QObject *context)
 
 const QStringList &AppLocalizations::supportedLocales()
 {
-    static const QStringList locales = {QStringLiteral("en"),
-                                        QStringLiteral("de"),
-                                        QStringLiteral("es"),
-                                        QStringLiteral("fr"),
-                                        QStringLiteral("nl"),
-                                        QStringLiteral("uk")};
+    static const QStringList locales = { QStringLiteral("en"),
+        QStringLiteral("de"),
+        QStringLiteral("es"),
+        QStringLiteral("fr"),
+        QStringLiteral("nl"),
+        QStringLiteral("uk") };
     return locales;
 }
 
@@ -95,8 +95,7 @@ std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &locale)
         QStringList parts = localeParts(locale);
         if (!parts.isEmpty())
             parts.first() = code;
-        throw std::invalid_argument(
-            "AppLocalizations.delegate failed to load unsupported locale \""
+        throw std::invalid_argument("AppLocalizations.delegate failed to load unsupported locale \""
             + parts.join(u'_').toStdString()
             + "\". This is likely a fault in the generation of the localizations; please report "
               "it with a reproducible sample.");
@@ -118,14 +117,14 @@ std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &locale)
     return std::make_unique<AppLocalizationsEn>(code);
 }
 
-QString chooseAppLanguage(const std::optional<QString> &storedChoice,
-                          const QStringList &deviceLanguages)
+QString chooseAppLanguage(
+    const std::optional<QString> &storedChoice, const QStringList &deviceLanguages)
 {
     if (storedChoice) {
         if (AppLocalizations::isSupported(*storedChoice))
             return localeLanguageCode(*storedChoice);
         logger().w("The stored language is not one of the catalogue's, following the device: "
-                   + *storedChoice);
+            + *storedChoice);
     }
     for (const QString &language : deviceLanguages) {
         if (AppLocalizations::isSupported(language))

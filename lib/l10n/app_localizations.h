@@ -20,7 +20,10 @@ namespace mosalo {
 // language change replaces it.
 class AppLocalizations : public AppLocalizationsKeys {
 public:
-    explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}
+    explicit AppLocalizations(QString localeName)
+        : localeName_(std::move(localeName))
+    {
+    }
 
     // "en", "de", "es", "fr", "nl" or "uk".
     [[nodiscard]] const QString &localeName() const { return localeName_; }
@@ -53,8 +56,8 @@ private:
 // The language code to show: the stored choice of the settings when it is supported, else the
 // first of the device's preferred languages (QLocale::uiLanguages()) whose language is, else
 // "en".
-[[nodiscard]] QString chooseAppLanguage(const std::optional<QString> &storedChoice,
-                                        const QStringList &deviceLanguages);
+[[nodiscard]] QString chooseAppLanguage(
+    const std::optional<QString> &storedChoice, const QStringList &deviceLanguages);
 
 // Makes `catalogue` the one of() answers with, in the application's LocalizationScope.
 void installAppLocalizations(std::unique_ptr<AppLocalizations> catalogue);

@@ -4,21 +4,24 @@
 
 namespace mosalo {
 
-LocalizationScope::LocalizationScope(QObject *parent) : QObject(parent) {}
+LocalizationScope::LocalizationScope(QObject *parent)
+    : QObject(parent)
+{
+}
 
 LocalizationScope::~LocalizationScope() = default;
 
 void LocalizationScope::install(std::unique_ptr<AppLocalizations> catalogue)
 {
-    const bool changed = !catalogue_ || !catalogue
-                         || catalogue_->localeName() != catalogue->localeName();
+    const bool changed
+        = !catalogue_ || !catalogue || catalogue_->localeName() != catalogue->localeName();
     catalogue_ = std::move(catalogue);
     if (changed)
         Q_EMIT localeChanged();
 }
 
-void LocalizationScope::applyLanguage(const std::optional<QString> &storedChoice,
-                                      const QStringList &deviceLanguages)
+void LocalizationScope::applyLanguage(
+    const std::optional<QString> &storedChoice, const QStringList &deviceLanguages)
 {
     install(lookupAppLocalizations(chooseAppLanguage(storedChoice, deviceLanguages)));
 }

@@ -28,8 +28,8 @@ public:
 
     // Installs the language chooseAppLanguage() picks from the stored choice and the device's
     // preferred languages.
-    void applyLanguage(const std::optional<QString> &storedChoice,
-                       const QStringList &deviceLanguages);
+    void applyLanguage(
+        const std::optional<QString> &storedChoice, const QStringList &deviceLanguages);
 
 Q_SIGNALS:
     void localeChanged();

@@ -11,7 +11,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr std::array kLanguageCodes = {u"en", u"de", u"es", u"fr", u"nl", u"uk"};
+constexpr std::array kLanguageCodes = { u"en", u"de", u"es", u"fr", u"nl", u"uk" };
 
 // What the plural rules look at: the value, i (rounded half away from zero, without sign) and
 // v (visible fraction digits, at most three).
@@ -25,9 +25,9 @@ struct PluralOperands {
 PluralOperands operandsOf(qint64 count)
 {
     const qint64 magnitude = count == std::numeric_limits<qint64>::min()
-                                 ? std::numeric_limits<qint64>::max()
-                                 : std::abs(count);
-    return {static_cast<double>(count), magnitude, 0, true};
+        ? std::numeric_limits<qint64>::max()
+        : std::abs(count);
+    return { static_cast<double>(count), magnitude, 0, true };
 }
 
 int visibleFractionDigits(double value)
@@ -44,10 +44,10 @@ PluralOperands operandsOf(double count)
     // 2^63: beyond it the count no longer fits the integer operand.
     constexpr double kLargest = 9223372036854775808.0;
     if (!std::isfinite(count) || std::abs(count) >= kLargest)
-        return {count, 0, 0, false};
+        return { count, 0, 0, false };
     const double rounded = std::round(std::abs(count));
     const bool whole = count == std::trunc(count);
-    return {count, static_cast<qint64>(rounded), whole ? 0 : visibleFractionDigits(count), true};
+    return { count, static_cast<qint64>(rounded), whole ? 0 : visibleFractionDigits(count), true };
 }
 
 PluralForm categoryOf(Language language, const PluralOperands &op)
@@ -119,18 +119,18 @@ NumberSymbols symbolsOf(Language language)
 {
     switch (language) {
     case Language::en:
-        return {u",", u".", 1};
+        return { u",", u".", 1 };
     case Language::de:
     case Language::nl:
-        return {u".", u",", 1};
+        return { u".", u",", 1 };
     case Language::es:
-        return {u".", u",", 2};
+        return { u".", u",", 2 };
     case Language::fr:
-        return {u"\u202F", u",", 1};
+        return { u"\u202F", u",", 1 };
     case Language::uk:
-        return {u"\u00A0", u",", 1};
+        return { u"\u00A0", u",", 1 };
     }
-    return {u",", u".", 1};
+    return { u",", u".", 1 };
 }
 
 QString groupDigits(const QString &digits, const NumberSymbols &symbols)

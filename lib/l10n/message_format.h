@@ -60,16 +60,24 @@ constexpr PluralForms operator|(PluralForms a, PluralForm b)
 // Its constructors are implicit on purpose: a caller passes a text or a number straight on.
 class MessageValue final {
 public:
-    MessageValue(const QString &text) : text_(text) {}
-    MessageValue(const char *text) : text_(QString::fromUtf8(text)) {}
+    MessageValue(const QString &text)
+        : text_(text)
+    {
+    }
+    MessageValue(const char *text)
+        : text_(QString::fromUtf8(text))
+    {
+    }
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    MessageValue(T number)
+    requires(!std::same_as<T, bool>) MessageValue(T number)
         : text_(std::signed_integral<T> ? QString::number(static_cast<qint64>(number))
                                         : QString::number(static_cast<quint64>(number)))
     {
     }
-    MessageValue(double number) : text_(plainNumber(number)) {}
+    MessageValue(double number)
+        : text_(plainNumber(number))
+    {
+    }
 
     [[nodiscard]] const QString &text() const { return text_; }
 

@@ -10,7 +10,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr std::array kPluralForms = {"zero", "one", "two", "few", "many", "other"};
+constexpr std::array kPluralForms = { "zero", "one", "two", "few", "many", "other" };
 
 MessagePart textPart(std::string text)
 {
@@ -21,7 +21,10 @@ MessagePart textPart(std::string text)
 
 class Parser {
 public:
-    explicit Parser(const std::string &text) : text_(text) {}
+    explicit Parser(const std::string &text)
+        : text_(text)
+    {
+    }
 
     std::vector<MessagePart> parseAll()
     {
@@ -112,7 +115,7 @@ private:
     {
         const auto start = pos_;
         while (pos_ < text_.size()
-               && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
+            && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
             ++pos_;
         if (start == pos_)
             fail("expected a name");
@@ -145,8 +148,8 @@ private:
 };
 
 void checkParts(const std::vector<MessagePart> &parts,
-                const std::vector<MessageParameter> &parameters,
-                std::vector<std::string> &problems)
+    const std::vector<MessageParameter> &parameters,
+    std::vector<std::string> &problems)
 {
     for (const auto &part : parts) {
         if (part.kind == MessagePart::Kind::text)
@@ -154,7 +157,7 @@ void checkParts(const std::vector<MessagePart> &parts,
         const std::string name = "{" + std::to_string(part.argument) + "}";
         if (part.argument > static_cast<int>(parameters.size())) {
             problems.push_back("unknown parameter " + name + " (the message has "
-                               + std::to_string(parameters.size()) + ")");
+                + std::to_string(parameters.size()) + ")");
             for (const auto &form : part.forms)
                 checkParts(form.parts, parameters, problems);
             continue;
@@ -162,29 +165,28 @@ void checkParts(const std::vector<MessagePart> &parts,
         const auto type = parameters[part.argument - 1].type;
         const std::string typeName = parameterTypeName(type);
         const bool isNumber = type == MessageParameterType::integer
-                              || type == MessageParameterType::number
-                              || type == MessageParameterType::fraction;
+            || type == MessageParameterType::number || type == MessageParameterType::fraction;
         if (part.kind == MessagePart::Kind::argument) {
             if (type == MessageParameterType::fraction)
                 problems.push_back("type mismatch: " + name
-                                   + " (double) only chooses a plural form and is not inserted");
+                    + " (double) only chooses a plural form and is not inserted");
             continue;
         }
         const bool plural = part.kind == MessagePart::Kind::plural;
         const std::string kind = plural ? "plural" : "select";
         if (plural && !isNumber)
-            problems.push_back("type mismatch: " + name + " (" + typeName
-                               + ") cannot choose a plural form");
+            problems.push_back(
+                "type mismatch: " + name + " (" + typeName + ") cannot choose a plural form");
         if (!plural && isNumber)
-            problems.push_back("type mismatch: " + name + " (" + typeName
-                               + ") cannot choose a select case");
+            problems.push_back(
+                "type mismatch: " + name + " (" + typeName + ") cannot choose a select case");
         std::set<std::string> seen;
         for (const auto &form : part.forms) {
             if (plural
                 && std::find(kPluralForms.begin(), kPluralForms.end(), form.name)
-                       == kPluralForms.end())
-                problems.push_back(kind + " of " + name + " has an unknown form \"" + form.name
-                                   + "\"");
+                    == kPluralForms.end())
+                problems.push_back(
+                    kind + " of " + name + " has an unknown form \"" + form.name + "\"");
             if (!seen.insert(form.name).second)
                 problems.push_back(kind + " of " + name + " defines \"" + form.name + "\" twice");
             checkParts(form.parts, parameters, problems);
@@ -225,11 +227,11 @@ std::string parameterTypeName(MessageParameterType type)
 
 std::optional<MessageParameterType> parameterTypeFromName(const std::string &name)
 {
-    for (auto type : {MessageParameterType::integer,
-                      MessageParameterType::number,
-                      MessageParameterType::fraction,
-                      MessageParameterType::text,
-                      MessageParameterType::value}) {
+    for (auto type : { MessageParameterType::integer,
+             MessageParameterType::number,
+             MessageParameterType::fraction,
+             MessageParameterType::text,
+             MessageParameterType::value }) {
         if (parameterTypeName(type) == name)
             return type;
     }
@@ -241,8 +243,8 @@ std::vector<MessagePart> parseMessageTemplate(const std::string &text)
     return Parser(text).parseAll();
 }
 
-std::vector<std::string> messageTemplateProblems(const std::string &text,
-                                                 const std::vector<MessageParameter> &parameters)
+std::vector<std::string> messageTemplateProblems(
+    const std::string &text, const std::vector<MessageParameter> &parameters)
 {
     std::vector<std::string> problems;
     try {
@@ -257,7 +259,7 @@ std::vector<int> usedParameters(const std::vector<MessagePart> &parts)
 {
     std::set<int> used;
     collectParameters(parts, used);
-    return {used.begin(), used.end()};
+    return { used.begin(), used.end() };
 }
 
 } // namespace mosalo

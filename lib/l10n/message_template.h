@@ -56,8 +56,7 @@ public:
 // unknown parameter, a plural or select without other, a repeated or unknown form, a parameter
 // used against its type. Empty when the template is sound.
 [[nodiscard]] std::vector<std::string> messageTemplateProblems(
-    const std::string &text,
-    const std::vector<MessageParameter> &parameters);
+    const std::string &text, const std::vector<MessageParameter> &parameters);
 
 // The parameter numbers a template inserts or chooses on, ascending, each once.
 [[nodiscard]] std::vector<int> usedParameters(const std::vector<MessagePart> &parts);

@@ -25,9 +25,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         for (const QString &code : AppLocalizations::supportedLocales())
             QTest::newRow(qPrintable(code)) << code << code;
-        QTest::newRow("country is ignored") << "de_AT" << "de";
-        QTest::newRow("script and country") << "uk-Cyrl-UA" << "uk";
-        QTest::newRow("upper case") << "FR" << "fr";
+        QTest::newRow("country is ignored") << "de_AT"
+                                            << "de";
+        QTest::newRow("script and country") << "uk-Cyrl-UA"
+                                            << "uk";
+        QTest::newRow("upper case") << "FR"
+                                    << "fr";
     }
 
     void looksUpEachLanguage()
@@ -51,17 +54,21 @@ private Q_SLOTS:
     void declaresTheSupportedLocalesInOrder()
     {
         QCOMPARE(AppLocalizations::supportedLocales(),
-                 (QStringList{"en", "de", "es", "fr", "nl", "uk"}));
+            (QStringList { "en", "de", "es", "fr", "nl", "uk" }));
     }
 
     void refusesAnUnsupportedLocale_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("named");
-        QTest::newRow("Brazilian Portuguese") << "pt-BR" << "\"pt_BR\"";
-        QTest::newRow("deprecated Hebrew code") << "iw_IL" << "\"he_IL\"";
-        QTest::newRow("deprecated Indonesian code") << "in" << "\"id\"";
-        QTest::newRow("script") << "sr-Latn-RS" << "\"sr_Latn_RS\"";
+        QTest::newRow("Brazilian Portuguese") << "pt-BR"
+                                              << "\"pt_BR\"";
+        QTest::newRow("deprecated Hebrew code") << "iw_IL"
+                                                << "\"he_IL\"";
+        QTest::newRow("deprecated Indonesian code") << "in"
+                                                    << "\"id\"";
+        QTest::newRow("script") << "sr-Latn-RS"
+                                << "\"sr_Latn_RS\"";
     }
 
     void refusesAnUnsupportedLocale()
@@ -76,8 +83,8 @@ private Q_SLOTS:
             const QString text = QString::fromUtf8(error.what());
             QVERIFY2(text.startsWith(QStringLiteral("AppLocalizations.delegate failed to load "
                                                     "unsupported locale ")
-                                     + named + QStringLiteral(". ")),
-                     qPrintable(text));
+                         + named + QStringLiteral(". ")),
+                qPrintable(text));
             QVERIFY(text.contains(u"generation of the localizations"));
             QVERIFY(text.contains(u"reproducible sample"));
         }
@@ -89,19 +96,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("device");
         QTest::addColumn<QString>("expected");
         const std::optional<QString> none;
-        QTest::newRow("stored choice wins") << std::optional<QString>("nl")
-                                            << QStringList{"de-AT", "en"} << "nl";
-        QTest::newRow("Austrian German") << none << QStringList{"de-AT"} << "de";
-        QTest::newRow("Swiss German") << none << QStringList{"de_CH"} << "de";
-        QTest::newRow("Brazilian Portuguese, English") << none << QStringList{"pt-BR", "en"}
-                                                       << "en";
-        QTest::newRow("Portuguese only") << none << QStringList{"pt"} << "en";
+        QTest::newRow("stored choice wins")
+            << std::optional<QString>("nl") << QStringList { "de-AT", "en" } << "nl";
+        QTest::newRow("Austrian German") << none << QStringList { "de-AT" } << "de";
+        QTest::newRow("Swiss German") << none << QStringList { "de_CH" } << "de";
+        QTest::newRow("Brazilian Portuguese, English")
+            << none << QStringList { "pt-BR", "en" } << "en";
+        QTest::newRow("Portuguese only") << none << QStringList { "pt" } << "en";
         QTest::newRow("Portuguese, German, English")
-            << none << QStringList{"pt-BR", "de", "en"} << "de";
+            << none << QStringList { "pt-BR", "de", "en" } << "de";
         QTest::newRow("no device languages") << none << QStringList() << "en";
-        QTest::newRow("Ukrainian device") << none << QStringList{"uk-UA", "en-US"} << "uk";
-        QTest::newRow("stored choice unknown") << std::optional<QString>("xx")
-                                               << QStringList{"fr-CA"} << "fr";
+        QTest::newRow("Ukrainian device") << none << QStringList { "uk-UA", "en-US" } << "uk";
+        QTest::newRow("stored choice unknown")
+            << std::optional<QString>("xx") << QStringList { "fr-CA" } << "fr";
     }
 
     void choosesTheLanguage()
@@ -120,8 +127,8 @@ private Q_SLOTS:
             (void)AppLocalizations::of(&view);
             QFAIL("of() answered without a catalogue");
         } catch (const std::logic_error &error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains(u"QObject \"statsPage\""),
-                     error.what());
+            QVERIFY2(
+                QString::fromUtf8(error.what()).contains(u"QObject \"statsPage\""), error.what());
         }
     }
 
@@ -137,28 +144,28 @@ private Q_SLOTS:
     {
         auto &scope = locator().emplace<LocalizationScope>();
         QSignalSpy changed(&scope, &LocalizationScope::localeChanged);
-        scope.applyLanguage(std::nullopt, {"de-AT"});
+        scope.applyLanguage(std::nullopt, { "de-AT" });
         QCOMPARE(changed.size(), 1);
         QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("de"));
 
-        scope.applyLanguage(QStringLiteral("nl"), {"de-AT"});
+        scope.applyLanguage(QStringLiteral("nl"), { "de-AT" });
         QCOMPARE(changed.size(), 2);
         QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("nl"));
 
         // Clearing the stored choice returns to the device's language at once.
-        scope.applyLanguage(std::nullopt, {"de-AT"});
+        scope.applyLanguage(std::nullopt, { "de-AT" });
         QCOMPARE(changed.size(), 3);
         QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("de"));
 
         // The same language again leaves the views alone.
-        scope.applyLanguage(std::nullopt, {"de-CH"});
+        scope.applyLanguage(std::nullopt, { "de-CH" });
         QCOMPARE(changed.size(), 3);
     }
 
     void logsAStoredLanguageItCannotShow()
     {
         test::LogCapture log;
-        QCOMPARE(chooseAppLanguage(QStringLiteral("pt"), {"en"}), QStringLiteral("en"));
+        QCOMPARE(chooseAppLanguage(QStringLiteral("pt"), { "en" }), QStringLiteral("en"));
         QCOMPARE(log.count(test::LogCapture::Level::warning, QStringLiteral("pt")), 1);
     }
 
@@ -180,8 +187,7 @@ private Q_SLOTS:
         for (const QString &code : AppLocalizations::supportedLocales()) {
             const auto catalogue = lookupAppLocalizations(code);
             QVERIFY2(catalogue->filterProjects(1234).contains(u"1234"), qPrintable(code));
-            QVERIFY2(catalogue->catalogueRangeOne(1234, 5678).contains(u"1234"),
-                     qPrintable(code));
+            QVERIFY2(catalogue->catalogueRangeOne(1234, 5678).contains(u"1234"), qPrintable(code));
         }
     }
 
@@ -197,32 +203,30 @@ private Q_SLOTS:
         QTest::newRow("num fraction") << en->needsBagsCount(1.5) << "Needs 1.5 bags";
         QTest::newRow("double chooses only") << en->bagsAmount("1½", 1.5) << "1½ bags";
         QTest::newRow("double one") << en->bagsAmount("1", 1.0) << "1 bag";
-        QTest::newRow("zero form") << en->kitAutofillDetails(0)
-                                   << "The form already had these details.";
+        QTest::newRow("zero form")
+            << en->kitAutofillDetails(0) << "The form already had these details.";
         QTest::newRow("zero-other at 1") << en->tagsOnThisKit(1) << "1 on this kit";
         QTest::newRow("zero-other at 0") << en->tagsOnThisKit(0) << "None on this kit";
         QTest::newRow("select") << en->catalogueShape("crystalSquare") << "crystal square";
-        QTest::newRow("select dotted") << en->catalogueShapeDrills("DrillShape.crystalRound")
-                                       << "crystal round drills";
-        QTest::newRow("select other") << en->catalogueShapeDrills("hexagon")
-                                      << "special drills";
+        QTest::newRow("select dotted")
+            << en->catalogueShapeDrills("DrillShape.crystalRound") << "crystal round drills";
+        QTest::newRow("select other") << en->catalogueShapeDrills("hexagon") << "special drills";
         QTest::newRow("parameter not shown") << en->statsLongSessions(2, "look")
                                              << "2 sessions longer than 12 hours aren't counted.";
-        QTest::newRow("shortcut not shown") << en->legendScanOrPaste("Ctrl+V")
-                                            << "or paste it from the clipboard with ⌘V";
-        QTest::newRow("value as numbers") << en->filterNumberOfDrillsRange(1000, 2000)
-                                          << "1000-2000";
-        QTest::newRow("value as text") << en->olderKitsKeepNote("Euro")
-                                       << "Only new kits start in Euro.";
+        QTest::newRow("shortcut not shown")
+            << en->legendScanOrPaste("Ctrl+V") << "or paste it from the clipboard with ⌘V";
+        QTest::newRow("value as numbers")
+            << en->filterNumberOfDrillsRange(1000, 2000) << "1000-2000";
+        QTest::newRow("value as text")
+            << en->olderKitsKeepNote("Euro") << "Only new kits start in Euro.";
         QTest::newRow("parameter twice") << en->filterPriceRange("$", 10, 20) << "$10-$20";
         QTest::newRow("sizes") << en->filterSizeRange(30, 40, "cm") << "30-40 cm";
         QTest::newRow("text before plural")
             << en->olderKitsText(1, "Euro", "US Dollar")
             << "Until now it was shown in Euro. You are changing the default to US Dollar.";
-        QTest::newRow("tokens stay") << en->catalogueFooter("{page}", "{pages}")
-                                     << "Page {page} of {pages}";
-        QTest::newRow("typographic quotes") << en->tagDeleteQuestion("Gift")
-                                            << "Delete “Gift”?";
+        QTest::newRow("tokens stay")
+            << en->catalogueFooter("{page}", "{pages}") << "Page {page} of {pages}";
+        QTest::newRow("typographic quotes") << en->tagDeleteQuestion("Gift") << "Delete “Gift”?";
         QTest::newRow("percent") << en->desktopUpdateDownloading(100)
                                  << "Downloading the update… 100%";
         QTest::newRow("reserved word") << en->delete_() << "Delete";

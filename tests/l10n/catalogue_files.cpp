@@ -65,11 +65,8 @@ QString pluralFormName(PluralForm form)
 
 PluralForm pluralFormFromName(const std::string &name)
 {
-    for (auto form : {PluralForm::zero,
-                      PluralForm::one,
-                      PluralForm::two,
-                      PluralForm::few,
-                      PluralForm::many}) {
+    for (auto form :
+        { PluralForm::zero, PluralForm::one, PluralForm::two, PluralForm::few, PluralForm::many }) {
         if (pluralFormName(form).toStdString() == name)
             return form;
     }
@@ -77,10 +74,10 @@ PluralForm pluralFormFromName(const std::string &name)
 }
 
 void render(const std::vector<MessagePart> &parts,
-            Language language,
-            const std::vector<MessageParameter> &parameters,
-            const QVariantList &args,
-            QString &out)
+    Language language,
+    const std::vector<MessageParameter> &parameters,
+    const QVariantList &args,
+    QString &out)
 {
     for (const auto &part : parts) {
         if (part.kind == MessagePart::Kind::text) {
@@ -99,13 +96,13 @@ void render(const std::vector<MessagePart> &parts,
             for (const auto &form : part.forms)
                 defined = defined | pluralFormFromName(form.name);
             const PluralForm form = parameter.type == MessageParameterType::integer
-                                        ? choosePluralForm(language, arg.toLongLong(), defined)
-                                        : choosePluralForm(language, arg.toDouble(), defined);
+                ? choosePluralForm(language, arg.toLongLong(), defined)
+                : choosePluralForm(language, arg.toDouble(), defined);
             chosen = formNamed(part, pluralFormName(form));
         } else {
             const QString choice = parameter.type == MessageParameterType::value
-                                       ? valueOf(arg).text()
-                                       : arg.toString();
+                ? valueOf(arg).text()
+                : arg.toString();
             chosen = formNamed(part, choice);
             if (!chosen && choice.contains(u'.'))
                 chosen = formNamed(part, choice.mid(choice.lastIndexOf(u'.') + 1));
@@ -128,9 +125,9 @@ CatalogueFiles::CatalogueFiles()
             keys_.append(QString::fromStdString(key));
     }
     for (const auto &row : readJson(MOSALO_L10N_GIVEN_ROWS)) {
-        givenRows_.append({QString::fromStdString(row.at("key").get<std::string>()),
-                           QString::fromStdString(row.at("locale").get<std::string>()),
-                           QString::fromStdString(row.at("text").get<std::string>())});
+        givenRows_.append({ QString::fromStdString(row.at("key").get<std::string>()),
+            QString::fromStdString(row.at("locale").get<std::string>()),
+            QString::fromStdString(row.at("text").get<std::string>()) });
     }
 }
 
@@ -142,12 +139,12 @@ const CatalogueFiles &CatalogueFiles::instance()
 
 QStringList CatalogueFiles::languages()
 {
-    return {QStringLiteral("en"),
-            QStringLiteral("de"),
-            QStringLiteral("es"),
-            QStringLiteral("fr"),
-            QStringLiteral("nl"),
-            QStringLiteral("uk")};
+    return { QStringLiteral("en"),
+        QStringLiteral("de"),
+        QStringLiteral("es"),
+        QStringLiteral("fr"),
+        QStringLiteral("nl"),
+        QStringLiteral("uk") };
 }
 
 const Json &CatalogueFiles::file(const QString &language) const
@@ -164,8 +161,8 @@ std::vector<MessageParameter> CatalogueFiles::parameters(const QString &key) con
         return parameters;
     for (const auto &parameter : meta->value("parameters", Json::array())) {
         const auto type = parameterTypeFromName(parameter.value("type", std::string()));
-        parameters.push_back({type.value_or(MessageParameterType::value),
-                              parameter.value("format", std::string()) == "decimalPattern"});
+        parameters.push_back({ type.value_or(MessageParameterType::value),
+            parameter.value("format", std::string()) == "decimalPattern" });
     }
     return parameters;
 }
@@ -187,9 +184,9 @@ bool CatalogueFiles::isGiven(const QString &language, const QString &key) const
 }
 
 QString renderTemplate(const std::string &text,
-                       Language language,
-                       const std::vector<MessageParameter> &parameters,
-                       const QVariantList &args)
+    Language language,
+    const std::vector<MessageParameter> &parameters,
+    const QVariantList &args)
 {
     QString out;
     render(parseMessageTemplate(text), language, parameters, args, out);
@@ -198,15 +195,15 @@ QString renderTemplate(const std::string &text,
 
 QList<QVariantList> sampleArguments(const std::vector<MessageParameter> &parameters)
 {
-    const QList<qint64> counts = {0, 1, 2, 3, 5, 11, 21, 22, 101, 1234, 1000000};
-    const QList<double> numbers = {0.0, 1.0, 2.0, 1.5, 0.5, 21.0, 22.0, 5.0, 1234.5, 0.25, 1e6};
-    const QStringList texts = {QStringLiteral("Studio"),
-                               QStringLiteral("crystalRound"),
-                               QStringLiteral("x.square"),
-                               QStringLiteral("hexagon"),
-                               QString(),
-                               QStringLiteral("«Ünï» {1}")};
-    const QVariantList values = {QStringLiteral("Euro"), qint64(7), 1.5, 2.0};
+    const QList<qint64> counts = { 0, 1, 2, 3, 5, 11, 21, 22, 101, 1234, 1000000 };
+    const QList<double> numbers = { 0.0, 1.0, 2.0, 1.5, 0.5, 21.0, 22.0, 5.0, 1234.5, 0.25, 1e6 };
+    const QStringList texts = { QStringLiteral("Studio"),
+        QStringLiteral("crystalRound"),
+        QStringLiteral("x.square"),
+        QStringLiteral("hexagon"),
+        QString(),
+        QStringLiteral("«Ünï» {1}") };
+    const QVariantList values = { QStringLiteral("Euro"), qint64(7), 1.5, 2.0 };
     QList<QVariantList> samples;
     for (int at = 0; at < counts.size(); ++at) {
         QVariantList args;

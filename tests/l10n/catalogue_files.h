@@ -36,8 +36,8 @@ public:
     [[nodiscard]] const QStringList &keys() const { return keys_; }
     [[nodiscard]] std::vector<MessageParameter> parameters(const QString &key) const;
     // The template of `key` in `language`, absent when the file lacks it or it is not text.
-    [[nodiscard]] std::optional<std::string> text(const QString &language,
-                                                  const QString &key) const;
+    [[nodiscard]] std::optional<std::string> text(
+        const QString &language, const QString &key) const;
     [[nodiscard]] const QList<GivenRow> &givenRows() const { return givenRows_; }
     [[nodiscard]] bool isGiven(const QString &language, const QString &key) const;
 
@@ -52,9 +52,9 @@ private:
 // the two can be compared. `args` holds qint64 for int, double for num and double, QString for
 // String; a value is whatever a caller passes.
 [[nodiscard]] QString renderTemplate(const std::string &text,
-                                     Language language,
-                                     const std::vector<MessageParameter> &parameters,
-                                     const QVariantList &args);
+    Language language,
+    const std::vector<MessageParameter> &parameters,
+    const QVariantList &args);
 
 // Argument lists that reach every plural form and select case of the catalogue's messages.
 [[nodiscard]] QList<QVariantList> sampleArguments(const std::vector<MessageParameter> &parameters);

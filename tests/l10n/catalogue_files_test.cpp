@@ -16,22 +16,22 @@ namespace {
 
 // Names, units and codes that stay the same in every language; they do not make a text a
 // sentence.
-const QSet<QString> kSameInEveryLanguage = {QStringLiteral("Mosalo"),
-                                            QStringLiteral("Email"),
-                                            QStringLiteral("E-mail"),
-                                            QStringLiteral("OK"),
-                                            QStringLiteral("PDF"),
-                                            QStringLiteral("ZIP"),
-                                            QStringLiteral("CSV"),
-                                            QStringLiteral("JSON"),
-                                            QStringLiteral("URL"),
-                                            QStringLiteral("DMC"),
-                                            QStringLiteral("Mac"),
-                                            QStringLiteral("Windows"),
-                                            QStringLiteral("cm"),
-                                            QStringLiteral("inch"),
-                                            QStringLiteral("MB"),
-                                            QStringLiteral("GB")};
+const QSet<QString> kSameInEveryLanguage = { QStringLiteral("Mosalo"),
+    QStringLiteral("Email"),
+    QStringLiteral("E-mail"),
+    QStringLiteral("OK"),
+    QStringLiteral("PDF"),
+    QStringLiteral("ZIP"),
+    QStringLiteral("CSV"),
+    QStringLiteral("JSON"),
+    QStringLiteral("URL"),
+    QStringLiteral("DMC"),
+    QStringLiteral("Mac"),
+    QStringLiteral("Windows"),
+    QStringLiteral("cm"),
+    QStringLiteral("inch"),
+    QStringLiteral("MB"),
+    QStringLiteral("GB") };
 
 void collectText(const std::vector<MessagePart> &parts, QString &text)
 {
@@ -71,7 +71,7 @@ void reportAll(const QStringList &problems)
 {
     if (!problems.isEmpty()) {
         QFAIL(qPrintable(QString::number(problems.size()) + QStringLiteral(" problem(s):\n")
-                         + problems.join(u'\n')));
+            + problems.join(u'\n')));
     }
 }
 
@@ -109,7 +109,8 @@ private Q_SLOTS:
                 if (!text)
                     continue;
                 for (const auto &problem : messageTemplateProblems(*text, files.parameters(key)))
-                    problems.append(keyIn(language, key) + QStringLiteral(": ") + QString::fromStdString(problem));
+                    problems.append(keyIn(language, key) + QStringLiteral(": ")
+                        + QString::fromStdString(problem));
             }
         }
         reportAll(problems);
@@ -131,7 +132,7 @@ private Q_SLOTS:
                     for (int number : english) {
                         if (std::find(used.begin(), used.end(), number) == used.end())
                             problems.append(keyIn(language, key)
-                                            + QStringLiteral(" leaves out {%1}").arg(number));
+                                + QStringLiteral(" leaves out {%1}").arg(number));
                     }
                 } catch (const MessageTemplateError &) {
                     // Reported by everyTemplateParsesAndFitsItsParameters.
@@ -166,7 +167,7 @@ private Q_SLOTS:
             const auto text = files.text(row.locale, row.key);
             if (!text || QString::fromStdString(*text) != row.text)
                 problems.append(keyIn(row.locale, row.key) + QStringLiteral(" differs from “")
-                                + row.text + QStringLiteral("”"));
+                    + row.text + QStringLiteral("”"));
         }
         reportAll(problems);
     }
@@ -187,8 +188,8 @@ private Q_SLOTS:
                     = test::renderTemplate(row.text.toStdString(), language, parameters, args);
                 if (rendered != expected) {
                     problems.append(keyIn(row.locale, row.key) + QStringLiteral(": “")
-                                    + rendered.value_or(QStringLiteral("no such key"))
-                                    + QStringLiteral("” instead of “") + expected + QStringLiteral("”"));
+                        + rendered.value_or(QStringLiteral("no such key"))
+                        + QStringLiteral("” instead of “") + expected + QStringLiteral("”"));
                     break;
                 }
             }
@@ -210,11 +211,12 @@ private Q_SLOTS:
                 const auto parameters = files.parameters(key);
                 for (const auto &args : test::sampleArguments(parameters)) {
                     const auto rendered = test::renderMessageByKey(*catalogue, key, args);
-                    const QString expected = test::renderTemplate(*text, language, parameters, args);
+                    const QString expected
+                        = test::renderTemplate(*text, language, parameters, args);
                     if (rendered != expected) {
                         problems.append(keyIn(code, key) + QStringLiteral(": “")
-                                        + rendered.value_or(QStringLiteral("no such key"))
-                                        + QStringLiteral("” instead of “") + expected + QStringLiteral("”"));
+                            + rendered.value_or(QStringLiteral("no such key"))
+                            + QStringLiteral("” instead of “") + expected + QStringLiteral("”"));
                         break;
                     }
                 }
@@ -231,8 +233,8 @@ private Q_SLOTS:
         const auto uk = lookupAppLocalizations("uk");
         QTest::newRow("fr 0 takes one") << fr->usedInProjects(0) << "Utilisée dans 0 projet";
         QTest::newRow("fr 2") << fr->projectsCountShort(2) << "2 projets";
-        QTest::newRow("fr 1.5 keeps the full stop") << fr->needsBagsCount(1.5)
-                                                    << "Nécessite 1.5 sachets";
+        QTest::newRow("fr 1.5 keeps the full stop")
+            << fr->needsBagsCount(1.5) << "Nécessite 1.5 sachets";
         QTest::newRow("uk 1") << uk->projectsCountShort(1) << "1 проєкт";
         QTest::newRow("uk 2") << uk->projectsCountShort(2) << "2 проєкти";
         QTest::newRow("uk 5") << uk->projectsCountShort(5) << "5 проєктів";

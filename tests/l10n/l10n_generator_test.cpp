@@ -13,23 +13,23 @@ using namespace mosalo;
 
 namespace {
 
-const QStringList kLanguages = {QStringLiteral("en"),
-                                QStringLiteral("de"),
-                                QStringLiteral("es"),
-                                QStringLiteral("fr"),
-                                QStringLiteral("nl"),
-                                QStringLiteral("uk")};
+const QStringList kLanguages = { QStringLiteral("en"),
+    QStringLiteral("de"),
+    QStringLiteral("es"),
+    QStringLiteral("fr"),
+    QStringLiteral("nl"),
+    QStringLiteral("uk") };
 
 // A small catalogue in all six languages that the generator accepts.
 Json soundCatalogue(const QString &language)
 {
-    Json json = {{"@@locale", language.toStdString()},
-                 {"help", "Help"},
-                 {"usedInProjects", "Used in {1, plural, one{1 project} other{{1} projects}}"},
-                 {"catalogueShape", "{1, select, round{round} other{special}}"}};
+    Json json = { { "@@locale", language.toStdString() },
+        { "help", "Help" },
+        { "usedInProjects", "Used in {1, plural, one{1 project} other{{1} projects}}" },
+        { "catalogueShape", "{1, select, round{round} other{special}}" } };
     if (language == u"en") {
-        json["@usedInProjects"] = {{"parameters", {{{"type", "int"}}}}};
-        json["@catalogueShape"] = {{"parameters", {{{"type", "String"}}}}};
+        json["@usedInProjects"] = { { "parameters", { { { "type", "int" } } } } };
+        json["@catalogueShape"] = { { "parameters", { { { "type", "String" } } } } };
     }
     return json;
 }
@@ -53,7 +53,7 @@ private:
     {
         QProcess process;
         process.start(QStringLiteral(MOSALO_L10N_GENERATOR),
-                      {dir_->filePath(QStringLiteral("in")), dir_->filePath(QStringLiteral("out"))});
+            { dir_->filePath(QStringLiteral("in")), dir_->filePath(QStringLiteral("out")) });
         if (!process.waitForFinished(30000))
             return -1;
         errors_ = QString::fromUtf8(process.readAllStandardError());
@@ -95,19 +95,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("missing key") << "de" << "help" << QString() << "missing in this language";
-        QTest::newRow("template does not parse") << "fr" << "usedInProjects"
+        QTest::newRow("missing key") << "de"
+                                     << "help" << QString() << "missing in this language";
+        QTest::newRow("template does not parse") << "fr"
+                                                 << "usedInProjects"
                                                  << "Utilisée dans {1, plural, one{{1} projet}"
                                                  << "template does not parse";
-        QTest::newRow("plural without other")
-            << "uk" << "usedInProjects" << "{1, plural, one{{1} проєкт} few{{1} проєкти}}"
-            << "plural of {1} has no other form";
-        QTest::newRow("unknown parameter") << "es" << "help" << "Ayuda {2}"
+        QTest::newRow("plural without other") << "uk"
+                                              << "usedInProjects"
+                                              << "{1, plural, one{{1} проєкт} few{{1} проєкти}}"
+                                              << "plural of {1} has no other form";
+        QTest::newRow("unknown parameter") << "es"
+                                           << "help"
+                                           << "Ayuda {2}"
                                            << "unknown parameter {2}";
-        QTest::newRow("type mismatch") << "nl" << "catalogueShape"
+        QTest::newRow("type mismatch") << "nl"
+                                       << "catalogueShape"
                                        << "{1, plural, one{rond} other{speciaal}}"
                                        << "type mismatch: {1} (String) cannot choose a plural form";
-        QTest::newRow("key English lacks") << "de" << "helpMe" << "Hilfe"
+        QTest::newRow("key English lacks") << "de"
+                                           << "helpMe"
+                                           << "Hilfe"
                                            << "not a key of the English catalogue";
     }
 
@@ -138,7 +146,7 @@ private Q_SLOTS:
         write(QStringLiteral("en"), english);
         QCOMPARE(generate(), 1);
         QVERIFY2(errors_.contains(u"app_en.json: key \"usedInProjects\": unknown parameter type"),
-                 qPrintable(errors_));
+            qPrintable(errors_));
     }
 };
 

@@ -17,9 +17,8 @@ namespace mosalo::test {
 // Calls the accessor of `key` on `l10n` with `args` (numbers as qint64 or double, texts as
 // QString); absent for a key the catalogue does not have. Generated with the catalogue, so that
 // a test can reach every message by its key.
-[[nodiscard]] std::optional<QString> renderMessageByKey(const AppLocalizations &l10n,
-                                                        const QString &key,
-                                                        const QVariantList &args);
+[[nodiscard]] std::optional<QString> renderMessageByKey(
+    const AppLocalizations &l10n, const QString &key, const QVariantList &args);
 
 // Every key, in catalogue order.
 [[nodiscard]] QStringList messageKeys();

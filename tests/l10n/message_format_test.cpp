@@ -19,7 +19,7 @@ constexpr PluralForms kZeroUkrainian = kUkrainian | PluralForm::zero;
 constexpr PluralForms kOneManyOther = kOneOther | PluralForm::many;
 
 const QList<Language> kAllLanguages
-    = {Language::en, Language::de, Language::es, Language::fr, Language::nl, Language::uk};
+    = { Language::en, Language::de, Language::es, Language::fr, Language::nl, Language::uk };
 } // namespace
 
 class MessageFormatTest : public QObject {
@@ -32,51 +32,50 @@ private Q_SLOTS:
         QTest::addColumn<PluralForms>("defined");
         QTest::addColumn<PluralForm>("expected");
 
-        for (auto language : {Language::en, Language::de, Language::es, Language::nl}) {
+        for (auto language : { Language::en, Language::de, Language::es, Language::nl }) {
             const QByteArray code = languageCode(language).toLatin1();
             QTest::newRow(code + " 0") << language << qint64(0) << kOneOther << PluralForm::other;
             QTest::newRow(code + " 1") << language << qint64(1) << kOneOther << PluralForm::one;
             QTest::newRow(code + " 2") << language << qint64(2) << kOneOther << PluralForm::other;
             QTest::newRow(code + " 5") << language << qint64(5) << kOneOther << PluralForm::other;
-            QTest::newRow(code + " 21") << language << qint64(21) << kOneOther
-                                        << PluralForm::other;
+            QTest::newRow(code + " 21") << language << qint64(21) << kOneOther << PluralForm::other;
         }
-        QTest::newRow("fr 0 takes one") << Language::fr << qint64(0) << kOneOther
-                                        << PluralForm::one;
+        QTest::newRow("fr 0 takes one")
+            << Language::fr << qint64(0) << kOneOther << PluralForm::one;
         QTest::newRow("fr 1") << Language::fr << qint64(1) << kOneOther << PluralForm::one;
         QTest::newRow("fr 2") << Language::fr << qint64(2) << kOneOther << PluralForm::other;
-        QTest::newRow("fr a million without many form") << Language::fr << qint64(1000000)
-                                                        << kOneOther << PluralForm::other;
-        QTest::newRow("es a million with many form") << Language::es << qint64(2000000)
-                                                     << kOneManyOther << PluralForm::many;
-        QTest::newRow("es a million and one") << Language::es << qint64(1000001) << kOneManyOther
-                                              << PluralForm::other;
+        QTest::newRow("fr a million without many form")
+            << Language::fr << qint64(1000000) << kOneOther << PluralForm::other;
+        QTest::newRow("es a million with many form")
+            << Language::es << qint64(2000000) << kOneManyOther << PluralForm::many;
+        QTest::newRow("es a million and one")
+            << Language::es << qint64(1000001) << kOneManyOther << PluralForm::other;
 
-        for (qint64 count : {1, 21, 101, 1001})
-            QTest::addRow("uk %lld one", count) << Language::uk << count << kUkrainian
-                                                << PluralForm::one;
-        for (qint64 count : {2, 3, 4, 22, 24, 102})
-            QTest::addRow("uk %lld few", count) << Language::uk << count << kUkrainian
-                                                << PluralForm::few;
-        for (qint64 count : {0, 5, 11, 12, 13, 14, 20, 25, 111, 112})
-            QTest::addRow("uk %lld many", count) << Language::uk << count << kUkrainian
-                                                 << PluralForm::many;
-        QTest::newRow("uk 21 one/other message") << Language::uk << qint64(21) << kOneOther
-                                                 << PluralForm::one;
-        QTest::newRow("uk 5 one/other message") << Language::uk << qint64(5) << kOneOther
-                                                << PluralForm::other;
+        for (qint64 count : { 1, 21, 101, 1001 })
+            QTest::addRow("uk %lld one", count)
+                << Language::uk << count << kUkrainian << PluralForm::one;
+        for (qint64 count : { 2, 3, 4, 22, 24, 102 })
+            QTest::addRow("uk %lld few", count)
+                << Language::uk << count << kUkrainian << PluralForm::few;
+        for (qint64 count : { 0, 5, 11, 12, 13, 14, 20, 25, 111, 112 })
+            QTest::addRow("uk %lld many", count)
+                << Language::uk << count << kUkrainian << PluralForm::many;
+        QTest::newRow("uk 21 one/other message")
+            << Language::uk << qint64(21) << kOneOther << PluralForm::one;
+        QTest::newRow("uk 5 one/other message")
+            << Language::uk << qint64(5) << kOneOther << PluralForm::other;
 
         for (auto language : kAllLanguages) {
             const QByteArray code = languageCode(language).toLatin1();
             const auto defined = language == Language::uk ? kZeroUkrainian : kZeroOneOther;
-            QTest::newRow(code + " zero form wins for 0") << language << qint64(0) << defined
-                                                          << PluralForm::zero;
+            QTest::newRow(code + " zero form wins for 0")
+                << language << qint64(0) << defined << PluralForm::zero;
             QTest::newRow(code + " zero-other message at 1")
                 << language << qint64(1) << (PluralForms(0) | PluralForm::zero | PluralForm::other)
                 << PluralForm::other;
         }
-        QTest::newRow("negative counts choose by their size") << Language::uk << qint64(-21)
-                                                              << kUkrainian << PluralForm::one;
+        QTest::newRow("negative counts choose by their size")
+            << Language::uk << qint64(-21) << kUkrainian << PluralForm::one;
     }
 
     void choosesPluralFormOfAWholeCount()
@@ -99,13 +98,13 @@ private Q_SLOTS:
         for (auto language : kAllLanguages) {
             const QByteArray code = languageCode(language).toLatin1();
             QTest::newRow(code + " 1.5") << language << 1.5 << PluralForm::other;
-            QTest::newRow(code + " 0.5") << language << 0.5
-                                         << (language == Language::fr ? PluralForm::one
-                                                                      : PluralForm::other);
+            QTest::newRow(code + " 0.5")
+                << language << 0.5
+                << (language == Language::fr ? PluralForm::one : PluralForm::other);
             // i is 1, but a visible fraction keeps it out of one, except in French.
-            QTest::newRow(code + " 1.0001") << language << 1.0001
-                                            << (language == Language::fr ? PluralForm::one
-                                                                         : PluralForm::other);
+            QTest::newRow(code + " 1.0001")
+                << language << 1.0001
+                << (language == Language::fr ? PluralForm::one : PluralForm::other);
         }
         QTest::newRow("uk 2.0 as 2") << Language::uk << 2.0 << PluralForm::few;
         QTest::newRow("uk 21.0 as 21") << Language::uk << 21.0 << PluralForm::one;
@@ -130,11 +129,9 @@ private Q_SLOTS:
     {
         // Spanish 0 is "other" by its rule, French 2 is "other": exact forms still win.
         QCOMPARE(choosePluralForm(Language::es, qint64(0), kZeroOneOther), PluralForm::zero);
-        QCOMPARE(choosePluralForm(Language::fr, qint64(2),
-                                  kOneOther | PluralForm::two),
-                 PluralForm::two);
-        QCOMPARE(choosePluralForm(Language::en, 2.0, kOneOther | PluralForm::two),
-                 PluralForm::two);
+        QCOMPARE(choosePluralForm(Language::fr, qint64(2), kOneOther | PluralForm::two),
+            PluralForm::two);
+        QCOMPARE(choosePluralForm(Language::en, 2.0, kOneOther | PluralForm::two), PluralForm::two);
         // 0.5 is not exactly 0 or 1, so French takes one by its rule, not by the exact form.
         QCOMPARE(choosePluralForm(Language::fr, 0.5, kZeroOneOther), PluralForm::one);
         QCOMPARE(pluralCategory(Language::fr, qint64(0)), PluralForm::one);
@@ -159,7 +156,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, choice);
         QFETCH(int, expected);
-        QCOMPARE(selectCase(choice, {u"round", u"square", u"special", u"crystalRound"}), expected);
+        QCOMPARE(
+            selectCase(choice, { u"round", u"square", u"special", u"crystalRound" }), expected);
     }
 
     void writesPlainNumbers_data()
@@ -189,16 +187,16 @@ private Q_SLOTS:
         QTest::newRow("en") << Language::en << 1234.0 << QStringLiteral("1,234");
         QTest::newRow("de") << Language::de << 1234.0 << QStringLiteral("1.234");
         QTest::newRow("nl") << Language::nl << 1234567.0 << QStringLiteral("1.234.567");
-        QTest::newRow("es four digits stay together") << Language::es << 1234.0
-                                                      << QStringLiteral("1234");
+        QTest::newRow("es four digits stay together")
+            << Language::es << 1234.0 << QStringLiteral("1234");
         QTest::newRow("es five digits") << Language::es << 12345.0 << QStringLiteral("12.345");
         QTest::newRow("fr") << Language::fr << 1234.0 << QStringLiteral("1\u202F234");
         QTest::newRow("uk") << Language::uk << 1234.0 << QStringLiteral("1\u00A0234");
         QTest::newRow("short") << Language::en << 999.0 << QStringLiteral("999");
         QTest::newRow("negative") << Language::en << -1234.0 << QStringLiteral("-1,234");
         QTest::newRow("fraction") << Language::de << 1234.5 << QStringLiteral("1.234,5");
-        QTest::newRow("three fraction digits") << Language::en << 1.23456
-                                               << QStringLiteral("1.235");
+        QTest::newRow("three fraction digits")
+            << Language::en << 1.23456 << QStringLiteral("1.235");
         QTest::newRow("fraction rounds away") << Language::en << 0.0004 << QStringLiteral("0");
     }
 

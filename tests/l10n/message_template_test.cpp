@@ -35,7 +35,7 @@ private Q_SLOTS:
         QCOMPARE(parts[1].forms[1].parts[1].text, std::string(" projects"));
         QCOMPARE(parts[2].text, std::string(" by "));
         QCOMPARE(parts[3].argument, 2);
-        QCOMPARE(usedParameters(parts), (std::vector<int>{1, 2}));
+        QCOMPARE(usedParameters(parts), (std::vector<int> { 1, 2 }));
     }
 
     void keepsEverythingElseLiteral()
@@ -60,31 +60,33 @@ private Q_SLOTS:
         QTest::newRow("stray closing brace") << "Used in }" << integer << "unmatched }";
         QTest::newRow("named placeholder") << "page {page}" << text << "does not parse";
         QTest::newRow("parameter zero") << "{0}" << text << "start at 1";
-        QTest::newRow("unknown kind") << "{1, choice, a{b} other{c}}" << text
-                                      << "unknown placeholder kind";
+        QTest::newRow("unknown kind")
+            << "{1, choice, a{b} other{c}}" << text << "unknown placeholder kind";
         QTest::newRow("unknown parameter") << "{1} and {2}" << text << "unknown parameter {2}";
         QTest::newRow("unknown parameter in a form")
             << "{1, plural, one{x} other{{3}}}" << integer << "unknown parameter {3}";
-        QTest::newRow("plural without other") << "{1, plural, one{x} few{y}}" << integer
-                                              << "plural of {1} has no other form";
-        QTest::newRow("select without other") << "{1, select, round{x}}" << text
-                                              << "select of {1} has no other form";
-        QTest::newRow("unknown plural form") << "{1, plural, eins{x} other{y}}" << integer
-                                             << "unknown form \"eins\"";
-        QTest::newRow("form twice") << "{1, plural, one{x} one{y} other{z}}" << integer
-                                    << "defines \"one\" twice";
-        QTest::newRow("plural on a text") << "{1, plural, one{x} other{y}}" << text
-                                          << "type mismatch: {1} (String) cannot choose a plural form";
-        QTest::newRow("select on a count") << "{1, select, a{x} other{y}}" << integer
-                                           << "type mismatch: {1} (int) cannot choose a select case";
-        QTest::newRow("double inserted") << "{1} bags" << int(Type::fraction)
-                                         << "type mismatch: {1} (double) only chooses";
-        QTest::newRow("sound plural") << "{1, plural, zero{none} one{1} other{{1}}}" << integer
-                                      << "";
-        QTest::newRow("sound select on a value") << "{1, select, a{x} other{y}}"
-                                                 << int(Type::value) << "";
-        QTest::newRow("double chooses") << "{1, plural, one{bag} other{bags}}"
-                                        << int(Type::fraction) << "";
+        QTest::newRow("plural without other")
+            << "{1, plural, one{x} few{y}}" << integer << "plural of {1} has no other form";
+        QTest::newRow("select without other")
+            << "{1, select, round{x}}" << text << "select of {1} has no other form";
+        QTest::newRow("unknown plural form")
+            << "{1, plural, eins{x} other{y}}" << integer << "unknown form \"eins\"";
+        QTest::newRow("form twice")
+            << "{1, plural, one{x} one{y} other{z}}" << integer << "defines \"one\" twice";
+        QTest::newRow("plural on a text")
+            << "{1, plural, one{x} other{y}}" << text
+            << "type mismatch: {1} (String) cannot choose a plural form";
+        QTest::newRow("select on a count")
+            << "{1, select, a{x} other{y}}" << integer
+            << "type mismatch: {1} (int) cannot choose a select case";
+        QTest::newRow("double inserted")
+            << "{1} bags" << int(Type::fraction) << "type mismatch: {1} (double) only chooses";
+        QTest::newRow("sound plural")
+            << "{1, plural, zero{none} one{1} other{{1}}}" << integer << "";
+        QTest::newRow("sound select on a value")
+            << "{1, select, a{x} other{y}}" << int(Type::value) << "";
+        QTest::newRow("double chooses")
+            << "{1, plural, one{bag} other{bags}}" << int(Type::fraction) << "";
         QTest::newRow("unused parameter") << "or press ⌘V" << text << "";
     }
 
@@ -94,7 +96,7 @@ private Q_SLOTS:
         QFETCH(int, parameterType);
         QFETCH(QString, problem);
         const std::vector<MessageParameter> parameters
-            = {{static_cast<Type>(parameterType), false}};
+            = { { static_cast<Type>(parameterType), false } };
         const QString found = problemsOf(text.toStdString(), parameters);
         if (problem.isEmpty())
             QCOMPARE(found, QString());
@@ -104,8 +106,7 @@ private Q_SLOTS:
 
     void readsTheTypeNamesOfTheCatalogue()
     {
-        for (auto type :
-             {Type::integer, Type::number, Type::fraction, Type::text, Type::value})
+        for (auto type : { Type::integer, Type::number, Type::fraction, Type::text, Type::value })
             QCOMPARE(parameterTypeFromName(parameterTypeName(type)), type);
         QCOMPARE(parameterTypeName(Type::text), std::string("String"));
         QCOMPARE(parameterTypeFromName("string"), std::nullopt);
