@@ -1,5 +1,9 @@
 #include "dev_server.h"
 
+#include "sync_service_routes.h"
+#include "sync_store.h"
+#include "sync_upload_route.h"
+
 #include <QDir>
 #include <QHostAddress>
 #include <QHttpServer>
@@ -30,6 +34,9 @@ void DevServer::addRoutes()
     http_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get, [] {
         return QHttpServerResponse(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
     });
+    syncStore_ = std::make_unique<SyncStore>(dataFolder_);
+    addSyncUploadRoute(*this);
+    syncService_ = std::make_unique<SyncServiceRoutes>(*this);
 }
 
 } // namespace mosalo::devserver
