@@ -1,5 +1,6 @@
 #include "widgets/snack_bar.h"
 
+#include "l10n/app_localizations.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
 
@@ -17,6 +18,11 @@ constexpr char kSnackBarProperty[] = "mosaloSnackBarHost";
 constexpr int kMaxWidth = 560;
 constexpr int kMargin = 16;
 } // namespace
+
+SnackBarAction undoAction(const AppLocalizations &l10n, std::function<void()> onUndo)
+{
+    return {l10n.undo(), std::move(onUndo)};
+}
 
 SnackBarHost::SnackBarHost(QWidget *host, const AppTheme &theme)
     : QWidget(host), theme_(theme), host_(host)

@@ -14,12 +14,16 @@ class QTimer;
 
 namespace mosalo {
 
+class AppLocalizations;
 class AppTheme;
 
 struct SnackBarAction {
     QString label; // "Undo" in most places, from the catalogue
     std::function<void()> onPressed;
 };
+
+// The "Undo" action of the catalogue's language.
+[[nodiscard]] SnackBarAction undoAction(const AppLocalizations &l10n, std::function<void()> onUndo);
 
 struct SnackBarMessage {
     QString text;
