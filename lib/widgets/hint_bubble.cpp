@@ -81,8 +81,9 @@ void HintBubble::restyle()
     body_->setFont(TextStyle{14, QFont::Normal, t.hintBubbleBody, 1.4, 0.0}.font());
     body_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.hintBubbleBody)));
     gotIt_->setFont(TextStyle{14, QFont::Bold, t.hintBubbleAction, 0.0, 0.0}.font());
+    // The weight and size are repeated here: a style sheet of the page above would override them.
     gotIt_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                         " padding: 0 8px; }")
+                                         " padding: 0 8px; font-weight: 700; font-size: 14px; }")
                               .arg(cssColor(t.hintBubbleAction)));
     update();
 }

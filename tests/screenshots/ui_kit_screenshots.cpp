@@ -5,13 +5,17 @@
 // The folder defaults to screenshots/ in the build folder.
 
 #include "desktop/widgets/currency_popover.h"
+#include "l10n/app_localizations.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "services/sponsor_tier_source.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
+#include "widgets/hint_bubble.h"
 #include "widgets/icon.h"
+#include "widgets/localized_texts.h"
 #include "widgets/navigator.h"
+#include "widgets/option_picker_sheets.h"
 #include "widgets/picker_sheet.h"
 #include "widgets/snack_bar.h"
 #include "widgets/sponsor_page.h"
@@ -39,21 +43,6 @@ public:
 private:
     SponsorTier tier_;
 };
-
-SponsorPageTexts sponsorTexts()
-{
-    return {QStringLiteral("Support Development"), QStringLiteral("Support Mosalo"),
-            QStringLiteral("Mosalo is made with love by an indie developer. Your support means "
-                           "the world and helps keep development going."),
-            QStringLiteral("Thank you!"),
-            [](const QString &name) { return QStringLiteral("You are a %1").arg(name); }};
-}
-
-CurrencyPickerTexts currencyTexts()
-{
-    return {QStringLiteral("Search"), QStringLiteral("Common"), QStringLiteral("All currencies"),
-            QStringLiteral("No currency found"), QStringLiteral("Default")};
-}
 
 // A stand-in workspace page: a toolbar with an action and some content under it.
 struct Workspace {
@@ -158,6 +147,7 @@ QWidget *dialogBody()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installAppLocalizations(lookupAppLocalizations(QStringLiteral("en")));
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(MOSALO_SCREENSHOT_DIR));
     QDir().mkpath(folder.path());
     bool ok = true;
@@ -171,7 +161,7 @@ int main(int argc, char *argv[])
         for (SponsorTier tier : {SponsorTier::none, SponsorTier::ruby, SponsorTier::sapphire,
                                  SponsorTier::diamond}) {
             FixedTier source(tier);
-            SponsorPage page(&source, theme, sponsorTexts(), {});
+            SponsorPage page(&source, theme, sponsorPageTexts(AppLocalizations::of()), {});
             page.resize(480, 640);
             page.show();
             ok &= save(&page, folder,
@@ -201,7 +191,7 @@ int main(int argc, char *argv[])
         {
             Workspace w = makeWorkspace(theme);
             QApplication::processEvents();
-            auto popover = showCurrencyPopover(w.currencyButton, theme, currencyTexts(),
+            auto popover = showCurrencyPopover(w.currencyButton, theme, currencyPickerTexts(AppLocalizations::of()),
                                                Currency::fromCode(QStringLiteral("EUR")),
                                                Currency::fromCode(QStringLiteral("EUR")),
                                                {Currency::fromCode(QStringLiteral("JPY"))}, false);
@@ -210,9 +200,36 @@ int main(int argc, char *argv[])
         {
             Workspace w = makeWorkspace(theme);
             auto sheet = CurrencyPickerBottomSheet::show(
-                w.window.get(), theme, currencyTexts(), Currency::fromCode(QStringLiteral("EUR")),
+                w.window.get(), theme, currencyPickerTexts(AppLocalizations::of()), Currency::fromCode(QStringLiteral("EUR")),
                 Currency::fromCode(QStringLiteral("USD")), QStringLiteral("Currency of this kit"), {});
             ok &= save(w.window.get(), folder, QStringLiteral("currency_sheet_") + mode);
+        }
+        {
+            Workspace w = makeWorkspace(theme);
+            auto sheet = ThemePickerBottomSheet::show(w.window.get(), theme,
+                                                      themePickerTexts(AppLocalizations::of()),
+                                                      ThemeMode::system);
+            ok &= save(w.window.get(), folder, QStringLiteral("theme_sheet_") + mode);
+        }
+        {
+            Workspace w = makeWorkspace(theme);
+            auto sheet = LanguagePickerBottomSheet::show(w.window.get(), theme, QStringLiteral("de"));
+            ok &= save(w.window.get(), folder, QStringLiteral("language_sheet_") + mode);
+        }
+        {
+            QWidget backdrop;
+            applyTheme(&backdrop, theme.app());
+            backdrop.setAutoFillBackground(true);
+            auto *column = new QVBoxLayout(&backdrop);
+            column->setContentsMargins(40, 40, 40, 40);
+            column->addWidget(new HintBubble(QStringLiteral("Check a kit before you start"),
+                                             QStringLiteral("Count the bags and mark missing "
+                                                            "colours, so nothing surprises you."),
+                                             AppLocalizations::of().kitCheckHintGotIt(), 19, theme,
+                                             {}));
+            backdrop.resize(380, 260);
+            backdrop.show();
+            ok &= save(&backdrop, folder, QStringLiteral("hint_bubble_") + mode);
         }
     }
     return ok ? 0 : 1;
