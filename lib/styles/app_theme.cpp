@@ -1,6 +1,7 @@
 #include "styles/app_theme.h"
 
 #include "styles/app_fonts.h"
+#include "styles/theme_style_sheet.h"
 
 namespace mosalo {
 
@@ -14,13 +15,6 @@ constexpr QRgb kRedAccent = 0xFFFF5252;
 QColor argb(QRgb value)
 {
     return QColor::fromRgba(value);
-}
-
-QColor withOpacity(QRgb value, double opacity)
-{
-    QColor color = argb(value);
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
 }
 
 TextStyle style(int size, QFont::Weight weight, QRgb color, double lineHeight = 0.0)
@@ -78,7 +72,7 @@ ThemeData buildAppTheme(bool dark)
     t.onBackground = s.onSurface;
     t.divider = argb(dark ? grey700 : grey400);
     t.dividerThickness = 1;
-    t.progressTrack = dark ? withOpacity(0xFFFFFFFF, 0.14) : withOpacity(0xFF000000, 0.10);
+    t.progressTrack = dark ? withOpacity(argb(0xFFFFFFFF), 0.14) : withOpacity(argb(0xFF000000), 0.10);
     t.textSelection = argb(dark ? grey800 : grey50);
     t.fabBackground = argb(brand);
     t.fabForeground = Qt::white;
@@ -89,8 +83,8 @@ ThemeData buildAppTheme(bool dark)
     t.card = s.surface;
     t.bottomSheet = dark ? argb(0xFF1E1E1E) : QColor(Qt::white);
     t.accent = dark ? argb(kPinkAccent) : s.primary;
-    t.barrier = withOpacity(0xFF000000, 0.54);
-    t.shadow = dark ? withOpacity(0xFF000000, 0.6) : withOpacity(0xFF1A1A1F, 0.18);
+    t.barrier = withOpacity(argb(0xFF000000), 0.54);
+    t.shadow = dark ? withOpacity(argb(0xFF000000), 0.6) : withOpacity(argb(0xFF1A1A1F), 0.18);
     // Snack bars invert the surface so that they stand out on either theme.
     t.snackBarBackground = argb(dark ? 0xFFE6E6EA : 0xFF303133);
     t.snackBarText = argb(dark ? 0xFF1A1A1F : 0xFFFFFFFF);

@@ -2,6 +2,7 @@
 
 #include "styles/theme_data.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -14,6 +15,19 @@ QString cssColor(const QColor &color)
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alpha());
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+void styleLabel(QLabel *label, const TextStyle &style)
+{
+    label->setFont(style.font());
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(cssColor(style.color)));
 }
 
 QPalette paletteFor(const ThemeData &theme)
@@ -35,8 +49,7 @@ QPalette paletteFor(const ThemeData &theme)
     palette.setColor(QPalette::Link, s.primary);
     palette.setColor(QPalette::Mid, s.outlineVariant);
     palette.setColor(QPalette::Dark, s.outline);
-    QColor disabledText = s.onSurface;
-    disabledText.setAlphaF(0.38f);
+    const QColor disabledText = withOpacity(s.onSurface, 0.38);
     palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);

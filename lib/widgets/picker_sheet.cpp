@@ -2,10 +2,10 @@
 
 #include "styles/theme_style_sheet.h"
 #include "widgets/currency_picker_list.h"
+#include "widgets/filled_shape.h"
 #include "widgets/rounded_frame.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace mosalo {
@@ -18,22 +18,6 @@ constexpr int kCornerRadius = 20;
 constexpr int kTitleSize = 18;
 } // namespace
 
-class PickerSheetPanel::Handle final : public QWidget {
-public:
-    explicit Handle(QWidget *parent) : QWidget(parent) { setFixedSize(kHandleWidth, kHandleHeight); }
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawRoundedRect(rect(), kHandleHeight / 2.0, kHandleHeight / 2.0);
-    }
-};
-
 PickerSheetPanel::PickerSheetPanel(QWidget *content, const AppTheme &theme, QWidget *parent)
     : QWidget(parent), theme_(theme)
 {
@@ -43,7 +27,7 @@ PickerSheetPanel::PickerSheetPanel(QWidget *content, const AppTheme &theme, QWid
     auto *layout = new QVBoxLayout(inner);
     layout->setContentsMargins(0, kHandleTop, 0, 12);
     layout->setSpacing(kHandleTop);
-    handle_ = new Handle(inner);
+    handle_ = new FilledShape(QSize(kHandleWidth, kHandleHeight), kHandleHeight / 2.0, inner);
     layout->addWidget(handle_, 0, Qt::AlignHCenter);
     layout->addWidget(content, 1);
     frame_ = new RoundedFrame(inner, {}, this);
@@ -59,8 +43,7 @@ void PickerSheetPanel::restyle()
     const ThemeData &t = theme_.app();
     frame_->setLook({t.bottomSheet, {}, kCornerRadius, true});
     applyTheme(frame_->child(), t);
-    handle_->color = QColor::fromRgba(t.isDark() ? Greys::grey600 : Greys::grey300);
-    handle_->update();
+    handle_->setColor(QColor::fromRgba(t.isDark() ? Greys::grey600 : Greys::grey300));
 }
 
 namespace CurrencyPickerBottomSheet {

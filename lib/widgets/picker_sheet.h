@@ -12,6 +12,7 @@
 
 namespace mosalo {
 
+class FilledShape;
 class RoundedFrame;
 
 // The common panel of the picker sheets: rounded top corners (20), the sheet colour of the
@@ -24,12 +25,11 @@ public:
     PickerSheetPanel(QWidget *content, const AppTheme &theme, QWidget *parent = nullptr);
 
 private:
-    class Handle;
     void restyle();
 
     const AppTheme &theme_;
     RoundedFrame *frame_ = nullptr;
-    Handle *handle_ = nullptr;
+    FilledShape *handle_ = nullptr;
 };
 
 // Opens `content` in a picker sheet on the root navigator over `caller`; completes with what

@@ -4,6 +4,7 @@
 #include "styles/app_theme.h"
 #include "styles/sponsor_tier_look.h"
 #include "styles/theme_style_sheet.h"
+#include "widgets/filled_shape.h"
 #include "widgets/icon.h"
 #include "widgets/rounded_frame.h"
 
@@ -26,35 +27,6 @@ constexpr int kBadgeShadowOffset = 4;
 constexpr int kBadgeShadowBlur = 8;
 constexpr int kTitleBarHeight = 56;
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
-void setLabelStyle(QLabel *label, const TextStyle &style)
-{
-    label->setFont(style.font());
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(style.color)));
-}
-
-// A circle of one colour behind the heart.
-class Circle final : public QWidget {
-public:
-    explicit Circle(QWidget *parent) : QWidget(parent) { setFixedSize(kHeartCircle, kHeartCircle); }
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(rect());
-    }
-};
-
 } // namespace
 
 SponsorTierBadge::SponsorTierBadge(SponsorPageTexts texts, QWidget *parent)
@@ -72,10 +44,10 @@ SponsorTierBadge::SponsorTierBadge(SponsorPageTexts texts, QWidget *parent)
     column->setSpacing(2);
     thanks_ = new QLabel(texts_.thankYou, this);
     thanks_->setObjectName(QStringLiteral("sponsorThanks"));
-    setLabelStyle(thanks_, TextStyle{12, QFont::Normal, withAlpha(Qt::white, 0.7), 0.0, 0.0});
+    styleLabel(thanks_, TextStyle{12, QFont::Normal, withOpacity(Qt::white, 0.7), 0.0, 0.0});
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("sponsorTierTitle"));
-    setLabelStyle(title_, TextStyle{18, QFont::Bold, Qt::white, 0.0, 0.0});
+    styleLabel(title_, TextStyle{18, QFont::Bold, Qt::white, 0.0, 0.0});
     column->addWidget(thanks_);
     column->addWidget(title_);
     row->addLayout(column, 1);
@@ -102,7 +74,7 @@ void SponsorTierBadge::paintEvent(QPaintEvent *)
                                                 -kBadgeShadowBlur - kBadgeShadowOffset);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSoftShadow(painter, card, kBadgeRadius, withAlpha(look.shadow, 0.3), kBadgeShadowOffset,
+    paintSoftShadow(painter, card, kBadgeRadius, withOpacity(look.shadow, 0.3), kBadgeShadowOffset,
                     kBadgeShadowBlur);
     QLinearGradient gradient(card.topLeft(), card.bottomRight());
     gradient.setColorAt(0.0, look.gradientStart);
@@ -141,11 +113,10 @@ SponsorPage::SponsorPage(SponsorTierSource *tiers, const AppTheme &theme, Sponso
     column->setContentsMargins(kPadding, kPadding + 12, kPadding, kPadding);
     column->setSpacing(16);
 
-    auto *circle = new Circle(body);
-    heartCircle_ = circle;
-    heart_ = new Icon(Icons::favorite, Qt::transparent, kHeartSize, circle);
+    heartCircle_ = new FilledShape(QSize(kHeartCircle, kHeartCircle), kHeartCircle / 2.0, body);
+    heart_ = new Icon(Icons::favorite, Qt::transparent, kHeartSize, heartCircle_);
     heart_->move((kHeartCircle - kHeartSize) / 2, (kHeartCircle - kHeartSize) / 2);
-    column->addWidget(circle, 0, Qt::AlignHCenter);
+    column->addWidget(heartCircle_, 0, Qt::AlignHCenter);
 
     title_ = new QLabel(texts.supportMosalo, body);
     title_->setObjectName(QStringLiteral("sponsorTitle"));
@@ -186,12 +157,11 @@ void SponsorPage::restyle()
     setStyleSheet(QStringLiteral("#sponsorPage { background: %1; } #sponsorTitleBar { background: %2; }"
                                  " QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
                       .arg(cssColor(t.scaffoldBackground), cssColor(t.appBarBackground)));
-    setLabelStyle(titleBarText_, t.appBarTitle);
-    static_cast<Circle *>(heartCircle_)->color = withAlpha(t.scheme.primary, 0.15);
-    heartCircle_->update();
+    styleLabel(titleBarText_, t.appBarTitle);
+    heartCircle_->setColor(withOpacity(t.scheme.primary, 0.15));
     heart_->setColor(t.scheme.primary);
-    setLabelStyle(title_, t.text.headlineLarge.withSize(24).withWeight(QFont::Bold));
-    setLabelStyle(description_, t.text.bodySmall.withSize(15));
+    styleLabel(title_, t.text.headlineLarge.withSize(24).withWeight(QFont::Bold));
+    styleLabel(description_, t.text.bodySmall.withSize(15));
 }
 
 } // namespace mosalo

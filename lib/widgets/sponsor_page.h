@@ -12,6 +12,7 @@ class QLabel;
 namespace mosalo {
 
 class AppTheme;
+class FilledShape;
 class Icon;
 class SponsorTierSource;
 
@@ -59,7 +60,7 @@ private:
     const AppTheme &theme_;
     QWidget *titleBar_ = nullptr;
     QLabel *titleBarText_ = nullptr;
-    QWidget *heartCircle_ = nullptr;
+    FilledShape *heartCircle_ = nullptr;
     Icon *heart_ = nullptr;
     QLabel *title_ = nullptr;
     QLabel *description_ = nullptr;

@@ -1,6 +1,7 @@
 #include "desktop/widgets/currency_popover.h"
 #include "styles/app_theme.h"
 #include "support/await_task.h"
+#include "support/navigator_window.h"
 #include "support/test_registry.h"
 #include "widgets/navigator.h"
 
@@ -17,8 +18,9 @@ class CurrencyPopoverTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<AppTheme> theme_;
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<test::NavigatorWindow> screen_;
+    QWidget *window_ = nullptr;
+    Navigator *navigator_ = nullptr;
     QPushButton *button_ = nullptr;
 
     QCoro::Task<std::optional<Currency>> open()
@@ -33,18 +35,17 @@ private Q_SLOTS:
     void init()
     {
         theme_ = std::make_unique<AppTheme>(ThemeMode::dark);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(1000, 700);
-        button_ = new QPushButton(QStringLiteral("USD"), window_.get());
+        screen_ = std::make_unique<test::NavigatorWindow>(QSize(1000, 700));
+        window_ = screen_->window.get();
+        navigator_ = screen_->navigator.get();
+        button_ = new QPushButton(QStringLiteral("USD"), window_);
         button_->setGeometry(100, 80, 90, 32);
-        navigator_ = std::make_unique<Navigator>(window_.get(), QStringLiteral("Home"));
-        window_->show();
+        button_->show();
         window_->activateWindow();
     }
     void cleanup()
     {
-        navigator_.reset();
-        window_.reset();
+        screen_.reset();
         theme_.reset();
     }
 

@@ -2,6 +2,7 @@
 #include "desktop/widgets/desktop_toolbar.h"
 #include "styles/app_theme.h"
 #include "support/await_task.h"
+#include "support/navigator_window.h"
 #include "support/test_registry.h"
 #include "widgets/rounded_frame.h"
 #include "widgets/snack_bar.h"
@@ -14,45 +15,35 @@
 
 using namespace mosalo;
 
-namespace {
-class Box final : public QWidget {
-public:
-    explicit Box(QSize hint) : hint_(hint) {}
-    [[nodiscard]] QSize sizeHint() const override { return hint_; }
-
-private:
-    QSize hint_;
-};
-} // namespace
 
 class DesktopPageRoutesTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<AppTheme> theme_;
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<test::NavigatorWindow> screen_;
+    QWidget *window_ = nullptr;
+    Navigator *navigator_ = nullptr;
     QWidget *caller_ = nullptr;
 
 private Q_SLOTS:
     void init()
     {
         theme_ = std::make_unique<AppTheme>(ThemeMode::dark);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(1200, 900);
-        caller_ = new QPushButton(QStringLiteral("Open"), window_.get());
-        navigator_ = std::make_unique<Navigator>(window_.get(), QStringLiteral("Home"));
-        window_->show();
+        screen_ = std::make_unique<test::NavigatorWindow>(QSize(1200, 900));
+        window_ = screen_->window.get();
+        navigator_ = screen_->navigator.get();
+        caller_ = new QPushButton(QStringLiteral("Open"), window_);
+        caller_->show();
     }
     void cleanup()
     {
-        navigator_.reset();
-        window_.reset();
+        screen_.reset();
         theme_.reset();
     }
 
     void pageSheetHasExactlyItsSizeAndIs480WideByDefault()
     {
-        auto *page = new Box(QSize(100, 100));
+        auto *page = new test::SizedBox(QSize(100, 100));
         auto task = showDesktopPageSheet<int>(caller_, page, *theme_, 600, QStringLiteral("Statistics"));
         Route *route = navigator_->topRoute();
         QCOMPARE(route->name(), QStringLiteral("Statistics"));
@@ -66,7 +57,7 @@ private Q_SLOTS:
         Route::of(page)->close(5);
         QCOMPARE(test::awaitTask(std::move(task)), std::optional<int>(5));
 
-        auto wide = showDesktopPageSheet<int>(caller_, new Box(QSize(10, 10)), *theme_, 500,
+        auto wide = showDesktopPageSheet<int>(caller_, new test::SizedBox(QSize(10, 10)), *theme_, 500,
                                               QStringLiteral("Export"), 720);
         QCOMPARE(navigator_->topRoute()->content()->size(), QSize(720, 500));
         QTest::mouseClick(navigator_->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -75,13 +66,13 @@ private Q_SLOTS:
 
     void pageDialogShrinksToItsContentUpTo520By760()
     {
-        auto *small = new Box(QSize(300, 200));
+        auto *small = new test::SizedBox(QSize(300, 200));
         auto task = showDesktopPageDialog<int>(caller_, small, *theme_, QStringLiteral("Add Leftovers"));
         QCOMPARE(navigator_->topRoute()->content()->geometry(), QRect(450, 350, 300, 200));
         navigator_->pop();
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
 
-        auto *large = new Box(QSize(900, 2000));
+        auto *large = new test::SizedBox(QSize(900, 2000));
         navigator_->show(makeDesktopPageDialogRoute(large, *theme_, QStringLiteral("Project Editor")));
         QCOMPARE(navigator_->topRoute()->content()->geometry(), QRect(340, 70, 520, 760));
         window_->resize(500, 600);
@@ -90,9 +81,9 @@ private Q_SLOTS:
 
     void pageDialogHasItsOwnSnackBarHost()
     {
-        auto *content = new Box(QSize(400, 300));
+        auto *content = new test::SizedBox(QSize(400, 300));
         auto *inside = new QLabel(content);
-        SnackBarHost windowHost(window_.get(), *theme_);
+        SnackBarHost windowHost(window_, *theme_);
         navigator_->show(makeDesktopPageDialogRoute(content, *theme_, QStringLiteral("Dialog")));
         SnackBarHost *host = SnackBarHost::of(inside);
         QVERIFY(host);
@@ -112,7 +103,7 @@ private Q_SLOTS:
 
     void snackBarGoesAfterItsDuration()
     {
-        SnackBarHost host(window_.get(), *theme_);
+        SnackBarHost host(window_, *theme_);
         host.showMessage({QStringLiteral("Saved"), std::chrono::milliseconds(50), std::nullopt});
         QVERIFY(host.isShowingMessage());
         QVERIFY(!host.findChild<QPushButton *>(QStringLiteral("snackBarAction"))->isVisible());

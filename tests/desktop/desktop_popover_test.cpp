@@ -2,6 +2,7 @@
 #include "desktop/widgets/desktop_popover_card.h"
 #include "styles/app_theme.h"
 #include "support/await_task.h"
+#include "support/navigator_window.h"
 #include "support/test_registry.h"
 #include "widgets/rounded_frame.h"
 
@@ -18,40 +19,30 @@ Q_DECLARE_METATYPE(DesktopPopoverSide)
 using OptionalInt = std::optional<int>;
 Q_DECLARE_METATYPE(OptionalInt)
 
-namespace {
-class Box final : public QWidget {
-public:
-    explicit Box(QSize hint) : hint_(hint) {}
-    [[nodiscard]] QSize sizeHint() const override { return hint_; }
-
-private:
-    QSize hint_;
-};
-} // namespace
 
 class DesktopPopoverTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<AppTheme> theme_;
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<test::NavigatorWindow> screen_;
+    QWidget *window_ = nullptr;
+    Navigator *navigator_ = nullptr;
     QPushButton *button_ = nullptr;
 
 private Q_SLOTS:
     void init()
     {
         theme_ = std::make_unique<AppTheme>(ThemeMode::light);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(1000, 700);
-        button_ = new QPushButton(QStringLiteral("Currency"), window_.get());
+        screen_ = std::make_unique<test::NavigatorWindow>(QSize(1000, 700));
+        window_ = screen_->window.get();
+        navigator_ = screen_->navigator.get();
+        button_ = new QPushButton(QStringLiteral("Currency"), window_);
         button_->setGeometry(700, 100, 120, 32);
-        navigator_ = std::make_unique<Navigator>(window_.get(), QStringLiteral("Home"));
-        window_->show();
+        button_->show();
     }
     void cleanup()
     {
-        navigator_.reset();
-        window_.reset();
+        screen_.reset();
         theme_.reset();
     }
 
@@ -136,7 +127,7 @@ private Q_SLOTS:
 
     void opensUnderItsCallerAndHandsBackTheChoice()
     {
-        auto *content = new Box(QSize(320, 200));
+        auto *content = new test::SizedBox(QSize(320, 200));
         auto task = showDesktopPopover<QString>(button_, content, *theme_);
         QCOMPARE(navigator_->overlayCount(), 1);
         QCOMPARE(content->geometry(), QRect(500, 136, 320, 200));
@@ -146,7 +137,7 @@ private Q_SLOTS:
 
     void clickOutsideDismissesWithNothing()
     {
-        auto *content = new Box(QSize(320, 200));
+        auto *content = new test::SizedBox(QSize(320, 200));
         auto task = showDesktopPopover<QString>(button_, content, *theme_, true);
         QCOMPARE(content->geometry().topLeft(), QPoint(672, 136)); // kept 8 inside the right edge
         QTest::mouseClick(Route::of(content), Qt::LeftButton, {}, QPoint(20, 600));
@@ -156,13 +147,13 @@ private Q_SLOTS:
 
     void resizingTheWindowClosesThePopoverAndWhatIsAboveIt()
     {
-        auto *sheet = new CenteredRoute(new Box(QSize(400, 400)), Route::Options{"Settings", {}, true, true});
+        auto *sheet = new CenteredRoute(new test::SizedBox(QSize(400, 400)), Route::Options{"Settings", {}, true, true});
         navigator_->show(sheet);
         auto *inSheet = new QPushButton(QStringLiteral("Pick"), sheet->content());
         inSheet->setGeometry(10, 10, 80, 30);
         inSheet->show();
-        auto task = showDesktopPopover<int>(inSheet, new Box(QSize(200, 100)), *theme_);
-        navigator_->show(new CenteredRoute(new Box(QSize(100, 100)), Route::Options{"Confirm", {}, true, true}));
+        auto task = showDesktopPopover<int>(inSheet, new test::SizedBox(QSize(200, 100)), *theme_);
+        navigator_->show(new CenteredRoute(new test::SizedBox(QSize(100, 100)), Route::Options{"Confirm", {}, true, true}));
         QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings", "Popover", "Confirm"}));
         window_->resize(1100, 700);
         QTRY_COMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings"}));
@@ -172,7 +163,7 @@ private Q_SLOTS:
     void besideCardWithoutPageUnderSurvivesAResize()
     {
         DesktopPopoverLayout layout{QRect(300, 200, 100, 40), DesktopPopoverSide::beside, 210, false};
-        auto *route = new DesktopPopoverRoute(new Box(QSize(200, 100)), *theme_, layout);
+        auto *route = new DesktopPopoverRoute(new test::SizedBox(QSize(200, 100)), *theme_, layout);
         navigator_->show(route);
         QCOMPARE(route->content()->geometry(), QRect(408, 210, 200, 100));
         window_->resize(1100, 800);

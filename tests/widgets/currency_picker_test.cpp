@@ -1,5 +1,6 @@
 #include "styles/app_theme.h"
 #include "support/await_task.h"
+#include "support/navigator_window.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
 #include "utils/locator.h"
@@ -33,8 +34,9 @@ class CurrencyPickerTest : public QObject {
 private:
     std::unique_ptr<AppTheme> theme_;
     std::shared_ptr<ManualClock> clock_;
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<test::NavigatorWindow> screen_;
+    QWidget *window_ = nullptr;
+    Navigator *navigator_ = nullptr;
 
     std::unique_ptr<CurrencyPickerList> makeList(std::optional<Currency> selected = code("EUR"),
                                                  QList<Currency> suggested = {})
@@ -52,15 +54,13 @@ private Q_SLOTS:
         theme_ = std::make_unique<AppTheme>(ThemeMode::light);
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock_);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(900, 800);
-        navigator_ = std::make_unique<Navigator>(window_.get(), QStringLiteral("Home"));
-        window_->show();
+        screen_ = std::make_unique<test::NavigatorWindow>(QSize(900, 800));
+        window_ = screen_->window.get();
+        navigator_ = screen_->navigator.get();
     }
     void cleanup()
     {
-        navigator_.reset();
-        window_.reset();
+        screen_.reset();
         locator().unregister<Clock>();
         theme_.reset();
     }
@@ -131,7 +131,7 @@ private Q_SLOTS:
 
     void sheetHandsBackTheChoice()
     {
-        auto task = CurrencyPickerBottomSheet::show(window_.get(), *theme_, texts(), code("EUR"),
+        auto task = CurrencyPickerBottomSheet::show(window_, *theme_, texts(), code("EUR"),
                                                     code("EUR"), QStringLiteral("Default currency"), {});
         QCOMPARE(navigator_->overlayCount(), 1);
         auto *title = window_->findChild<QLabel *>(QStringLiteral("currencySheetTitle"));
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void sheetClosesOnOutsideClicksOnlyAfter600Milliseconds()
     {
-        auto task = CurrencyPickerBottomSheet::show(window_.get(), *theme_, texts(), code("EUR"),
+        auto task = CurrencyPickerBottomSheet::show(window_, *theme_, texts(), code("EUR"),
                                                     std::nullopt, QStringLiteral("Currency of this kit"), {});
         Route *sheet = navigator_->topRoute();
         QVERIFY(sheet->content()->height() <= qRound(800 * 0.76));

@@ -1,4 +1,5 @@
 #include "support/await_task.h"
+#include "support/navigator_window.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
 #include "utils/locator.h"
@@ -15,19 +16,9 @@ using namespace mosalo;
 
 namespace {
 
-class Box final : public QWidget {
-public:
-    explicit Box(QSize hint) : hint_(hint) {}
-    [[nodiscard]] QSize sizeHint() const override { return hint_; }
-    void setHint(QSize hint) { hint_ = hint; }
-
-private:
-    QSize hint_;
-};
-
 QWidget *box(QSize size)
 {
-    return new Box(size);
+    return new test::SizedBox(size);
 }
 
 Route::Options options(const QString &name, bool dimmed = true)
@@ -44,8 +35,9 @@ Route::Options options(const QString &name, bool dimmed = true)
 class NavigatorTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<test::NavigatorWindow> screen_;
+    QWidget *window_ = nullptr;
+    Navigator *navigator_ = nullptr;
     std::shared_ptr<ManualClock> clock_;
 
 private Q_SLOTS:
@@ -53,15 +45,13 @@ private Q_SLOTS:
     {
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock_);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(1000, 700);
-        navigator_ = std::make_unique<Navigator>(window_.get(), QStringLiteral("Home"));
-        window_->show();
+        screen_ = std::make_unique<test::NavigatorWindow>(QSize(1000, 700));
+        window_ = screen_->window.get();
+        navigator_ = screen_->navigator.get();
     }
     void cleanup()
     {
-        navigator_.reset();
-        window_.reset();
+        screen_.reset();
         locator().unregister<Clock>();
     }
 
@@ -148,7 +138,7 @@ private Q_SLOTS:
 
     void placesContentRelativeToTheWindowEdges()
     {
-        auto *content = new Box(QSize(10, 10));
+        auto *content = new test::SizedBox(QSize(10, 10));
         auto *route = new CenteredRoute(content, options("Page dialog"), QSize(520, 760), 32);
         navigator_->show(route);
         // 700 high: the dialog keeps 32 from the top and bottom edges.
@@ -170,16 +160,16 @@ private Q_SLOTS:
         auto *label = new QLabel(inner);
         auto *route = new CenteredRoute(inner, options("Dialog"));
         navigator_->show(route);
-        QCOMPARE(Navigator::of(label), navigator_.get());
-        QCOMPARE(Navigator::rootOf(label), navigator_.get());
+        QCOMPARE(Navigator::of(label), navigator_);
+        QCOMPARE(Navigator::rootOf(label), navigator_);
         QCOMPARE(Route::of(label), route);
-        QCOMPARE(Route::of(window_.get()), nullptr);
+        QCOMPARE(Route::of(window_), nullptr);
 
-        auto *area = new QWidget(window_.get());
+        auto *area = new QWidget(window_);
         Navigator accountNavigator(area, QStringLiteral("Account"));
         auto *page = new QLabel(area);
         QCOMPARE(Navigator::of(page), &accountNavigator);
-        QCOMPARE(Navigator::rootOf(page), navigator_.get());
+        QCOMPARE(Navigator::rootOf(page), navigator_);
     }
 
     void sheetIgnoresOutsideClicksForItsFirst600Milliseconds_data()

@@ -1,4 +1,5 @@
 #include "support/await_task.h"
+#include "support/navigator_window.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
 #include "utils/locator.h"
@@ -18,8 +19,9 @@ class OptionPickerSheetsTest : public QObject {
 private:
     std::unique_ptr<AppTheme> theme_;
     std::shared_ptr<ManualClock> clock_;
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<test::NavigatorWindow> screen_;
+    QWidget *window_ = nullptr;
+    Navigator *navigator_ = nullptr;
 
     PickerOptionRow *row(const QString &name) const
     {
@@ -32,22 +34,20 @@ private Q_SLOTS:
         theme_ = std::make_unique<AppTheme>(ThemeMode::dark);
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock_);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(800, 700);
-        navigator_ = std::make_unique<Navigator>(window_.get(), QStringLiteral("Settings"));
-        window_->show();
+        screen_ = std::make_unique<test::NavigatorWindow>(QSize(800, 700), QStringLiteral("Settings"));
+        window_ = screen_->window.get();
+        navigator_ = screen_->navigator.get();
     }
     void cleanup()
     {
-        navigator_.reset();
-        window_.reset();
+        screen_.reset();
         locator().unregister<Clock>();
         theme_.reset();
     }
 
     void automaticLanguageIsChosenWithoutACodeAndDiffersFromClosing()
     {
-        auto task = LanguagePickerBottomSheet::show(window_.get(), *theme_, std::nullopt);
+        auto task = LanguagePickerBottomSheet::show(window_, *theme_, std::nullopt);
         QCOMPARE(window_->findChildren<PickerOptionRow *>().size(), 7);
         QVERIFY(row(QStringLiteral("languageOption_auto"))->option().selected);
         QCOMPARE(row(QStringLiteral("languageOption_auto"))->option().tag, QStringLiteral("Auto"));
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(test::awaitTask(std::move(task)),
                  std::optional<LanguageSelectionResult>(LanguageSelectionResult{}));
 
-        auto closed = LanguagePickerBottomSheet::show(window_.get(), *theme_, std::nullopt);
+        auto closed = LanguagePickerBottomSheet::show(window_, *theme_, std::nullopt);
         clock_->advanceMs(700);
         QTest::mouseClick(navigator_->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(test::awaitTask(std::move(closed)), std::nullopt);
@@ -66,7 +66,7 @@ private Q_SLOTS:
 
     void choosingALanguageGivesItsCode()
     {
-        auto task = LanguagePickerBottomSheet::show(window_.get(), *theme_, QStringLiteral("fr"));
+        auto task = LanguagePickerBottomSheet::show(window_, *theme_, QStringLiteral("fr"));
         QVERIFY(row(QStringLiteral("languageOption_fr"))->option().selected);
         QTest::mouseClick(row(QStringLiteral("languageOption_uk")), Qt::LeftButton);
         QCOMPARE(test::awaitTask(std::move(task))->code, std::optional<QString>(QStringLiteral("uk")));
@@ -75,7 +75,7 @@ private Q_SLOTS:
     void themeSheetOffersTheThreeModes()
     {
         const ThemePickerTexts texts{"Theme", "System Default", "Light", "Dark"};
-        auto task = ThemePickerBottomSheet::show(window_.get(), *theme_, texts, ThemeMode::system);
+        auto task = ThemePickerBottomSheet::show(window_, *theme_, texts, ThemeMode::system);
         QCOMPARE(window_->findChild<QLabel *>(QStringLiteral("pickerSheetTitle"))->text(),
                  QStringLiteral("Theme"));
         QVERIFY(row(QStringLiteral("themeOption_system"))->option().selected);

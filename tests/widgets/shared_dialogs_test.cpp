@@ -2,6 +2,7 @@
 #include "l10n/localization_scope.h"
 #include "styles/app_theme.h"
 #include "support/log_capture.h"
+#include "support/navigator_window.h"
 #include "support/test_registry.h"
 #include "utils/locator.h"
 #include "widgets/hint_bubble.h"
@@ -23,28 +24,27 @@ class SharedDialogsTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<AppTheme> theme_;
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<test::NavigatorWindow> screen_;
+    QWidget *window_ = nullptr;
+    Navigator *navigator_ = nullptr;
 
 private Q_SLOTS:
     void init()
     {
         theme_ = std::make_unique<AppTheme>(ThemeMode::light);
-        window_ = std::make_unique<QWidget>();
-        window_->resize(800, 600);
-        navigator_ = std::make_unique<Navigator>(window_.get(), QStringLiteral("Home"));
-        window_->show();
+        screen_ = std::make_unique<test::NavigatorWindow>(QSize(800, 600));
+        window_ = screen_->window.get();
+        navigator_ = screen_->navigator.get();
     }
     void cleanup()
     {
-        navigator_.reset();
-        window_.reset();
+        screen_.reset();
         theme_.reset();
     }
 
     void messageDialogShowsAndClosesWithOk()
     {
-        showMessageDialog(window_.get(), *theme_, QStringLiteral("Export failed"),
+        showMessageDialog(window_, *theme_, QStringLiteral("Export failed"),
                           QStringLiteral("The file could not be written."));
         QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Message Dialog"}));
         QCOMPARE(window_->findChild<QLabel *>(QStringLiteral("messageDialogTitle"))->text(),
@@ -57,7 +57,7 @@ private Q_SLOTS:
 
     void messageDialogWithoutTitleClosesOnAClickOutside()
     {
-        showMessageDialog(window_.get(), *theme_, std::nullopt, QString(5000, QLatin1Char('x')));
+        showMessageDialog(window_, *theme_, std::nullopt, QString(5000, QLatin1Char('x')));
         QVERIFY(!window_->findChild<QLabel *>(QStringLiteral("messageDialogTitle")));
         QVERIFY(navigator_->topRoute()->content()->height() <= 600 - 64);
         QTest::mouseClick(navigator_->topRoute(), Qt::LeftButton, {}, QPoint(3, 3));

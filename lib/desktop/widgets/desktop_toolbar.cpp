@@ -13,12 +13,6 @@ namespace {
 constexpr int kSideSpace = 18;
 constexpr int kSpacing = 10;
 constexpr qreal kHeadingLetterSpacing = 1.2;
-
-void setLabelStyle(QLabel *label, const TextStyle &style)
-{
-    label->setFont(style.font());
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(style.color)));
-}
 } // namespace
 
 DesktopToolbar::DesktopToolbar(const QString &title, const QString &subtitle,
@@ -70,8 +64,8 @@ void DesktopToolbar::paintEvent(QPaintEvent *)
 void DesktopToolbar::restyle()
 {
     const ThemeData &t = theme_.desktop();
-    setLabelStyle(title_, t.text.titleMedium.withWeight(QFont::DemiBold).withColor(t.scheme.onSurface));
-    setLabelStyle(subtitle_, t.text.bodySmall.withColor(t.scheme.outline));
+    styleLabel(title_, t.text.titleMedium.withWeight(QFont::DemiBold).withColor(t.scheme.onSurface));
+    styleLabel(subtitle_, t.text.bodySmall.withColor(t.scheme.outline));
     update();
 }
 
@@ -93,7 +87,7 @@ void DesktopSectionHeading::restyle()
     const ThemeData &t = theme_.desktop();
     TextStyle style = t.text.labelSmall.withColor(t.scheme.outline);
     style.letterSpacing = kHeadingLetterSpacing;
-    setLabelStyle(label_, style);
+    styleLabel(label_, style);
 }
 
 } // namespace mosalo
