@@ -15,7 +15,6 @@
 
 using namespace mosalo;
 
-
 class DesktopPageRoutesTest : public QObject {
     Q_OBJECT
 private:

@@ -160,6 +160,15 @@ private Q_SLOTS:
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
     }
 
+    void fadesInOver100Milliseconds()
+    {
+        auto *route = new DesktopPopoverRoute(new test::SizedBox(QSize(200, 100)), *theme_,
+                                              {QRect(10, 10, 50, 20), DesktopPopoverSide::under, {}, true});
+        navigator_->show(route);
+        QVERIFY(route->isFading());
+        QTRY_VERIFY_WITH_TIMEOUT(!route->isFading(), 1000);
+    }
+
     void besideCardWithoutPageUnderSurvivesAResize()
     {
         DesktopPopoverLayout layout{QRect(300, 200, 100, 40), DesktopPopoverSide::beside, 210, false};

@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -78,7 +80,10 @@ Workspace makeWorkspace(const AppTheme &theme)
 
 bool save(QWidget *widget, const QDir &folder, const QString &name)
 {
-    QApplication::processEvents();
+    // Let entry animations (the popover's fade) finish before the picture is taken.
+    QEventLoop settle;
+    QTimer::singleShot(250, &settle, &QEventLoop::quit);
+    settle.exec();
     const QString path = folder.filePath(name + QStringLiteral(".png"));
     const bool saved = widget->grab().save(path);
     QTextStream(stdout) << (saved ? "wrote " : "FAILED ") << path << '\n';

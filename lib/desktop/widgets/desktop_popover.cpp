@@ -4,7 +4,9 @@
 #include "styles/theme_style_sheet.h"
 #include "widgets/rounded_frame.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QTimer>
 
 namespace mosalo {
@@ -13,6 +15,7 @@ namespace {
 constexpr int kCardRadius = 8;
 constexpr qreal kShadowOffset = 12;
 constexpr qreal kShadowBlur = 32;
+constexpr int kFadeMs = 100;
 
 Route::Options popoverOptions(QString barrierLabel)
 {
@@ -45,6 +48,29 @@ DesktopPopoverRoute::DesktopPopoverRoute(QWidget *content, const AppTheme &theme
         setAccessibleName(barrierLabel);
     connect(&theme_, &AppTheme::changed, this, &DesktopPopoverRoute::restyle);
     restyle();
+    fadeIn();
+}
+
+void DesktopPopoverRoute::fadeIn()
+{
+    // The effect renders the content through a pixmap, so it only stays for the fade.
+    auto *effect = new QGraphicsOpacityEffect(content());
+    effect->setOpacity(0.0);
+    content()->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this] {
+        content()->setGraphicsEffect(nullptr);
+        update(); // the shadow, now that the card is opaque
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool DesktopPopoverRoute::isFading() const
+{
+    return content()->graphicsEffect() != nullptr;
 }
 
 void DesktopPopoverRoute::setLayout(DesktopPopoverLayout layout)
@@ -87,6 +113,8 @@ void DesktopPopoverRoute::hostResized(const QSize &previous, const QSize &curren
 
 void DesktopPopoverRoute::paintEvent(QPaintEvent *)
 {
+    if (isFading())
+        return; // the shadow would stand out while the card is still transparent
     QPainter painter(this);
     paintSoftShadow(painter, QRectF(content()->geometry()), kCardRadius, theme_.desktop().shadow,
                     kShadowOffset, kShadowBlur);

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] const DesktopPopoverLayout &layout() const { return layout_; }
     void setLayout(DesktopPopoverLayout layout);
     [[nodiscard]] QRect contentGeometry(const QSize &overlay) const override;
+    // True during the 100 ms in which the content fades in.
+    [[nodiscard]] bool isFading() const;
 
 protected:
     void hostResized(const QSize &previous, const QSize &current) override;
@@ -41,6 +43,7 @@ protected:
 
 private:
     void restyle();
+    void fadeIn();
 
     const AppTheme &theme_;
     DesktopPopoverLayout layout_;
