@@ -110,7 +110,9 @@ void Navigator::popRoute(Route *route, std::any result)
         return;
     while (!routes_.empty() && routes_.back().data() != route)
         removeTop({});
-    removeTop(std::move(result));
+    // A caller resumed by one of those pops may already have closed `route` itself.
+    if (!routes_.empty() && routes_.back().data() == route)
+        removeTop(std::move(result));
 }
 
 void Navigator::popUntil(const Route *keep)

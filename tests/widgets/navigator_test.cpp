@@ -111,6 +111,20 @@ private Q_SLOTS:
         QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings"}));
     }
 
+    void callerResumedByAPopMayCloseMoreRoutes()
+    {
+        auto *settings = new CenteredRoute(box({300, 300}), options("Settings"));
+        navigator_->show(settings);
+        // When the dialog above closes, its caller closes the settings too.
+        auto caller = [this, settings]() -> QCoro::Task<> {
+            co_await navigator_->push<int>(new CenteredRoute(box({100, 100}), options("Confirm")));
+            settings->close();
+        };
+        auto running = caller();
+        settings->close(9);
+        QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
+    }
+
     void dimmedBarrierCoversTheWindowAndClickOutsideCloses()
     {
         auto *route = new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")));
