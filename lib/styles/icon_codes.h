@@ -1,0 +1,28 @@
+#pragma once
+
+namespace mosalo {
+
+// Code points of the Material icons font used by the program.
+namespace Icons {
+inline constexpr char16_t favorite = 0xE87D;
+inline constexpr char16_t diamond = 0xEAD5;
+inline constexpr char16_t gem = 0xEB39; // "hexagon": the font has no separate gem
+inline constexpr char16_t search = 0xE8B6;
+inline constexpr char16_t language = 0xE894;
+inline constexpr char16_t palette = 0xE40A;
+inline constexpr char16_t brightnessAuto = 0xE1AB;
+inline constexpr char16_t lightMode = 0xE518;
+inline constexpr char16_t darkMode = 0xE51C;
+inline constexpr char16_t check = 0xE5CA;
+inline constexpr char16_t close = 0xE5CD;
+inline constexpr char16_t radioChecked = 0xE837;
+inline constexpr char16_t radioUnchecked = 0xE836;
+inline constexpr char16_t image = 0xE3F4;
+inline constexpr char16_t addPhoto = 0xE43E;
+inline constexpr char16_t expandMore = 0xE5CF;
+inline constexpr char16_t filter = 0xEF4F; // "filter_alt"
+inline constexpr char16_t settings = 0xE8B8;
+inline constexpr char16_t info = 0xE88E;
+} // namespace Icons
+
+} // namespace mosalo

@@ -1,0 +1,108 @@
+#include "widgets/hint_bubble.h"
+
+#include "styles/app_theme.h"
+#include "styles/theme_style_sheet.h"
+#include "widgets/rounded_frame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace mosalo {
+
+namespace {
+constexpr int kRadius = 12;
+constexpr int kElevationBlur = 12;
+constexpr int kElevationOffset = 3;
+// The square's box starts kPointerRise above the bubble; turned by 45 degrees its tip reaches
+// half a diagonal above the box's centre.
+const int kPointerRoom = qCeil(HintBubble::kPointerSide * std::sqrt(2.0) / 2.0
+                               - HintBubble::kPointerSide / 2.0 + HintBubble::kPointerRise);
+} // namespace
+
+HintBubble::HintBubble(const QString &title, const QString &body, const QString &gotIt,
+                       int pointerOffsetFromRight, const AppTheme &theme,
+                       std::function<void()> onDismiss, QWidget *parent)
+    : QWidget(parent), theme_(theme), pointerOffset_(pointerOffsetFromRight)
+{
+    setObjectName(QStringLiteral("hintBubble"));
+    setFixedWidth(kWidth + 2 * kElevationBlur);
+    auto *column = new QVBoxLayout(this);
+    // Padding 16 left, 14 top, 8 right, 2 bottom inside the bubble, plus the shadow's room.
+    column->setContentsMargins(kElevationBlur + 16, kPointerRoom + 14, kElevationBlur + 8,
+                               kElevationBlur + 2);
+    column->setSpacing(4);
+    title_ = new QLabel(title, this);
+    title_->setObjectName(QStringLiteral("hintTitle"));
+    title_->setWordWrap(true);
+    column->addWidget(title_);
+    body_ = new QLabel(this);
+    body_->setObjectName(QStringLiteral("hintBody"));
+    body_->setWordWrap(true);
+    body_->setTextFormat(Qt::RichText);
+    body_->setText(QStringLiteral("<p style=\"line-height:140%\">%1</p>").arg(body.toHtmlEscaped()));
+    body_->setContentsMargins(0, 0, 8, 0);
+    column->addWidget(body_);
+    gotIt_ = new QPushButton(gotIt, this);
+    gotIt_->setObjectName(QStringLiteral("hintGotIt"));
+    gotIt_->setFlat(true);
+    gotIt_->setMinimumHeight(44);
+    gotIt_->setCursor(Qt::PointingHandCursor);
+    column->addWidget(gotIt_, 0, Qt::AlignRight);
+    connect(gotIt_, &QPushButton::clicked, this, [onDismiss = std::move(onDismiss)] {
+        if (onDismiss)
+            onDismiss();
+    });
+    connect(&theme_, &AppTheme::changed, this, &HintBubble::restyle);
+    restyle();
+}
+
+QRect HintBubble::bubbleRect() const
+{
+    return {kElevationBlur, kPointerRoom, kWidth, height() - kPointerRoom - kElevationBlur};
+}
+
+QPointF HintBubble::pointerCentre() const
+{
+    const QRect bubble = bubbleRect();
+    return {bubble.right() + 1.0 - pointerOffset_ - kPointerSide / 2.0,
+            bubble.top() - kPointerRise + kPointerSide / 2.0};
+}
+
+void HintBubble::restyle()
+{
+    const ThemeData &t = theme_.app();
+    title_->setFont(TextStyle{15, QFont::Bold, t.hintBubbleTitle, 0.0, 0.0}.font());
+    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.hintBubbleTitle)));
+    body_->setFont(TextStyle{14, QFont::Normal, t.hintBubbleBody, 1.4, 0.0}.font());
+    body_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.hintBubbleBody)));
+    gotIt_->setFont(TextStyle{14, QFont::Bold, t.hintBubbleAction, 0.0, 0.0}.font());
+    // The weight and size are repeated here: a style sheet of the page above would override them.
+    gotIt_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                         " padding: 0 8px; font-weight: 700; font-size: 14px; }")
+                              .arg(cssColor(t.hintBubbleAction)));
+    update();
+}
+
+void HintBubble::paintEvent(QPaintEvent *)
+{
+    const ThemeData &t = theme_.app();
+    const QRectF bubble(bubbleRect());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSoftShadow(painter, bubble, kRadius, t.shadow, kElevationOffset, kElevationBlur);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(t.hintBubbleBackground);
+    painter.drawRoundedRect(bubble, kRadius, kRadius);
+    painter.save();
+    painter.translate(pointerCentre());
+    painter.rotate(45);
+    painter.drawRect(QRectF(-kPointerSide / 2.0, -kPointerSide / 2.0, kPointerSide, kPointerSide));
+    painter.restore();
+}
+
+} // namespace mosalo

@@ -1,0 +1,162 @@
+#include "widgets/navigator.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace mosalo {
+
+namespace {
+// The host widget carries its navigator under this property, so that views find theirs.
+constexpr char kNavigatorProperty[] = "mosaloNavigator";
+
+Navigator *navigatorOfHost(const QWidget *widget)
+{
+    return qobject_cast<Navigator *>(widget->property(kNavigatorProperty).value<QObject *>());
+}
+} // namespace
+
+void Navigator::focusFirstIn(Route *route)
+{
+    QWidget *content = route->content();
+    for (QWidget *w = content->nextInFocusChain(); w && w != content && content->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(route)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    route->setFocus(Qt::OtherFocusReason);
+}
+
+Navigator::Navigator(QWidget *host, QString firstRouteName, QObject *parent)
+    : QObject(parent), host_(host), firstRouteName_(std::move(firstRouteName))
+{
+    host_->setProperty(kNavigatorProperty, QVariant::fromValue<QObject *>(this));
+    host_->installEventFilter(this);
+    lastHostSize_ = host_->size();
+}
+
+Navigator::~Navigator()
+{
+    if (host_) {
+        host_->removeEventFilter(this);
+        host_->setProperty(kNavigatorProperty, QVariant());
+    }
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (Navigator *navigator = navigatorOfHost(w))
+            return navigator;
+    }
+    return nullptr;
+}
+
+Navigator *Navigator::rootOf(const QWidget *widget)
+{
+    Navigator *outermost = nullptr;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (Navigator *navigator = navigatorOfHost(w))
+            outermost = navigator;
+    }
+    return outermost;
+}
+
+QStringList Navigator::routeNames() const
+{
+    QStringList names{firstRouteName_};
+    for (const auto &route : routes_) {
+        if (route)
+            names << route->name();
+    }
+    return names;
+}
+
+Route *Navigator::topRoute() const
+{
+    return routes_.empty() ? nullptr : routes_.back().data();
+}
+
+void Navigator::show(Route *route)
+{
+    route->attach(this);
+    route->setParent(host_);
+    route->setGeometry(host_->rect());
+    routes_.emplace_back(route);
+    route->show();
+    route->raise();
+    // The route takes the keyboard, so that Escape and shortcuts reach it and not the page
+    // under it: a view of the content that already took the focus keeps it, else the first
+    // view that takes focus by Tab, else the route itself.
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused || !route->isAncestorOf(focused))
+        focusFirstIn(route);
+    Q_EMIT routesChanged();
+}
+
+void Navigator::pop(std::any result)
+{
+    if (!routes_.empty())
+        removeTop(std::move(result));
+}
+
+void Navigator::popRoute(Route *route, std::any result)
+{
+    if (std::none_of(routes_.begin(), routes_.end(), [route](const auto &r) { return r.data() == route; }))
+        return;
+    while (!routes_.empty() && routes_.back().data() != route)
+        removeTop({});
+    // A caller resumed by one of those pops may already have closed `route` itself.
+    if (!routes_.empty() && routes_.back().data() == route)
+        removeTop(std::move(result));
+}
+
+void Navigator::popUntil(const Route *keep)
+{
+    if (keep && std::none_of(routes_.begin(), routes_.end(), [keep](const auto &r) { return r.data() == keep; }))
+        keep = nullptr;
+    while (!routes_.empty() && routes_.back().data() != keep)
+        removeTop({});
+}
+
+void Navigator::removeTop(std::any result)
+{
+    QPointer<Route> route = routes_.back();
+    routes_.pop_back();
+    if (route) {
+        route->setAttribute(Qt::WA_TransparentForMouseEvents);
+        route->clearFocus();
+        route->markPopped(std::move(result));
+        if (route)
+            route->leave();
+    }
+    if (!routes_.empty() && routes_.back())
+        routes_.back()->setFocus(Qt::OtherFocusReason);
+    Q_EMIT routesChanged();
+}
+
+bool Navigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == host_ && event->type() == QEvent::Resize) {
+        const QSize previous = lastHostSize_;
+        const QSize current = host_->size();
+        lastHostSize_ = current;
+        // A copy: a route may close itself (and those above it) when the window changes size.
+        const auto routes = routes_;
+        for (const auto &route : routes) {
+            if (route && !route->isPopped())
+                route->setGeometry(host_->rect());
+        }
+        for (const auto &route : routes) {
+            if (route && !route->isPopped())
+                route->hostResized(previous, current);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace mosalo

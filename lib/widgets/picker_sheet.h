@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/currency.h"
+#include "styles/app_theme.h"
+#include "widgets/bottom_sheet_route.h"
+#include "widgets/navigator.h"
+#include "widgets/picker_texts.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace mosalo {
+
+class FilledShape;
+class RoundedFrame;
+
+// The common panel of the picker sheets: rounded top corners (20), the sheet colour of the
+// theme, a 40 × 4 drag handle 12 above the content.
+class PickerSheetPanel final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kMaxHeightFraction = 0.76;
+
+    PickerSheetPanel(QWidget *content, const AppTheme &theme, QWidget *parent = nullptr);
+
+private:
+    void restyle();
+
+    const AppTheme &theme_;
+    RoundedFrame *frame_ = nullptr;
+    FilledShape *handle_ = nullptr;
+};
+
+// Opens `content` in a picker sheet on the root navigator over `caller`; completes with what
+// the content closes its route with, or none when the sheet is closed without a choice.
+template <class T>
+QCoro::Task<std::optional<T>> showPickerSheet(QWidget *caller, QWidget *content,
+                                              const AppTheme &theme, const QString &routeName)
+{
+    Navigator *root = Navigator::rootOf(caller);
+    Route::Options options;
+    options.name = routeName;
+    options.barrierColor = theme.app().barrier;
+    auto *route = new BottomSheetRoute(new PickerSheetPanel(content, theme), options,
+                                       PickerSheetPanel::kMaxHeightFraction);
+    co_return co_await root->push<T>(route);
+}
+
+// The currency sheet: a title over the searchable currency list; completes with the picked
+// currency, or none.
+namespace CurrencyPickerBottomSheet {
+[[nodiscard]] QCoro::Task<std::optional<Currency>>
+show(QWidget *caller, const AppTheme &theme, const CurrencyPickerTexts &texts,
+     const Currency &defaultCurrency, const std::optional<Currency> &selected,
+     const QString &title, const QList<Currency> &suggested);
+} // namespace CurrencyPickerBottomSheet
+
+} // namespace mosalo
