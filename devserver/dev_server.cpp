@@ -1,4 +1,7 @@
 #include "dev_server.h"
+#include "features_route.h"
+#include "photo_routes.h"
+#include "remote_config_route.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -30,6 +33,9 @@ void DevServer::addRoutes()
     http_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get, [] {
         return QHttpServerResponse(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
     });
+    addFeaturesRoute(*http_);
+    addRemoteConfigRoute(*http_);
+    addPhotoRoutes(*this);
 }
 
 } // namespace mosalo::devserver
