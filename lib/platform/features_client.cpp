@@ -92,7 +92,7 @@ QCoro::Task<QByteArray> FeaturesClient::fetchDocument()
     QNetworkRequest request(url);
     request.setTransferTimeout(settings_.timeoutMs);
     request.setRawHeader("accept", "application/json");
-    std::unique_ptr<QNetworkReply> reply(network_->get(request));
+    ReplyPtr reply(network_->get(request));
     co_await reply.get();
     const int status = httpStatusOf(*reply);
     if (reply->error() != QNetworkReply::NoError && status == 0)

@@ -2,6 +2,9 @@
 
 #include "utils/json.h"
 
+#include <QObject>
+
+#include <memory>
 #include <stdexcept>
 
 class QNetworkReply;
@@ -14,6 +17,17 @@ class MalformedAnswer final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Owns a network reply and hands it to deleteLater(): a reply that ends by a time-out is still
+// inside its own signal emission when the awaiting coroutine resumes.
+struct DeleteLater {
+    void operator()(QObject *object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
 // The HTTP status of a finished reply; 0 when no answer arrived.
 [[nodiscard]] int httpStatusOf(const QNetworkReply &reply);

@@ -62,8 +62,9 @@ QCoro::Task<QString> ImageUploadsService::uploadFile(QString path, PhotosApi::Pr
     }
     report(0.3);
     const QString contentType = renditions.contentType;
-    QString url = co_await api_->upload(std::move(renditions),
-                                        [&report](double sent) { report(0.3 + 0.7 * sent); });
+    // Named, not a temporary of the awaited expression: GCC 12 destroys those twice.
+    PhotosApi::Progress uploadProgress = [&report](double sent) { report(0.3 + 0.7 * sent); };
+    QString url = co_await api_->upload(std::move(renditions), uploadProgress);
     if (onUploaded_)
         onUploaded_(contentType.section(QLatin1Char('/'), -1));
     co_return url;

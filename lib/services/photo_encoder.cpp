@@ -11,7 +11,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <type_traits>
 
 namespace mosalo {
 
@@ -21,22 +20,25 @@ constexpr int kLegendScanQuality = 85;
 constexpr int kFallbackQualities[] = {60, 40};
 
 // Runs `work` on a worker thread and hands back its result or rethrows its own exception
-// (QtConcurrent would otherwise wrap anything but a QException).
-template <class Work, class... Args>
-QCoro::Task<std::invoke_result_t<Work, Args...>> runOffThread(Work work, Args... args)
+// (QtConcurrent would otherwise wrap anything but a QException). One callable, no parameter
+// pack: GCC 12 mishandles the copies of packed coroutine parameters.
+template <class Result>
+QCoro::Task<Result> runOffThread(std::function<Result()> work)
 {
-    using Result = std::invoke_result_t<Work, Args...>;
     struct Outcome {
         Result value{};
         std::exception_ptr failure;
     };
-    const Outcome outcome = co_await QtConcurrent::run([work, args...]() -> Outcome {
+    // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto job = [work = std::move(work)]() -> Outcome {
         try {
-            return {std::invoke(work, args...), nullptr};
+            return {work(), nullptr};
         } catch (...) {
             return {Result{}, std::current_exception()};
         }
-    });
+    };
+    QFuture<Outcome> future = QtConcurrent::run(std::move(job));
+    const Outcome outcome = co_await future;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
     co_return outcome.value;
@@ -112,7 +114,10 @@ QString PhotoEncoder::contentTypeOf(const QByteArray &bytes)
 
 QCoro::Task<QByteArray> PhotoEncoder::encodeOnce(QString path, int bound, int quality) const
 {
-    QByteArray bytes = co_await runOffThread(encode_, path, bound, quality);
+    std::function<QByteArray()> work = [encode = encode_, path, bound, quality] {
+        return encode(path, bound, quality);
+    };
+    QByteArray bytes = co_await runOffThread(std::move(work));
     if (bytes.isEmpty())
         throw PhotoEncodingException(QStringLiteral("No jpeg output"));
     co_return bytes;
@@ -151,8 +156,8 @@ QCoro::Task<QByteArray> PhotoEncoder::encodeForKitCheck(QString path) const
 
 QCoro::Task<QByteArray> PhotoEncoder::encodeForLegendScan(QString path) const
 {
-    const int bound
-        = co_await runOffThread(&PhotoEncoder::shortSideWithinLongSide, kLegendScanLongSide, path);
+    std::function<int()> work = [path] { return shortSideWithinLongSide(kLegendScanLongSide, path); };
+    const int bound = co_await runOffThread(std::move(work));
     co_return co_await encodeOnce(path, bound, kLegendScanQuality);
 }
 

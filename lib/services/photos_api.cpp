@@ -162,10 +162,11 @@ QCoro::Task<QString> PhotosApi::uploadOnce(const PhotoRenditions &renditions,
     auto sending = [&](const UploadTarget &target, const QByteArray &bytes, const QString &stage,
                        qint64 &sent) -> QCoro::Task<> {
         try {
-            co_await put(target, bytes, stage, [&](qint64 count) {
+            std::function<void(qint64)> onSent = [&](qint64 count) {
                 sent = count;
                 report();
-            });
+            };
+            co_await put(target, bytes, stage, onSent);
         } catch (...) {
             if (!firstFailure)
                 firstFailure = std::current_exception();
@@ -184,14 +185,21 @@ QCoro::Task<QString> PhotosApi::uploadOnce(const PhotoRenditions &renditions,
 QCoro::Task<PhotosApi::UploadTargets>
 PhotosApi::requestUploadTargets(const PhotoRenditions &renditions)
 {
-    co_return co_await withNetworkRetry<UploadTargets>(
-        kRequestUrls, [&]() { return sendUploadTargetsRequest(renditions); });
+    // Named, not a temporary of the awaited expression: GCC 12 destroys those twice.
+    std::function<QCoro::Task<UploadTargets>()> request = [&]() {
+        return sendUploadTargetsRequest(renditions);
+    };
+    co_return co_await withNetworkRetry<UploadTargets>(kRequestUrls, request);
 }
 
 QCoro::Task<PhotosApi::UploadTargets>
 PhotosApi::sendUploadTargetsRequest(const PhotoRenditions &renditions)
 {
-    const std::optional<QString> token = token_ ? co_await token_() : std::nullopt;
+    std::optional<QString> token;
+    if (token_) {
+        auto asking = token_(); // named: GCC 12 mishandles temporaries of awaited expressions
+        token = co_await asking;
+    }
     if (!token)
         throw PhotoUploadException(kRequestUrls, std::nullopt, QStringLiteral("signed out"));
     if (!network_)
@@ -201,14 +209,16 @@ PhotosApi::sendUploadTargetsRequest(const PhotoRenditions &renditions)
     request.setRawHeader("authorization", bearer(*token));
     request.setRawHeader("content-type", "application/json");
     if (clientHeaders_) {
-        for (const auto &[name, value] : co_await clientHeaders_())
+        auto asking = clientHeaders_();
+        const QList<QPair<QString, QString>> headers = co_await asking;
+        for (const auto &[name, value] : headers)
             request.setRawHeader(name.toUtf8(), value.toUtf8());
     }
     Json body = Json::object();
     body["contentType"] = renditions.contentType.toStdString();
     body["size"] = renditions.photo.size();
     body["thumbnailSize"] = renditions.thumbnail.size();
-    std::unique_ptr<QNetworkReply> reply(
+    ReplyPtr reply(
         network_->post(request, QByteArray::fromStdString(body.dump())));
     const int status = co_await awaitStatus(reply.get());
     if (status != 200)
@@ -226,8 +236,10 @@ PhotosApi::sendUploadTargetsRequest(const PhotoRenditions &renditions)
 QCoro::Task<int> PhotosApi::put(const UploadTarget &target, QByteArray bytes, QString stage,
                                 std::function<void(qint64)> onSent)
 {
-    co_return co_await withNetworkRetry<int>(
-        stage, [&]() { return sendPut(target, bytes, stage, onSent); });
+    std::function<QCoro::Task<int>()> request = [&]() {
+        return sendPut(target, bytes, stage, onSent);
+    };
+    co_return co_await withNetworkRetry<int>(stage, request);
 }
 
 QCoro::Task<int> PhotosApi::sendPut(const UploadTarget &target, QByteArray bytes, QString stage,
@@ -241,10 +253,11 @@ QCoro::Task<int> PhotosApi::sendPut(const UploadTarget &target, QByteArray bytes
         request.setRawHeader(name, value);
     request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
     // The buffer shares the bytes, so the body is streamed without a second copy.
-    QBuffer body;
-    body.setData(bytes);
-    body.open(QIODevice::ReadOnly);
-    std::unique_ptr<QNetworkReply> reply(network_->put(request, &body));
+    auto *body = new QBuffer();
+    body->setData(bytes);
+    body->open(QIODevice::ReadOnly);
+    ReplyPtr reply(network_->put(request, body));
+    body->setParent(reply.get()); // the reply may read from it until it is deleted
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
                      [onSent](qint64 sent, qint64) {
                          if (sent > 0)
@@ -260,7 +273,11 @@ QCoro::Task<int> PhotosApi::sendPut(const UploadTarget &target, QByteArray bytes
 QCoro::Task<> PhotosApi::releasePhoto(QString url)
 {
     try {
-        const std::optional<QString> token = token_ ? co_await token_() : std::nullopt;
+        std::optional<QString> token;
+        if (token_) {
+            auto asking = token_();
+            token = co_await asking;
+        }
         if (!token) {
             logger().w(QStringLiteral("Photo release skipped while signed out: %1").arg(url));
             co_return;
@@ -273,7 +290,7 @@ QCoro::Task<> PhotosApi::releasePhoto(QString url)
         request.setRawHeader("content-type", "application/json");
         Json body = Json::object();
         body["url"] = url.toStdString();
-        std::unique_ptr<QNetworkReply> reply(
+        ReplyPtr reply(
             network_->sendCustomRequest(request, "DELETE", QByteArray::fromStdString(body.dump())));
         const int status = co_await awaitStatus(reply.get());
         // Any success is done; 400 means the API no longer knows the photo.

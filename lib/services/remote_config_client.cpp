@@ -78,7 +78,7 @@ QCoro::Task<> RemoteConfigClient::fetch()
     QNetworkRequest request{QUrl(url_)};
     request.setTransferTimeout(settings_.fetchTimeoutMs);
     request.setRawHeader("accept", "application/json");
-    std::unique_ptr<QNetworkReply> reply(network_->get(request));
+    ReplyPtr reply(network_->get(request));
     co_await reply.get();
     if (!self)
         co_return;
