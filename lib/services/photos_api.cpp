@@ -131,6 +131,25 @@ PhotosApi::PhotosApi(QNetworkAccessManager *network, Settings settings, TokenFun
 {
 }
 
+QCoro::Task<std::optional<QString>> PhotosApi::currentToken() const
+{
+    if (!token_)
+        co_return std::nullopt;
+    auto asking = token_();
+    co_return co_await asking;
+}
+
+QNetworkRequest PhotosApi::apiRequest(const QString &path, const QString &token) const
+{
+    if (!network_)
+        throw TransportError("No network access");
+    QNetworkRequest request{QUrl(settings_.apiHost + path)};
+    request.setTransferTimeout(settings_.requestTimeoutMs);
+    request.setRawHeader("authorization", bearer(token));
+    request.setRawHeader("content-type", "application/json");
+    return request;
+}
+
 QCoro::Task<QString> PhotosApi::upload(PhotoRenditions renditions, Progress onProgress)
 {
     bool retry = false;
@@ -195,22 +214,14 @@ PhotosApi::requestUploadTargets(const PhotoRenditions &renditions)
 QCoro::Task<PhotosApi::UploadTargets>
 PhotosApi::sendUploadTargetsRequest(const PhotoRenditions &renditions)
 {
-    std::optional<QString> token;
-    if (token_) {
-        auto asking = token_(); // named: GCC 12 mishandles temporaries of awaited expressions
-        token = co_await asking;
-    }
+    auto asking = currentToken(); // named: GCC 12 mishandles temporaries of awaited expressions
+    const std::optional<QString> token = co_await asking;
     if (!token)
         throw PhotoUploadException(kRequestUrls, std::nullopt, QStringLiteral("signed out"));
-    if (!network_)
-        throw TransportError("No network access");
-    QNetworkRequest request(QUrl(settings_.apiHost + QStringLiteral("/api/photos/uploads")));
-    request.setTransferTimeout(settings_.requestTimeoutMs);
-    request.setRawHeader("authorization", bearer(*token));
-    request.setRawHeader("content-type", "application/json");
+    QNetworkRequest request = apiRequest(QStringLiteral("/api/photos/uploads"), *token);
     if (clientHeaders_) {
-        auto asking = clientHeaders_();
-        const QList<QPair<QString, QString>> headers = co_await asking;
+        auto askingHeaders = clientHeaders_();
+        const QList<QPair<QString, QString>> headers = co_await askingHeaders;
         for (const auto &[name, value] : headers)
             request.setRawHeader(name.toUtf8(), value.toUtf8());
     }
@@ -273,21 +284,13 @@ QCoro::Task<int> PhotosApi::sendPut(const UploadTarget &target, QByteArray bytes
 QCoro::Task<> PhotosApi::releasePhoto(QString url)
 {
     try {
-        std::optional<QString> token;
-        if (token_) {
-            auto asking = token_();
-            token = co_await asking;
-        }
+        auto asking = currentToken();
+        const std::optional<QString> token = co_await asking;
         if (!token) {
             logger().w(QStringLiteral("Photo release skipped while signed out: %1").arg(url));
             co_return;
         }
-        if (!network_)
-            throw TransportError("No network access");
-        QNetworkRequest request(QUrl(settings_.apiHost + QStringLiteral("/api/photos")));
-        request.setTransferTimeout(settings_.requestTimeoutMs);
-        request.setRawHeader("authorization", bearer(*token));
-        request.setRawHeader("content-type", "application/json");
+        const QNetworkRequest request = apiRequest(QStringLiteral("/api/photos"), *token);
         Json body = Json::object();
         body["url"] = url.toStdString();
         ReplyPtr reply(

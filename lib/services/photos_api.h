@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace mosalo {
 struct PhotoRenditions;
@@ -65,6 +66,9 @@ private:
     struct UploadTarget;
     struct UploadTargets;
 
+    QCoro::Task<std::optional<QString>> currentToken() const;
+    // A request to the maker's API with the account's token and a JSON body.
+    [[nodiscard]] QNetworkRequest apiRequest(const QString &path, const QString &token) const;
     QCoro::Task<QString> uploadOnce(const PhotoRenditions &renditions, const Progress &onProgress);
     QCoro::Task<UploadTargets> requestUploadTargets(const PhotoRenditions &renditions);
     QCoro::Task<UploadTargets> sendUploadTargetsRequest(const PhotoRenditions &renditions);

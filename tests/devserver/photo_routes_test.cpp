@@ -1,10 +1,10 @@
 #include "dev_server.h"
 #include "support/await_task.h"
+#include "support/files_below.h"
 #include "support/test_registry.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -178,16 +178,7 @@ private:
                      {"content-type", "application/json"}});
     }
 
-    int storedFiles() const
-    {
-        int count = 0;
-        QDirIterator it(dir_->filePath("data/photos"), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            ++count;
-        }
-        return count;
-    }
+    int storedFiles() const { return test::filesBelow(dir_->filePath("data/photos")); }
 
     QNetworkAccessManager network_;
     std::unique_ptr<QTemporaryDir> dir_;

@@ -1,11 +1,11 @@
 #include "dev_server.h"
 #include "services/image_uploads_service.h"
 #include "support/await_task.h"
+#include "support/files_below.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QDirIterator>
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -173,16 +173,7 @@ private:
         return image.size();
     }
 
-    int storedFiles() const
-    {
-        int count = 0;
-        QDirIterator it(dir_->filePath("server/photos"), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            ++count;
-        }
-        return count;
-    }
+    int storedFiles() const { return test::filesBelow(dir_->filePath("server/photos")); }
 
     QNetworkAccessManager network_;
     std::unique_ptr<QTemporaryDir> dir_;
