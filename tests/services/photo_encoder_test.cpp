@@ -39,14 +39,14 @@ QByteArray jpegOfSize(qsizetype size)
     return bytes;
 }
 
-// A JPEG whose pixels are stored 60 wide and 40 high, left half red, right half blue, with an
+// A JPEG whose pixels are stored landscape, left half red, right half blue, with an
 // orientation tag that says "turn 90 degrees clockwise to show".
-QByteArray jpegWithOrientationTag()
+QByteArray jpegWithOrientationTag(QSize stored = QSize(60, 40))
 {
-    QImage image(60, 40, QImage::Format_RGB32);
+    QImage image(stored, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 30; ++x)
+    for (int y = 0; y < stored.height(); ++y) {
+        for (int x = 0; x < stored.width() / 2; ++x)
             image.setPixel(x, y, qRgb(255, 0, 0));
     }
     QByteArray plain;
@@ -127,6 +127,18 @@ private Q_SLOTS:
         // Turned clockwise, the red left half is now on top.
         QVERIFY(qRed(upright.pixel(20, 10)) > 200 && qBlue(upright.pixel(20, 10)) < 60);
         QVERIFY(qBlue(upright.pixel(20, 50)) > 200 && qRed(upright.pixel(20, 50)) < 60);
+    }
+
+    void rotatedCameraPictureComesOutUprightAtItsSizes()
+    {
+        const QString path = dir_->filePath("rotated-large.jpg");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(jpegWithOrientationTag(QSize(3000, 2000)));
+        file.close();
+        const PhotoRenditions renditions = awaitTask(PhotoEncoder().encodeRenditions(path));
+        QCOMPARE(sizeOf(renditions.photo), QSize(1536, 2304));
+        QCOMPARE(sizeOf(renditions.thumbnail), QSize(400, 600));
     }
 
     void pictureAlwaysOverTheCapFailsAfterThreeEncodes()
