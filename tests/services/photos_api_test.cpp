@@ -11,6 +11,7 @@
 #include <QHttpServerResponse>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <functional>
@@ -237,6 +238,28 @@ private Q_SLOTS:
         QCOMPARE(error.statusCode(), std::optional<int>(200));
         QVERIFY(error.cause().has_value() && !error.cause()->isEmpty());
         QCOMPARE(targetRequests_, 1);
+    }
+
+    void answerCutOffInTransferFails()
+    {
+        // Announces more bytes than it sends, then hangs up.
+        QTcpServer cutting;
+        connect(&cutting, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = cutting.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 500\r\n\r\n{\"photo\":{\"url\":");
+                socket->flush();
+                socket->disconnectFromHost();
+            });
+        });
+        QVERIFY(cutting.listen(QHostAddress::LocalHost));
+        PhotosApi api(&network_, {QStringLiteral("http://127.0.0.1:%1").arg(cutting.serverPort())},
+                      tokenOf("token-1"), clientHeaders());
+        const auto error = uploadFailure(api.upload(renditions()));
+        QCOMPARE(error.stage(), QStringLiteral("request_urls"));
+        QVERIFY(error.cause().has_value());
     }
 
     void refusedConnectionIsRetriedOnce()
