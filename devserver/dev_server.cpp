@@ -1,5 +1,8 @@
 #include "dev_server.h"
 
+#include "features_route.h"
+#include "photo_routes.h"
+#include "remote_config_route.h"
 #include "sync_service_routes.h"
 #include "sync_store.h"
 #include "sync_upload_route.h"
@@ -37,6 +40,9 @@ void DevServer::addRoutes()
     syncStore_ = std::make_unique<SyncStore>(dataFolder_);
     addSyncUploadRoute(*this);
     syncService_ = std::make_unique<SyncServiceRoutes>(*this);
+    addFeaturesRoute(*http_);
+    addRemoteConfigRoute(*http_);
+    addPhotoRoutes(*this);
 }
 
 } // namespace mosalo::devserver

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "native_channels.h"
 
 #include "platform/channel_registry.h"
 
@@ -16,6 +17,7 @@ MainWindow::MainWindow(ChannelRegistry *channels, QWidget *parent)
     placeholder->setAlignment(Qt::AlignCenter);
     setCentralWidget(placeholder);
     resize(1200, 800);
+    new NativeChannels(channels_, this);
 }
 
 } // namespace mosalo

@@ -46,6 +46,11 @@ public:
     // The key the analytics collector keeps its device id under; it reads and writes the key
     // itself through value() and setValue().
     static inline const QString analyticsDeviceIdKey = QStringLiteral("analytics_device_id");
+    // The remote configuration client keeps its values in use (a JSON object of texts) and the
+    // time of its last fetch (milliseconds since the epoch) under these keys.
+    static inline const QString remoteConfigValuesKey = QStringLiteral("remote_config_values");
+    static inline const QString remoteConfigFetchedAtKey
+        = QStringLiteral("remote_config_fetched_at");
 
     // `filePath` is the INI file; the application passes defaultFilePath().
     explicit MosaSharedPreferences(QString filePath, QObject *parent = nullptr);

@@ -1,0 +1,105 @@
+#include "services/feature_flags.h"
+
+#include "platform/features_client.h"
+#include "services/mosa_shared_preferences.h"
+#include "utils/json.h"
+#include "utils/locator.h"
+#include "utils/logger.h"
+
+#include <QLocale>
+
+namespace mosalo {
+
+namespace {
+const QStringList kAppLanguages{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
+                                QStringLiteral("fr"), QStringLiteral("nl"), QStringLiteral("uk")};
+} // namespace
+
+QStringList FeatureFlags::allFlags()
+{
+    return {abandonedStatus, canvasSizes, catalogue,  collectionExport, desktopLink,  kitAutofill,
+            kitCheck,        legendScan,  legendSymbols, stats,         stickerSheet, tags};
+}
+
+std::unique_ptr<FeatureFlags> FeatureFlags::start(bool isGuest, const QString &userId,
+                                                  FeatureFlagsSettings settings)
+{
+    std::unique_ptr<FeatureFlags> flags(new FeatureFlags());
+    // Started from the event loop, so that even a start served from the stored document
+    // reaches listeners that connect after this returns.
+    FeatureFlags *raw = flags.get();
+    QMetaObject::invokeMethod(
+        raw,
+        [raw, isGuest, userId, settings = std::move(settings)] {
+            raw->startClient(isGuest, userId, settings);
+        },
+        Qt::QueuedConnection);
+    return flags;
+}
+
+FeatureFlags::~FeatureFlags() = default;
+
+QCoro::Task<> FeatureFlags::startClient(bool isGuest, QString userId,
+                                        FeatureFlagsSettings settings)
+{
+    QPointer<FeatureFlags> self(this);
+    try {
+        Json attributes = userAttributes(isGuest, userId, settings);
+        attributes_ = std::make_unique<Json>(attributes);
+        auto client = std::make_unique<FeaturesClient>(
+            settings.network,
+            FeaturesClientSettings{settings.apiHost, settings.clientKey, settings.cacheFolder},
+            std::move(attributes));
+        co_await client->initialize();
+        if (!self || disposed_)
+            co_return; // the account went while the flags were loading
+        client_ = std::move(client);
+        connect(client_.get(), &FeaturesClient::featuresChanged, this,
+                &FeatureFlags::notifyChanged);
+        notifyChanged();
+    } catch (const std::exception &error) {
+        logger().w(QStringLiteral("Feature flags unavailable, every flag is off: %1")
+                       .arg(error.what()));
+    }
+}
+
+bool FeatureFlags::isOn(const QString &flag) const { return client_ && client_->isOn(flag); }
+
+Json FeatureFlags::attributes() const { return attributes_ ? *attributes_ : Json::object(); }
+
+void FeatureFlags::dispose() { disposed_ = true; }
+
+void FeatureFlags::notifyChanged()
+{
+    if (!disposed_ && client_)
+        Q_EMIT changed();
+}
+
+Json FeatureFlags::userAttributes(bool isGuest, const QString &userId,
+                                  const FeatureFlagsSettings &settings)
+{
+    bool isNumber = false;
+    const qint64 build = settings.appBuild.toLongLong(&isNumber);
+    Json attributes = Json::object();
+    attributes["uid"] = userId.toStdString();
+    attributes["device"] = "desktop";
+    attributes["platform"] = settings.platform.toStdString();
+    attributes["appVersion"] = settings.appVersion.toStdString();
+    attributes["appBuild"] = isNumber ? build : 0;
+    attributes["guest"] = isGuest;
+    attributes["appLanguage"] = appLanguage().toStdString();
+    return attributes;
+}
+
+QString FeatureFlags::appLanguage()
+{
+    std::optional<QString> code;
+    const auto *preferences = locator().find<MosaSharedPreferences>();
+    if (preferences && preferences->isInitialized())
+        code = preferences->selectedLanguage();
+    if (!code)
+        code = QLocale::languageToCode(QLocale::system().language());
+    return kAppLanguages.contains(*code) ? *code : QStringLiteral("en");
+}
+
+} // namespace mosalo

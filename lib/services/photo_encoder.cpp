@@ -1,0 +1,164 @@
+#include "services/photo_encoder.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+
+namespace mosalo {
+
+namespace {
+constexpr int kQuality = 82;
+constexpr int kLegendScanQuality = 85;
+constexpr int kFallbackQualities[] = {60, 40};
+
+// Runs `work` on a worker thread and hands back its result or rethrows its own exception
+// (QtConcurrent would otherwise wrap anything but a QException). One callable, no parameter
+// pack: GCC 12 mishandles the copies of packed coroutine parameters.
+template <class Result>
+QCoro::Task<Result> runOffThread(std::function<Result()> work)
+{
+    struct Outcome {
+        Result value{};
+        std::exception_ptr failure;
+    };
+    // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto job = [work = std::move(work)]() -> Outcome {
+        try {
+            return {work(), nullptr};
+        } catch (...) {
+            return {Result{}, std::current_exception()};
+        }
+    };
+    QFuture<Outcome> future = QtConcurrent::run(std::move(job));
+    const Outcome outcome = co_await future;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    co_return outcome.value;
+}
+
+QSize scaledToShortSide(const QSize &size, int bound)
+{
+    const int shortSide = std::min(size.width(), size.height());
+    if (shortSide <= bound)
+        return size;
+    const double factor = double(bound) / shortSide;
+    return QSize(std::max(1, int(std::lround(size.width() * factor))),
+                 std::max(1, int(std::lround(size.height() * factor))));
+}
+} // namespace
+
+PhotoEncodingException::PhotoEncodingException(const QString &message)
+    : std::runtime_error(QStringLiteral("PhotoEncodingException: %1").arg(message).toStdString()),
+      message_(message)
+{
+}
+
+QString PhotoEncodingException::toString() const { return QString::fromStdString(what()); }
+
+PhotoEncoder::PhotoEncoder(Caps caps, Encode encode) : caps_(caps), encode_(std::move(encode)) {}
+
+QByteArray PhotoEncoder::encodeJpeg(const QString &path, int bound, int quality)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // The size before the orientation is applied; the shorter side is the same either way.
+    const QSize stored = reader.size();
+    if (!stored.isValid())
+        throw PhotoEncodingException(QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
+    reader.setScaledSize(scaledToShortSide(stored, bound));
+    const QImage decoded = reader.read();
+    if (decoded.isNull())
+        throw PhotoEncodingException(QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
+    // A view of the same pixels without the texts the reader found, so no metadata is written.
+    const QImage pixels(decoded.constBits(), decoded.width(), decoded.height(),
+                        decoded.bytesPerLine(), decoded.format());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(pixels))
+        return {};
+    return bytes;
+}
+
+int PhotoEncoder::shortSideWithinLongSide(int longSide, const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        throw PhotoEncodingException(QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
+    const int shortSide = std::min(size.width(), size.height());
+    const int longest = std::max(size.width(), size.height());
+    if (longSide >= longest)
+        return shortSide;
+    return std::max(1, int(std::lround(double(shortSide) * longSide / longest)));
+}
+
+QString PhotoEncoder::contentTypeOf(const QByteArray &bytes)
+{
+    if (bytes.size() >= 3 && bytes.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("image/jpeg");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    return {};
+}
+
+QCoro::Task<QByteArray> PhotoEncoder::encodeOnce(QString path, int bound, int quality) const
+{
+    std::function<QByteArray()> work = [encode = encode_, path, bound, quality] {
+        return encode(path, bound, quality);
+    };
+    QByteArray bytes = co_await runOffThread(std::move(work));
+    if (bytes.isEmpty())
+        throw PhotoEncodingException(QStringLiteral("No jpeg output"));
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> PhotoEncoder::encodeUnderCap(QString path, int bound, qint64 cap) const
+{
+    QByteArray bytes = co_await encodeOnce(path, bound, kQuality);
+    // Every retry starts again from the source file: re-encoding JPEG bytes would add loss.
+    for (const int quality : kFallbackQualities) {
+        if (bytes.size() <= cap)
+            co_return bytes;
+        bytes = co_await encodeOnce(path, bound, quality);
+    }
+    if (bytes.size() > cap) {
+        throw PhotoEncodingException(
+            QStringLiteral("%1 bytes is over the %2 cap").arg(bytes.size()).arg(cap));
+    }
+    co_return bytes;
+}
+
+QCoro::Task<PhotoRenditions> PhotoEncoder::encodeRenditions(QString path) const
+{
+    QByteArray photo = co_await encodeUnderCap(path, kPhotoBound, caps_.photoBytes);
+    QByteArray thumbnail = co_await encodeUnderCap(path, kThumbnailBound, caps_.thumbnailBytes);
+    const QString type = contentTypeOf(photo);
+    if (type.isEmpty() || type != contentTypeOf(thumbnail))
+        throw PhotoEncodingException(QStringLiteral("Unexpected output format"));
+    co_return PhotoRenditions{std::move(photo), std::move(thumbnail), type};
+}
+
+QCoro::Task<QByteArray> PhotoEncoder::encodeForKitCheck(QString path) const
+{
+    co_return co_await encodeOnce(path, kKitCheckBound, kQuality);
+}
+
+QCoro::Task<QByteArray> PhotoEncoder::encodeForLegendScan(QString path) const
+{
+    std::function<int()> work = [path] { return shortSideWithinLongSide(kLegendScanLongSide, path); };
+    const int bound = co_await runOffThread(std::move(work));
+    co_return co_await encodeOnce(path, bound, kLegendScanQuality);
+}
+
+} // namespace mosalo
