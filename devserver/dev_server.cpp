@@ -1,5 +1,9 @@
 #include "dev_server.h"
 
+#include "account_routes.h"
+#include "auth_service.h"
+#include "events_route.h"
+
 #include <QDir>
 #include <QHostAddress>
 #include <QHttpServer>
@@ -9,7 +13,8 @@
 namespace mosalo::devserver {
 
 DevServer::DevServer(QString dataFolder, QObject *parent)
-    : QObject(parent), dataFolder_(std::move(dataFolder)), http_(std::make_unique<QHttpServer>())
+    : QObject(parent), dataFolder_(std::move(dataFolder)), http_(std::make_unique<QHttpServer>()),
+      auth_(dataFolder_)
 {
     QDir().mkpath(dataFolder_);
     addRoutes();
@@ -30,6 +35,10 @@ void DevServer::addRoutes()
     http_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get, [] {
         return QHttpServerResponse(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
     });
+    const auto accounts = std::make_shared<AuthService>(dataFolder_, auth_);
+    addAuthRoutes(*http_, accounts);
+    addAccountRoutes(*http_, auth_, accounts);
+    addEventsRoute(*http_, dataFolder_);
 }
 
 } // namespace mosalo::devserver

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,8 +15,13 @@ struct AuthUser {
     QString uid;
     std::optional<QString> email;
     bool isAnonymous = false;
+    // Sign-in providers linked to the account ("password" for an e-mail account).
+    QStringList providerIds;
     bool operator==(const AuthUser &) const = default;
 };
+
+// A guest: anonymous, or an account without e-mail address and without linked providers.
+[[nodiscard]] bool isGuest(const AuthUser &user);
 
 struct IdTokenResult {
     QString token;
@@ -23,8 +29,8 @@ struct IdTokenResult {
     bool operator==(const IdTokenResult &) const = default;
 };
 
-// E-mail and password accounts of the sign-in service. The real client and the operations that
-// change the account (sign-in, sign-up, password change, deletion …) build on this base.
+// E-mail and password accounts of the sign-in service. Failures of the service arrive as
+// AuthException (platform/auth/auth_exception.h) carrying the service's error code.
 class AuthClient : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +40,29 @@ public:
     // The current user's ID token; renewed first when it is about to expire or when asked to.
     // Absent when nobody is signed in.
     virtual QCoro::Task<std::optional<IdTokenResult>> idTokenResult(bool forceRefresh = false) = 0;
+
+    // Creates an e-mail and password account and signs it in.
+    virtual QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password)
+        = 0;
+    virtual QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) = 0;
+    // Succeeds once the service accepted the request, whether or not the address has an account.
+    virtual QCoro::Task<> sendPasswordResetEmail(QString email, QString languageCode = {}) = 0;
+    // Proves the current user's password again; "user-mismatch" when it signs in someone else.
+    virtual QCoro::Task<> reauthenticateWithPassword(QString email, QString password) = 0;
+    // Sets the current user's password; the service answers with a new token pair, kept here.
+    virtual QCoro::Task<> updatePassword(QString newPassword) = 0;
+    // Reads the current user from the service again ("user-not-found" once it is deleted).
+    virtual QCoro::Task<AuthUser> reload() = 0;
+    // Deletes the current user at the sign-in service and signs it out.
+    virtual QCoro::Task<> deleteUser() = 0;
+    // Forgets the current user here; the service is not asked.
+    virtual QCoro::Task<> signOut() = 0;
+
+    // Guest accounts of the phone layout.
+    virtual QCoro::Task<AuthUser> signInAnonymously() = 0;
+    virtual QCoro::Task<AuthUser> signInWithCustomToken(QString token) = 0;
+    // Turns the current guest into an e-mail and password account under the same user id.
+    virtual QCoro::Task<AuthUser> linkWithEmailAndPassword(QString email, QString password) = 0;
 
 signals:
     // The signed-in user changed (signed in, signed out, another account).
