@@ -303,7 +303,8 @@ void AuthService::recordFailure(const QString &email) { failures_[email].append(
 
 bool AuthService::deleteAccount(const QString &uid)
 {
-    revokeRefreshTokens(uid);
+    // The refresh tokens stay, so that renewing one answers USER_NOT_FOUND as the real service
+    // does for a deleted user; they can never issue a token again.
     Statement remove(db_, "DELETE FROM accounts WHERE uid = ?");
     remove.bind(1, uid);
     remove.step();

@@ -43,7 +43,7 @@ public:
 
     // The file the accounts live in.
     [[nodiscard]] QString databasePath() const { return databasePath_; }
-    // Removes the account and its refresh tokens; false when there was none.
+    // Removes the account; false when there was none.
     bool deleteAccount(const QString &uid);
 
     Reply signUp(const QByteArray &body);
