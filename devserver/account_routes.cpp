@@ -10,23 +10,23 @@
 
 namespace mosalo::devserver {
 
-void addAccountRoutes(QHttpServer &http, const RequestAuth &auth,
-                      std::shared_ptr<AuthService> accounts)
+void addAccountRoutes(
+    QHttpServer &http, const RequestAuth &auth, std::shared_ptr<AuthService> accounts)
 {
-    http.route(QStringLiteral("/api/account"), QHttpServerRequest::Method::Delete,
-               [auth, accounts](const QHttpServerRequest &request) {
-                   const auto uid = auth.userIdOf(request);
-                   if (!uid)
-                       return QHttpServerResponse(
-                           QJsonObject{{QStringLiteral("error"), QStringLiteral("unauthorized")}},
-                           QHttpServerResponse::StatusCode::Unauthorized);
-                   // Deleting an account that is already gone succeeds too: the caller's
-                   // goal, no account, holds.
-                   accounts->deleteAccount(*uid);
-                   return QHttpServerResponse(
-                       QJsonObject{{QStringLiteral("deleted"), true}},
-                       QHttpServerResponse::StatusCode::Ok);
-               });
+    http.route(QStringLiteral("/api/account"),
+        QHttpServerRequest::Method::Delete,
+        [auth, accounts](const QHttpServerRequest &request) {
+            const auto uid = auth.userIdOf(request);
+            if (!uid)
+                return QHttpServerResponse(
+                    QJsonObject { { QStringLiteral("error"), QStringLiteral("unauthorized") } },
+                    QHttpServerResponse::StatusCode::Unauthorized);
+            // Deleting an account that is already gone succeeds too: the caller's
+            // goal, no account, holds.
+            accounts->deleteAccount(*uid);
+            return QHttpServerResponse(QJsonObject { { QStringLiteral("deleted"), true } },
+                QHttpServerResponse::StatusCode::Ok);
+        });
 }
 
 } // namespace mosalo::devserver

@@ -9,7 +9,7 @@ class AuthService;
 class RequestAuth;
 
 // The maker's account endpoint: DELETE /api/account removes the account of the bearer token.
-void addAccountRoutes(QHttpServer &http, const RequestAuth &auth,
-                      std::shared_ptr<AuthService> accounts);
+void addAccountRoutes(
+    QHttpServer &http, const RequestAuth &auth, std::shared_ptr<AuthService> accounts);
 
 } // namespace mosalo::devserver

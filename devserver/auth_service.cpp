@@ -41,8 +41,8 @@ public:
     Statement &bind(int index, const QString &value)
     {
         const QByteArray utf8 = value.toUtf8();
-        sqlite3_bind_text(statement_, index, utf8.constData(), static_cast<int>(utf8.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(
+            statement_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Statement &bind(int index, qint64 value)
@@ -62,8 +62,8 @@ public:
             return true;
         if (result == SQLITE_DONE)
             return false;
-        throw std::runtime_error(std::string("Auth store: ")
-                                 + sqlite3_errmsg(sqlite3_db_handle(statement_)));
+        throw std::runtime_error(
+            std::string("Auth store: ") + sqlite3_errmsg(sqlite3_db_handle(statement_)));
     }
     [[nodiscard]] QString text(int column) const
     {
@@ -74,7 +74,10 @@ public:
     {
         return sqlite3_column_type(statement_, column) == SQLITE_NULL;
     }
-    [[nodiscard]] qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    [[nodiscard]] qint64 integer(int column) const
+    {
+        return sqlite3_column_int64(statement_, column);
+    }
 
 private:
     sqlite3_stmt *statement_ = nullptr;
@@ -89,16 +92,22 @@ QString randomHex(size_t bytes)
 
 QString tokenHash(const QString &token)
 {
-    std::array<unsigned char, crypto_generichash_BYTES> digest{};
+    std::array<unsigned char, crypto_generichash_BYTES> digest {};
     const QByteArray utf8 = token.toUtf8();
-    crypto_generichash(digest.data(), digest.size(),
-                       reinterpret_cast<const unsigned char *>(utf8.constData()),
-                       static_cast<unsigned long long>(utf8.size()), nullptr, 0);
+    crypto_generichash(digest.data(),
+        digest.size(),
+        reinterpret_cast<const unsigned char *>(utf8.constData()),
+        static_cast<unsigned long long>(utf8.size()),
+        nullptr,
+        0);
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(digest.data()), digest.size()).toHex());
 }
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 // The request's JSON object, absent when the body is not one.
 std::optional<Json> jsonObject(const QByteArray &body)
@@ -126,8 +135,19 @@ bool isEmailAddress(const QString &email)
 
 QHttpServerResponse toResponse(const AuthService::Reply &reply)
 {
-    return QHttpServerResponse("application/json", QByteArray::fromStdString(reply.body.dump()),
-                               static_cast<QHttpServerResponse::StatusCode>(reply.status));
+    return QHttpServerResponse("application/json",
+        QByteArray::fromStdString(reply.body.dump()),
+        static_cast<QHttpServerResponse::StatusCode>(reply.status));
+}
+
+bool hasApiKey(const QHttpServerRequest &request)
+{
+    return !QUrlQuery(request.url()).queryItemValue(QStringLiteral("key")).isEmpty();
+}
+
+AuthService::Reply missingApiKey()
+{
+    return AuthService::error(QStringLiteral("API key not valid. Please pass a valid API key."));
 }
 
 } // namespace
@@ -146,13 +166,14 @@ struct AuthService::Account {
 AuthService::HashingLimits AuthService::HashingLimits::fromEnvironment()
 {
     if (qEnvironmentVariable("MOSALO_DEVSERVER_FAST_PASSWORD_HASHING") == QLatin1String("1"))
-        return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
-    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+        return { crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN };
+    return { crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE };
 }
 
 AuthService::AuthService(const QString &dataFolder, RequestAuth auth)
-    : auth_(std::move(auth)), limits_(HashingLimits::fromEnvironment()),
-      databasePath_(QDir(dataFolder).filePath(QStringLiteral("auth.sqlite")))
+    : auth_(std::move(auth))
+    , limits_(HashingLimits::fromEnvironment())
+    , databasePath_(QDir(dataFolder).filePath(QStringLiteral("auth.sqlite")))
 {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium could not be initialised");
@@ -172,7 +193,10 @@ AuthService::AuthService(const QString &dataFolder, RequestAuth auth)
          " created_at INTEGER NOT NULL)");
 }
 
-AuthService::~AuthService() { sqlite3_close(db_); }
+AuthService::~AuthService()
+{
+    sqlite3_close(db_);
+}
 
 void AuthService::exec(const char *sql)
 {
@@ -187,13 +211,14 @@ void AuthService::exec(const char *sql)
 AuthService::Reply AuthService::error(const QString &code, int status)
 {
     const std::string message = code.toStdString();
-    return {status,
-            {{"error",
-              {{"code", status},
-               {"message", message},
-               {"errors", Json::array({{{"message", message},
-                                        {"domain", "global"},
-                                        {"reason", "invalid"}}})}}}}};
+    return { status,
+        { { "error",
+            { { "code", status },
+                { "message", message },
+                { "errors",
+                    Json::array({ { { "message", message },
+                        { "domain", "global" },
+                        { "reason", "invalid" } } }) } } } } };
 }
 
 namespace {
@@ -203,20 +228,19 @@ const char *const kAccountColumns = "uid, email, password_hash, created_at, last
 
 std::optional<AuthService::Account> AuthService::accountById(const QString &uid) const
 {
-    Statement query(db_, (std::string("SELECT ") + kAccountColumns
-                          + " FROM accounts WHERE uid = ?")
-                             .c_str());
+    Statement query(
+        db_, (std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE uid = ?").c_str());
     query.bind(1, uid);
     if (!query.step())
         return std::nullopt;
-    Account account{query.text(0),
-                    query.isNull(1) ? std::nullopt : std::optional<QString>(query.text(1)),
-                    query.text(2),
-                    query.integer(3),
-                    query.integer(4),
-                    query.integer(5),
-                    query.integer(6),
-                    query.integer(7) != 0};
+    Account account { query.text(0),
+        query.isNull(1) ? std::nullopt : std::optional<QString>(query.text(1)),
+        query.text(2),
+        query.integer(3),
+        query.integer(4),
+        query.integer(5),
+        query.integer(6),
+        query.integer(7) != 0 };
     return account;
 }
 
@@ -229,8 +253,8 @@ std::optional<AuthService::Account> AuthService::accountByEmail(const QString &e
     return accountById(query.text(0));
 }
 
-std::optional<AuthService::Account> AuthService::accountOfIdToken(const Json &request,
-                                                                  Reply &failure) const
+std::optional<AuthService::Account> AuthService::accountOfIdToken(
+    const Json &request, Reply &failure) const
 {
     const auto token = textField(request, "idToken");
     if (!token) {
@@ -262,10 +286,12 @@ std::optional<AuthService::Account> AuthService::accountOfIdToken(const Json &re
 QString AuthService::hashPassword(const QString &password) const
 {
     const QByteArray utf8 = password.toUtf8();
-    std::array<char, crypto_pwhash_STRBYTES> hashed{};
-    if (crypto_pwhash_str(hashed.data(), utf8.constData(),
-                          static_cast<unsigned long long>(utf8.size()), limits_.opsLimit,
-                          limits_.memLimit)
+    std::array<char, crypto_pwhash_STRBYTES> hashed {};
+    if (crypto_pwhash_str(hashed.data(),
+            utf8.constData(),
+            static_cast<unsigned long long>(utf8.size()),
+            limits_.opsLimit,
+            limits_.memLimit)
         != 0)
         throw std::runtime_error("Out of memory while hashing a password");
     return QString::fromLatin1(hashed.data());
@@ -274,14 +300,15 @@ QString AuthService::hashPassword(const QString &password) const
 Json AuthService::issueTokens(const Account &account)
 {
     const QString refresh = randomHex(32);
-    Statement insert(db_, "INSERT INTO refresh_tokens (token_hash, uid, created_at) VALUES (?, ?, ?)");
+    Statement insert(
+        db_, "INSERT INTO refresh_tokens (token_hash, uid, created_at) VALUES (?, ?, ?)");
     insert.bind(1, tokenHash(refresh)).bind(2, account.uid).bind(3, nowMs());
     insert.step();
     const QString idToken
         = auth_.tokenFor(account.uid, QDateTime::currentSecsSinceEpoch(), account.email);
-    return {{"idToken", idToken.toStdString()},
-            {"refreshToken", refresh.toStdString()},
-            {"expiresIn", std::to_string(RequestAuth::kTokenLifetimeSecs)}};
+    return { { "idToken", idToken.toStdString() },
+        { "refreshToken", refresh.toStdString() },
+        { "expiresIn", std::to_string(RequestAuth::kTokenLifetimeSecs) } };
 }
 
 void AuthService::revokeRefreshTokens(const QString &uid)
@@ -299,7 +326,10 @@ bool AuthService::tooManyFailures(const QString &email)
     return times.size() >= kMaxFailures;
 }
 
-void AuthService::recordFailure(const QString &email) { failures_[email].append(nowMs()); }
+void AuthService::recordFailure(const QString &email)
+{
+    failures_[email].append(nowMs());
+}
 
 bool AuthService::deleteAccount(const QString &uid)
 {
@@ -311,13 +341,10 @@ bool AuthService::deleteAccount(const QString &uid)
     return sqlite3_changes(db_) > 0;
 }
 
-AuthService::Reply AuthService::signUp(const QByteArray &body)
+AuthService::Reply AuthService::signUp(const Json &request)
 {
-    const auto request = jsonObject(body);
-    if (!request)
-        return error(QStringLiteral("INVALID_JSON_PAYLOAD"));
-    const auto email = textField(*request, "email");
-    const auto password = textField(*request, "password");
+    const auto email = textField(request, "email");
+    const auto password = textField(request, "password");
     Account account;
     account.uid = randomHex(14);
     account.createdAtMs = account.lastLoginAtMs = account.passwordUpdatedAtMs = nowMs();
@@ -331,15 +358,16 @@ AuthService::Reply AuthService::signUp(const QByteArray &body)
         if (!password)
             return error(QStringLiteral("MISSING_PASSWORD"));
         if (password->size() < kMinPasswordLength)
-            return error(QStringLiteral(
-                "WEAK_PASSWORD : Password should be at least 6 characters"));
+            return error(
+                QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
         if (accountByEmail(*email))
             return error(QStringLiteral("EMAIL_EXISTS"));
         account.email = email->toLower();
         account.passwordHash = hashPassword(*password);
     }
-    Statement insert(db_, "INSERT INTO accounts (uid, email, password_hash, created_at,"
-                          " last_login_at, password_updated_at, valid_since) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Statement insert(db_,
+        "INSERT INTO accounts (uid, email, password_hash, created_at,"
+        " last_login_at, password_updated_at, valid_since) VALUES (?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, account.uid);
     if (account.email)
         insert.bind(2, *account.email).bind(3, account.passwordHash);
@@ -350,21 +378,18 @@ AuthService::Reply AuthService::signUp(const QByteArray &body)
         .bind(6, account.passwordUpdatedAtMs)
         .bind(7, account.validSinceSecs);
     insert.step();
-    Json reply = {{"kind", "identitytoolkit#SignupNewUserResponse"}};
+    Json reply = { { "kind", "identitytoolkit#SignupNewUserResponse" } };
     reply.update(issueTokens(account));
     if (account.email)
         reply["email"] = account.email->toStdString();
     reply["localId"] = account.uid.toStdString();
-    return {200, reply};
+    return { 200, reply };
 }
 
-AuthService::Reply AuthService::signInWithPassword(const QByteArray &body)
+AuthService::Reply AuthService::signInWithPassword(const Json &request)
 {
-    const auto request = jsonObject(body);
-    if (!request)
-        return error(QStringLiteral("INVALID_JSON_PAYLOAD"));
-    const auto email = textField(*request, "email");
-    const auto password = textField(*request, "password");
+    const auto email = textField(request, "email");
+    const auto password = textField(request, "password");
     if (!email)
         return error(QStringLiteral("INVALID_EMAIL"));
     if (!password)
@@ -378,8 +403,8 @@ AuthService::Reply AuthService::signInWithPassword(const QByteArray &body)
     const QByteArray utf8 = password->toUtf8();
     const QByteArray stored = account->passwordHash.toLatin1();
     if (stored.isEmpty()
-        || crypto_pwhash_str_verify(stored.constData(), utf8.constData(),
-                                    static_cast<unsigned long long>(utf8.size()))
+        || crypto_pwhash_str_verify(
+               stored.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size()))
             != 0) {
         recordFailure(key);
         return error(QStringLiteral("INVALID_PASSWORD"));
@@ -390,23 +415,20 @@ AuthService::Reply AuthService::signInWithPassword(const QByteArray &body)
     Statement touch(db_, "UPDATE accounts SET last_login_at = ? WHERE uid = ?");
     touch.bind(1, nowMs()).bind(2, account->uid);
     touch.step();
-    Json reply = {{"kind", "identitytoolkit#VerifyPasswordResponse"},
-                  {"localId", account->uid.toStdString()},
-                  {"email", account->email.value_or(QString()).toStdString()},
-                  {"displayName", ""},
-                  {"registered", true}};
+    Json reply = { { "kind", "identitytoolkit#VerifyPasswordResponse" },
+        { "localId", account->uid.toStdString() },
+        { "email", account->email.value_or(QString()).toStdString() },
+        { "displayName", "" },
+        { "registered", true } };
     reply.update(issueTokens(*account));
-    return {200, reply};
+    return { 200, reply };
 }
 
-AuthService::Reply AuthService::sendOobCode(const QByteArray &body)
+AuthService::Reply AuthService::sendOobCode(const Json &request)
 {
-    const auto request = jsonObject(body);
-    if (!request)
-        return error(QStringLiteral("INVALID_JSON_PAYLOAD"));
-    if (textField(*request, "requestType").value_or(QString()) != QLatin1String("PASSWORD_RESET"))
+    if (textField(request, "requestType").value_or(QString()) != QLatin1String("PASSWORD_RESET"))
         return error(QStringLiteral("INVALID_REQ_TYPE"));
-    const auto email = textField(*request, "email");
+    const auto email = textField(request, "email");
     if (!email)
         return error(QStringLiteral("MISSING_EMAIL"));
     if (!isEmailAddress(*email))
@@ -414,25 +436,24 @@ AuthService::Reply AuthService::sendOobCode(const QByteArray &body)
     if (!accountByEmail(*email))
         return error(QStringLiteral("EMAIL_NOT_FOUND"));
     // No mail leaves the stand-in; the code is kept for tools that want to complete the reset.
-    Statement insert(db_, "INSERT INTO oob_codes (code, email, request_type, created_at)"
-                          " VALUES (?, ?, 'PASSWORD_RESET', ?)");
+    Statement insert(db_,
+        "INSERT INTO oob_codes (code, email, request_type, created_at)"
+        " VALUES (?, ?, 'PASSWORD_RESET', ?)");
     insert.bind(1, randomHex(16)).bind(2, email->toLower()).bind(3, nowMs());
     insert.step();
-    return {200, {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"},
-                  {"email", email->toLower().toStdString()}}};
+    return { 200,
+        { { "kind", "identitytoolkit#GetOobConfirmationCodeResponse" },
+            { "email", email->toLower().toStdString() } } };
 }
 
-AuthService::Reply AuthService::update(const QByteArray &body)
+AuthService::Reply AuthService::update(const Json &request)
 {
-    const auto request = jsonObject(body);
-    if (!request)
-        return error(QStringLiteral("INVALID_JSON_PAYLOAD"));
     Reply failure;
-    auto account = accountOfIdToken(*request, failure);
+    auto account = accountOfIdToken(request, failure);
     if (!account)
         return failure;
-    const auto email = textField(*request, "email");
-    const auto password = textField(*request, "password");
+    const auto email = textField(request, "email");
+    const auto password = textField(request, "password");
     if (!password)
         return error(QStringLiteral("MISSING_PASSWORD"));
     if (password->size() < kMinPasswordLength)
@@ -449,8 +470,9 @@ AuthService::Reply AuthService::update(const QByteArray &body)
     account->passwordHash = hashPassword(*password);
     account->passwordUpdatedAtMs = nowMs();
     account->validSinceSecs = QDateTime::currentSecsSinceEpoch();
-    Statement write(db_, "UPDATE accounts SET email = ?, password_hash = ?,"
-                         " password_updated_at = ?, valid_since = ? WHERE uid = ?");
+    Statement write(db_,
+        "UPDATE accounts SET email = ?, password_hash = ?,"
+        " password_updated_at = ?, valid_since = ? WHERE uid = ?");
     write.bind(1, *account->email)
         .bind(2, account->passwordHash)
         .bind(3, account->passwordUpdatedAtMs)
@@ -459,32 +481,29 @@ AuthService::Reply AuthService::update(const QByteArray &body)
     write.step();
     // The change ends every other session of the account.
     revokeRefreshTokens(account->uid);
-    Json reply = {{"kind", "identitytoolkit#SetAccountInfoResponse"},
-                  {"localId", account->uid.toStdString()},
-                  {"email", account->email->toStdString()},
-                  {"providerUserInfo",
-                   Json::array({{{"providerId", "password"},
-                                 {"federatedId", account->email->toStdString()}}})}};
+    Json reply = { { "kind", "identitytoolkit#SetAccountInfoResponse" },
+        { "localId", account->uid.toStdString() },
+        { "email", account->email->toStdString() },
+        { "providerUserInfo",
+            Json::array({ { { "providerId", "password" },
+                { "federatedId", account->email->toStdString() } } }) } };
     reply.update(issueTokens(*account));
-    return {200, reply};
+    return { 200, reply };
 }
 
-AuthService::Reply AuthService::lookup(const QByteArray &body)
+AuthService::Reply AuthService::lookup(const Json &request)
 {
-    const auto request = jsonObject(body);
-    if (!request)
-        return error(QStringLiteral("INVALID_JSON_PAYLOAD"));
     Reply failure;
-    const auto account = accountOfIdToken(*request, failure);
+    const auto account = accountOfIdToken(request, failure);
     if (!account)
         return failure;
-    Json user = {{"localId", account->uid.toStdString()}};
+    Json user = { { "localId", account->uid.toStdString() } };
     Json providers = Json::array();
     if (account->email) {
         user["email"] = account->email->toStdString();
-        providers.push_back({{"providerId", "password"},
-                             {"federatedId", account->email->toStdString()},
-                             {"email", account->email->toStdString()}});
+        providers.push_back({ { "providerId", "password" },
+            { "federatedId", account->email->toStdString() },
+            { "email", account->email->toStdString() } });
     }
     user["emailVerified"] = false;
     user["providerUserInfo"] = providers;
@@ -493,28 +512,27 @@ AuthService::Reply AuthService::lookup(const QByteArray &body)
     user["disabled"] = account->disabled;
     user["lastLoginAt"] = std::to_string(account->lastLoginAtMs);
     user["createdAt"] = std::to_string(account->createdAtMs);
-    return {200, {{"kind", "identitytoolkit#GetAccountInfoResponse"},
-                  {"users", Json::array({user})}}};
+    return { 200,
+        { { "kind", "identitytoolkit#GetAccountInfoResponse" },
+            { "users", Json::array({ user }) } } };
 }
 
-AuthService::Reply AuthService::deleteWithIdToken(const QByteArray &body)
+AuthService::Reply AuthService::deleteWithIdToken(const Json &request)
 {
-    const auto request = jsonObject(body);
-    if (!request)
-        return error(QStringLiteral("INVALID_JSON_PAYLOAD"));
     Reply failure;
-    const auto account = accountOfIdToken(*request, failure);
+    const auto account = accountOfIdToken(request, failure);
     if (!account)
         return failure;
     deleteAccount(account->uid);
-    return {200, {{"kind", "identitytoolkit#DeleteAccountResponse"}}};
+    return { 200, { { "kind", "identitytoolkit#DeleteAccountResponse" } } };
 }
 
 AuthService::Reply AuthService::refreshToken(const QByteArray &formBody)
 {
     const QUrlQuery form(QString::fromUtf8(formBody));
     const QString grantType = form.queryItemValue(QStringLiteral("grant_type"), QUrl::FullyDecoded);
-    const QString refresh = form.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded);
+    const QString refresh
+        = form.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded);
     if (grantType.isEmpty())
         return error(QStringLiteral("MISSING_GRANT_TYPE"));
     if (grantType != QLatin1String("refresh_token"))
@@ -533,13 +551,14 @@ AuthService::Reply AuthService::refreshToken(const QByteArray &formBody)
     const QString idToken
         = auth_.tokenFor(account->uid, QDateTime::currentSecsSinceEpoch(), account->email);
     const std::string lifetime = std::to_string(RequestAuth::kTokenLifetimeSecs);
-    return {200, {{"expires_in", lifetime},
-                  {"token_type", "Bearer"},
-                  {"refresh_token", refresh.toStdString()},
-                  {"id_token", idToken.toStdString()},
-                  {"access_token", idToken.toStdString()},
-                  {"user_id", account->uid.toStdString()},
-                  {"project_id", "mosalo-local"}}};
+    return { 200,
+        { { "expires_in", lifetime },
+            { "token_type", "Bearer" },
+            { "refresh_token", refresh.toStdString() },
+            { "id_token", idToken.toStdString() },
+            { "access_token", idToken.toStdString() },
+            { "user_id", account->uid.toStdString() },
+            { "project_id", "mosalo-local" } } };
 }
 
 void addAuthRoutes(QHttpServer &http, std::shared_ptr<AuthService> service)
@@ -547,30 +566,38 @@ void addAuthRoutes(QHttpServer &http, std::shared_ptr<AuthService> service)
     QString prefix = QUrl(QString::fromUtf8(build::kAuthServiceUrl)).path();
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
-    using Handler = AuthService::Reply (AuthService::*)(const QByteArray &);
+    using Handler = AuthService::Reply (AuthService::*)(const Json &);
     const std::pair<const char *, Handler> operations[] = {
-        {"v1/accounts:signUp", &AuthService::signUp},
-        {"v1/accounts:signInWithPassword", &AuthService::signInWithPassword},
-        {"v1/accounts:sendOobCode", &AuthService::sendOobCode},
-        {"v1/accounts:update", &AuthService::update},
-        {"v1/accounts:lookup", &AuthService::lookup},
-        {"v1/accounts:delete", &AuthService::deleteWithIdToken},
-        {"v1/token", &AuthService::refreshToken},
+        { "v1/accounts:signUp", &AuthService::signUp },
+        { "v1/accounts:signInWithPassword", &AuthService::signInWithPassword },
+        { "v1/accounts:sendOobCode", &AuthService::sendOobCode },
+        { "v1/accounts:update", &AuthService::update },
+        { "v1/accounts:lookup", &AuthService::lookup },
+        { "v1/accounts:delete", &AuthService::deleteWithIdToken },
     };
     for (const auto &[path, handler] : operations) {
         http.route(prefix + QLatin1String(path), QHttpServerRequest::Method::Post,
-                   [service, handler](const QHttpServerRequest &request) {
-                       if (QUrlQuery(request.url()).queryItemValue(QStringLiteral("key")).isEmpty())
-                           return toResponse(AuthService::error(
-                               QStringLiteral("API key not valid. Please pass a valid API key.")));
-                       return toResponse(((*service).*handler)(request.body()));
-                   });
+            [service, handler](const QHttpServerRequest &request) {
+                if (!hasApiKey(request))
+                    return toResponse(missingApiKey());
+                const auto body = jsonObject(request.body());
+                if (!body)
+                    return toResponse(AuthService::error(QStringLiteral("INVALID_JSON_PAYLOAD")));
+                return toResponse(((*service).*handler)(*body));
+            });
     }
+    http.route(prefix + QStringLiteral("v1/token"), QHttpServerRequest::Method::Post,
+        [service](const QHttpServerRequest &request) {
+            if (!hasApiKey(request))
+                return toResponse(missingApiKey());
+            return toResponse(service->refreshToken(request.body()));
+        });
     // Custom tokens are minted by a back end the stand-in does not have.
     http.route(prefix + QStringLiteral("v1/accounts:signInWithCustomToken"),
-               QHttpServerRequest::Method::Post, [](const QHttpServerRequest &) {
-                   return toResponse(AuthService::error(QStringLiteral("OPERATION_NOT_ALLOWED")));
-               });
+        QHttpServerRequest::Method::Post,
+        [](const QHttpServerRequest &) {
+            return toResponse(AuthService::error(QStringLiteral("OPERATION_NOT_ALLOWED")));
+        });
 }
 
 } // namespace mosalo::devserver

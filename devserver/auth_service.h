@@ -46,12 +46,14 @@ public:
     // Removes the account; false when there was none.
     bool deleteAccount(const QString &uid);
 
-    Reply signUp(const QByteArray &body);
-    Reply signInWithPassword(const QByteArray &body);
-    Reply sendOobCode(const QByteArray &body);
-    Reply update(const QByteArray &body);
-    Reply lookup(const QByteArray &body);
-    Reply deleteWithIdToken(const QByteArray &body);
+    // The account operations take the request's JSON object; the routes answer a body that is
+    // not one with INVALID_JSON_PAYLOAD.
+    Reply signUp(const Json &request);
+    Reply signInWithPassword(const Json &request);
+    Reply sendOobCode(const Json &request);
+    Reply update(const Json &request);
+    Reply lookup(const Json &request);
+    Reply deleteWithIdToken(const Json &request);
     Reply refreshToken(const QByteArray &formBody);
 
     // The error body of the sign-in protocol for a service error code.
@@ -61,7 +63,8 @@ private:
     struct Account;
     [[nodiscard]] std::optional<Account> accountById(const QString &uid) const;
     [[nodiscard]] std::optional<Account> accountByEmail(const QString &email) const;
-    [[nodiscard]] std::optional<Account> accountOfIdToken(const Json &request, Reply &failure) const;
+    [[nodiscard]] std::optional<Account> accountOfIdToken(
+        const Json &request, Reply &failure) const;
     Json issueTokens(const Account &account);
     void revokeRefreshTokens(const QString &uid);
     [[nodiscard]] QString hashPassword(const QString &password) const;

@@ -39,8 +39,8 @@ bool isBatch(const Json &body)
 
 QHttpServerResponse rejected(const QString &reason)
 {
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("error"), reason}},
-                               QHttpServerResponse::StatusCode::BadRequest);
+    return QHttpServerResponse(QJsonObject { { QStringLiteral("error"), reason } },
+        QHttpServerResponse::StatusCode::BadRequest);
 }
 
 } // namespace
@@ -48,21 +48,20 @@ QHttpServerResponse rejected(const QString &reason)
 void addEventsRoute(QHttpServer &http, const QString &dataFolder)
 {
     const QString path = QDir(dataFolder).filePath(QStringLiteral("events.ndjson"));
-    http.route(QStringLiteral("/api/events"), QHttpServerRequest::Method::Post,
-               [path](const QHttpServerRequest &request) {
-                   const Json body = Json::parse(request.body().toStdString(), nullptr, false);
-                   if (!isBatch(body))
-                       return rejected(QStringLiteral("malformed batch"));
-                   QFile file(path);
-                   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-                       return QHttpServerResponse(
-                           QHttpServerResponse::StatusCode::InternalServerError);
-                   file.write(QByteArray::fromStdString(body.dump()) + '\n');
-                   return QHttpServerResponse(
-                       QJsonObject{{QStringLiteral("accepted"),
-                                    static_cast<qint64>(body["events"].size())}},
-                       QHttpServerResponse::StatusCode::Ok);
-               });
+    http.route(QStringLiteral("/api/events"),
+        QHttpServerRequest::Method::Post,
+        [path](const QHttpServerRequest &request) {
+            const Json body = Json::parse(request.body().toStdString(), nullptr, false);
+            if (!isBatch(body))
+                return rejected(QStringLiteral("malformed batch"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::InternalServerError);
+            file.write(QByteArray::fromStdString(body.dump()) + '\n');
+            return QHttpServerResponse(QJsonObject { { QStringLiteral("accepted"),
+                                           static_cast<qint64>(body["events"].size()) } },
+                QHttpServerResponse::StatusCode::Ok);
+        });
 }
 
 } // namespace mosalo::devserver

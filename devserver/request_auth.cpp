@@ -9,7 +9,10 @@
 
 namespace mosalo::devserver {
 
-RequestAuth::RequestAuth(const QString &dataFolder) : signer_(TokenSigner::openIn(dataFolder)) {}
+RequestAuth::RequestAuth(const QString &dataFolder)
+    : signer_(TokenSigner::openIn(dataFolder))
+{
+}
 
 std::optional<TokenClaims> RequestAuth::claimsOf(const QString &token) const
 {
@@ -50,15 +53,15 @@ QString RequestAuth::tokenFor(const QString &uid) const
     return tokenFor(uid, QDateTime::currentSecsSinceEpoch());
 }
 
-QString RequestAuth::tokenFor(const QString &uid, qint64 issuedAtSecs,
-                              const std::optional<QString> &email) const
+QString RequestAuth::tokenFor(
+    const QString &uid, qint64 issuedAtSecs, const std::optional<QString> &email) const
 {
-    Json claims = {{"iss", "mosalo-devserver"},
-                   {"aud", "mosalo-local"},
-                   {"sub", uid.toStdString()},
-                   {"user_id", uid.toStdString()},
-                   {"iat", issuedAtSecs},
-                   {"exp", issuedAtSecs + kTokenLifetimeSecs}};
+    Json claims = { { "iss", "mosalo-devserver" },
+        { "aud", "mosalo-local" },
+        { "sub", uid.toStdString() },
+        { "user_id", uid.toStdString() },
+        { "iat", issuedAtSecs },
+        { "exp", issuedAtSecs + kTokenLifetimeSecs } };
     if (email)
         claims["email"] = email->toStdString();
     return signer_->sign(claims);

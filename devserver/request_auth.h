@@ -37,8 +37,9 @@ public:
     static constexpr qint64 kTokenLifetimeSecs = 3600;
     // A signed ID token for `uid` issued at `issuedAtSecs` (seconds since the epoch), with the
     // e-mail claim when one is given.
-    [[nodiscard]] QString tokenFor(const QString &uid, qint64 issuedAtSecs,
-                                   const std::optional<QString> &email = std::nullopt) const;
+    [[nodiscard]] QString tokenFor(const QString &uid,
+        qint64 issuedAtSecs,
+        const std::optional<QString> &email = std::nullopt) const;
     // The full claims of a valid token.
     [[nodiscard]] std::optional<TokenClaims> claimsOf(const QString &token) const;
 

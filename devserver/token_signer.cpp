@@ -24,7 +24,8 @@ QByteArray encodePart(const Json &json)
 
 std::optional<QByteArray> decodePart(const QByteArray &part)
 {
-    auto decoded = QByteArray::fromBase64Encoding(part, kEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded
+        = QByteArray::fromBase64Encoding(part, kEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return decoded.decoded;
@@ -33,7 +34,8 @@ std::optional<QByteArray> decodePart(const QByteArray &part)
 } // namespace
 
 TokenSigner::TokenSigner(QByteArray publicKey, QByteArray secretKey)
-    : publicKey_(std::move(publicKey)), secretKey_(std::move(secretKey))
+    : publicKey_(std::move(publicKey))
+    , secretKey_(std::move(secretKey))
 {
 }
 
@@ -49,14 +51,14 @@ std::shared_ptr<TokenSigner> TokenSigner::openIn(const QString &dataFolder)
         if (secret.size() == crypto_sign_SECRETKEYBYTES) {
             QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
             crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char *>(publicKey.data()),
-                                         reinterpret_cast<const unsigned char *>(secret.data()));
+                reinterpret_cast<const unsigned char *>(secret.data()));
             return std::shared_ptr<TokenSigner>(new TokenSigner(publicKey, secret));
         }
     }
     QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
     QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
     crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                        reinterpret_cast<unsigned char *>(secretKey.data()));
+        reinterpret_cast<unsigned char *>(secretKey.data()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("Cannot write the signing key to " + path.toStdString());
@@ -69,13 +71,14 @@ std::shared_ptr<TokenSigner> TokenSigner::openIn(const QString &dataFolder)
 
 QString TokenSigner::sign(const Json &claims) const
 {
-    const QByteArray signingInput = encodePart(Json{{"alg", "EdDSA"}, {"typ", "JWT"}}) + '.'
-        + encodePart(claims);
+    const QByteArray signingInput
+        = encodePart(Json { { "alg", "EdDSA" }, { "typ", "JWT" } }) + '.' + encodePart(claims);
     QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char *>(signingInput.constData()),
-                         static_cast<unsigned long long>(signingInput.size()),
-                         reinterpret_cast<const unsigned char *>(secretKey_.constData()));
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()),
+        nullptr,
+        reinterpret_cast<const unsigned char *>(signingInput.constData()),
+        static_cast<unsigned long long>(signingInput.size()),
+        reinterpret_cast<const unsigned char *>(secretKey_.constData()));
     return QString::fromLatin1(signingInput + '.' + signature.toBase64(kEncoding));
 }
 
@@ -89,8 +92,7 @@ std::optional<Json> TokenSigner::verify(const QString &token, qint64 nowSecs) co
     if (!signature || signature->size() != crypto_sign_BYTES)
         return std::nullopt;
     const QByteArray signingInput = parts[0] + '.' + parts[1];
-    if (crypto_sign_verify_detached(
-            reinterpret_cast<const unsigned char *>(signature->constData()),
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature->constData()),
             reinterpret_cast<const unsigned char *>(signingInput.constData()),
             static_cast<unsigned long long>(signingInput.size()),
             reinterpret_cast<const unsigned char *>(publicKey_.constData()))

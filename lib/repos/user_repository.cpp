@@ -20,8 +20,8 @@
 namespace mosalo {
 
 AccountDeletionException::AccountDeletionException(QString message)
-    : std::runtime_error(("AccountDeletionException: " + message).toStdString()),
-      message_(std::move(message))
+    : std::runtime_error(("AccountDeletionException: " + message).toStdString())
+    , message_(std::move(message))
 {
 }
 
@@ -37,10 +37,14 @@ UserRepositorySettings UserRepositorySettings::fromBuild()
     return settings;
 }
 
-UserRepository::UserRepository(AuthClient &auth, AnalyticsManager &analytics,
-                               UserRepositorySettings settings, QObject *parent)
-    : QObject(parent), auth_(auth), analytics_(analytics), settings_(std::move(settings)),
-      network_(std::make_unique<QNetworkAccessManager>()), currentUser_(auth.currentUser())
+UserRepository::UserRepository(
+    AuthClient &auth, AnalyticsManager &analytics, UserRepositorySettings settings, QObject *parent)
+    : QObject(parent)
+    , auth_(auth)
+    , analytics_(analytics)
+    , settings_(std::move(settings))
+    , network_(std::make_unique<QNetworkAccessManager>())
+    , currentUser_(auth.currentUser())
 {
     while (settings_.apiHost.endsWith(QLatin1Char('/')))
         settings_.apiHost.chop(1);
@@ -56,7 +60,7 @@ void UserRepository::onAuthStateChanged(const std::optional<AuthUser> &user)
         currentUser_.reset();
     } else {
         logger().t("Auth State Changed. UID = " + user->uid
-                   + ", email = " + user->email.value_or(QStringLiteral("null")));
+            + ", email = " + user->email.value_or(QStringLiteral("null")));
         currentUser_ = user;
         CrashReporter::instance().setUserIdentifier(user->uid);
         analytics_.setAnalyticsUserId(user->uid);
@@ -64,7 +68,10 @@ void UserRepository::onAuthStateChanged(const std::optional<AuthUser> &user)
     emit userChanged(currentUser_);
 }
 
-std::optional<AuthUser> UserRepository::fetchLoggedInUser() const { return auth_.currentUser(); }
+std::optional<AuthUser> UserRepository::fetchLoggedInUser() const
+{
+    return auth_.currentUser();
+}
 
 QCoro::Task<std::optional<AuthUser>> UserRepository::signIn(QString email, QString password)
 {
@@ -127,14 +134,14 @@ QCoro::Task<> UserRepository::validateUserExistsRemoteAndLogoutIfNot()
         co_await auth_.reload();
     } catch (const AuthException &error) {
         logger().e(QStringLiteral("Error reloading the user from the server: ")
-                   + QString::fromUtf8(error.what()));
+            + QString::fromUtf8(error.what()));
         if (error.code() == QLatin1String("user-not-found")) {
             logger().e("The user " + user->uid + " does not exist remote. Logging out.");
             userIsGone = true;
         }
     } catch (const std::exception &error) {
         logger().e(QStringLiteral("Error reloading the user from the server: ")
-                   + QString::fromUtf8(error.what()));
+            + QString::fromUtf8(error.what()));
     }
     if (userIsGone && self) {
         // Not awaited: the check finishes while the sign-out runs on its own.
@@ -166,7 +173,7 @@ QCoro::Task<> UserRepository::deleteAccount()
     if (!token)
         throw AccountDeletionException(QStringLiteral("No signed-in user"));
 
-    QNetworkRequest request{QUrl(settings_.apiHost + QStringLiteral("/api/account"))};
+    QNetworkRequest request { QUrl(settings_.apiHost + QStringLiteral("/api/account")) };
     request.setRawHeader("authorization", "Bearer " + token->token.toUtf8());
     std::unique_ptr<QNetworkReply> reply(network_->deleteResource(request));
     bool timedOut = false;
@@ -180,8 +187,8 @@ QCoro::Task<> UserRepository::deleteAccount()
                                .arg(settings_.deletionTimeout.count()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw std::runtime_error("api/account request failed: "
-                                 + reply->errorString().toStdString());
+        throw std::runtime_error(
+            "api/account request failed: " + reply->errorString().toStdString());
     const QByteArray body = reply->readAll();
     if (status.toInt() != 200)
         throw AccountDeletionException(QStringLiteral("api/account responded %1: %2")
@@ -198,7 +205,7 @@ QCoro::Task<std::optional<AuthUser>> UserRepository::signInAnonymously()
         user = co_await auth_.signInAnonymously();
     } catch (const AuthException &error) {
         logger().e("Firebase Auth error during anonymous sign-in: " + error.code() + " - "
-                   + error.message());
+            + error.message());
         throw;
     }
     if (self)

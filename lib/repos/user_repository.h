@@ -32,7 +32,7 @@ private:
 struct UserRepositorySettings {
     // The maker's API host, without a trailing slash.
     QString apiHost;
-    std::chrono::milliseconds deletionTimeout{90000};
+    std::chrono::milliseconds deletionTimeout { 90000 };
 
     [[nodiscard]] static UserRepositorySettings fromBuild();
 };
@@ -47,9 +47,10 @@ public:
     // Removes this installation's push token before a sign-out; the desktop has none.
     using TokenUnregisterHook = std::function<QCoro::Task<>(const AuthUser &user)>;
 
-    UserRepository(AuthClient &auth, AnalyticsManager &analytics,
-                   UserRepositorySettings settings = UserRepositorySettings::fromBuild(),
-                   QObject *parent = nullptr);
+    UserRepository(AuthClient &auth,
+        AnalyticsManager &analytics,
+        UserRepositorySettings settings = UserRepositorySettings::fromBuild(),
+        QObject *parent = nullptr);
     ~UserRepository() override;
 
     [[nodiscard]] const std::optional<AuthUser> &currentUser() const { return currentUser_; }

@@ -56,7 +56,7 @@ Json jsonSafe(const Json &properties)
         return Json::object();
     if (properties.is_object())
         return properties;
-    return Json{{"value", properties}};
+    return Json { { "value", properties } };
 }
 
 } // namespace
@@ -71,19 +71,19 @@ AppBuild AppBuild::fromJson(const Json &json)
 {
     if (!json.is_object())
         throw std::invalid_argument("AppBuild: not a JSON object");
-    return {jsonText(json, "version"), jsonText(json, "build"), jsonText(json, "osVersion")};
+    return { jsonText(json, "version"), jsonText(json, "build"), jsonText(json, "osVersion") };
 }
 
 Json AppBuild::toJson() const
 {
-    return {{"version", version.toStdString()},
-            {"build", build.toStdString()},
-            {"osVersion", osVersion.toStdString()}};
+    return { { "version", version.toStdString() },
+        { "build", build.toStdString() },
+        { "osVersion", osVersion.toStdString() } };
 }
 
 AppBuild AppBuild::current()
 {
-    return {QString::fromUtf8(build::kAppVersion), QString(), operatingSystemVersion()};
+    return { QString::fromUtf8(build::kAppVersion), QString(), operatingSystemVersion() };
 }
 
 AnalyticsCollectorSettings AnalyticsCollectorSettings::fromBuild()
@@ -115,12 +115,14 @@ AnalyticsCollectorSources AnalyticsCollectorSources::defaults()
     return sources;
 }
 
-AnalyticsCollectorClient::AnalyticsCollectorClient(AnalyticsCollectorSettings settings,
-                                                   AnalyticsCollectorSources sources,
-                                                   QObject *parent)
-    : QObject(parent), settings_(std::move(settings)), sources_(std::move(sources)),
-      network_(std::make_unique<QNetworkAccessManager>()), flushTimer_(new QTimer(this)),
-      sessionId_(randomId(QStringLiteral("s-")))
+AnalyticsCollectorClient::AnalyticsCollectorClient(
+    AnalyticsCollectorSettings settings, AnalyticsCollectorSources sources, QObject *parent)
+    : QObject(parent)
+    , settings_(std::move(settings))
+    , sources_(std::move(sources))
+    , network_(std::make_unique<QNetworkAccessManager>())
+    , flushTimer_(new QTimer(this))
+    , sessionId_(randomId(QStringLiteral("s-")))
 {
     flushTimer_->setSingleShot(true);
     flushTimer_->setInterval(settings_.flushDelay);
@@ -133,11 +135,11 @@ QString AnalyticsCollectorClient::randomId(const QString &prefix)
 {
     static const bool sodiumReady = sodium_init() >= 0;
     Q_UNUSED(sodiumReady);
-    std::array<unsigned char, 16> bytes{};
+    std::array<unsigned char, 16> bytes {};
     randombytes_buf(bytes.data(), bytes.size());
     return prefix
         + QString::fromLatin1(
-               QByteArray(reinterpret_cast<const char *>(bytes.data()), bytes.size()).toHex());
+            QByteArray(reinterpret_cast<const char *>(bytes.data()), bytes.size()).toHex());
 }
 
 QCoro::Task<QString> AnalyticsCollectorClient::storedDeviceId()
@@ -173,8 +175,10 @@ void AnalyticsCollectorClient::start()
         return;
     started_ = true;
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                &AnalyticsCollectorClient::applicationStateChanged);
+        connect(app,
+            &QGuiApplication::applicationStateChanged,
+            this,
+            &AnalyticsCollectorClient::applicationStateChanged);
     touchSession();
 }
 
@@ -201,12 +205,12 @@ void AnalyticsCollectorClient::touchSession()
 
 void AnalyticsCollectorClient::enqueue(const QString &name, const Json &properties)
 {
-    queue_.push_back(Json{{"name", name.toStdString()},
-                          {"time", appClock().nowMs()},
-                          {"path", ""},
-                          {"properties", properties},
-                          {"insertId", randomId(QString()).toStdString()},
-                          {"_sessionId", sessionId_.toStdString()}});
+    queue_.push_back(Json { { "name", name.toStdString() },
+        { "time", appClock().nowMs() },
+        { "path", "" },
+        { "properties", properties },
+        { "insertId", randomId(QString()).toStdString() },
+        { "_sessionId", sessionId_.toStdString() } });
     trim();
     if (static_cast<int>(queue_.size()) >= kBatchSize)
         flush();
@@ -243,7 +247,7 @@ QCoro::Task<> AnalyticsCollectorClient::drain()
         const std::string session = queue_.front().value("_sessionId", std::string());
         std::vector<Json> batch;
         while (!queue_.empty() && static_cast<int>(batch.size()) < kBatchSize
-               && queue_.front().value("_sessionId", std::string()) == session) {
+            && queue_.front().value("_sessionId", std::string()) == session) {
             batch.push_back(std::move(queue_.front()));
             queue_.pop_front();
         }
@@ -252,8 +256,9 @@ QCoro::Task<> AnalyticsCollectorClient::drain()
             co_return;
         if (!sent) {
             // Back in front of what was queued meanwhile, so the queue stays in time order.
-            queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()),
-                          std::make_move_iterator(batch.end()));
+            queue_.insert(queue_.begin(),
+                std::make_move_iterator(batch.begin()),
+                std::make_move_iterator(batch.end()));
             trim();
             co_return;
         }
@@ -290,19 +295,19 @@ QCoro::Task<bool> AnalyticsCollectorClient::send(QString sessionId, std::vector<
         record.erase("_sessionId");
         events.push_back(std::move(record));
     }
-    const Json body = {{"surface", settings_.surface.toStdString()},
-                       {"sessionId", sessionId.toStdString()},
-                       {"deviceId", deviceId.toStdString()},
-                       {"consent", {{"analytics", true}}},
-                       {"app", app.toJson()},
-                       {"events", std::move(events)}};
+    const Json body = { { "surface", settings_.surface.toStdString() },
+        { "sessionId", sessionId.toStdString() },
+        { "deviceId", deviceId.toStdString() },
+        { "consent", { { "analytics", true } } },
+        { "app", app.toJson() },
+        { "events", std::move(events) } };
 
-    QNetworkRequest request{QUrl(settings_.endpoint)};
+    QNetworkRequest request { QUrl(settings_.endpoint) };
     request.setRawHeader("content-type", "application/json");
     request.setRawHeader("user-agent",
-                         QStringLiteral("Mosalo/%1 (%2 %3)")
-                             .arg(app.version, settings_.surface, app.osVersion)
-                             .toUtf8());
+        QStringLiteral("Mosalo/%1 (%2 %3)")
+            .arg(app.version, settings_.surface, app.osVersion)
+            .toUtf8());
     request.setRawHeader("accept-language", sources_.locale().toUtf8());
     if (token)
         request.setRawHeader("authorization", "Bearer " + token->toUtf8());

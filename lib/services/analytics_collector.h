@@ -36,9 +36,9 @@ struct AnalyticsCollectorSettings {
     QString endpoint;
     // The platform word, lower case.
     QString surface;
-    std::chrono::milliseconds flushDelay{2000};
-    std::chrono::milliseconds requestTimeout{10000};
-    std::chrono::milliseconds tokenTimeout{10000};
+    std::chrono::milliseconds flushDelay { 2000 };
+    std::chrono::milliseconds requestTimeout { 10000 };
+    std::chrono::milliseconds tokenTimeout { 10000 };
 
     // The build's events host with "/api/events" and the build's platform word.
     [[nodiscard]] static AnalyticsCollectorSettings fromBuild();
@@ -67,9 +67,8 @@ public:
     static constexpr qint64 kSessionGapMs = 30 * 60 * 1000;
 
     explicit AnalyticsCollectorClient(AnalyticsCollectorSettings settings,
-                                      AnalyticsCollectorSources sources
-                                      = AnalyticsCollectorSources::defaults(),
-                                      QObject *parent = nullptr);
+        AnalyticsCollectorSources sources = AnalyticsCollectorSources::defaults(),
+        QObject *parent = nullptr);
     ~AnalyticsCollectorClient() override;
 
     // Queues an event; `properties` is a JSON object, or null for none. An empty name is ignored.

@@ -41,8 +41,8 @@ private:
 // event never fails its caller.
 class AnalyticsManager final {
 public:
-    AnalyticsManager(std::shared_ptr<AnalyticsSink> sink,
-                     std::unique_ptr<AnalyticsCollectorClient> collector);
+    AnalyticsManager(
+        std::shared_ptr<AnalyticsSink> sink, std::unique_ptr<AnalyticsCollectorClient> collector);
     ~AnalyticsManager();
     AnalyticsManager(const AnalyticsManager &) = delete;
     AnalyticsManager &operator=(const AnalyticsManager &) = delete;
@@ -90,8 +90,9 @@ public:
     void accountNudgeBottomSheetRemindLater(qint64 projectCount);
     void accountNudgeSignUpClicked(qint64 projectCount);
     void desktopLinkOpened(const QString &source, bool guest);
-    void desktopLinkAction(const QString &source, const QString &action,
-                           const std::optional<QString> &outcome = std::nullopt);
+    void desktopLinkAction(const QString &source,
+        const QString &action,
+        const std::optional<QString> &outcome = std::nullopt);
     void onboardingPageOpened(const QString &page);
     void onboardingClose();
     void experimentViewed(const QString &experimentId, const QString &variationId);
@@ -100,8 +101,8 @@ public:
     // Settings, support and updates.
     void languageChanged(const QString &language);
     void themeChanged(const QString &theme);
-    void currencyChanged(const QString &currency, const QString &from, const QString &olderKits,
-                         qint64 count);
+    void currencyChanged(
+        const QString &currency, const QString &from, const QString &olderKits, qint64 count);
     void supportTapped();
     void supportEmailSent();
     void rateUsTapped();
@@ -132,8 +133,8 @@ public:
     void progressPhotoEdited();
     void progressPhotoDeleted();
     void hetznerPhotoUploaded(const QString &format);
-    void hetznerPhotoUploadFailed(const std::optional<QString> &stage,
-                                  const std::optional<int> &statusCode);
+    void hetznerPhotoUploadFailed(
+        const std::optional<QString> &stage, const std::optional<int> &statusCode);
 
     // Tags.
     void tagCreated(const QString &source, qint64 tagsTotal);
@@ -141,8 +142,8 @@ public:
     void tagDeleted(qint64 usedOn);
     void tagsReordered();
     void tagsEditModeOpened();
-    void projectTagsChanged(const QString &source, qint64 added, qint64 removed,
-                            qint64 tagsOnProject);
+    void projectTagsChanged(
+        const QString &source, qint64 added, qint64 removed, qint64 tagsOnProject);
 
     // Colours, leftovers and stock.
     void pickColorsApply(qint64 amount);
@@ -178,8 +179,13 @@ public:
 
     // Legend scan.
     void legendScanStarted(const QString &source, const QString &entry);
-    void legendScanResult(const QString &status, qint64 rows, qint64 ready, qint64 toCheck,
-                          qint64 unknown, qint64 inKit, qint64 ms);
+    void legendScanResult(const QString &status,
+        qint64 rows,
+        qint64 ready,
+        qint64 toCheck,
+        qint64 unknown,
+        qint64 inKit,
+        qint64 ms);
     void legendScanFailed(const QString &reason);
     void legendScanRowFixed(const std::optional<QString> &mark, const QString &how);
     void legendScanApplied(qint64 added, qint64 fixed, qint64 leftOut, qint64 unticked);
@@ -188,18 +194,27 @@ public:
 
     // Kit check, kit autofill and sticker sheets.
     void kitCheckStarted(const QString &source);
-    void kitCheckResult(const QString &source, const QString &level, qint64 checked,
-                        qint64 preparing, qint64 ms,
-                        const std::optional<double> &topScore = std::nullopt,
-                        const std::optional<QString> &checkId = std::nullopt);
+    void kitCheckResult(const QString &source,
+        const QString &level,
+        qint64 checked,
+        qint64 preparing,
+        qint64 ms,
+        const std::optional<double> &topScore = std::nullopt,
+        const std::optional<QString> &checkId = std::nullopt);
     void kitCheckFailed(const QString &source, const QString &reason);
-    void kitCheckFeedback(const QString &answer, const QString &level, double score,
-                          const std::optional<QString> &checkId = std::nullopt);
-    void kitCheckAction(const QString &action, const QString &level,
-                        const std::optional<QString> &checkId = std::nullopt);
+    void kitCheckFeedback(const QString &answer,
+        const QString &level,
+        double score,
+        const std::optional<QString> &checkId = std::nullopt);
+    void kitCheckAction(const QString &action,
+        const QString &level,
+        const std::optional<QString> &checkId = std::nullopt);
     void kitAutofillStarted(const QString &source, const QString &entry);
-    void kitAutofillResult(const QString &kind, const std::optional<QString> &shop, qint64 details,
-                           qint64 versions, qint64 ms);
+    void kitAutofillResult(const QString &kind,
+        const std::optional<QString> &shop,
+        qint64 details,
+        qint64 versions,
+        qint64 ms);
     void kitAutofillFailed(const QString &reason);
     void kitAutofillSaved(const std::optional<QString> &shop, qint64 kept, qint64 changed);
     void kitAutofillUndone(qint64 details);
@@ -229,16 +244,24 @@ public:
         qint64 durationMs = 0;
     };
     void exportStarted(const ExportEventContext &context);
-    void exportCompleted(const ExportEventContext &context, const ExportCounts &counts,
-                         const QString &outcome, qint64 photosMissing);
-    void exportFailed(const ExportEventContext &context, const QString &stage,
-                      const QString &reason);
+    void exportCompleted(const ExportEventContext &context,
+        const ExportCounts &counts,
+        const QString &outcome,
+        qint64 photosMissing);
+    void exportFailed(
+        const ExportEventContext &context, const QString &stage, const QString &reason);
     void catalogueOpened(const QString &source, qint64 kits, qint64 filters, bool search);
     void catalogueHint(const QString &action);
     void cataloguePurpose(const std::optional<QString> &answer);
-    void catalogueMade(const QString &source, const QString &format, qint64 kits, qint64 files,
-                       bool limited, bool addedOwned, const QString &details, const QString &paper,
-                       qint64 seconds);
+    void catalogueMade(const QString &source,
+        const QString &format,
+        qint64 kits,
+        qint64 files,
+        bool limited,
+        bool addedOwned,
+        const QString &details,
+        const QString &paper,
+        qint64 seconds);
     void catalogueShared(const QString &format, const QString &outcome);
     void catalogueFailed(const QString &format, const QString &reason, qint64 file);
 

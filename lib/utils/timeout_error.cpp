@@ -2,6 +2,9 @@
 
 namespace mosalo {
 
-TimeoutError::TimeoutError(const QString &what) : std::runtime_error(what.toStdString()) {}
+TimeoutError::TimeoutError(const QString &what)
+    : std::runtime_error(what.toStdString())
+{
+}
 
 } // namespace mosalo

@@ -27,8 +27,7 @@ signals:
     void finished();
 };
 
-template <class T>
-struct RaceState {
+template <class T> struct RaceState {
     std::optional<T> value;
     std::exception_ptr failure;
     bool done = false;
@@ -42,8 +41,8 @@ template <class T>
 QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit)
 {
     auto state = std::make_shared<detail::RaceState<T>>();
-    auto runner = [](QCoro::Task<T> inner,
-                     std::shared_ptr<detail::RaceState<T>> shared) -> QCoro::Task<> {
+    auto runner
+        = [](QCoro::Task<T> inner, std::shared_ptr<detail::RaceState<T>> shared) -> QCoro::Task<> {
         try {
             shared->value.emplace(co_await std::move(inner));
         } catch (...) {

@@ -22,10 +22,12 @@ struct Answer {
     Json body;
 };
 
-QCoro::Task<Answer> post(QNetworkAccessManager &network, QString url, QByteArray body,
-                         QByteArray contentType = "application/json")
+QCoro::Task<Answer> post(QNetworkAccessManager &network,
+    QString url,
+    QByteArray body,
+    QByteArray contentType = "application/json")
 {
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     std::unique_ptr<QNetworkReply> reply(network.post(request, body));
     co_await reply.get();
@@ -42,7 +44,7 @@ QStringList storedTexts(const QString &path)
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return texts;
-    for (const char *sql : {"SELECT * FROM accounts", "SELECT * FROM refresh_tokens"}) {
+    for (const char *sql : { "SELECT * FROM accounts", "SELECT * FROM refresh_tokens" }) {
         sqlite3_stmt *statement = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
         while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -71,13 +73,14 @@ private Q_SLOTS:
     void storesPasswordsAndRefreshTokensOnlyAsHashes()
     {
         auto client = fixture_->makeClient();
-        test::awaitTask(client->createUserWithEmailAndPassword(QStringLiteral("a@example.org"),
-                                                               QStringLiteral("clear-secret-1")));
+        test::awaitTask(client->createUserWithEmailAndPassword(
+            QStringLiteral("a@example.org"), QStringLiteral("clear-secret-1")));
         const auto token = test::awaitTask(client->idTokenResult());
         QVERIFY(token.has_value());
-        Answer signIn = test::awaitTask(
-            post(network_, url("v1/accounts:signInWithPassword"),
-                 "{\"email\":\"a@example.org\",\"password\":\"clear-secret-1\",\"returnSecureToken\":true}"));
+        Answer signIn = test::awaitTask(post(network_,
+            url("v1/accounts:signInWithPassword"),
+            "{\"email\":\"a@example.org\",\"password\":\"clear-secret-1\",\"returnSecureToken\":"
+            "true}"));
         QCOMPARE(signIn.status, 200);
         const QString refreshToken = QString::fromStdString(signIn.body["refreshToken"]);
 
@@ -115,27 +118,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("code");
-        QTest::newRow("not json") << "v1/accounts:signUp" << QByteArray("{\"email\":") << "INVALID_JSON_PAYLOAD";
-        QTest::newRow("array body") << "v1/accounts:signInWithPassword" << QByteArray("[]") << "INVALID_JSON_PAYLOAD";
-        QTest::newRow("bad e-mail") << "v1/accounts:signUp"
-                                    << QByteArray("{\"email\":\"nobody\",\"password\":\"secret-1\"}")
-                                    << "INVALID_EMAIL";
-        QTest::newRow("missing password") << "v1/accounts:signUp"
-                                          << QByteArray("{\"email\":\"c@example.org\"}")
-                                          << "MISSING_PASSWORD";
-        QTest::newRow("weak password") << "v1/accounts:signUp"
-                                       << QByteArray("{\"email\":\"c@example.org\",\"password\":\"12345\"}")
-                                       << "WEAK_PASSWORD : Password should be at least 6 characters";
+        QTest::newRow("not json") << "v1/accounts:signUp" << QByteArray("{\"email\":")
+                                  << "INVALID_JSON_PAYLOAD";
+        QTest::newRow("array body")
+            << "v1/accounts:signInWithPassword" << QByteArray("[]") << "INVALID_JSON_PAYLOAD";
+        QTest::newRow("bad e-mail")
+            << "v1/accounts:signUp"
+            << QByteArray("{\"email\":\"nobody\",\"password\":\"secret-1\"}") << "INVALID_EMAIL";
+        QTest::newRow("missing password")
+            << "v1/accounts:signUp" << QByteArray("{\"email\":\"c@example.org\"}")
+            << "MISSING_PASSWORD";
+        QTest::newRow("weak password")
+            << "v1/accounts:signUp"
+            << QByteArray("{\"email\":\"c@example.org\",\"password\":\"12345\"}")
+            << "WEAK_PASSWORD : Password should be at least 6 characters";
         QTest::newRow("password of the wrong type")
             << "v1/accounts:signInWithPassword"
-            << QByteArray("{\"email\":\"c@example.org\",\"password\":123456}") << "MISSING_PASSWORD";
-        QTest::newRow("unknown e-mail") << "v1/accounts:signInWithPassword"
-                                        << QByteArray("{\"email\":\"x@example.org\",\"password\":\"secret-1\"}")
-                                        << "EMAIL_NOT_FOUND";
-        QTest::newRow("lookup without token") << "v1/accounts:lookup" << QByteArray("{}")
-                                              << "MISSING_ID_TOKEN";
+            << QByteArray("{\"email\":\"c@example.org\",\"password\":123456}")
+            << "MISSING_PASSWORD";
+        QTest::newRow("unknown e-mail")
+            << "v1/accounts:signInWithPassword"
+            << QByteArray("{\"email\":\"x@example.org\",\"password\":\"secret-1\"}")
+            << "EMAIL_NOT_FOUND";
+        QTest::newRow("lookup without token")
+            << "v1/accounts:lookup" << QByteArray("{}") << "MISSING_ID_TOKEN";
         QTest::newRow("lookup with a forged token")
-            << "v1/accounts:lookup" << QByteArray("{\"idToken\":\"dev-token:u1\"}") << "INVALID_ID_TOKEN";
+            << "v1/accounts:lookup" << QByteArray("{\"idToken\":\"dev-token:u1\"}")
+            << "INVALID_ID_TOKEN";
         QTest::newRow("reset of another kind")
             << "v1/accounts:sendOobCode" << QByteArray("{\"requestType\":\"VERIFY_EMAIL\"}")
             << "INVALID_REQ_TYPE";
@@ -163,10 +172,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("form");
         QTest::addColumn<QString>("code");
         QTest::newRow("no grant type") << QByteArray("refresh_token=abc") << "MISSING_GRANT_TYPE";
-        QTest::newRow("other grant type") << QByteArray("grant_type=password&refresh_token=abc")
-                                          << "INVALID_GRANT_TYPE";
-        QTest::newRow("no refresh token") << QByteArray("grant_type=refresh_token")
-                                          << "MISSING_REFRESH_TOKEN";
+        QTest::newRow("other grant type")
+            << QByteArray("grant_type=password&refresh_token=abc") << "INVALID_GRANT_TYPE";
+        QTest::newRow("no refresh token")
+            << QByteArray("grant_type=refresh_token") << "MISSING_REFRESH_TOKEN";
         QTest::newRow("unknown refresh token")
             << QByteArray("grant_type=refresh_token&refresh_token=abc") << "INVALID_REFRESH_TOKEN";
     }
@@ -182,29 +191,30 @@ private Q_SLOTS:
 
     void requestsWithoutAnApiKeyAreRefused()
     {
-        const Answer answer = test::awaitTask(post(
-            network_, fixture_->authSettings().accountsUrl + "v1/accounts:signUp", "{}"));
+        const Answer answer = test::awaitTask(
+            post(network_, fixture_->authSettings().accountsUrl + "v1/accounts:signUp", "{}"));
         QCOMPARE(answer.status, 400);
-        QVERIFY(answer.body["error"]["message"].get<std::string>().starts_with("API key not valid"));
+        QVERIFY(
+            answer.body["error"]["message"].get<std::string>().starts_with("API key not valid"));
     }
 
     void repeatedWrongPasswordsAreThrottled()
     {
         auto client = fixture_->makeClient();
-        test::awaitTask(client->createUserWithEmailAndPassword(QStringLiteral("d@example.org"),
-                                                               QStringLiteral("right-one")));
+        test::awaitTask(client->createUserWithEmailAndPassword(
+            QStringLiteral("d@example.org"), QStringLiteral("right-one")));
         const QByteArray wrong = "{\"email\":\"d@example.org\",\"password\":\"wrong-one\"}";
         for (int attempt = 0; attempt < 10; ++attempt) {
-            const Answer answer = test::awaitTask(
-                post(network_, url("v1/accounts:signInWithPassword"), wrong));
+            const Answer answer
+                = test::awaitTask(post(network_, url("v1/accounts:signInWithPassword"), wrong));
             QCOMPARE(QString::fromStdString(answer.body["error"]["message"]),
-                     QStringLiteral("INVALID_PASSWORD"));
+                QStringLiteral("INVALID_PASSWORD"));
         }
-        const Answer throttled = test::awaitTask(
-            post(network_, url("v1/accounts:signInWithPassword"),
-                 "{\"email\":\"d@example.org\",\"password\":\"right-one\"}"));
+        const Answer throttled = test::awaitTask(post(network_,
+            url("v1/accounts:signInWithPassword"),
+            "{\"email\":\"d@example.org\",\"password\":\"right-one\"}"));
         QCOMPARE(QString::fromStdString(throttled.body["error"]["message"]),
-                 QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER"));
+            QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER"));
     }
 
     void accountDeletionNeedsAValidBearerToken()
@@ -213,7 +223,7 @@ private Q_SLOTS:
         const AuthUser user = test::awaitTask(client->createUserWithEmailAndPassword(
             QStringLiteral("e@example.org"), QStringLiteral("secret-55")));
         auto remove = [&](const QByteArray &authorization) -> QCoro::Task<int> {
-            QNetworkRequest request{QUrl(fixture_->baseUrl() + "/api/account")};
+            QNetworkRequest request { QUrl(fixture_->baseUrl() + "/api/account") };
             if (!authorization.isEmpty())
                 request.setRawHeader("authorization", authorization);
             std::unique_ptr<QNetworkReply> reply(network_.deleteResource(request));
@@ -226,8 +236,8 @@ private Q_SLOTS:
         QCOMPARE(test::awaitTask(remove("Bearer " + token->token.toUtf8())), 200);
         auto again = fixture_->makeClient();
         try {
-            test::awaitTask(again->signInWithEmailAndPassword(QStringLiteral("e@example.org"),
-                                                              QStringLiteral("secret-55")));
+            test::awaitTask(again->signInWithEmailAndPassword(
+                QStringLiteral("e@example.org"), QStringLiteral("secret-55")));
             QFAIL("signed in to a deleted account");
         } catch (const AuthException &error) {
             QCOMPARE(error.code(), QStringLiteral("user-not-found"));

@@ -20,16 +20,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        const QByteArray good = "{\"surface\":\"linux\",\"sessionId\":\"s-1\",\"deviceId\":\"did-1\","
-                                "\"consent\":{\"analytics\":true},\"app\":{},\"events\":[{\"name\":"
-                                "\"tag_created\",\"time\":1,\"path\":\"\",\"properties\":{}}]}";
+        const QByteArray good
+            = "{\"surface\":\"linux\",\"sessionId\":\"s-1\",\"deviceId\":\"did-1\","
+              "\"consent\":{\"analytics\":true},\"app\":{},\"events\":[{\"name\":"
+              "\"tag_created\",\"time\":1,\"path\":\"\",\"properties\":{}}]}";
         QTest::newRow("batch") << good << 200;
         QTest::newRow("truncated") << good.left(40) << 400;
         QTest::newRow("no events") << QByteArray(good).replace("\"events\"", "\"other\"") << 400;
         QTest::newRow("event without name")
             << QByteArray(good).replace("\"name\"", "\"title\"") << 400;
-        QTest::newRow("time as text") << QByteArray(good).replace("\"time\":1", "\"time\":\"1\"")
-                                      << 400;
+        QTest::newRow("time as text")
+            << QByteArray(good).replace("\"time\":1", "\"time\":\"1\"") << 400;
         QTest::newRow("properties as list")
             << QByteArray(good).replace("\"properties\":{}", "\"properties\":[]") << 400;
         QTest::newRow("not an object") << QByteArray("[]") << 400;
@@ -43,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(server.listen() != 0);
         QNetworkAccessManager network;
         auto send = [&]() -> QCoro::Task<int> {
-            QNetworkRequest request{QUrl(server.baseUrl() + "/api/events")};
+            QNetworkRequest request { QUrl(server.baseUrl() + "/api/events") };
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
             std::unique_ptr<QNetworkReply> reply(network.post(request, body));
             co_await reply.get();

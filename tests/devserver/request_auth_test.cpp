@@ -53,12 +53,12 @@ private Q_SLOTS:
         QString token;
         if (kind == QLatin1String("payload")) {
             // Another user id in a payload that keeps the original signature.
-            const QByteArray payload = QByteArray::fromBase64(
-                parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+            const QByteArray payload = QByteArray::fromBase64(parts[1].toLatin1(),
+                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
             QByteArray forged = payload;
             forged.replace("victim", "attacker");
-            parts[1] = QString::fromLatin1(forged.toBase64(QByteArray::Base64UrlEncoding
-                                                           | QByteArray::OmitTrailingEquals));
+            parts[1] = QString::fromLatin1(
+                forged.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
             token = parts.join(QLatin1Char('.'));
         } else if (kind == QLatin1String("signature")) {
             QString signature = parts[2];

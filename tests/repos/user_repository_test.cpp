@@ -2,6 +2,7 @@
 #include "repos/user_repository.h"
 #include "services/analytics_collector.h"
 #include "services/analytics_manager.h"
+#include "support/auth_failure.h"
 #include "support/auth_server_fixture.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
@@ -28,25 +29,13 @@ const QString kPassword = QStringLiteral("diamonds-42");
 
 class RecordingCrashReporter final : public CrashReporter {
 public:
-    void recordError(const QString &, const QString &, const QString &) override {}
+    void recordError(const QString &, const QString &, const QString &) override { }
     void setUserIdentifier(const QString &userId) override { userIds << userId; }
-    void setCustomKey(const QString &, const QString &) override {}
+    void setCustomKey(const QString &, const QString &) override { }
     QStringList userIds;
 };
 
-template <class Run>
-QString failureCode(Run run)
-{
-    try {
-        run();
-    } catch (const AuthException &error) {
-        return error.code();
-    }
-    return QStringLiteral("no failure");
-}
-
-template <class Run>
-QString deletionFailure(Run run)
+template <class Run> QString deletionFailure(Run run)
 {
     try {
         run();
@@ -90,7 +79,7 @@ private Q_SLOTS:
     {
         const AuthUser created = test::awaitTask(repository_->createAccount(kEmail, kPassword));
         QCOMPARE(repository_->currentUser(), std::optional<AuthUser>(created));
-        QCOMPARE(crashReporter_->userIds, QStringList{created.uid});
+        QCOMPARE(crashReporter_->userIds, QStringList { created.uid });
         QVERIFY(sink_->calls.contains("user:" + created.uid));
         QVERIFY(sink_->calls.contains(QStringLiteral("sign_up(method=email)")));
         QVERIFY(recorded().contains(QStringLiteral("signup_success")));
@@ -107,13 +96,13 @@ private Q_SLOTS:
 
         test::awaitTask(repository_->changePassword(kPassword, QStringLiteral("rubies-77")));
         QVERIFY(recorded().contains(QStringLiteral("password_changed")));
-        QCOMPARE(log.count(test::LogCapture::Level::info, "Password changed for " + created.uid),
-                 1);
+        QCOMPARE(
+            log.count(test::LogCapture::Level::info, "Password changed for " + created.uid), 1);
         test::awaitTask(repository_->signOut());
-        QCOMPARE(failureCode([&] { test::awaitTask(repository_->signIn(kEmail, kPassword)); }),
-                 QStringLiteral("wrong-password"));
+        QCOMPARE(test::authFailureCode([&] { test::awaitTask(repository_->signIn(kEmail, kPassword)); }),
+            QStringLiteral("wrong-password"));
         QCOMPARE(test::awaitTask(repository_->signIn(kEmail, QStringLiteral("rubies-77")))->uid,
-                 created.uid);
+            created.uid);
     }
 
     void failedSignInsChangeNothing_data()
@@ -121,7 +110,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
-        QTest::newRow("wrong password") << kEmail << "not-the-one" << "wrong-password";
+        QTest::newRow("wrong password") << kEmail << "not-the-one"
+                                        << "wrong-password";
         QTest::newRow("unknown e-mail") << "nobody@example.org" << kPassword << "user-not-found";
         QTest::newRow("malformed e-mail") << "" << kPassword << "invalid-email";
     }
@@ -134,8 +124,7 @@ private Q_SLOTS:
         const auto queuedBefore = analytics_->collector().queued().size();
         const auto sinkBefore = sink_->calls.size();
         QSignalSpy changes(repository_.get(), &UserRepository::userChanged);
-        QCOMPARE(failureCode([&] { test::awaitTask(repository_->signIn(email, password)); }),
-                 code);
+        QCOMPARE(test::authFailureCode([&] { test::awaitTask(repository_->signIn(email, password)); }), code);
         QCOMPARE(repository_->currentUser(), std::optional<AuthUser>(user));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(analytics_->collector().queued().size(), queuedBefore);
@@ -146,7 +135,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
-        QTest::newRow("weak password") << "12345" << "weak-password";
+        QTest::newRow("weak password") << "12345"
+                                       << "weak-password";
         QTest::newRow("e-mail in use") << kPassword << "email-already-in-use";
     }
     void createAccountFailuresCarryTheirCodes()
@@ -155,12 +145,11 @@ private Q_SLOTS:
         QFETCH(QString, code);
         auto other = fixture_->makeClient();
         test::awaitTask(other->createUserWithEmailAndPassword(kEmail, kPassword));
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(repository_->createAccount(
-                         code == QLatin1String("weak-password") ? "new@example.org" : kEmail,
-                         password));
-                 }),
-                 code);
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(repository_->createAccount(
+                code == QLatin1String("weak-password") ? "new@example.org" : kEmail, password));
+        }),
+            code);
         QVERIFY(!repository_->currentUser());
         QVERIFY(!recorded().contains(QStringLiteral("signup_success")));
     }
@@ -198,7 +187,7 @@ private Q_SLOTS:
             co_return;
         });
         test::awaitTask(repository_->signOut(unregister));
-        QCOMPARE(unregistered, unregister ? QStringList{user.uid} : QStringList());
+        QCOMPARE(unregistered, unregister ? QStringList { user.uid } : QStringList());
         QCOMPARE(signedInWhileUnregistering, unregister);
         QVERIFY(!auth_->currentUser());
     }
@@ -206,11 +195,11 @@ private Q_SLOTS:
     void changePasswordWithAWrongCurrentPasswordChangesNothing()
     {
         test::awaitTask(repository_->createAccount(kEmail, kPassword));
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(repository_->changePassword(QStringLiteral("guess-123"),
-                                                                 QStringLiteral("rubies-77")));
-                 }),
-                 QStringLiteral("wrong-password"));
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(repository_->changePassword(
+                QStringLiteral("guess-123"), QStringLiteral("rubies-77")));
+        }),
+            QStringLiteral("wrong-password"));
         QVERIFY(!recorded().contains(QStringLiteral("password_changed")));
         test::awaitTask(repository_->signOut());
         QVERIFY(test::awaitTask(repository_->signIn(kEmail, kPassword)).has_value());
@@ -225,7 +214,7 @@ private Q_SLOTS:
             QFAIL("asked the service without a user");
         } catch (const std::runtime_error &error) {
             QCOMPARE(QString::fromUtf8(error.what()),
-                     QStringLiteral("No email/password user to re-authenticate"));
+                QStringLiteral("No email/password user to re-authenticate"));
         }
     }
 
@@ -240,12 +229,12 @@ private Q_SLOTS:
         test::awaitTask(repository_->validateUserExistsRemoteAndLogoutIfNot());
         QTRY_COMPARE(changes.count(), 1);
         QVERIFY(!repository_->currentUser());
+        QCOMPARE(
+            log.count(test::LogCapture::Level::error, "Error reloading the user from the server: "),
+            1);
         QCOMPARE(log.count(test::LogCapture::Level::error,
-                           "Error reloading the user from the server: "),
-                 1);
-        QCOMPARE(log.count(test::LogCapture::Level::error,
-                           "The user " + user.uid + " does not exist remote. Logging out."),
-                 1);
+                     "The user " + user.uid + " does not exist remote. Logging out."),
+            1);
     }
 
     void aNetworkFailureAtTheCheckKeepsTheUser()
@@ -258,9 +247,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(repository_->currentUser(), std::optional<AuthUser>(user));
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(log.count(test::LogCapture::Level::error,
-                           "Error reloading the user from the server: "),
-                 1);
+        QCOMPARE(
+            log.count(test::LogCapture::Level::error, "Error reloading the user from the server: "),
+            1);
         QCOMPARE(log.count(test::LogCapture::Level::error, "does not exist remote"), 0);
     }
 
@@ -280,10 +269,10 @@ private Q_SLOTS:
         // The local sign-out is the caller's next step.
         QVERIFY(repository_->currentUser().has_value());
         auto other = fixture_->makeClient();
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(other->signInWithEmailAndPassword(kEmail, kPassword));
-                 }),
-                 QStringLiteral("user-not-found"));
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(other->signInWithEmailAndPassword(kEmail, kPassword));
+        }),
+            QStringLiteral("user-not-found"));
     }
 
     void deleteAccountSucceedsOnlyOn200_data()
@@ -313,8 +302,7 @@ private Q_SLOTS:
         QCOMPARE(api.requests.size(), 1);
         QCOMPARE(api.requests[0].method, QByteArray("DELETE"));
         const auto token = test::awaitTask(auth_->idTokenResult());
-        QCOMPARE(api.requests[0].headers.value("authorization"),
-                 "Bearer " + token->token.toUtf8());
+        QCOMPARE(api.requests[0].headers.value("authorization"), "Bearer " + token->token.toUtf8());
         QVERIFY(api.requests[0].body.isEmpty());
     }
 
@@ -323,7 +311,7 @@ private Q_SLOTS:
         test::RecordingHttpServer api(QStringLiteral("/api/account"));
         auto repository = makeRepository(api.baseUrl());
         QCOMPARE(deletionFailure([&] { test::awaitTask(repository->deleteAccount()); }),
-                 QStringLiteral("AccountDeletionException: No signed-in user"));
+            QStringLiteral("AccountDeletionException: No signed-in user"));
         QCoreApplication::processEvents();
         QVERIFY(api.requests.isEmpty());
     }
@@ -341,7 +329,8 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY_THROWS_EXCEPTION(TimeoutError, test::awaitTask(repository.deleteAccount()));
-        QVERIFY(elapsed.elapsed() >= 300);
+        // Coarse timers may fire up to 5 % early.
+        QVERIFY(elapsed.elapsed() >= 280);
         QVERIFY(elapsed.elapsed() < 10000);
     }
 
@@ -354,15 +343,15 @@ private Q_SLOTS:
         QCOMPARE(repository_->currentUser()->uid, guest->uid);
         QCOMPARE(repository_->currentUser()->email, std::optional<QString>(kEmail));
         QCOMPARE(preferences.preferences().signedInAccountType(),
-                 std::optional<QString>(QStringLiteral("registered")));
+            std::optional<QString>(QStringLiteral("registered")));
         QCOMPARE(preferences.preferences().signedInEmail(), std::optional<QString>(kEmail));
         QCOMPARE(preferences.preferences().knownAccounts().size(), 1);
         QVERIFY(recorded().contains(QStringLiteral("signup_success")));
 
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(repository_->signInWithCustomToken(QStringLiteral("t")));
-                 }),
-                 QStringLiteral("operation-not-allowed"));
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(repository_->signInWithCustomToken(QStringLiteral("t")));
+        }),
+            QStringLiteral("operation-not-allowed"));
     }
 
     void resetEmailIsRecordedAndSent()
@@ -370,11 +359,10 @@ private Q_SLOTS:
         test::awaitTask(repository_->createAccount(kEmail, kPassword));
         test::awaitTask(repository_->sendResetPasswordEmail(kEmail));
         QVERIFY(recorded().contains(QStringLiteral("send_reset_password_email")));
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(
-                         repository_->sendResetPasswordEmail(QStringLiteral("no@example.org")));
-                 }),
-                 QStringLiteral("user-not-found"));
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(repository_->sendResetPasswordEmail(QStringLiteral("no@example.org")));
+        }),
+            QStringLiteral("user-not-found"));
     }
 
 private:
@@ -396,7 +384,7 @@ private:
 
     QCoro::Task<int> deleteOnServer(QString token)
     {
-        QNetworkRequest request{QUrl(fixture_->baseUrl() + QStringLiteral("/api/account"))};
+        QNetworkRequest request { QUrl(fixture_->baseUrl() + QStringLiteral("/api/account")) };
         request.setRawHeader("authorization", "Bearer " + token.toUtf8());
         std::unique_ptr<QNetworkReply> reply(network_.deleteResource(request));
         co_await reply.get();

@@ -25,7 +25,10 @@ QStringList keysOf(const Json &object)
     return keys;
 }
 
-QString nameOf(const Json &record) { return QString::fromStdString(record["name"].get<std::string>()); }
+QString nameOf(const Json &record)
+{
+    return QString::fromStdString(record["name"].get<std::string>());
+}
 
 QString sessionOf(const Json &record)
 {
@@ -61,7 +64,7 @@ private Q_SLOTS:
         auto collector = make(server_->baseUrl());
         const QString session = collector->sessionId();
         QVERIFY(QRegularExpression("^s-[0-9a-f]{32}$").match(session).hasMatch());
-        collector->track(QStringLiteral("switch_tab"), Json{{"tabId", "Stats"}});
+        collector->track(QStringLiteral("switch_tab"), Json { { "tabId", "Stats" } });
         const auto &queued = collector->queued();
         QCOMPARE(queued.size(), size_t(2));
         QCOMPARE(nameOf(queued[0]), QStringLiteral("session_start"));
@@ -69,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(sessionOf(queued[0]), session);
         QCOMPARE(sessionOf(queued[1]), session);
         QCOMPARE(keysOf(queued[1]),
-                 (QStringList{"name", "time", "path", "properties", "insertId", "_sessionId"}));
+            (QStringList { "name", "time", "path", "properties", "insertId", "_sessionId" }));
         QCOMPARE(queued[1]["time"].get<qint64>(), clock_->nowMs());
         QCOMPARE(queued[1]["path"].get<std::string>(), "");
         QCOMPARE(queued[0]["properties"].dump(), "{}");
@@ -168,7 +171,8 @@ private Q_SLOTS:
         QCOMPARE(server_->requests.size(), 2);
         const Json retried = bodyOf(server_->requests[1]);
         QCOMPARE(retried["events"].size(), size_t(4));
-        QVERIFY(retried["events"][0]["insertId"] == bodyOf(server_->requests[0])["events"][0]["insertId"]);
+        QVERIFY(retried["events"][0]["insertId"]
+            == bodyOf(server_->requests[0])["events"][0]["insertId"]);
         QCOMPARE(retried["events"][3]["name"].get<std::string>(), "c");
         QVERIFY(collector->queued().empty());
     }
@@ -201,22 +205,23 @@ private Q_SLOTS:
     {
         auto collector = make(server_->baseUrl());
         collector->track(QStringLiteral("switch_tab"),
-                         Json{{"tabId", "View Hours"}, {"n", 12}, {"flag", true}, {"none", nullptr}});
+            Json { { "tabId", "View Hours" }, { "n", 12 }, { "flag", true }, { "none", nullptr } });
         test::awaitTask(collector->flush());
         QCOMPARE(server_->requests.size(), 1);
         const auto &request = server_->requests[0];
         const Json body = bodyOf(request);
         QCOMPARE(keysOf(body),
-                 (QStringList{"surface", "sessionId", "deviceId", "consent", "app", "events"}));
+            (QStringList { "surface", "sessionId", "deviceId", "consent", "app", "events" }));
         QCOMPARE(body["surface"].get<std::string>(), "linux");
         QCOMPARE(body["sessionId"].get<std::string>(), collector->sessionId().toStdString());
         QCOMPARE(body["deviceId"].get<std::string>(), "did-test");
         QCOMPARE(body["consent"].dump(), "{\"analytics\":true}");
-        QCOMPARE(body["app"].dump(), "{\"version\":\"1.2.3\",\"build\":\"45\",\"osVersion\":\"6.1.0\"}");
+        QCOMPARE(
+            body["app"].dump(), "{\"version\":\"1.2.3\",\"build\":\"45\",\"osVersion\":\"6.1.0\"}");
         const Json &event = body["events"][1];
-        QCOMPARE(keysOf(event), (QStringList{"name", "time", "path", "properties", "insertId"}));
+        QCOMPARE(keysOf(event), (QStringList { "name", "time", "path", "properties", "insertId" }));
         QCOMPARE(event["properties"].dump(),
-                 "{\"tabId\":\"View Hours\",\"n\":12,\"flag\":true,\"none\":null}");
+            "{\"tabId\":\"View Hours\",\"n\":12,\"flag\":true,\"none\":null}");
         QCOMPARE(request.headers.value("user-agent"), QByteArray("Mosalo/1.2.3 (linux 6.1.0)"));
         QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer token-1"));
         QCOMPARE(request.headers.value("accept-language"), QByteArray("de-DE"));
@@ -256,7 +261,7 @@ private Q_SLOTS:
         devserver::DevServer server(dir.filePath("data"));
         QVERIFY(server.listen() != 0);
         auto collector = make(server.baseUrl() + QStringLiteral("/api/events"));
-        collector->track(QStringLiteral("tag_created"), Json{{"source", "kit_page"}});
+        collector->track(QStringLiteral("tag_created"), Json { { "source", "kit_page" } });
         test::awaitTask(collector->flush());
         QVERIFY(collector->queued().empty());
         QFile stored(QDir(dir.filePath("data")).filePath("events.ndjson"));
@@ -272,9 +277,9 @@ private Q_SLOTS:
         const QString second = test::awaitTask(AnalyticsCollectorClient::storedDeviceId());
         QVERIFY(QRegularExpression("^did-[0-9a-f]{32}$").match(first).hasMatch());
         QCOMPARE(second, first);
-        QCOMPARE(preferences.preferences().value<QString>(
-                     MosaSharedPreferences::analyticsDeviceIdKey),
-                 std::optional<QString>(first));
+        QCOMPARE(
+            preferences.preferences().value<QString>(MosaSharedPreferences::analyticsDeviceIdKey),
+            std::optional<QString>(first));
     }
 
 private:
@@ -290,7 +295,7 @@ private:
         sources.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("did-test"); };
         const QString osVersion = osVersion_;
         sources.appBuild = [osVersion] {
-            return AppBuild{QStringLiteral("1.2.3"), QStringLiteral("45"), osVersion};
+            return AppBuild { QStringLiteral("1.2.3"), QStringLiteral("45"), osVersion };
         };
         sources.locale = [] { return QStringLiteral("de-DE"); };
         return std::make_unique<AnalyticsCollectorClient>(settings, sources);

@@ -38,8 +38,8 @@ public:
         settings.apiKey = QStringLiteral("test-key");
         return settings;
     }
-    [[nodiscard]] std::unique_ptr<IdentityToolkitAuthClient>
-    makeClient(std::shared_ptr<SecretStore> secrets = std::make_shared<MemorySecretStore>()) const
+    [[nodiscard]] std::unique_ptr<IdentityToolkitAuthClient> makeClient(
+        std::shared_ptr<SecretStore> secrets = std::make_shared<MemorySecretStore>()) const
     {
         return std::make_unique<IdentityToolkitAuthClient>(authSettings(), std::move(secrets));
     }

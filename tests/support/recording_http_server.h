@@ -31,8 +31,8 @@ public:
                 recorded.headers.insert(name.toLower(), value);
             recorded.method = methodName(request.method());
             requests.append(recorded);
-            QHttpServerResponse response(contentType, body,
-                                         static_cast<QHttpServerResponse::StatusCode>(status));
+            QHttpServerResponse response(
+                contentType, body, static_cast<QHttpServerResponse::StatusCode>(status));
             return response;
         });
         port_ = http_.listen(QHostAddress::LocalHost, 0);
@@ -53,11 +53,16 @@ private:
     static QByteArray methodName(QHttpServerRequest::Method method)
     {
         switch (method) {
-        case QHttpServerRequest::Method::Get: return "GET";
-        case QHttpServerRequest::Method::Post: return "POST";
-        case QHttpServerRequest::Method::Delete: return "DELETE";
-        case QHttpServerRequest::Method::Put: return "PUT";
-        default: return "OTHER";
+        case QHttpServerRequest::Method::Get:
+            return "GET";
+        case QHttpServerRequest::Method::Post:
+            return "POST";
+        case QHttpServerRequest::Method::Delete:
+            return "DELETE";
+        case QHttpServerRequest::Method::Put:
+            return "PUT";
+        default:
+            return "OTHER";
         }
     }
 

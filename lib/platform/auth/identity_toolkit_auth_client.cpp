@@ -47,7 +47,7 @@ QString text(const Json &object, const char *key)
 AuthException malformedAnswer(const QString &what)
 {
     return AuthException(auth_codes::internalError,
-                         QStringLiteral("The sign-in service gave an unexpected answer: ") + what);
+        QStringLiteral("The sign-in service gave an unexpected answer: ") + what);
 }
 
 // "expiresIn" is a text of whole seconds in the protocol; a number is accepted too.
@@ -110,11 +110,12 @@ AuthServiceSettings AuthServiceSettings::fromBuild()
     return settings;
 }
 
-IdentityToolkitAuthClient::IdentityToolkitAuthClient(AuthServiceSettings settings,
-                                                     std::shared_ptr<SecretStore> secrets,
-                                                     QObject *parent)
-    : AuthClient(parent), settings_(std::move(settings)), secrets_(std::move(secrets)),
-      network_(std::make_unique<QNetworkAccessManager>())
+IdentityToolkitAuthClient::IdentityToolkitAuthClient(
+    AuthServiceSettings settings, std::shared_ptr<SecretStore> secrets, QObject *parent)
+    : AuthClient(parent)
+    , settings_(std::move(settings))
+    , secrets_(std::move(secrets))
+    , network_(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -171,11 +172,11 @@ QCoro::Task<> IdentityToolkitAuthClient::persist()
     for (const auto &provider : session_->user.providerIds)
         providers.push_back(provider.toStdString());
     const Json record = {
-        {"uid", session_->user.uid.toStdString()},
-        {"email", session_->user.email.value_or(QString()).toStdString()},
-        {"isAnonymous", session_->user.isAnonymous},
-        {"providerIds", providers},
-        {"refreshToken", session_->refreshToken.toStdString()},
+        { "uid", session_->user.uid.toStdString() },
+        { "email", session_->user.email.value_or(QString()).toStdString() },
+        { "isAnonymous", session_->user.isAnonymous },
+        { "providerIds", providers },
+        { "refreshToken", session_->refreshToken.toStdString() },
     };
     co_await secrets_->write(sessionKey, QByteArray::fromStdString(record.dump()));
 }
@@ -189,11 +190,10 @@ QCoro::Task<> IdentityToolkitAuthClient::forget()
     co_await secrets_->remove(sessionKey);
 }
 
-QCoro::Task<Json> IdentityToolkitAuthClient::postToService(QString url, QByteArray body,
-                                                           QByteArray contentType,
-                                                           QString languageCode)
+QCoro::Task<Json> IdentityToolkitAuthClient::postToService(
+    QString url, QByteArray body, QByteArray contentType, QString languageCode)
 {
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(static_cast<int>(settings_.requestTimeout.count()));
     if (!languageCode.isEmpty())
@@ -218,19 +218,19 @@ QCoro::Task<Json> IdentityToolkitAuthClient::postToService(QString url, QByteArr
     co_return parsed;
 }
 
-QCoro::Task<Json> IdentityToolkitAuthClient::postAccounts(QString operation, Json body,
-                                                          QString languageCode)
+QCoro::Task<Json> IdentityToolkitAuthClient::postAccounts(
+    QString operation, Json body, QString languageCode)
 {
     QUrl url(withSlash(settings_.accountsUrl) + QStringLiteral("v1/accounts:") + operation);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("key"), settings_.apiKey);
     url.setQuery(query);
-    co_return co_await postToService(url.toString(), QByteArray::fromStdString(body.dump()),
-                                     "application/json", languageCode);
+    co_return co_await postToService(
+        url.toString(), QByteArray::fromStdString(body.dump()), "application/json", languageCode);
 }
 
-IdentityToolkitAuthClient::Session
-IdentityToolkitAuthClient::sessionFrom(const Json &answer, const std::optional<AuthUser> &user) const
+IdentityToolkitAuthClient::Session IdentityToolkitAuthClient::sessionFrom(
+    const Json &answer, const std::optional<AuthUser> &user) const
 {
     Session session;
     session.idToken = text(answer, "idToken");
@@ -256,7 +256,7 @@ IdentityToolkitAuthClient::sessionFrom(const Json &answer, const std::optional<A
         throw malformedAnswer(QStringLiteral("no user id"));
     if (const QString email = text(answer, "email"); !email.isEmpty()) {
         session.user.email = email;
-        session.user.providerIds = {QStringLiteral("password")};
+        session.user.providerIds = { QStringLiteral("password") };
     } else {
         session.user.isAnonymous = true;
     }
@@ -276,44 +276,42 @@ QCoro::Task<AuthUser> IdentityToolkitAuthClient::adoptSignIn(const Json &answer,
     co_return user;
 }
 
-QCoro::Task<AuthUser> IdentityToolkitAuthClient::createUserWithEmailAndPassword(QString email,
-                                                                                QString password)
+QCoro::Task<AuthUser> IdentityToolkitAuthClient::createUserWithEmailAndPassword(
+    QString email, QString password)
 {
-    Json request = {{"email", email.toStdString()},
-                                               {"password", password.toStdString()},
-                                               {"returnSecureToken", true}};
+    Json request = { { "email", email.toStdString() },
+        { "password", password.toStdString() },
+        { "returnSecureToken", true } };
     const Json answer = co_await postAccounts(QStringLiteral("signUp"), std::move(request));
     co_return co_await adoptSignIn(answer, true);
 }
 
-QCoro::Task<AuthUser> IdentityToolkitAuthClient::signInWithEmailAndPassword(QString email,
-                                                                            QString password)
+QCoro::Task<AuthUser> IdentityToolkitAuthClient::signInWithEmailAndPassword(
+    QString email, QString password)
 {
-    Json request = {{"email", email.toStdString()},
-                                               {"password", password.toStdString()},
-                                               {"returnSecureToken", true}};
-    const Json answer = co_await postAccounts(QStringLiteral("signInWithPassword"), std::move(request));
+    Json request = { { "email", email.toStdString() },
+        { "password", password.toStdString() },
+        { "returnSecureToken", true } };
+    const Json answer
+        = co_await postAccounts(QStringLiteral("signInWithPassword"), std::move(request));
     co_return co_await adoptSignIn(answer, true);
 }
 
-QCoro::Task<> IdentityToolkitAuthClient::sendPasswordResetEmail(QString email,
-                                                                QString languageCode)
+QCoro::Task<> IdentityToolkitAuthClient::sendPasswordResetEmail(QString email, QString languageCode)
 {
-    Json request = {{"requestType", "PASSWORD_RESET"}, {"email", email.toStdString()}};
-    co_await postAccounts(QStringLiteral("sendOobCode"), std::move(request),
-                          languageCode);
+    Json request = { { "requestType", "PASSWORD_RESET" }, { "email", email.toStdString() } };
+    co_await postAccounts(QStringLiteral("sendOobCode"), std::move(request), languageCode);
 }
 
-QCoro::Task<> IdentityToolkitAuthClient::reauthenticateWithPassword(QString email,
-                                                                    QString password)
+QCoro::Task<> IdentityToolkitAuthClient::reauthenticateWithPassword(QString email, QString password)
 {
     QPointer<IdentityToolkitAuthClient> self(this);
     const QString uid = requireUser().uid;
     Json answer;
     try {
-        Json request = {{"email", email.toStdString()},
-                                        {"password", password.toStdString()},
-                                        {"returnSecureToken", true}};
+        Json request = { { "email", email.toStdString() },
+            { "password", password.toStdString() },
+            { "returnSecureToken", true } };
         answer = co_await postAccounts(QStringLiteral("signInWithPassword"), std::move(request));
     } catch (const AuthException &error) {
         if (error.code() == QLatin1String("user-not-found"))
@@ -324,8 +322,8 @@ QCoro::Task<> IdentityToolkitAuthClient::reauthenticateWithPassword(QString emai
         throw AuthException(auth_codes::noCurrentUser, QStringLiteral("The user signed out"));
     Session proved = sessionFrom(answer, std::nullopt);
     if (proved.user.uid != uid)
-        throw AuthException(auth_codes::userMismatch,
-                            QStringLiteral("The credential belongs to another user"));
+        throw AuthException(
+            auth_codes::userMismatch, QStringLiteral("The credential belongs to another user"));
     session_->idToken = proved.idToken;
     session_->refreshToken = proved.refreshToken;
     session_->expiresAt = proved.expiresAt;
@@ -345,9 +343,9 @@ QCoro::Task<> IdentityToolkitAuthClient::updatePassword(QString newPassword)
     QPointer<IdentityToolkitAuthClient> self(this);
     const AuthUser user = requireUser();
     const QString token = co_await freshIdToken();
-    Json request = {{"idToken", token.toStdString()},
-                                               {"password", newPassword.toStdString()},
-                                               {"returnSecureToken", true}};
+    Json request = { { "idToken", token.toStdString() },
+        { "password", newPassword.toStdString() },
+        { "returnSecureToken", true } };
     const Json answer = co_await postAccounts(QStringLiteral("update"), std::move(request));
     if (!self || !session_ || session_->user.uid != user.uid)
         co_return;
@@ -361,12 +359,12 @@ QCoro::Task<AuthUser> IdentityToolkitAuthClient::reload()
     QPointer<IdentityToolkitAuthClient> self(this);
     const QString uid = requireUser().uid;
     const QString token = co_await freshIdToken();
-    Json request = {{"idToken", token.toStdString()}};
+    Json request = { { "idToken", token.toStdString() } };
     const Json answer = co_await postAccounts(QStringLiteral("lookup"), std::move(request));
     const auto users = answer.find("users");
     if (users == answer.end() || !users->is_array() || users->empty())
-        throw AuthException(QStringLiteral("user-not-found"),
-                            QStringLiteral("The user may have been deleted"));
+        throw AuthException(
+            QStringLiteral("user-not-found"), QStringLiteral("The user may have been deleted"));
     const Json &found = users->front();
     if (text(found, "localId") != uid)
         throw malformedAnswer(QStringLiteral("another user"));
@@ -395,46 +393,49 @@ QCoro::Task<> IdentityToolkitAuthClient::deleteUser()
     QPointer<IdentityToolkitAuthClient> self(this);
     const QString uid = requireUser().uid;
     const QString token = co_await freshIdToken();
-    Json request = {{"idToken", token.toStdString()}};
+    Json request = { { "idToken", token.toStdString() } };
     co_await postAccounts(QStringLiteral("delete"), std::move(request));
     if (self && session_ && session_->user.uid == uid)
         co_await forget();
 }
 
-QCoro::Task<> IdentityToolkitAuthClient::signOut() { co_await forget(); }
+QCoro::Task<> IdentityToolkitAuthClient::signOut()
+{
+    co_await forget();
+}
 
 QCoro::Task<AuthUser> IdentityToolkitAuthClient::signInAnonymously()
 {
-    Json request = {{"returnSecureToken", true}};
+    Json request = { { "returnSecureToken", true } };
     const Json answer = co_await postAccounts(QStringLiteral("signUp"), std::move(request));
     co_return co_await adoptSignIn(answer, true);
 }
 
 QCoro::Task<AuthUser> IdentityToolkitAuthClient::signInWithCustomToken(QString token)
 {
-    Json request = {{"token", token.toStdString()},
-                                               {"returnSecureToken", true}};
-    const Json answer = co_await postAccounts(QStringLiteral("signInWithCustomToken"), std::move(request));
+    Json request = { { "token", token.toStdString() }, { "returnSecureToken", true } };
+    const Json answer
+        = co_await postAccounts(QStringLiteral("signInWithCustomToken"), std::move(request));
     co_return co_await adoptSignIn(answer, true);
 }
 
-QCoro::Task<AuthUser> IdentityToolkitAuthClient::linkWithEmailAndPassword(QString email,
-                                                                          QString password)
+QCoro::Task<AuthUser> IdentityToolkitAuthClient::linkWithEmailAndPassword(
+    QString email, QString password)
 {
     QPointer<IdentityToolkitAuthClient> self(this);
     const QString uid = requireUser().uid;
     const QString token = co_await freshIdToken();
-    Json request = {{"idToken", token.toStdString()},
-                                               {"email", email.toStdString()},
-                                               {"password", password.toStdString()},
-                                               {"returnSecureToken", true}};
+    Json request = { { "idToken", token.toStdString() },
+        { "email", email.toStdString() },
+        { "password", password.toStdString() },
+        { "returnSecureToken", true } };
     const Json answer = co_await postAccounts(QStringLiteral("update"), std::move(request));
     if (!self || !session_ || session_->user.uid != uid)
         throw AuthException(auth_codes::noCurrentUser, QStringLiteral("The user signed out"));
     AuthUser linked = session_->user;
     linked.email = email;
     linked.isAnonymous = false;
-    linked.providerIds = {QStringLiteral("password")};
+    linked.providerIds = { QStringLiteral("password") };
     session_ = sessionFrom(answer, linked);
     co_await persist();
     co_return linked;
@@ -453,7 +454,7 @@ QCoro::Task<std::optional<IdTokenResult>> IdentityToolkitAuthClient::idTokenResu
         if (!self || !session_)
             co_return std::nullopt;
     }
-    co_return IdTokenResult{session_->idToken, session_->expiresAt};
+    co_return IdTokenResult { session_->idToken, session_->expiresAt };
 }
 
 QCoro::Task<> IdentityToolkitAuthClient::refresh()
@@ -467,13 +468,15 @@ QCoro::Task<> IdentityToolkitAuthClient::refresh()
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     form.addQueryItem(QStringLiteral("refresh_token"),
-                      QString::fromLatin1(QUrl::toPercentEncoding(session_->refreshToken)));
+        QString::fromLatin1(QUrl::toPercentEncoding(session_->refreshToken)));
     Json answer;
     std::exception_ptr failure;
     QString failureCode;
     try {
-        answer = co_await postToService(url.toString(), form.query(QUrl::FullyEncoded).toUtf8(),
-                                        "application/x-www-form-urlencoded", {});
+        answer = co_await postToService(url.toString(),
+            form.query(QUrl::FullyEncoded).toUtf8(),
+            "application/x-www-form-urlencoded",
+            {});
     } catch (const AuthException &error) {
         failure = std::current_exception();
         failureCode = error.code();

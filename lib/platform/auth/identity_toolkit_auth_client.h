@@ -20,9 +20,9 @@ struct AuthServiceSettings {
     QString accountsUrl;
     QString tokenUrl;
     QString apiKey;
-    std::chrono::milliseconds requestTimeout{30000};
+    std::chrono::milliseconds requestTimeout { 30000 };
     // An ID token with less than this left is renewed before it is handed out.
-    std::chrono::milliseconds refreshMargin{5 * 60 * 1000};
+    std::chrono::milliseconds refreshMargin { 5 * 60 * 1000 };
 
     // The build's addresses (the local stand-in unless configured otherwise).
     [[nodiscard]] static AuthServiceSettings fromBuild();
@@ -34,8 +34,9 @@ struct AuthServiceSettings {
 class IdentityToolkitAuthClient final : public AuthClient {
     Q_OBJECT
 public:
-    IdentityToolkitAuthClient(AuthServiceSettings settings, std::shared_ptr<SecretStore> secrets,
-                              QObject *parent = nullptr);
+    IdentityToolkitAuthClient(AuthServiceSettings settings,
+        std::shared_ptr<SecretStore> secrets,
+        QObject *parent = nullptr);
     ~IdentityToolkitAuthClient() override;
 
     // Resumes the session kept in the secret store, if any; start-up awaits it before it asks
@@ -68,14 +69,15 @@ private:
     };
 
     QCoro::Task<Json> postAccounts(QString operation, Json body, QString languageCode = {});
-    QCoro::Task<Json> postToService(QString url, QByteArray body, QByteArray contentType,
-                                    QString languageCode);
+    QCoro::Task<Json> postToService(
+        QString url, QByteArray body, QByteArray contentType, QString languageCode);
     QCoro::Task<QString> freshIdToken();
     QCoro::Task<> refresh();
     QCoro::Task<AuthUser> adoptSignIn(const Json &answer, bool announce);
     QCoro::Task<> persist();
     QCoro::Task<> forget();
-    [[nodiscard]] Session sessionFrom(const Json &answer, const std::optional<AuthUser> &user) const;
+    [[nodiscard]] Session sessionFrom(
+        const Json &answer, const std::optional<AuthUser> &user) const;
     [[nodiscard]] const AuthUser &requireUser() const;
 
     AuthServiceSettings settings_;

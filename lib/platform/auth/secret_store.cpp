@@ -43,15 +43,18 @@ QCoro::Task<QKeychain::Error> run(QKeychain::Job *job, QString &errorText)
 }
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(service)) {}
+KeychainSecretStore::KeychainSecretStore(QString service)
+    : service_(std::move(service))
+{
+}
 
 void KeychainSecretStore::fallBack(const QString &reason)
 {
     if (fallingBack_)
         return;
     fallingBack_ = true;
-    logger().w("The system keychain is not available; the sign-in is kept for this run only: "
-               + reason);
+    logger().w(
+        "The system keychain is not available; the sign-in is kept for this run only: " + reason);
 }
 
 QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key)

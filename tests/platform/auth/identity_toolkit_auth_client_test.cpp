@@ -1,6 +1,7 @@
 #include "platform/auth/auth_exception.h"
 #include "platform/auth/identity_toolkit_auth_client.h"
 #include "platform/auth/secret_store.h"
+#include "support/auth_failure.h"
 #include "support/auth_server_fixture.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
@@ -17,18 +18,6 @@ using namespace mosalo;
 namespace {
 const QString kEmail = QStringLiteral("painter@example.org");
 const QString kPassword = QStringLiteral("diamonds-42");
-
-// The code of the AuthException `run` fails with, or "no failure".
-template <class Run>
-QString failureCode(Run run)
-{
-    try {
-        run();
-    } catch (const AuthException &error) {
-        return error.code();
-    }
-    return QStringLiteral("no failure");
-}
 } // namespace
 
 class IdentityToolkitAuthClientTest : public QObject {
@@ -58,7 +47,7 @@ private Q_SLOTS:
         const auto token = test::awaitTask(client->idTokenResult());
         QVERIFY(token.has_value());
         QCOMPARE(fixture_->server().auth().userIdForToken(token->token),
-                 std::optional<QString>(user.uid));
+            std::optional<QString>(user.uid));
     }
 
     void resumesTheSessionKeptInTheSecretStore()
@@ -79,7 +68,7 @@ private Q_SLOTS:
         const auto token = test::awaitTask(restarted->idTokenResult());
         QVERIFY(token.has_value());
         QCOMPARE(fixture_->server().auth().userIdForToken(token->token),
-                 std::optional<QString>(user.uid));
+            std::optional<QString>(user.uid));
 
         test::awaitTask(restarted->signOut());
         auto third = fixture_->makeClient(secrets);
@@ -99,8 +88,8 @@ private Q_SLOTS:
     {
         QFETCH(int, minutesLater);
         QFETCH(bool, renewed);
-        auto clock = std::make_shared<ManualClock>(
-            QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+        auto clock
+            = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock);
         auto client = fixture_->makeClient();
         test::awaitTask(client->createUserWithEmailAndPassword(kEmail, kPassword));
@@ -119,8 +108,8 @@ private Q_SLOTS:
 
     void forcedRefreshRenewsAtOnce()
     {
-        auto clock = std::make_shared<ManualClock>(
-            QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+        auto clock
+            = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock);
         auto client = fixture_->makeClient();
         test::awaitTask(client->createUserWithEmailAndPassword(kEmail, kPassword));
@@ -146,25 +135,25 @@ private Q_SLOTS:
         QVERIFY(token.has_value());
 
         auto restarted = fixture_->makeClient(std::make_shared<MemorySecretStore>());
-        test::awaitTask(restarted->signInWithEmailAndPassword(kEmail,
-                                                              QStringLiteral("rubies-and-pearls")));
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(restarted->signInWithEmailAndPassword(kEmail, kPassword));
-                 }),
-                 QStringLiteral("wrong-password"));
+        test::awaitTask(
+            restarted->signInWithEmailAndPassword(kEmail, QStringLiteral("rubies-and-pearls")));
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(restarted->signInWithEmailAndPassword(kEmail, kPassword));
+        }),
+            QStringLiteral("wrong-password"));
     }
 
     void reauthenticationAsAnotherUserIsAMismatch()
     {
         auto client = fixture_->makeClient();
-        test::awaitTask(client->createUserWithEmailAndPassword(QStringLiteral("other@example.org"),
-                                                               kPassword));
+        test::awaitTask(
+            client->createUserWithEmailAndPassword(QStringLiteral("other@example.org"), kPassword));
         test::awaitTask(client->createUserWithEmailAndPassword(kEmail, kPassword));
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(client->reauthenticateWithPassword(
-                         QStringLiteral("other@example.org"), kPassword));
-                 }),
-                 QStringLiteral("user-mismatch"));
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(
+                client->reauthenticateWithPassword(QStringLiteral("other@example.org"), kPassword));
+        }),
+            QStringLiteral("user-mismatch"));
         QCOMPARE(client->currentUser()->email, std::optional<QString>(kEmail));
     }
 
@@ -174,15 +163,16 @@ private Q_SLOTS:
         const AuthUser guest = test::awaitTask(client->signInAnonymously());
         QVERIFY(guest.isAnonymous);
         QVERIFY(isGuest(guest));
-        const AuthUser linked = test::awaitTask(client->linkWithEmailAndPassword(kEmail, kPassword));
+        const AuthUser linked
+            = test::awaitTask(client->linkWithEmailAndPassword(kEmail, kPassword));
         QCOMPARE(linked.uid, guest.uid);
         QVERIFY(!isGuest(linked));
         QCOMPARE(test::awaitTask(client->reload()).email, std::optional<QString>(kEmail));
         // The stand-in has no back end that mints custom tokens.
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(client->signInWithCustomToken(QStringLiteral("custom")));
-                 }),
-                 QStringLiteral("operation-not-allowed"));
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(client->signInWithCustomToken(QStringLiteral("custom")));
+        }),
+            QStringLiteral("operation-not-allowed"));
     }
 
     void isGuestFollowsAnonymityEmailAndProviders_data()
@@ -193,9 +183,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("guest");
         QTest::newRow("anonymous") << true << QString() << QStringList() << true;
         QTest::newRow("no e-mail, no providers") << false << QString() << QStringList() << true;
-        QTest::newRow("e-mail account") << false << kEmail << QStringList{"password"} << false;
+        QTest::newRow("e-mail account") << false << kEmail << QStringList { "password" } << false;
         QTest::newRow("provider without e-mail")
-            << false << QString() << QStringList{"phone"} << false;
+            << false << QString() << QStringList { "phone" } << false;
     }
     void isGuestFollowsAnonymityEmailAndProviders()
     {
@@ -203,9 +193,10 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QStringList, providers);
         QFETCH(bool, guest);
-        AuthUser user{QStringLiteral("u1"),
-                      email.isEmpty() ? std::nullopt : std::optional<QString>(email), anonymous,
-                      providers};
+        AuthUser user { QStringLiteral("u1"),
+            email.isEmpty() ? std::nullopt : std::optional<QString>(email),
+            anonymous,
+            providers };
         QCOMPARE(isGuest(user), guest);
     }
 
@@ -224,38 +215,37 @@ private Q_SLOTS:
             << 400 << QByteArray("application/json")
             << errorBody("WEAK_PASSWORD : Password should be at least 6 characters")
             << "weak-password";
-        QTest::newRow("throttled") << 400 << QByteArray("application/json")
-                                   << errorBody("TOO_MANY_ATTEMPTS_TRY_LATER")
-                                   << "too-many-requests";
+        QTest::newRow("throttled")
+            << 400 << QByteArray("application/json") << errorBody("TOO_MANY_ATTEMPTS_TRY_LATER")
+            << "too-many-requests";
         QTest::newRow("disabled") << 400 << QByteArray("application/json")
                                   << errorBody("USER_DISABLED") << "user-disabled";
-        QTest::newRow("recent login") << 400 << QByteArray("application/json")
-                                      << errorBody("CREDENTIAL_TOO_OLD_LOGIN_AGAIN")
-                                      << "requires-recent-login";
-        QTest::newRow("enumeration protection") << 400 << QByteArray("application/json")
-                                                << errorBody("INVALID_LOGIN_CREDENTIALS")
-                                                << "invalid-credential";
+        QTest::newRow("recent login")
+            << 400 << QByteArray("application/json") << errorBody("CREDENTIAL_TOO_OLD_LOGIN_AGAIN")
+            << "requires-recent-login";
+        QTest::newRow("enumeration protection")
+            << 400 << QByteArray("application/json") << errorBody("INVALID_LOGIN_CREDENTIALS")
+            << "invalid-credential";
         QTest::newRow("unknown code") << 400 << QByteArray("application/json")
                                       << errorBody("SOMETHING_NEW") << "something-new";
         QTest::newRow("error inside a 200 answer")
             << 200 << QByteArray("application/json")
             << QByteArray("{\"errorMessage\":\"EMAIL_EXISTS\"}") << "email-already-in-use";
-        QTest::newRow("html instead of json") << 200 << QByteArray("text/html")
-                                              << QByteArray("<html>ok</html>") << "internal-error";
-        QTest::newRow("truncated body") << 200 << QByteArray("application/json")
-                                        << QByteArray("{\"idToken\":\"a.b.c\",\"refreshTo")
-                                        << "internal-error";
-        QTest::newRow("json without tokens") << 200 << QByteArray("application/json")
-                                             << QByteArray("{\"localId\":\"u1\"}")
-                                             << "internal-error";
-        QTest::newRow("not an object") << 200 << QByteArray("application/json")
-                                       << QByteArray("[1,2]") << "internal-error";
+        QTest::newRow("html instead of json")
+            << 200 << QByteArray("text/html") << QByteArray("<html>ok</html>") << "internal-error";
+        QTest::newRow("truncated body")
+            << 200 << QByteArray("application/json")
+            << QByteArray("{\"idToken\":\"a.b.c\",\"refreshTo") << "internal-error";
+        QTest::newRow("json without tokens")
+            << 200 << QByteArray("application/json") << QByteArray("{\"localId\":\"u1\"}")
+            << "internal-error";
+        QTest::newRow("not an object")
+            << 200 << QByteArray("application/json") << QByteArray("[1,2]") << "internal-error";
         QTest::newRow("proxy error page") << 502 << QByteArray("text/html")
-                                          << QByteArray("<h1>Bad gateway</h1>")
-                                          << "internal-error";
-        QTest::newRow("error without code") << 400 << QByteArray("application/json")
-                                            << QByteArray("{\"error\":{\"code\":400}}")
-                                            << "internal-error";
+                                          << QByteArray("<h1>Bad gateway</h1>") << "internal-error";
+        QTest::newRow("error without code")
+            << 400 << QByteArray("application/json") << QByteArray("{\"error\":{\"code\":400}}")
+            << "internal-error";
     }
     void serviceErrorsReachTheCallerWithTheirCodes()
     {
@@ -272,10 +262,10 @@ private Q_SLOTS:
         settings.accountsUrl = odd.baseUrl() + QStringLiteral("/auth/");
         IdentityToolkitAuthClient client(settings, std::make_shared<MemorySecretStore>());
         QSignalSpy changes(&client, &AuthClient::authStateChanged);
-        QCOMPARE(failureCode([&] {
-                     test::awaitTask(client.signInWithEmailAndPassword(kEmail, kPassword));
-                 }),
-                 code);
+        QCOMPARE(test::authFailureCode([&] {
+            test::awaitTask(client.signInWithEmailAndPassword(kEmail, kPassword));
+        }),
+            code);
         QVERIFY(!client.currentUser());
         QCOMPARE(changes.count(), 0);
         QCOMPARE(odd.requests.size(), 1);
@@ -285,29 +275,29 @@ private Q_SLOTS:
     void unreachableServiceIsANetworkFailureThatKeepsTheSession()
     {
         auto client = fixture_->makeClient();
-        const AuthUser user = test::awaitTask(client->createUserWithEmailAndPassword(kEmail,
-                                                                                     kPassword));
+        const AuthUser user
+            = test::awaitTask(client->createUserWithEmailAndPassword(kEmail, kPassword));
         fixture_->stop();
-        QCOMPARE(failureCode([&] { test::awaitTask(client->idTokenResult(true)); }),
-                 QStringLiteral("network-request-failed"));
-        QCOMPARE(failureCode([&] { test::awaitTask(client->reload()); }),
-                 QStringLiteral("network-request-failed"));
+        QCOMPARE(test::authFailureCode([&] { test::awaitTask(client->idTokenResult(true)); }),
+            QStringLiteral("network-request-failed"));
+        QCOMPARE(test::authFailureCode([&] { test::awaitTask(client->reload()); }),
+            QStringLiteral("network-request-failed"));
         QCOMPARE(client->currentUser(), std::optional<AuthUser>(user));
     }
 
     void aDeletedAccountEndsTheSessionAtTheNextRenewal()
     {
         auto client = fixture_->makeClient();
-        const AuthUser user = test::awaitTask(client->createUserWithEmailAndPassword(kEmail,
-                                                                                     kPassword));
+        const AuthUser user
+            = test::awaitTask(client->createUserWithEmailAndPassword(kEmail, kPassword));
         auto other = fixture_->makeClient();
         test::awaitTask(other->signInWithEmailAndPassword(kEmail, kPassword));
         test::awaitTask(other->deleteUser());
         QVERIFY(!other->currentUser());
 
         QSignalSpy changes(client.get(), &AuthClient::authStateChanged);
-        QCOMPARE(failureCode([&] { test::awaitTask(client->idTokenResult(true)); }),
-                 QStringLiteral("user-not-found"));
+        QCOMPARE(test::authFailureCode([&] { test::awaitTask(client->idTokenResult(true)); }),
+            QStringLiteral("user-not-found"));
         QVERIFY(!client->currentUser());
         QCOMPARE(changes.count(), 1);
     }
@@ -321,7 +311,7 @@ private Q_SLOTS:
         test::awaitTask(client->updatePassword(QStringLiteral("second-secret")));
         QVERIFY(token.has_value());
         fixture_->stop();
-        failureCode([&] { test::awaitTask(client->idTokenResult(true)); });
+        test::authFailureCode([&] { test::awaitTask(client->idTokenResult(true)); });
         const QString all = log.allLines().join(QLatin1Char('\n'));
         QVERIFY(!all.contains(kPassword));
         QVERIFY(!all.contains(QStringLiteral("second-secret")));
