@@ -63,6 +63,16 @@ public:
     // Reports a page or dialog shown under its route name.
     void screenViewed(const QString &routeName);
 
+    // The identifiers of a secondary analytics client. This build has none, so both are absent
+    // and the view mode is not recorded.
+    struct SecondaryIds {
+        std::optional<QString> deviceId;
+        std::optional<QString> userId;
+        bool operator==(const SecondaryIds &) const = default;
+    };
+    [[nodiscard]] SecondaryIds savedAmplitudeIds() const { return {}; }
+    void switchedViewModeInProjectsTab(const QString &) { }
+
     // Sign-in, account and start-up.
     void launchFirstTime();
     void appReady(bool firstLaunch, bool direct, const QString &syncMode);

@@ -3,6 +3,8 @@
 #include "support/test_registry.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,12 @@ private Q_SLOTS:
         const QString token = devserver::RequestAuth(dir.path()).tokenFor(QStringLiteral("u7"));
         devserver::RequestAuth restarted(dir.path());
         QCOMPARE(restarted.userIdForToken(token), std::optional<QString>(QStringLiteral("u7")));
+
+        // The private key is readable by its owner only.
+        const QFile key(QDir(dir.path()).filePath(QStringLiteral("auth-signing-key")));
+        QVERIFY(key.exists());
+        QCOMPARE(key.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         QTemporaryDir otherDir;
         devserver::RequestAuth stranger(otherDir.path());
