@@ -158,7 +158,7 @@ QCoro::Task<> UserRepository::signOut(bool unregisterFcmToken)
         if (!self)
             co_return;
     }
-    co_await auth_.signOut();
+    co_await auth_.signOutLocally();
 }
 
 QCoro::Task<> UserRepository::deleteAccount()

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -15,12 +14,11 @@ struct AuthUser {
     QString uid;
     std::optional<QString> email;
     bool isAnonymous = false;
-    // Sign-in providers linked to the account ("password" for an e-mail account).
-    QStringList providerIds;
     bool operator==(const AuthUser &) const = default;
 };
 
-// A guest: anonymous, or an account without e-mail address and without linked providers.
+// A guest: anonymous, or an account without e-mail address (the only provider an account can
+// have here is e-mail and password).
 [[nodiscard]] bool isGuest(const AuthUser &user);
 
 struct IdTokenResult {
@@ -30,7 +28,9 @@ struct IdTokenResult {
 };
 
 // E-mail and password accounts of the sign-in service. Failures of the service arrive as
-// AuthException (platform/auth/auth_exception.h) carrying the service's error code.
+// AuthException (platform/auth/auth_exception.h) carrying the service's error code. The account
+// operations fail with "operation-not-allowed" unless a client offers them, so that a client
+// that only hands out tokens implements just the first two members.
 class AuthClient : public QObject {
     Q_OBJECT
 public:
@@ -42,27 +42,26 @@ public:
     virtual QCoro::Task<std::optional<IdTokenResult>> idTokenResult(bool forceRefresh = false) = 0;
 
     // Creates an e-mail and password account and signs it in.
-    virtual QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password)
-        = 0;
-    virtual QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) = 0;
+    virtual QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password);
+    virtual QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password);
     // Succeeds once the service accepted the request, whether or not the address has an account.
-    virtual QCoro::Task<> sendPasswordResetEmail(QString email, QString languageCode = {}) = 0;
+    virtual QCoro::Task<> sendPasswordResetEmail(QString email, QString languageCode = {});
     // Proves the current user's password again; "user-mismatch" when it signs in someone else.
-    virtual QCoro::Task<> reauthenticateWithPassword(QString email, QString password) = 0;
+    virtual QCoro::Task<> reauthenticateWithPassword(QString email, QString password);
     // Sets the current user's password; the service answers with a new token pair, kept here.
-    virtual QCoro::Task<> updatePassword(QString newPassword) = 0;
+    virtual QCoro::Task<> updatePassword(QString newPassword);
     // Reads the current user from the service again ("user-not-found" once it is deleted).
-    virtual QCoro::Task<AuthUser> reload() = 0;
+    virtual QCoro::Task<AuthUser> reload();
     // Deletes the current user at the sign-in service and signs it out.
-    virtual QCoro::Task<> deleteUser() = 0;
+    virtual QCoro::Task<> deleteUser();
     // Forgets the current user here; the service is not asked.
-    virtual QCoro::Task<> signOut() = 0;
+    virtual QCoro::Task<> signOutLocally();
 
     // Guest accounts of the phone layout.
-    virtual QCoro::Task<AuthUser> signInAnonymously() = 0;
-    virtual QCoro::Task<AuthUser> signInWithCustomToken(QString token) = 0;
+    virtual QCoro::Task<AuthUser> signInAnonymously();
+    virtual QCoro::Task<AuthUser> signInWithCustomToken(QString token);
     // Turns the current guest into an e-mail and password account under the same user id.
-    virtual QCoro::Task<AuthUser> linkWithEmailAndPassword(QString email, QString password) = 0;
+    virtual QCoro::Task<AuthUser> linkWithEmailAndPassword(QString email, QString password);
 
 signals:
     // The signed-in user changed (signed in, signed out, another account).

@@ -152,13 +152,9 @@ QCoro::Task<> IdentityToolkitAuthClient::restoreSession()
     }
     if (const QString email = text(record, "email"); !email.isEmpty())
         session.user.email = email;
-    session.user.isAnonymous = record.value("isAnonymous", false);
-    if (const auto providers = record.find("providerIds");
-        providers != record.end() && providers->is_array()) {
-        for (const auto &provider : *providers)
-            if (provider.is_string())
-                session.user.providerIds << QString::fromStdString(provider.get<std::string>());
-    }
+    const auto anonymous = record.find("isAnonymous");
+    session.user.isAnonymous
+        = anonymous != record.end() && anonymous->is_boolean() && anonymous->get<bool>();
     // The ID token is not kept: the first request renews it with the refresh token.
     session_ = std::move(session);
     emit authStateChanged(session_->user);
@@ -168,14 +164,10 @@ QCoro::Task<> IdentityToolkitAuthClient::persist()
 {
     if (!session_)
         co_return;
-    Json providers = Json::array();
-    for (const auto &provider : session_->user.providerIds)
-        providers.push_back(provider.toStdString());
     const Json record = {
         { "uid", session_->user.uid.toStdString() },
         { "email", session_->user.email.value_or(QString()).toStdString() },
         { "isAnonymous", session_->user.isAnonymous },
-        { "providerIds", providers },
         { "refreshToken", session_->refreshToken.toStdString() },
     };
     co_await secrets_->write(sessionKey, QByteArray::fromStdString(record.dump()));
@@ -254,12 +246,10 @@ IdentityToolkitAuthClient::Session IdentityToolkitAuthClient::sessionFrom(
         session.user.uid = text(claims, "sub");
     if (session.user.uid.isEmpty())
         throw malformedAnswer(QStringLiteral("no user id"));
-    if (const QString email = text(answer, "email"); !email.isEmpty()) {
+    if (const QString email = text(answer, "email"); !email.isEmpty())
         session.user.email = email;
-        session.user.providerIds = { QStringLiteral("password") };
-    } else {
+    else
         session.user.isAnonymous = true;
-    }
     return session;
 }
 
@@ -373,14 +363,13 @@ QCoro::Task<AuthUser> IdentityToolkitAuthClient::reload()
     AuthUser user = session_->user;
     const QString email = text(found, "email");
     user.email = email.isEmpty() ? std::nullopt : std::optional<QString>(email);
-    user.providerIds.clear();
+    bool hasProvider = false;
     if (const auto providers = found.find("providerUserInfo");
         providers != found.end() && providers->is_array()) {
         for (const auto &provider : *providers)
-            if (const QString id = text(provider, "providerId"); !id.isEmpty())
-                user.providerIds << id;
+            hasProvider = hasProvider || !text(provider, "providerId").isEmpty();
     }
-    user.isAnonymous = !user.email && user.providerIds.isEmpty();
+    user.isAnonymous = !user.email && !hasProvider;
     if (user != session_->user) {
         session_->user = user;
         co_await persist();
@@ -399,7 +388,7 @@ QCoro::Task<> IdentityToolkitAuthClient::deleteUser()
         co_await forget();
 }
 
-QCoro::Task<> IdentityToolkitAuthClient::signOut()
+QCoro::Task<> IdentityToolkitAuthClient::signOutLocally()
 {
     co_await forget();
 }
@@ -435,7 +424,6 @@ QCoro::Task<AuthUser> IdentityToolkitAuthClient::linkWithEmailAndPassword(
     AuthUser linked = session_->user;
     linked.email = email;
     linked.isAnonymous = false;
-    linked.providerIds = { QStringLiteral("password") };
     session_ = sessionFrom(answer, linked);
     co_await persist();
     co_return linked;

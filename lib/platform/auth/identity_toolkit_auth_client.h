@@ -52,7 +52,7 @@ public:
     QCoro::Task<> updatePassword(QString newPassword) override;
     QCoro::Task<AuthUser> reload() override;
     QCoro::Task<> deleteUser() override;
-    QCoro::Task<> signOut() override;
+    QCoro::Task<> signOutLocally() override;
     QCoro::Task<AuthUser> signInAnonymously() override;
     QCoro::Task<AuthUser> signInWithCustomToken(QString token) override;
     QCoro::Task<AuthUser> linkWithEmailAndPassword(QString email, QString password) override;

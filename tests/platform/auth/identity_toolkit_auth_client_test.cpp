@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(fixture_->server().auth().userIdForToken(token->token),
             std::optional<QString>(user.uid));
 
-        test::awaitTask(restarted->signOut());
+        test::awaitTask(restarted->signOutLocally());
         auto third = fixture_->makeClient(secrets);
         test::awaitTask(third->restoreSession());
         QVERIFY(!third->currentUser());
@@ -175,28 +175,23 @@ private Q_SLOTS:
             QStringLiteral("operation-not-allowed"));
     }
 
-    void isGuestFollowsAnonymityEmailAndProviders_data()
+    void isGuestFollowsAnonymityAndEmail_data()
     {
         QTest::addColumn<bool>("anonymous");
         QTest::addColumn<QString>("email");
-        QTest::addColumn<QStringList>("providers");
         QTest::addColumn<bool>("guest");
-        QTest::newRow("anonymous") << true << QString() << QStringList() << true;
-        QTest::newRow("no e-mail, no providers") << false << QString() << QStringList() << true;
-        QTest::newRow("e-mail account") << false << kEmail << QStringList { "password" } << false;
-        QTest::newRow("provider without e-mail")
-            << false << QString() << QStringList { "phone" } << false;
+        QTest::newRow("anonymous") << true << QString() << true;
+        QTest::newRow("no e-mail") << false << QString() << true;
+        QTest::newRow("e-mail account") << false << kEmail << false;
     }
-    void isGuestFollowsAnonymityEmailAndProviders()
+    void isGuestFollowsAnonymityAndEmail()
     {
         QFETCH(bool, anonymous);
         QFETCH(QString, email);
-        QFETCH(QStringList, providers);
         QFETCH(bool, guest);
-        AuthUser user { QStringLiteral("u1"),
+        const AuthUser user { QStringLiteral("u1"),
             email.isEmpty() ? std::nullopt : std::optional<QString>(email),
-            anonymous,
-            providers };
+            anonymous };
         QCOMPARE(isGuest(user), guest);
     }
 
