@@ -23,6 +23,7 @@ else()
     set(_platform "linux")
 endif()
 set(MOSALO_PLATFORM "${_platform}" CACHE STRING "Platform word sent to the services")
+set(MOSALO_BUILD_NUMBER "1" CACHE STRING "Build number sent to the services with the version")
 
 configure_file(${CMAKE_SOURCE_DIR}/lib/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

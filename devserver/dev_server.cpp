@@ -3,6 +3,9 @@
 #include "account_routes.h"
 #include "auth_service.h"
 #include "events_route.h"
+#include "sync_service_routes.h"
+#include "sync_store.h"
+#include "sync_upload_route.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -35,6 +38,9 @@ void DevServer::addRoutes()
     http_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get, [] {
         return QHttpServerResponse(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
     });
+    syncStore_ = std::make_unique<SyncStore>(dataFolder_);
+    addSyncUploadRoute(*this);
+    syncService_ = std::make_unique<SyncServiceRoutes>(*this);
     const auto accounts = std::make_shared<AuthService>(dataFolder_, auth_);
     addAuthRoutes(*http_, accounts);
     addAccountRoutes(*http_, auth_, accounts);

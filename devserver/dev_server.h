@@ -11,6 +11,9 @@ class QHttpServer;
 
 namespace mosalo::devserver {
 
+class SyncStore;
+class SyncServiceRoutes;
+
 // The local stand-in of the maker's services. Tests start it in-process on a free loopback
 // port; mosalo-devserver serves it on the build's default port. Its data lives in the folder
 // it is given, never only in memory.
@@ -27,6 +30,8 @@ public:
     [[nodiscard]] const QString &dataFolder() const { return dataFolder_; }
     [[nodiscard]] QHttpServer &http() { return *http_; }
     [[nodiscard]] const RequestAuth &auth() const { return auth_; }
+    [[nodiscard]] SyncStore &syncStore() { return *syncStore_; }
+    [[nodiscard]] SyncServiceRoutes &syncService() { return *syncService_; }
 
 private:
     void addRoutes();
@@ -35,6 +40,9 @@ private:
     std::unique_ptr<QHttpServer> http_;
     RequestAuth auth_;
     quint16 port_ = 0;
+    // Declared last so that open streams end before the store and the HTTP server go.
+    std::unique_ptr<SyncStore> syncStore_;
+    std::unique_ptr<SyncServiceRoutes> syncService_;
 };
 
 } // namespace mosalo::devserver

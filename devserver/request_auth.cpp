@@ -9,6 +9,17 @@
 
 namespace mosalo::devserver {
 
+namespace {
+Json baseClaims(const QString &uid, qint64 issuedAtSecs)
+{
+    return { { "iss", "mosalo-devserver" },
+        { "aud", "mosalo-local" },
+        { "sub", uid.toStdString() },
+        { "user_id", uid.toStdString() },
+        { "iat", issuedAtSecs } };
+}
+} // namespace
+
 RequestAuth::RequestAuth(const QString &dataFolder)
     : signer_(TokenSigner::openIn(dataFolder))
 {
@@ -21,7 +32,8 @@ std::optional<TokenClaims> RequestAuth::claimsOf(const QString &token) const
         return std::nullopt;
     TokenClaims result;
     result.uid = QString::fromStdString((*claims)["sub"].get<std::string>());
-    result.expiresAtSecs = (*claims)["exp"].get<qint64>();
+    if (const auto exp = claims->find("exp"); exp != claims->end())
+        result.expiresAtSecs = exp->get<qint64>();
     if (const auto iat = claims->find("iat"); iat != claims->end() && iat->is_number_integer())
         result.issuedAtSecs = iat->get<qint64>();
     if (const auto email = claims->find("email"); email != claims->end() && email->is_string())
@@ -50,18 +62,14 @@ std::optional<QString> RequestAuth::userIdOf(const QHttpServerRequest &request) 
 
 QString RequestAuth::tokenFor(const QString &uid) const
 {
-    return tokenFor(uid, QDateTime::currentSecsSinceEpoch());
+    return signer_->sign(baseClaims(uid, QDateTime::currentSecsSinceEpoch()));
 }
 
 QString RequestAuth::tokenFor(
     const QString &uid, qint64 issuedAtSecs, const std::optional<QString> &email) const
 {
-    Json claims = { { "iss", "mosalo-devserver" },
-        { "aud", "mosalo-local" },
-        { "sub", uid.toStdString() },
-        { "user_id", uid.toStdString() },
-        { "iat", issuedAtSecs },
-        { "exp", issuedAtSecs + kTokenLifetimeSecs } };
+    Json claims = baseClaims(uid, issuedAtSecs);
+    claims["exp"] = issuedAtSecs + kTokenLifetimeSecs;
     if (email)
         claims["email"] = email->toStdString();
     return signer_->sign(claims);

@@ -106,11 +106,12 @@ std::optional<Json> TokenSigner::verify(const QString &token, qint64 nowSecs) co
     if (!headerJson.is_object() || headerJson.value("alg", std::string()) != "EdDSA")
         return std::nullopt;
     Json claims = Json::parse(payload->toStdString(), nullptr, false);
-    if (!claims.is_object() || !claims.contains("exp") || !claims["exp"].is_number_integer()
-        || !claims.contains("sub") || !claims["sub"].is_string())
+    if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string())
         return std::nullopt;
-    if (claims["exp"].get<qint64>() <= nowSecs)
-        return std::nullopt;
+    if (const auto exp = claims.find("exp"); exp != claims.end()) {
+        if (!exp->is_number_integer() || exp->get<qint64>() <= nowSecs)
+            return std::nullopt;
+    }
     return claims;
 }
 

@@ -20,7 +20,8 @@ public:
     static std::shared_ptr<TokenSigner> openIn(const QString &dataFolder);
 
     [[nodiscard]] QString sign(const Json &claims) const;
-    // The claims of a token whose signature holds and whose "exp" lies after `nowSecs`.
+    // The claims of a token whose signature holds and whose "exp", when it has one, lies after
+    // `nowSecs`.
     [[nodiscard]] std::optional<Json> verify(const QString &token, qint64 nowSecs) const;
 
 private:

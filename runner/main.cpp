@@ -1,9 +1,12 @@
 #include "main_window.h"
 #include "quit_on_signal.h"
 
+#include "platform/auth/auth_client.h"
 #include "platform/channel_registry.h"
 #include "platform/file_crash_reporter.h"
 #include "services/mosa_shared_preferences.h"
+#include "sync/mosa_sync_connector.h"
+#include "sync/sync_database_service.h"
 #include "utils/crash_reporter.h"
 #include "utils/local_time_zone.h"
 #include "utils/locator.h"
@@ -32,6 +35,16 @@ int main(int argc, char *argv[])
     auto &preferences
         = mosalo::locator().registerSingleton(std::make_shared<mosalo::MosaSharedPreferences>(
             mosalo::MosaSharedPreferences::defaultFilePath()));
+    mosalo::locator().emplace<mosalo::MigrationModeService>();
+    mosalo::locator().registerSingleton(std::make_shared<mosalo::SyncDatabaseService>(
+        [dataFolder] { return dataFolder; },
+        [](const QString &uid) {
+            return std::make_shared<mosalo::MosaSyncConnector>(
+                uid, mosalo::locator().get<mosalo::AuthClient>());
+        },
+        [](const QString &, const mosalo::SyncSchema &) -> std::shared_ptr<mosalo::SyncDatabase> {
+            throw std::runtime_error("The sync client is not available");
+        }));
 
     mosalo::ChannelRegistry channels;
     std::unique_ptr<mosalo::MainWindow> window;

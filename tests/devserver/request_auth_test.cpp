@@ -20,6 +20,14 @@ private Q_SLOTS:
         const QString token = auth.tokenFor(QStringLiteral("user-1"));
         QCOMPARE(token.count(QLatin1Char('.')), 2);
         QCOMPARE(auth.userIdForToken(token), std::optional<QString>(QStringLiteral("user-1")));
+        QVERIFY(!auth.claimsOf(token)->expiresAtSecs.has_value());
+
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const auto dated = auth.claimsOf(
+            auth.tokenFor(QStringLiteral("user-1"), now, QStringLiteral("a@example.org")));
+        QVERIFY(dated.has_value());
+        QCOMPARE(dated->expiresAtSecs, std::optional<qint64>(now + 3600));
+        QCOMPARE(dated->email, std::optional<QString>(QStringLiteral("a@example.org")));
     }
 
     void keepsItsKeyAcrossRestarts()
@@ -33,7 +41,7 @@ private Q_SLOTS:
         const QFile key(QDir(dir.path()).filePath(QStringLiteral("auth-signing-key")));
         QVERIFY(key.exists());
         QCOMPARE(key.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         QTemporaryDir otherDir;
         devserver::RequestAuth stranger(otherDir.path());

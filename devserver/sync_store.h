@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mosalo::devserver {
+
+// One change of an upload, already checked against the account it is applied to.
+struct SyncWrite {
+    enum class Kind { put, patch, remove };
+    Kind kind = Kind::put;
+    QString table;
+    QString rowId;
+    // JSON object text of the columns; empty for removes.
+    QByteArray data;
+};
+
+// One entry of an account's op log, in the form the download stream sends it.
+struct SyncOp {
+    qint64 opId = 0;
+    bool isRemove = false;
+    QString table;
+    QString rowId;
+    // JSON object text of the whole row after the change; empty for removes.
+    QByteArray data;
+    quint32 checksum = 0;
+};
+
+// What a checkpoint says about an account's bucket.
+struct SyncBucketState {
+    qint64 lastOpId = 0;
+    // Wrapping sum of every op's checksum, superseded and removing ops included: a client that
+    // applies the ops in order holds the same sum, whatever op it resumed after.
+    quint32 checksum = 0;
+    qint64 count = 0;
+
+    bool operator==(const SyncBucketState &) const = default;
+};
+
+// The stand-in sync service's data: per account the current rows of the synchronised tables,
+// the op log the download stream serves and the write checkpoints of its clients, kept in one
+// SQLite file so that it survives restarts. It trusts its callers: checking who may write what
+// is the routes' job.
+class SyncStore final : public QObject {
+    Q_OBJECT
+public:
+    // Opens or creates "sync.db" in `folder`.
+    explicit SyncStore(const QString &folder, QObject *parent = nullptr);
+    ~SyncStore() override;
+
+    [[nodiscard]] bool isOpen() const;
+    // Applies the writes in order, all or none, one new op per changed row. A patch or delete of
+    // a row that does not exist changes nothing: a row deleted on one device stays deleted when
+    // another device's edit of it arrives later. Returns false when the file could not be
+    // written (nothing is applied then).
+    bool apply(const QString &uid, const std::vector<SyncWrite> &writes);
+    [[nodiscard]] SyncBucketState bucketState(const QString &uid) const;
+    // The account's ops with after < op id <= upTo, oldest first, at most `limit` of them.
+    [[nodiscard]] std::vector<SyncOp> ops(
+        const QString &uid, qint64 after, qint64 upTo, int limit) const;
+    // The current JSON object text of a row, or absent.
+    [[nodiscard]] std::optional<QByteArray> row(
+        const QString &uid, const QString &table, const QString &rowId) const;
+    // Records the account's last op id as the client's write checkpoint and returns it, or absent
+    // when the file could not be written.
+    std::optional<qint64> recordWriteCheckpoint(const QString &uid, const QString &clientId);
+    [[nodiscard]] std::optional<qint64> writeCheckpoint(
+        const QString &uid, const QString &clientId) const;
+
+Q_SIGNALS:
+    void accountChanged(const QString &uid);
+    void writeCheckpointRecorded(const QString &uid, const QString &clientId);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace mosalo::devserver

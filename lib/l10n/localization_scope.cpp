@@ -1,0 +1,29 @@
+#include "l10n/localization_scope.h"
+
+#include "l10n/app_localizations.h"
+
+namespace mosalo {
+
+LocalizationScope::LocalizationScope(QObject *parent)
+    : QObject(parent)
+{
+}
+
+LocalizationScope::~LocalizationScope() = default;
+
+void LocalizationScope::install(std::unique_ptr<AppLocalizations> catalogue)
+{
+    const bool changed
+        = !catalogue_ || !catalogue || catalogue_->localeName() != catalogue->localeName();
+    catalogue_ = std::move(catalogue);
+    if (changed)
+        Q_EMIT localeChanged();
+}
+
+void LocalizationScope::applyLanguage(
+    const std::optional<QString> &storedChoice, const QStringList &deviceLanguages)
+{
+    install(lookupAppLocalizations(chooseAppLanguage(storedChoice, deviceLanguages)));
+}
+
+} // namespace mosalo

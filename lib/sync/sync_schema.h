@@ -1,0 +1,124 @@
+#pragma once
+
+#include "models/color_code_item.h"
+#include "models/colour_issue.h"
+#include "models/project.h"
+#include "models/project_enums.h"
+#include "models/tag.h"
+#include "platform/sync/sync_types.h"
+#include "utils/json.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mosalo {
+
+// The tables of an account's synchronised database and the forms records take in their rows.
+// Table and column names are the stored names of every device of the account and of the sync
+// service: renaming one breaks existing databases and other devices' data.
+
+inline const QString kProjectsTable = QStringLiteral("projects");
+inline const QString kDrillsStockTable = QStringLiteral("drillsStock");
+inline const QString kConfigurationTable = QStringLiteral("configuration");
+inline const QString kTagsTable = QStringLiteral("tags");
+
+// Fixed words of the configuration rows ("<uid>:customColors"); they are also the docType.
+inline const QString kCustomColorsDocType = QStringLiteral("customColors");
+inline const QString kPreferencesDocType = QStringLiteral("preferences");
+inline const QString kSponsorDocType = QStringLiteral("sponsor");
+
+// The four synchronised tables with their columns in order. The sync client adds the text
+// primary key `id` to each.
+[[nodiscard]] const SyncSchema &syncSchema();
+// The `projects` table's one index: ascending on `isWishList`, under this name. SyncSchema has
+// no place for indexes, so whoever creates the tables adds it.
+inline const QString kProjectsIndexName = QStringLiteral("isWishList");
+
+// A fresh row id: a version 4 UUID in lower case with hyphens.
+[[nodiscard]] QString newRowId();
+
+// The id of an account's configuration row: the user id, a colon and the fixed word.
+[[nodiscard]] QString configurationRowId(const QString &uid, const QString &word);
+
+// A statement and the values bound to its "?" parameters, in order.
+struct SqlStatement {
+    QString sql;
+    SqlParams params;
+    bool operator==(const SqlStatement &) const = default;
+};
+
+// ---- Kit rows ----
+
+// The 30 columns a kit row is written with: every column of `projects` except `imageKey`, in
+// table order.
+[[nodiscard]] const QStringList &projectWrittenColumns();
+
+// The kit as a row: a JSON object from each written column (in order) to its value. Dates are
+// ISO-8601 UTC texts ("2024-03-05T13:30:00.000Z"), nested values JSON texts; empty tags and
+// colour issues are NULL, an empty work log, bags list or photo list "[]". The kit's id and its
+// bags left are not part of the row.
+[[nodiscard]] Json projectToRow(const Project &kit);
+
+// "INSERT OR REPLACE INTO projects (id, …30 columns) VALUES (?, …)" with the id and the values.
+[[nodiscard]] SqlStatement insertProjectStatement(const QString &id, const Project &kit);
+// "UPDATE projects SET <column> = ?, … WHERE id = ?" with the values and the id.
+[[nodiscard]] SqlStatement updateProjectStatement(const QString &id, const Project &kit);
+
+// Reads one `projects` row (a JSON object from column to value) as a kit whose documentID is
+// the row's id. Throws std::invalid_argument when the kit reader rejects the row, or when one
+// of its JSON columns holds a non-empty text that is not JSON.
+[[nodiscard]] Project projectFromRow(const SqlRow &row);
+// The rows that read as kits, in order. A row that does not read is logged at error level and
+// left out; the others are kept.
+[[nodiscard]] QList<Project> projectsFromRows(const SqlRows &rows);
+
+// The text of the `tags` column: NULL for no tags, else a JSON array of the ids.
+[[nodiscard]] Json tagsText(const QStringList &tagIds);
+// The text of the `colourIssues` column: NULL for no issues, else a JSON array of the issues.
+[[nodiscard]] Json colourIssuesText(const QList<ColourIssue> &issues);
+// The tag ids of a `tags` column value. A value that is not text, an empty text or a text that
+// is not JSON gives no ids; a JSON array gives its text elements.
+[[nodiscard]] QStringList tagsFromText(const Json &value);
+
+// ---- Stock rows ----
+
+// "INSERT OR REPLACE INTO drillsStock (id, "colorId", "Round", …) VALUES (?, …)": bound with the
+// record id, the colour id and the six counts in DrillType order (an absent count as 0.0).
+[[nodiscard]] QString drillsStockInsertSql();
+// "UPDATE drillsStock SET "Round" = ?, … WHERE id = ?" for the given drill types, in that order.
+[[nodiscard]] QString drillsStockUpdateSql(const QList<DrillType> &drillTypes);
+
+// ---- Tag rows ----
+
+inline const QString kInsertTagSql = QStringLiteral(
+    "INSERT INTO tags (id, label, color, description, position) VALUES (?, ?, ?, ?, ?)");
+inline const QString kUpdateTagSql
+    = QStringLiteral("UPDATE tags SET label = ?, color = ?, description = ? WHERE id = ?");
+inline const QString kUpdateTagPositionSql
+    = QStringLiteral("UPDATE tags SET position = ? WHERE id = ?");
+inline const QString kDeleteTagSql = QStringLiteral("DELETE FROM tags WHERE id = ?");
+
+// A `tags` row as a tag; none (logged at error level) when the row has no text id or no
+// non-blank label.
+[[nodiscard]] std::optional<Tag> tagFromRow(const SqlRow &row);
+
+// ---- Configuration rows ----
+
+inline const QString kWriteConfigurationSql
+    = QStringLiteral("INSERT OR REPLACE INTO configuration (id, docType, data) VALUES (?, ?, ?)");
+inline const QString kReadConfigurationSql
+    = QStringLiteral("SELECT data FROM configuration WHERE id = ?");
+
+// The custom colours under the key "customColors" of the custom-colours row: null gives none;
+// otherwise a list of colour-item objects. Throws std::invalid_argument for any other shape or
+// an element that does not read.
+[[nodiscard]] QList<ColorCodeItem> parseCustomColorsJson(const Json &value);
+// The custom colours of the custom-colours row's `data` column: a value that is not text, an
+// empty text or a document that is not a JSON object gives none. Throws std::invalid_argument
+// for a text that is not JSON and as parseCustomColorsJson.
+[[nodiscard]] QList<ColorCodeItem> customColorsFromData(const Json &data);
+
+} // namespace mosalo

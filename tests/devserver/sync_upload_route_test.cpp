@@ -1,0 +1,180 @@
+#include "dev_server.h"
+#include "support/test_registry.h"
+#include "sync_store.h"
+#include "sync_test_client.h"
+#include "utils/json.h"
+
+#include <QTest>
+
+using namespace mosalo;
+
+namespace {
+
+const QString kUid = QStringLiteral("owner-1");
+
+using test::deleteEntry;
+using test::patchEntry;
+using test::putEntry;
+
+} // namespace
+
+class SyncUploadRouteTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { sync_ = std::make_unique<test::SyncTestServer>(); }
+    void cleanup() { sync_.reset(); }
+
+    void appliesPutPatchAndDeleteAsStreamOps()
+    {
+        const auto answer = sync_->upload(kUid,
+            Json::array(
+                { putEntry(
+                      "projects", "k1", { { "projectName", "Owl" }, { "status", "wishList" } }),
+                    putEntry("tags", "t1", { { "label", "night" }, { "color", "blue" } }),
+                    patchEntry("projects", "k1", { { "status", "started" }, { "cost", 12.5 } }),
+                    deleteEntry("tags", "t1") }));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
+
+        const auto download = sync_->download(kUid, { { "raw_data", true } });
+        QVERIFY(download.isComplete);
+        QCOMPARE(download.checkpoint["last_op_id"].get<std::string>(), "4");
+        const Json &bucket = download.checkpoint["buckets"][0];
+        QCOMPARE(bucket["bucket"].get<std::string>(), R"(user["owner-1"])");
+        QCOMPARE(bucket["count"].get<int>(), 4);
+        QCOMPARE(bucket["priority"].get<int>(), 3);
+        QCOMPARE(download.replica.opIds(), (std::vector<std::string> { "1", "2", "3", "4" }));
+        QCOMPARE(download.replica.checksum(), bucket["checksum"].get<quint32>());
+        const auto rows = download.replica.rows();
+        QCOMPARE(rows.size(), 1u);
+        QCOMPARE(test::jsonText(rows.at("projects/k1")),
+            R"({"projectName":"Owl","status":"started","cost":12.5})");
+    }
+
+    void patchWithNullClearsTheColumn()
+    {
+        sync_->upload(kUid,
+            Json::array({ putEntry("drillsStock", "s1", { { "colorId", "310" }, { "Round", 2.0 } }),
+                patchEntry("drillsStock", "s1", { { "Round", nullptr } }) }));
+
+        const auto row = sync_->server().syncStore().row(kUid, "drillsStock", "s1");
+        QVERIFY(row);
+        QCOMPARE(*row, R"({"colorId":"310"})");
+    }
+
+    void putReplacesTheWholeRow()
+    {
+        sync_->upload(kUid,
+            Json::array({ putEntry("tags", "t1", { { "label", "old" }, { "description", "d" } }),
+                putEntry("tags", "t1", { { "id", "t1" }, { "label", "new" } }) }));
+
+        const auto row = sync_->server().syncStore().row(kUid, "tags", "t1");
+        QVERIFY(row);
+        QCOMPARE(*row, R"({"label":"new"})");
+    }
+
+    void patchOrDeleteOfAMissingRowChangesNothing()
+    {
+        const auto answer = sync_->upload(kUid,
+            Json::array({ patchEntry("projects", "gone", { { "notes", "late edit" } }),
+                deleteEntry("tags", "gone") }));
+
+        QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
+        QVERIFY(!sync_->server().syncStore().row(kUid, "projects", "gone"));
+        QCOMPARE(sync_->server().syncStore().bucketState(kUid).lastOpId, 0);
+    }
+
+    void rejectsEntriesTheAccountMayNotWrite_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        const auto add = [](const char *name, const Json &entry) {
+            QTest::newRow(name) << QByteArray::fromStdString(entry.dump());
+        };
+        add("unknown table", putEntry("secrets", "x", { { "a", 1 } }));
+        add("configuration of another account",
+            putEntry(
+                "configuration", "someone-else:preferences", { { "docType", "preferences" } }));
+        add("configuration without an account",
+            putEntry("configuration", "preferences", { { "docType", "preferences" } }));
+        add("sponsor tier is the service's",
+            putEntry("configuration", "owner-1:sponsor", { { "tier", 3 } }));
+        add("row naming another user",
+            putEntry("projects", "k9", { { "userId", "someone-else" } }));
+        add("unknown op", Json { { "op", "UPSERT" }, { "table", "tags" }, { "id", "t1" } });
+        add("put without data", Json { { "op", "PUT" }, { "table", "tags" }, { "id", "t1" } });
+        add("empty id", putEntry("tags", "", { { "label", "x" } }));
+        add("not an object", Json("PUT"));
+    }
+
+    void rejectsEntriesTheAccountMayNotWrite()
+    {
+        QFETCH(QByteArray, entry);
+        const Json rejected = Json::parse(entry.toStdString());
+        const Json accepted = putEntry("configuration",
+            "owner-1:preferences",
+            { { "docType", "preferences" }, { "data", R"({"currency":"EUR"})" } });
+
+        const auto answer = sync_->upload(kUid, Json::array({ rejected, accepted }));
+
+        QCOMPARE(answer.status, 200);
+        const Json errors = answer.json()["errors"];
+        QCOMPARE(errors.size(), 1u);
+        QCOMPARE(errors[0]["index"].get<int>(), 0);
+        QVERIFY(errors[0]["message"].is_string());
+        const auto download = sync_->download(kUid);
+        QCOMPARE(download.checkpoint["last_op_id"].get<std::string>(), "1");
+        QCOMPARE(download.replica.rows().count("configuration/owner-1:preferences"), 1u);
+    }
+
+    void keepsEachAccountsRowsApart()
+    {
+        sync_->upload(kUid, Json::array({ putEntry("tags", "t1", { { "label", "mine" } }) }));
+        sync_->upload("other", Json::array({ putEntry("tags", "t1", { { "label", "theirs" } }) }));
+
+        const auto mine = sync_->download(kUid);
+        QCOMPARE(test::jsonText(mine.replica.rows().at("tags/t1")), R"({"label":"mine"})");
+        QCOMPARE(mine.checkpoint["buckets"][0]["count"].get<int>(), 1);
+    }
+
+    void refusesARequestWithoutAValidToken_data()
+    {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::newRow("no token") << std::optional<QString>();
+        QTest::newRow("not a token") << std::optional<QString>("forged");
+    }
+
+    void refusesARequestWithoutAValidToken()
+    {
+        QFETCH(std::optional<QString>, token);
+        const auto answer = sync_->uploadBody(token,
+            QByteArray::fromStdString(Json { { "batch", { putEntry("tags", "t", {}) } } }.dump()));
+
+        QCOMPARE(answer.status, 401);
+        QCOMPARE(answer.json()["error"]["status"].get<int>(), 401);
+        QCOMPARE(sync_->server().syncStore().bucketState(kUid).lastOpId, 0);
+    }
+
+    void answersAMalformedBodyWithBadRequest_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("not JSON") << QByteArray("{\"batch\": [");
+        QTest::newRow("not an object") << QByteArray("[]");
+        QTest::newRow("no batch") << QByteArray("{}");
+        QTest::newRow("batch not a list") << QByteArray(R"({"batch": {"op": "PUT"}})");
+    }
+
+    void answersAMalformedBodyWithBadRequest()
+    {
+        QFETCH(QByteArray, body);
+        const auto answer = sync_->uploadBody(sync_->tokenFor(kUid), body);
+
+        QCOMPARE(answer.status, 400);
+        QVERIFY(answer.json()["error"]["message"].is_string());
+    }
+
+private:
+    std::unique_ptr<test::SyncTestServer> sync_;
+};
+
+MOSALO_TEST(SyncUploadRouteTest)
+#include "sync_upload_route_test.moc"
