@@ -1,7 +1,7 @@
 #include "services/analytics_collector.h"
 
 #include "build_settings.h"
-#include "platform/auth/auth_client.h"
+#include "services/client_identification.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/clock.h"
 #include "utils/locator.h"
@@ -93,22 +93,14 @@ AnalyticsCollectorSettings AnalyticsCollectorSettings::fromBuild()
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     settings.endpoint = host + QStringLiteral("/api/events");
-    settings.surface = QString::fromUtf8(build::kPlatform).toLower();
+    settings.surface = clientPlatform().toLower();
     return settings;
 }
 
 AnalyticsCollectorSources AnalyticsCollectorSources::defaults()
 {
     AnalyticsCollectorSources sources;
-    sources.idToken = []() -> QCoro::Task<std::optional<QString>> {
-        AuthClient *auth = locator().find<AuthClient>();
-        if (!auth)
-            co_return std::nullopt;
-        const auto result = co_await auth->idTokenResult(false);
-        if (!result)
-            co_return std::nullopt;
-        co_return result->token;
-    };
+    sources.idToken = [] { return currentIdToken(); };
     sources.deviceId = [] { return AnalyticsCollectorClient::storedDeviceId(); };
     sources.appBuild = [] { return AppBuild::current(); };
     sources.locale = [] { return QLocale::system().name().replace(QLatin1Char('_'), '-'); };

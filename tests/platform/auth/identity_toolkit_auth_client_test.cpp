@@ -76,6 +76,27 @@ private Q_SLOTS:
         QVERIFY(!third->currentUser());
     }
 
+    void dropsAStoredSessionItCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("not json") << QByteArray("{\"uid\":");
+        QTest::newRow("no refresh token") << QByteArray("{\"uid\":\"u1\"}");
+        QTest::newRow("uid of the wrong type") << QByteArray("{\"uid\":7,\"refreshToken\":\"r\"}");
+        QTest::newRow("a list") << QByteArray("[1]");
+    }
+    void dropsAStoredSessionItCannotRead()
+    {
+        QFETCH(QByteArray, stored);
+        auto secrets = std::make_shared<MemorySecretStore>();
+        test::awaitTask(secrets->write(IdentityToolkitAuthClient::sessionKey, stored));
+        test::LogCapture log;
+        auto client = fixture_->makeClient(secrets);
+        test::awaitTask(client->restoreSession());
+        QVERIFY(!client->currentUser());
+        QVERIFY(!test::awaitTask(secrets->read(IdentityToolkitAuthClient::sessionKey)));
+        QCOMPARE(log.count(test::LogCapture::Level::warning, "could not be read"), 1);
+    }
+
     void renewsTheIdTokenOnlyWhenItNearsExpiry_data()
     {
         QTest::addColumn<int>("minutesLater");
