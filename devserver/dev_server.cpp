@@ -1,5 +1,8 @@
 #include "dev_server.h"
 
+#include "account_routes.h"
+#include "auth_service.h"
+#include "events_route.h"
 #include "features_route.h"
 #include "photo_routes.h"
 #include "remote_config_route.h"
@@ -16,7 +19,8 @@
 namespace mosalo::devserver {
 
 DevServer::DevServer(QString dataFolder, QObject *parent)
-    : QObject(parent), dataFolder_(std::move(dataFolder)), http_(std::make_unique<QHttpServer>())
+    : QObject(parent), dataFolder_(std::move(dataFolder)), http_(std::make_unique<QHttpServer>()),
+      auth_(dataFolder_)
 {
     QDir().mkpath(dataFolder_);
     addRoutes();
@@ -43,6 +47,10 @@ void DevServer::addRoutes()
     addFeaturesRoute(*http_);
     addRemoteConfigRoute(*http_);
     addPhotoRoutes(*this);
+    const auto accounts = std::make_shared<AuthService>(dataFolder_, auth_);
+    addAuthRoutes(*http_, accounts);
+    addAccountRoutes(*http_, auth_, accounts);
+    addEventsRoute(*http_, dataFolder_);
 }
 
 } // namespace mosalo::devserver

@@ -1,24 +1,53 @@
 #include "request_auth.h"
 
+#include "token_signer.h"
+#include "utils/json.h"
+
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QRegularExpression>
 
 namespace mosalo::devserver {
 
 namespace {
-// Until the stand-in signs real ID tokens, a token is this prefix and the user id.
-const QString kDevTokenPrefix = QStringLiteral("dev-token:");
+Json baseClaims(const QString &uid, qint64 issuedAtSecs)
+{
+    return { { "iss", "mosalo-devserver" },
+        { "aud", "mosalo-local" },
+        { "sub", uid.toStdString() },
+        { "user_id", uid.toStdString() },
+        { "iat", issuedAtSecs } };
+}
 } // namespace
+
+RequestAuth::RequestAuth(const QString &dataFolder)
+    : signer_(TokenSigner::openIn(dataFolder))
+{
+}
+
+std::optional<TokenClaims> RequestAuth::claimsOf(const QString &token) const
+{
+    const auto claims = signer_->verify(token, QDateTime::currentSecsSinceEpoch());
+    if (!claims)
+        return std::nullopt;
+    TokenClaims result;
+    result.uid = QString::fromStdString((*claims)["sub"].get<std::string>());
+    if (const auto exp = claims->find("exp"); exp != claims->end())
+        result.expiresAtSecs = exp->get<qint64>();
+    if (const auto iat = claims->find("iat"); iat != claims->end() && iat->is_number_integer())
+        result.issuedAtSecs = iat->get<qint64>();
+    if (const auto email = claims->find("email"); email != claims->end() && email->is_string())
+        result.email = QString::fromStdString(email->get<std::string>());
+    if (result.uid.isEmpty())
+        return std::nullopt;
+    return result;
+}
 
 std::optional<QString> RequestAuth::userIdForToken(const QString &token) const
 {
-    static const QRegularExpression uidPattern(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
-    if (!token.startsWith(kDevTokenPrefix))
-        return std::nullopt;
-    const QString uid = token.mid(kDevTokenPrefix.size());
-    if (!uidPattern.match(uid).hasMatch())
-        return std::nullopt;
-    return uid;
+    if (const auto claims = claimsOf(token))
+        return claims->uid;
+    return std::nullopt;
 }
 
 std::optional<QString> RequestAuth::userIdOf(const QHttpServerRequest &request) const
@@ -31,6 +60,19 @@ std::optional<QString> RequestAuth::userIdOf(const QHttpServerRequest &request) 
     return userIdForToken(match.captured(1));
 }
 
-QString RequestAuth::tokenFor(const QString &uid) const { return kDevTokenPrefix + uid; }
+QString RequestAuth::tokenFor(const QString &uid) const
+{
+    return signer_->sign(baseClaims(uid, QDateTime::currentSecsSinceEpoch()));
+}
+
+QString RequestAuth::tokenFor(
+    const QString &uid, qint64 issuedAtSecs, const std::optional<QString> &email) const
+{
+    Json claims = baseClaims(uid, issuedAtSecs);
+    claims["exp"] = issuedAtSecs + kTokenLifetimeSecs;
+    if (email)
+        claims["email"] = email->toStdString();
+    return signer_->sign(claims);
+}
 
 } // namespace mosalo::devserver

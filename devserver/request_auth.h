@@ -2,24 +2,53 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QHttpServerRequest;
 
 namespace mosalo::devserver {
+class TokenSigner;
+
+// What a valid ID token says.
+struct TokenClaims {
+    QString uid;
+    qint64 issuedAtSecs = 0;
+    // Absent for tokenFor's tokens, which do not expire.
+    std::optional<qint64> expiresAtSecs;
+    std::optional<QString> email;
+};
 
 // Says which account a request to the stand-in speaks for. Every route that serves one account's
-// data asks it first.
+// data asks it first. It accepts the tokens signed with the stand-in's key (the sign-in
+// service's ID tokens and tokenFor's), as long as their signature holds and they have not
+// expired.
 class RequestAuth {
 public:
-    RequestAuth() = default;
+    // The signing key lives in `dataFolder`.
+    explicit RequestAuth(const QString &dataFolder);
 
     // The account a bearer token proves, or absent when it proves none.
     [[nodiscard]] std::optional<QString> userIdForToken(const QString &token) const;
     // The account of the request's "authorization" header ("Bearer <token>" or "Token <token>").
     [[nodiscard]] std::optional<QString> userIdOf(const QHttpServerRequest &request) const;
-    // A token this stand-in accepts for `uid`, for tests and tools.
+    // A token this stand-in accepts for `uid`, for tests and tools: signed like the sign-in
+    // service's ID tokens but without "exp", so it does not run out during a test and routes
+    // that read a token's expiry use their own lifetime for it.
     [[nodiscard]] QString tokenFor(const QString &uid) const;
+
+    // ID tokens live this long.
+    static constexpr qint64 kTokenLifetimeSecs = 3600;
+    // A signed ID token for `uid` issued at `issuedAtSecs` (seconds since the epoch) that
+    // expires kTokenLifetimeSecs later, with the e-mail claim when one is given.
+    [[nodiscard]] QString tokenFor(const QString &uid,
+        qint64 issuedAtSecs,
+        const std::optional<QString> &email = std::nullopt) const;
+    // The full claims of a valid token.
+    [[nodiscard]] std::optional<TokenClaims> claimsOf(const QString &token) const;
+
+private:
+    std::shared_ptr<TokenSigner> signer_;
 };
 
 } // namespace mosalo::devserver
