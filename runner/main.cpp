@@ -2,8 +2,13 @@
 #include "quit_on_signal.h"
 
 #include "platform/auth/auth_client.h"
+#include "platform/auth/identity_toolkit_auth_client.h"
+#include "platform/auth/secret_store.h"
 #include "platform/channel_registry.h"
 #include "platform/file_crash_reporter.h"
+#include "services/analytics_manager.h"
+#include "services/client_identification.h"
+#include "services/image_uploads_service.h"
 #include "services/mosa_shared_preferences.h"
 #include "sync/mosa_sync_connector.h"
 #include "sync/sync_database_service.h"
@@ -11,14 +16,48 @@
 #include "utils/local_time_zone.h"
 #include "utils/locator.h"
 
+#include "build_settings.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 
 #include <memory>
 
+namespace {
+
+// Photo uploads live for the whole run and report to analytics; every request asks the
+// sign-in client for the current account's token.
+std::shared_ptr<mosalo::ImageUploadsService> makeImageUploadsService()
+{
+    mosalo::ImageUploadsService::Dependencies dependencies;
+    dependencies.api.apiHost = QString::fromUtf8(mosalo::build::kApiHost);
+    dependencies.token = [] { return mosalo::currentIdToken(); };
+    dependencies.clientHeaders = []() -> QCoro::Task<QList<QPair<QString, QString>>> {
+        const auto headers = co_await mosalo::clientHeaders();
+        QList<QPair<QString, QString>> pairs;
+        for (const auto &[name, value] : *headers)
+            pairs.append({name, value});
+        co_return pairs;
+    };
+    dependencies.onUploaded = [](const QString &format) {
+        mosalo::AnalyticsManager::instance().hetznerPhotoUploaded(format);
+    };
+    dependencies.onUploadFailed = [](const QString &stage, const QString &statusCode) {
+        bool isNumber = false;
+        const int code = statusCode.toInt(&isNumber);
+        mosalo::AnalyticsManager::instance().hetznerPhotoUploadFailed(
+            stage.isEmpty() ? std::nullopt : std::optional<QString>(stage),
+            isNumber ? std::optional<int>(code) : std::nullopt);
+    };
+    return std::make_shared<mosalo::ImageUploadsService>(std::move(dependencies));
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    mosalo::AnalyticsManager::sinceAppStart().start();
     mosalo::pinLocalTimeZone();
     QApplication app(argc, argv);
     mosalo::QuitOnSignal quitOnSignal;
@@ -32,6 +71,10 @@ int main(int argc, char *argv[])
         std::make_shared<mosalo::FileCrashReporter>(QDir(dataFolder).filePath("crash-reports")));
     mosalo::CrashReporter::instance().start();
 
+    mosalo::locator().registerSingleton(makeImageUploadsService());
+    const auto authClient = std::make_shared<mosalo::IdentityToolkitAuthClient>(
+        mosalo::AuthServiceSettings::fromBuild(), std::make_shared<mosalo::KeychainSecretStore>());
+    mosalo::locator().registerSingleton<mosalo::AuthClient>(authClient);
     auto &preferences
         = mosalo::locator().registerSingleton(std::make_shared<mosalo::MosaSharedPreferences>(
             mosalo::MosaSharedPreferences::defaultFilePath()));
@@ -52,6 +95,8 @@ int main(int argc, char *argv[])
     auto startUp = [&]() -> QCoro::Task<> {
         co_await preferences.initialize();
         preferences.saveDefaultThemeIfUnset();
+        mosalo::AnalyticsManager::instance().startCollector();
+        co_await authClient->restoreSession();
         window = std::make_unique<mosalo::MainWindow>(&channels);
         window->show();
     };
