@@ -1,6 +1,7 @@
 #include "main_window.h"
 #include "quit_on_signal.h"
 
+#include "l10n/localization_scope.h"
 #include "platform/auth/auth_client.h"
 #include "platform/auth/identity_toolkit_auth_client.h"
 #include "platform/auth/secret_store.h"
@@ -10,16 +11,20 @@
 #include "services/client_identification.h"
 #include "services/image_uploads_service.h"
 #include "services/mosa_shared_preferences.h"
+#include "styles/app_theme.h"
 #include "sync/mosa_sync_connector.h"
 #include "sync/sync_database_service.h"
 #include "utils/crash_reporter.h"
 #include "utils/local_time_zone.h"
+#include "utils/second_tick.h"
 #include "utils/locator.h"
 
 #include "build_settings.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
+#include <QPalette>
 #include <QStandardPaths>
 
 #include <memory>
@@ -95,6 +100,13 @@ int main(int argc, char *argv[])
     auto startUp = [&]() -> QCoro::Task<> {
         co_await preferences.initialize();
         preferences.saveDefaultThemeIfUnset();
+        mosalo::locator().emplace<mosalo::LocalizationScope>().applyLanguage(
+            preferences.selectedLanguage(), QLocale::system().uiLanguages());
+        const bool systemIsDark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+        mosalo::locator().emplace<mosalo::AppTheme>(
+            mosalo::themeModeFromStoredName(preferences.themeMode()).value_or(mosalo::ThemeMode::system),
+            systemIsDark);
+        mosalo::locator().emplace<mosalo::SecondTick>();
         mosalo::AnalyticsManager::instance().startCollector();
         co_await authClient->restoreSession();
         window = std::make_unique<mosalo::MainWindow>(&channels);
