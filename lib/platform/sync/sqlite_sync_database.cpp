@@ -322,7 +322,8 @@ void SqliteSyncDatabase::afterCommit(const std::set<std::string> &changed, bool 
 
 QCoro::Task<qint64> SqliteSyncDatabase::uploadQueueCount()
 {
-    const SqlRow row = co_await get(QStringLiteral("SELECT count(*) AS n FROM ps_crud"));
+    QString sql = QStringLiteral("SELECT count(*) AS n FROM ps_crud");
+    const SqlRow row = co_await get(std::move(sql));
     co_return row.at("n").get<qint64>();
 }
 

@@ -81,7 +81,7 @@ void SqliteSyncWatch::run()
 void SqliteSyncWatch::finished(SqlRows rows, std::set<std::string> tables, std::optional<QString> error)
 {
     running_ = false;
-    if (cancelled_)
+    if (cancelled_ || !database_ || database_->isClosed())
         return;
     if (!tables.empty()) {
         std::set<std::string> watched;
