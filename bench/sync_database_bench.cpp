@@ -1,7 +1,7 @@
 // The sync client with a large collection: 5,000 kits, each row carrying the JSON texts of 40
 // work sessions, 30 colours and 10 progress photos. Measures opening the file until the first
 // result of the kits watch, and one whole-row update until that watch delivers again.
-#include "models/project.h"
+#include "bench_kits.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "utils/json.h"
 #include "utils/local_time_zone.h"
@@ -56,31 +56,7 @@ SyncSchema kitSchema()
 // The bound values of one kit row, in the written-column order.
 SqlParams kitRow(int index, int revision)
 {
-    Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
-    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
-    for (int i = 0; i < 40; ++i) {
-        WorkLogRecord session;
-        session.recordId = QStringLiteral("session-%1-%2").arg(index).arg(i);
-        session.timeStarted = start.addSecs(3600LL * 24 * i);
-        session.timeEnded = session.timeStarted.addSecs(5400);
-        session.activeDuration = std::chrono::milliseconds(4'800'000);
-        kit.workLogRecords.append(session);
-    }
-    for (int i = 0; i < 30; ++i) {
-        BagsRequiredRecord bags;
-        bags.drillType = DrillType::Round;
-        bags.colorId = QString::number(300 + i);
-        bags.bagsRequired = 1.5 + i;
-        kit.bagsRequired.append(bags);
-    }
-    for (int i = 0; i < 10; ++i) {
-        ProgressImageRecord photo;
-        photo.imageUrl = QStringLiteral("https://photos.example/kit-%1/%2.jpg").arg(index).arg(i);
-        photo.title = QStringLiteral("Progress %1").arg(i);
-        photo.dateUploaded = start.addDays(i);
-        kit.progressImages.append(photo);
-    }
-    const Json json = kit.toJson();
+    const Json json = makeBenchKit(index).toJson();
     return SqlParams{
         "https://photos.example/cover.jpg",
         "Kit number " + std::to_string(index) + " revision " + std::to_string(revision),

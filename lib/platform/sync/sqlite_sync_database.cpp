@@ -141,12 +141,7 @@ SqliteSyncDatabase::SqliteSyncDatabase(QString path,
 
 SqliteSyncDatabase::~SqliteSyncDatabase()
 {
-    if (stream_)
-        stream_->stop();
-    stream_.reset();
-    if (upload_)
-        upload_->stop();
-    upload_.reset();
+    stopLoops();
     // Joined before the QObject goes: no worker may post a resumption to a dead object.
     if (writer_)
         writer_->stop();
@@ -176,7 +171,12 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
         writer_ = std::make_shared<SqlWorkerPool>(1, [path, openError] {
             try {
                 auto db = std::make_unique<SqliteConnection>(path, true);
-                db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+                // Large pages keep a whole kit row on one page: a watched query then reads
+                // each row in place instead of copying it out of a chain of overflow pages.
+                // The page size only takes effect on a new file, before WAL is switched on.
+                db->exec("PRAGMA page_size=32768; PRAGMA journal_mode=WAL; "
+                         "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=1073741824; "
+                         "PRAGMA cache_size=-16384;");
                 return db;
             } catch (const std::exception &error) {
                 *openError = error.what();
@@ -200,7 +200,8 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
         co_return;
     readers_ = std::make_shared<SqlWorkerPool>(std::max(1, options_.readerCount), [path] {
         auto db = std::make_unique<SqliteConnection>(path, false);
-        db->exec("PRAGMA query_only=1;");
+        // Mapping the file spares the page copies of a watched query over large rows.
+        db->exec("PRAGMA query_only=1; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384;");
         return db;
     });
     clientId_ = loaded.clientId;
@@ -362,7 +363,7 @@ QCoro::Task<> SqliteSyncDatabase::connectSync(std::shared_ptr<SyncBackendConnect
     upload_->trigger();
 }
 
-QCoro::Task<> SqliteSyncDatabase::disconnectSync()
+void SqliteSyncDatabase::stopLoops()
 {
     if (stream_)
         stream_->stop();
@@ -370,6 +371,11 @@ QCoro::Task<> SqliteSyncDatabase::disconnectSync()
     if (upload_)
         upload_->stop();
     upload_.reset();
+}
+
+QCoro::Task<> SqliteSyncDatabase::disconnectSync()
+{
+    stopLoops();
     connector_.reset();
     changeStatus([](SyncStatus &status) {
         status.connected = false;

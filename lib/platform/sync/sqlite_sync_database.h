@@ -98,6 +98,7 @@ protected:
 
 private:
     void ensureOpen() const;
+    void stopLoops();
     void afterCommit(const std::set<std::string> &changed, bool queuedUpload);
     void forgetWatch(SqliteSyncWatch *watch);
     template <class T>
