@@ -88,11 +88,15 @@ auto SyncDatabase::writeTransaction(Body body)
     -> QCoro::Task<std::invoke_result_t<Body &, SqlTransaction &>> {
     using Result = std::invoke_result_t<Body &, SqlTransaction &>;
     if constexpr (std::is_void_v<Result>) {
-        co_await runWriteTransaction([body = std::move(body)](SqlTransaction &tx) mutable { body(tx); });
+        // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+        auto pending = runWriteTransaction([body = std::move(body)](SqlTransaction &tx) mutable { body(tx); });
+        co_await pending;
     } else {
         std::optional<Result> result;
-        co_await runWriteTransaction(
+        // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+        auto pending = runWriteTransaction(
             [&result, body = std::move(body)](SqlTransaction &tx) mutable { result.emplace(body(tx)); });
+        co_await pending;
         co_return std::move(*result);
     }
 }

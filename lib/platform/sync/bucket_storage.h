@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/sync/sync_protocol.h"
+#include "platform/sync/sync_types.h"
+
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mosalo {
+
+class SqliteConnection;
+
+// The download side's bookkeeping on the writer connection: the op log per bucket with its
+// checksums, checkpoint validation, the publish gate and the publish into the storage tables.
+// Every function runs inside a write transaction that its caller opens and commits. Rows
+// published here go straight to the storage tables, so the view triggers never queue them.
+class BucketStorage final {
+public:
+    explicit BucketStorage(const SyncSchema &schema);
+
+    struct BucketState {
+        std::string name;
+        qint64 lastOp = 0;
+    };
+    // Every bucket the stream should continue, with the last op received.
+    static std::vector<BucketState> bucketStates(SqliteConnection &db);
+
+    static void saveData(SqliteConnection &db, const sync_protocol::BucketData &data);
+    // Forgets buckets; their rows are re-evaluated at the next publish.
+    static void deleteBuckets(SqliteConnection &db, const std::vector<std::string> &names);
+    // Buckets of the local file that the checkpoint does not name.
+    static std::vector<std::string> bucketsNotIn(SqliteConnection &db,
+                                                 const sync_protocol::Checkpoint &checkpoint);
+    // The buckets whose checksum does not match the checkpoint.
+    static std::vector<std::string> failedBuckets(SqliteConnection &db,
+                                                  const sync_protocol::Checkpoint &checkpoint);
+    // Records that the checkpoint's data has arrived (and the write checkpoint it carries).
+    static void markComplete(SqliteConnection &db, const sync_protocol::Checkpoint &checkpoint);
+    // The upload queue is empty and the service has acknowledged every uploaded write.
+    static bool canPublish(SqliteConnection &db);
+    // Applies every row touched since the last publish to the storage tables and records the
+    // sync time (ISO-8601 UTC text).
+    void publish(SqliteConnection &db, const std::string &syncedAt) const;
+    // Empties the synchronised and local tables and the client's bookkeeping, keeping the
+    // client id.
+    void clearAll(SqliteConnection &db) const;
+
+private:
+    // Row type → storage table, for the synchronised tables only.
+    std::map<std::string, std::string> storage_;
+    std::vector<std::string> allStorage_;
+};
+
+} // namespace mosalo

@@ -1,0 +1,233 @@
+#include "platform/sync/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+
+#include <string_view>
+
+namespace mosalo {
+
+namespace {
+
+void bindValue(sqlite3_stmt *statement, int index, const Json &value, std::string &scratch)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        sqlite3_bind_null(statement, index);
+        break;
+    case Json::value_t::boolean:
+        sqlite3_bind_int64(statement, index, value.get<bool>() ? 1 : 0);
+        break;
+    case Json::value_t::number_integer:
+        sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
+        break;
+    case Json::value_t::number_float:
+        sqlite3_bind_double(statement, index, value.get<double>());
+        break;
+    case Json::value_t::string: {
+        const auto &text = value.get_ref<const std::string &>();
+        // The parameters outlive the statement's run, so SQLite need not copy the text.
+        sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        break;
+    }
+    default:
+        // Objects and arrays are stored as their JSON text.
+        scratch = value.dump();
+        sqlite3_bind_text64(statement, index, scratch.data(), scratch.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8);
+        break;
+    }
+}
+
+Json columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return Json(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return Json(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return Json(std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+    }
+    case SQLITE_BLOB: {
+        // No synchronised column holds blobs; one read anyway comes back as its bytes.
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return Json(std::string(bytes ? bytes : "",
+                                static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+    }
+    default:
+        return Json(nullptr);
+    }
+}
+
+} // namespace
+
+SqliteConnection::SqliteConnection(const QString &path, bool create)
+{
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)
+                      | SQLITE_OPEN_NOMUTEX;
+    const QByteArray file = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(file.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw SqlError("Could not open the database " + file.toStdString() + ": " + message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_update_hook(db_, &SqliteConnection::noteUpdate, this);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    for (auto &[sql, prepared] : cache_)
+        sqlite3_finalize(prepared.statement);
+    sqlite3_close_v2(db_);
+}
+
+int SqliteConnection::authorize(void *self, int action, const char *a, const char *, const char *,
+                                const char *)
+{
+    auto *connection = static_cast<SqliteConnection *>(self);
+    if (action == SQLITE_READ && a && connection->collectingReads_) {
+        const std::string_view table(a);
+        if (!table.starts_with("sqlite_"))
+            connection->collectingReads_->emplace(table);
+    }
+    return SQLITE_OK;
+}
+
+void SqliteConnection::noteUpdate(void *self, int op, const char *, const char *table, long long)
+{
+    auto *connection = static_cast<SqliteConnection *>(self);
+    connection->changedTables_.emplace(table);
+    if (op == SQLITE_INSERT)
+        connection->insertedTables_.emplace(table);
+}
+
+void SqliteConnection::fail(int code, const std::string &context) const
+{
+    std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    if (!context.empty())
+        message += " (" + context + ")";
+    throw SqlError(message);
+}
+
+SqliteConnection::Prepared &SqliteConnection::prepare(const std::string &sql)
+{
+    if (auto found = cache_.find(sql); found != cache_.end())
+        return found->second;
+    if (cache_.size() >= kMaxCachedStatements) {
+        for (auto &[text, prepared] : cache_)
+            sqlite3_finalize(prepared.statement);
+        cache_.clear();
+    }
+    Prepared prepared;
+    collectingReads_ = &prepared.readTables;
+    sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()) + 1,
+                                      SQLITE_PREPARE_PERSISTENT, &prepared.statement, &tail);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    collectingReads_ = nullptr;
+    if (rc != SQLITE_OK)
+        fail(rc);
+    if (!prepared.statement)
+        throw SqlError("The statement is empty");
+    const int columns = sqlite3_column_count(prepared.statement);
+    std::set<std::string_view> seen;
+    for (int i = 0; i < columns; ++i) {
+        prepared.columnNames.emplace_back(sqlite3_column_name(prepared.statement, i));
+        if (!seen.insert(prepared.columnNames.back()).second)
+            prepared.uniqueColumns = false;
+    }
+    return cache_.emplace(sql, std::move(prepared)).first->second;
+}
+
+SqlRows SqliteConnection::query(const std::string &sql, const SqlParams &params)
+{
+    std::set<std::string> ignored;
+    return query(sql, params, ignored);
+}
+
+SqlRows SqliteConnection::query(const std::string &sql, const SqlParams &params,
+                                std::set<std::string> &readTables)
+{
+    Prepared &prepared = prepare(sql);
+    readTables = prepared.readTables;
+    sqlite3_stmt *statement = prepared.statement;
+    struct Reset {
+        sqlite3_stmt *statement;
+        ~Reset()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } reset{statement};
+
+    const int expected = sqlite3_bind_parameter_count(statement);
+    if (static_cast<int>(params.size()) != expected)
+        throw SqlError("The statement takes " + std::to_string(expected) + " parameters, "
+                       + std::to_string(params.size()) + " were given");
+    std::vector<std::string> scratch(params.size());
+    for (size_t i = 0; i < params.size(); ++i)
+        bindValue(statement, static_cast<int>(i) + 1, params[i], scratch[i]);
+
+    SqlRows rows;
+    const auto &names = prepared.columnNames;
+    while (true) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail(rc);
+        Json row = Json::object();
+        auto &fields = row.get_ref<Json::object_t &>();
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (prepared.uniqueColumns) {
+                // The column names are distinct, so skip the ordered map's search for the key.
+                static_cast<std::vector<std::pair<const std::string, Json>> &>(fields)
+                    .emplace_back(names[i], columnValue(statement, static_cast<int>(i)));
+            } else {
+                row[names[i]] = columnValue(statement, static_cast<int>(i));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void SqliteConnection::exec(const std::string &sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw SqlError(message);
+    }
+}
+
+std::set<std::string> SqliteConnection::takeChangedTables()
+{
+    return std::exchange(changedTables_, {});
+}
+
+bool SqliteConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+qint64 SqliteConnection::totalChanges() const
+{
+    return sqlite3_total_changes64(db_);
+}
+
+} // namespace mosalo

@@ -1,0 +1,486 @@
+#include "platform/sync/sqlite_sync_database.h"
+
+#include "platform/sync/bucket_storage.h"
+#include "platform/sync/sqlite_sync_watch.h"
+#include "platform/sync/sync_credentials_cache.h"
+#include "platform/sync/sync_protocol.h"
+#include "platform/sync/sync_schema_sql.h"
+#include "platform/sync/sync_stream_client.h"
+#include "platform/sync/sync_upload_loop.h"
+#include "utils/logger.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace mosalo {
+
+namespace {
+
+// The body of writeTransaction() sees the writer connection through this.
+class ConnectionTransaction final : public SqlTransaction {
+public:
+    explicit ConnectionTransaction(SqliteConnection &db) : db_(db) {}
+    SqlRows execute(const QString &sql, const SqlParams &params) override
+    {
+        return db_.query(sql.toStdString(), params);
+    }
+    SqlRows getAll(const QString &sql, const SqlParams &params) override
+    {
+        return db_.query(sql.toStdString(), params);
+    }
+    SqlRow get(const QString &sql, const SqlParams &params) override
+    {
+        SqlRows rows = db_.query(sql.toStdString(), params);
+        if (rows.empty())
+            throw SqlNoRowError("The query gave no row");
+        return std::move(rows.front());
+    }
+    std::optional<SqlRow> getOptional(const QString &sql, const SqlParams &params) override
+    {
+        SqlRows rows = db_.query(sql.toStdString(), params);
+        if (rows.empty())
+            return std::nullopt;
+        return std::move(rows.front());
+    }
+
+private:
+    SqliteConnection &db_;
+};
+
+struct LoadedState {
+    QString clientId;
+    std::optional<QDateTime> lastSyncedAt;
+};
+
+LoadedState prepareFile(SqliteConnection &db, const SyncSchema &schema)
+{
+    db.exec(sync_sql::bookkeepingTables());
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        db.exec(sync_sql::schemaObjects(schema));
+        db.query("INSERT OR IGNORE INTO ps_kv(key, value) VALUES ('client_id', ?)",
+                 {QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()});
+        db.exec("COMMIT");
+    } catch (...) {
+        db.exec("ROLLBACK");
+        throw;
+    }
+    db.forgetChanges();
+    LoadedState state;
+    const SqlRows id = db.query("SELECT value FROM ps_kv WHERE key = 'client_id'");
+    state.clientId = QString::fromStdString(id.at(0).at("value").get<std::string>());
+    const SqlRows synced = db.query("SELECT last_synced_at FROM ps_sync_state WHERE priority = ?",
+                                    {sync_sql::kFullSyncPriority});
+    if (!synced.empty() && synced[0].at("last_synced_at").is_string()) {
+        state.lastSyncedAt = QDateTime::fromString(
+            QString::fromStdString(synced[0].at("last_synced_at").get<std::string>()),
+            Qt::ISODateWithMs);
+    }
+    return state;
+}
+
+CrudEntry crudEntryFrom(const SqlRow &row)
+{
+    CrudEntry entry;
+    entry.clientId = row.at("id").get<qint64>();
+    if (row.at("tx_id").is_number_integer())
+        entry.transactionId = row.at("tx_id").get<qint64>();
+    const Json data = Json::parse(row.at("data").get<std::string>());
+    const std::string op = data.value("op", "");
+    entry.op = op == "PATCH" ? CrudOp::patch : op == "DELETE" ? CrudOp::remove : CrudOp::put;
+    entry.table = QString::fromStdString(data.value("type", ""));
+    entry.id = QString::fromStdString(data.value("id", ""));
+    if (data.contains("data") && entry.op != CrudOp::remove)
+        entry.opData = data.at("data");
+    return entry;
+}
+
+QCoro::Task<> completeBatch(QPointer<SqliteSyncDatabase> database,
+                            qint64 lastId,
+                            std::optional<QString> writeCheckpoint)
+{
+    if (!database || database->isClosed())
+        throw SqlError("The database is closed");
+    std::optional<qint64> checkpoint;
+    if (writeCheckpoint) {
+        try {
+            checkpoint = sync_protocol::opIdFrom(Json(writeCheckpoint->toStdString()),
+                                                 "write_checkpoint");
+        } catch (const std::invalid_argument &error) {
+            throw SqlError(error.what());
+        }
+    }
+    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    auto pending = database->write<void>([lastId, checkpoint](SqliteConnection &db) {
+        db.query("DELETE FROM ps_crud WHERE id <= ?", {lastId});
+        const bool empty = db.query("SELECT 1 FROM ps_crud LIMIT 1").empty();
+        // With the queue empty, the service's write checkpoint tells when it has our writes;
+        // otherwise the upload loop asks for one once the queue drains.
+        const qint64 target = checkpoint && empty ? *checkpoint : sync_sql::kMaxOpId;
+        db.query("UPDATE ps_buckets SET target_op = ? WHERE name = '$local'", {target});
+    });
+    co_await pending;
+}
+
+} // namespace
+
+SqliteSyncDatabase::SqliteSyncDatabase(QString path,
+                                       SyncSchema schema,
+                                       SqliteSyncOptions options,
+                                       QObject *parent)
+    : SyncDatabase(parent), path_(std::move(path)), schema_(std::move(schema)),
+      options_(options), buckets_(std::make_unique<BucketStorage>(schema_))
+{
+}
+
+SqliteSyncDatabase::~SqliteSyncDatabase()
+{
+    stopLoops();
+    // Joined before the QObject goes: no worker may post a resumption to a dead object.
+    if (writer_)
+        writer_->stop();
+    if (readers_)
+        readers_->stop();
+}
+
+void SqliteSyncDatabase::ensureOpen() const
+{
+    if (closed_)
+        throw SqlError("The database is closed");
+    if (!initialized_ || !writer_ || !readers_)
+        throw SqlError("The database is not initialized");
+}
+
+QCoro::Task<> SqliteSyncDatabase::initialize()
+{
+    if (closed_)
+        throw SqlError("The database is closed");
+    if (initialized_)
+        co_return;
+    sync_sql::validateSchema(schema_);
+    QPointer<SqliteSyncDatabase> self(this);
+    const QString path = path_;
+    auto openError = std::make_shared<std::string>();
+    if (!writer_) {
+        writer_ = std::make_shared<SqlWorkerPool>(1, [path, openError] {
+            try {
+                auto db = std::make_unique<SqliteConnection>(path, true);
+                // Large pages keep a whole kit row on one page: a watched query then reads
+                // each row in place instead of copying it out of a chain of overflow pages.
+                // The page size only takes effect on a new file, before WAL is switched on.
+                db->exec("PRAGMA page_size=32768; PRAGMA journal_mode=WAL; "
+                         "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=1073741824; "
+                         "PRAGMA cache_size=-16384;");
+                return db;
+            } catch (const std::exception &error) {
+                *openError = error.what();
+                throw;
+            }
+        });
+    }
+    const SyncSchema schema = schema_;
+    SqlWorkerCall<LoadedState> call(*writer_, this, [schema, openError](SqliteConnection &db) {
+        return prepareFile(db, schema);
+    });
+    LoadedState loaded;
+    try {
+        loaded = co_await call;
+    } catch (const SqlError &) {
+        if (!openError->empty())
+            throw SqlError(*openError);
+        throw;
+    }
+    if (!self)
+        co_return;
+    readers_ = std::make_shared<SqlWorkerPool>(std::max(1, options_.readerCount), [path] {
+        auto db = std::make_unique<SqliteConnection>(path, false);
+        // Mapping the file spares the page copies of a watched query over large rows.
+        db->exec("PRAGMA query_only=1; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384;");
+        return db;
+    });
+    clientId_ = loaded.clientId;
+    initialized_ = true;
+    changeStatus([&](SyncStatus &status) {
+        status.lastSyncedAt = loaded.lastSyncedAt;
+        status.hasSynced = loaded.lastSyncedAt.has_value();
+    });
+}
+
+QCoro::Task<SqlRows> SqliteSyncDatabase::execute(QString sql, SqlParams params)
+{
+    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    auto pending = write<SqlRows>(
+        [sql = sql.toStdString(), params = std::move(params)](SqliteConnection &db) {
+            return db.query(sql, params);
+        });
+    co_return co_await pending;
+}
+
+QCoro::Task<SqlRows> SqliteSyncDatabase::getAll(QString sql, SqlParams params)
+{
+    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    auto pending = read<SqlRows>(
+        [sql = sql.toStdString(), params = std::move(params)](SqliteConnection &db) {
+            return db.query(sql, params);
+        });
+    co_return co_await pending;
+}
+
+QCoro::Task<SqlRow> SqliteSyncDatabase::get(QString sql, SqlParams params)
+{
+    SqlRows rows = co_await getAll(std::move(sql), std::move(params));
+    if (rows.empty())
+        throw SqlNoRowError("The query gave no row");
+    co_return std::move(rows.front());
+}
+
+QCoro::Task<std::optional<SqlRow>> SqliteSyncDatabase::getOptional(QString sql, SqlParams params)
+{
+    SqlRows rows = co_await getAll(std::move(sql), std::move(params));
+    if (rows.empty())
+        co_return std::nullopt;
+    co_return std::move(rows.front());
+}
+
+QCoro::Task<> SqliteSyncDatabase::runWriteTransaction(std::function<void(SqlTransaction &)> body)
+{
+    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    auto pending = write<void>([body = std::move(body)](SqliteConnection &db) {
+        ConnectionTransaction transaction(db);
+        body(transaction);
+    });
+    co_await pending;
+}
+
+std::unique_ptr<SqlWatch> SqliteSyncDatabase::watch(const QString &sql, const SqlParams &params)
+{
+    auto watch = std::make_unique<SqliteSyncWatch>(this, sql.toStdString(), params);
+    watches_.emplace_back(watch.get());
+    watch->start();
+    return watch;
+}
+
+void SqliteSyncDatabase::forgetWatch(SqliteSyncWatch *watch)
+{
+    std::erase_if(watches_, [watch](const QPointer<SqliteSyncWatch> &w) { return !w || w == watch; });
+}
+
+void SqliteSyncDatabase::runWatchQuery(
+    std::string sql,
+    SqlParams params,
+    std::function<void(SqlRows, std::set<std::string>, std::optional<QString>)> done)
+{
+    struct Result {
+        SqlRows rows;
+        std::set<std::string> tables;
+        std::optional<QString> error;
+    };
+    auto job = [this, sql = std::move(sql), params = std::move(params), done = std::move(done)](
+                   SqliteConnection *db) {
+        auto result = std::make_shared<Result>();
+        if (!db) {
+            result->error = QStringLiteral("The database is closed");
+        } else {
+            try {
+                result->rows = db->query(sql, params, result->tables);
+            } catch (const std::exception &error) {
+                result->error = QString::fromUtf8(error.what());
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [done, result] { done(std::move(result->rows), std::move(result->tables), result->error); },
+            Qt::QueuedConnection);
+    };
+    if (!readers_) {
+        job(nullptr);
+        return;
+    }
+    readers_->post(std::move(job));
+}
+
+void SqliteSyncDatabase::afterCommit(const std::set<std::string> &changed, bool queuedUpload)
+{
+    if (!changed.empty()) {
+        std::set<std::string> names;
+        for (const auto &table : changed)
+            names.insert(sync_sql::watchedName(table));
+        const auto watches = watches_;
+        for (const auto &watch : watches) {
+            if (watch)
+                watch->tablesChanged(names);
+        }
+    }
+    if (queuedUpload && upload_)
+        upload_->trigger();
+}
+
+QCoro::Task<qint64> SqliteSyncDatabase::uploadQueueCount()
+{
+    QString sql = QStringLiteral("SELECT count(*) AS n FROM ps_crud");
+    const SqlRow row = co_await get(std::move(sql));
+    co_return row.at("n").get<qint64>();
+}
+
+QCoro::Task<std::optional<CrudBatch>> SqliteSyncDatabase::getCrudBatch(int limit)
+{
+    const int size = std::max(1, limit);
+    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    auto pending = read<SqlRows>([size](SqliteConnection &db) {
+        return db.query("SELECT id, tx_id, data FROM ps_crud ORDER BY id LIMIT ?", {size + 1});
+    });
+    const SqlRows rows = co_await pending;
+    if (rows.empty())
+        co_return std::nullopt;
+    CrudBatch batch;
+    for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(size); ++i)
+        batch.crud.push_back(crudEntryFrom(rows[i]));
+    batch.haveMore = rows.size() > static_cast<size_t>(size);
+    const qint64 lastId = batch.crud.back().clientId;
+    batch.complete = [self = QPointer<SqliteSyncDatabase>(this), lastId](std::optional<QString> checkpoint) {
+        return completeBatch(self, lastId, std::move(checkpoint));
+    };
+    co_return batch;
+}
+
+QCoro::Task<> SqliteSyncDatabase::connectSync(std::shared_ptr<SyncBackendConnector> connector)
+{
+    ensureOpen();
+    co_await disconnectSync();
+    if (closed_)
+        throw SqlError("The database is closed");
+    connector_ = std::move(connector);
+    auto credentials = std::make_shared<SyncCredentialsCache>(connector_);
+    stream_ = std::make_unique<SyncStreamClient>(this, credentials);
+    upload_ = std::make_unique<SyncUploadLoop>(this, connector_, credentials);
+    stream_->start();
+    upload_->trigger();
+}
+
+void SqliteSyncDatabase::stopLoops()
+{
+    if (stream_)
+        stream_->stop();
+    stream_.reset();
+    if (upload_)
+        upload_->stop();
+    upload_.reset();
+}
+
+QCoro::Task<> SqliteSyncDatabase::disconnectSync()
+{
+    stopLoops();
+    connector_.reset();
+    changeStatus([](SyncStatus &status) {
+        status.connected = false;
+        status.connecting = false;
+        status.downloading = false;
+        status.uploading = false;
+    });
+    co_return;
+}
+
+QCoro::Task<> SqliteSyncDatabase::close()
+{
+    if (closed_)
+        co_return;
+    co_await disconnectSync();
+    closed_ = true;
+    QPointer<SqliteSyncDatabase> self(this);
+    auto writer = writer_;
+    auto readers = readers_;
+    // Joining waits for the queued statements; off the UI thread, since a long read may run.
+    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    auto pending = QtConcurrent::run([writer, readers] {
+        if (writer)
+            writer->stop();
+        if (readers)
+            readers->stop();
+    });
+    co_await pending;
+    if (self)
+        emit statusChanged(status_); // wakes waitForFirstSync, which then fails
+}
+
+QCoro::Task<> SqliteSyncDatabase::disconnectAndClear()
+{
+    ensureOpen();
+    co_await disconnectSync();
+    const BucketStorage &storage = *buckets_;
+    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    auto pending = write<void>([&storage](SqliteConnection &db) { storage.clearAll(db); });
+    co_await pending;
+    changeStatus([](SyncStatus &status) {
+        status.hasSynced = false;
+        status.lastSyncedAt.reset();
+        status.downloadError.reset();
+        status.uploadError.reset();
+    });
+}
+
+QCoro::Task<> SqliteSyncDatabase::waitForFirstSync()
+{
+    ensureOpen();
+    QPointer<SqliteSyncDatabase> self(this);
+    while (!status_.hasSynced.value_or(false)) {
+        co_await qCoro(static_cast<SyncDatabase *>(this), &SyncDatabase::statusChanged);
+        if (!self || closed_)
+            throw SqlError("The database is closed");
+    }
+}
+
+void SqliteSyncDatabase::changeStatus(const std::function<void(SyncStatus &)> &change)
+{
+    SyncStatus next = status_;
+    change(next);
+    if (next == status_)
+        return;
+    status_ = std::move(next);
+    emit statusChanged(status_);
+}
+
+QNetworkAccessManager *SqliteSyncDatabase::network()
+{
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    return network_;
+}
+
+void SqliteSyncDatabase::uploadQueueDrained()
+{
+    if (stream_)
+        stream_->uploadQueueDrained();
+}
+
+void SqliteSyncDatabase::nudgeUpload()
+{
+    if (upload_)
+        upload_->trigger();
+}
+
+std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(const QString &path, SyncSchema schema)
+{
+    return openSqliteSyncDatabase(path, std::move(schema), SqliteSyncOptions{});
+}
+
+std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(const QString &path,
+                                                     SyncSchema schema,
+                                                     SqliteSyncOptions options)
+{
+    return std::make_shared<SqliteSyncDatabase>(path, std::move(schema), options);
+}
+
+bool isValidSyncUserId(const QString &uid)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,128}")));
+    return pattern.match(uid).hasMatch();
+}
+
+} // namespace mosalo

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "platform/sync/sql_worker_call.h"
+#include "platform/sync/sql_worker_pool.h"
+#include "platform/sync/sqlite_connection.h"
+#include "platform/sync/sync_database.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace mosalo {
+
+class BucketStorage;
+class SqliteSyncWatch;
+class SyncStreamClient;
+class SyncUploadLoop;
+
+// Delays and sizes of the sync client; tests shorten the delays.
+struct SqliteSyncOptions {
+    int readerCount = 2;
+    // Wait before reconnecting the download stream and before retrying a failed upload.
+    std::chrono::milliseconds retryDelay{5000};
+    // Wait before reconnecting after a checksum mismatch.
+    std::chrono::milliseconds checksumRetryDelay{50};
+    // A stream that sends no line for this long counts as dead.
+    std::chrono::milliseconds streamIdleTimeout{60000};
+    // Wait after a commit that queued changes before an upload cycle starts, so a burst of
+    // writes goes up together.
+    std::chrono::milliseconds uploadThrottle{10};
+    // Wait after a change before a watched query runs again, so a burst gives one delivery.
+    std::chrono::milliseconds watchThrottle{0};
+};
+
+// The sync client over one SQLite file per account: one writer connection and several reader
+// connections on their own threads, the schema's tables as JSON-backed views whose triggers
+// queue every local change, watched queries, the upload loop and the download stream.
+//
+// Construct it (or call openSqliteSyncDatabase), then await initialize() before any other call.
+// Statements on a synchronised view may use INSERT, INSERT OR REPLACE, INSERT OR IGNORE,
+// UPDATE and DELETE; UPSERT (INSERT ... ON CONFLICT DO UPDATE) is refused by SQLite on views.
+class SqliteSyncDatabase final : public SyncDatabase {
+    Q_OBJECT
+public:
+    SqliteSyncDatabase(QString path,
+                       SyncSchema schema,
+                       SqliteSyncOptions options = {},
+                       QObject *parent = nullptr);
+    ~SqliteSyncDatabase() override;
+
+    QCoro::Task<> initialize() override;
+    QCoro::Task<SqlRows> execute(QString sql, SqlParams params = {}) override;
+    QCoro::Task<SqlRows> getAll(QString sql, SqlParams params = {}) override;
+    QCoro::Task<SqlRow> get(QString sql, SqlParams params = {}) override;
+    QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, SqlParams params = {}) override;
+    [[nodiscard]] std::unique_ptr<SqlWatch> watch(const QString &sql,
+                                                  const SqlParams &params = {}) override;
+    QCoro::Task<qint64> uploadQueueCount() override;
+    QCoro::Task<std::optional<CrudBatch>> getCrudBatch(int limit = 100) override;
+    QCoro::Task<> connectSync(std::shared_ptr<SyncBackendConnector> connector) override;
+    QCoro::Task<> disconnectSync() override;
+    QCoro::Task<> close() override;
+    QCoro::Task<> disconnectAndClear() override;
+    [[nodiscard]] SyncStatus currentStatus() const override { return status_; }
+    QCoro::Task<> waitForFirstSync() override;
+    [[nodiscard]] QString clientId() const override { return clientId_; }
+
+    // The parts below serve the client's own loops and watches.
+
+    // Runs `job` in a write transaction on the writer thread; commits when it returns.
+    template <class T>
+    QCoro::Task<T> write(std::function<T(SqliteConnection &)> job);
+    // Runs `job` on a reader thread.
+    template <class T>
+    QCoro::Task<T> read(std::function<T(SqliteConnection &)> job);
+    // Runs a watch's query on a reader; `done` is called on this object's thread.
+    void runWatchQuery(std::string sql,
+                       SqlParams params,
+                       std::function<void(SqlRows, std::set<std::string>, std::optional<QString>)> done);
+    void changeStatus(const std::function<void(SyncStatus &)> &change);
+    [[nodiscard]] const BucketStorage &bucketStorage() const { return *buckets_; }
+    [[nodiscard]] const SqliteSyncOptions &options() const { return options_; }
+    [[nodiscard]] QNetworkAccessManager *network();
+    [[nodiscard]] bool isClosed() const { return closed_; }
+    // The stream tells the upload loop to look at the queue, and the other way round.
+    void uploadQueueDrained();
+    void nudgeUpload();
+
+protected:
+    QCoro::Task<> runWriteTransaction(std::function<void(SqlTransaction &)> body) override;
+
+private:
+    void ensureOpen() const;
+    void stopLoops();
+    void afterCommit(const std::set<std::string> &changed, bool queuedUpload);
+    void forgetWatch(SqliteSyncWatch *watch);
+    template <class T>
+    static T inTransaction(SqliteConnection &db,
+                           const std::function<T(SqliteConnection &)> &job,
+                           std::set<std::string> &changed,
+                           bool &queuedUpload);
+
+    QString path_;
+    SyncSchema schema_;
+    SqliteSyncOptions options_;
+    std::shared_ptr<SqlWorkerPool> writer_;
+    std::shared_ptr<SqlWorkerPool> readers_;
+    std::unique_ptr<BucketStorage> buckets_;
+    bool initialized_ = false;
+    bool closed_ = false;
+    QString clientId_;
+    SyncStatus status_;
+    std::vector<QPointer<SqliteSyncWatch>> watches_;
+    std::shared_ptr<SyncBackendConnector> connector_;
+    std::unique_ptr<SyncStreamClient> stream_;
+    std::unique_ptr<SyncUploadLoop> upload_;
+    QNetworkAccessManager *network_ = nullptr;
+
+    friend class SqliteSyncWatch;
+};
+
+// Makes the sync client for the file at `path` (the caller builds the path, for example
+// "<app data>/powersync-<uid>.db"); await initialize() before using it.
+std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(const QString &path, SyncSchema schema);
+std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(const QString &path,
+                                                     SyncSchema schema,
+                                                     SqliteSyncOptions options);
+
+// Whether `uid` may become part of a file name: 1 to 128 of A-Z, a-z, 0-9, '_' and '-'.
+bool isValidSyncUserId(const QString &uid);
+
+template <class T>
+T SqliteSyncDatabase::inTransaction(SqliteConnection &db,
+                                    const std::function<T(SqliteConnection &)> &job,
+                                    std::set<std::string> &changed,
+                                    bool &queuedUpload)
+{
+    db.forgetChanges();
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        // Every change queued in this transaction carries this transaction's id.
+        db.query("UPDATE ps_tx SET current_tx = next_tx, next_tx = next_tx + 1 WHERE id = 1");
+        if constexpr (std::is_void_v<T>) {
+            job(db);
+            db.exec("COMMIT");
+            changed = db.takeChangedTables();
+            queuedUpload = db.inserted("ps_crud");
+        } else {
+            T result = job(db);
+            db.exec("COMMIT");
+            changed = db.takeChangedTables();
+            queuedUpload = db.inserted("ps_crud");
+            return result;
+        }
+    } catch (...) {
+        if (db.inTransaction()) {
+            try {
+                db.exec("ROLLBACK");
+            } catch (const SqlError &) {
+                // The transaction is gone either way; the first error is the one to report.
+            }
+        }
+        db.forgetChanges();
+        throw;
+    }
+}
+
+template <class T>
+QCoro::Task<T> SqliteSyncDatabase::write(std::function<T(SqliteConnection &)> job)
+{
+    ensureOpen();
+    auto changed = std::make_shared<std::set<std::string>>();
+    auto queuedUpload = std::make_shared<bool>(false);
+    SqlWorkerCall<T> call(*writer_,
+                          this,
+                          [job = std::move(job), changed, queuedUpload](SqliteConnection &db) -> T {
+                              return inTransaction<T>(db, job, *changed, *queuedUpload);
+                          });
+    if constexpr (std::is_void_v<T>) {
+        co_await call;
+        afterCommit(*changed, *queuedUpload);
+    } else {
+        T result = co_await call;
+        afterCommit(*changed, *queuedUpload);
+        co_return result;
+    }
+}
+
+template <class T>
+QCoro::Task<T> SqliteSyncDatabase::read(std::function<T(SqliteConnection &)> job)
+{
+    ensureOpen();
+    SqlWorkerCall<T> call(*readers_, this, std::move(job));
+    co_return co_await call;
+}
+
+} // namespace mosalo

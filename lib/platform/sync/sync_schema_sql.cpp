@@ -1,0 +1,270 @@
+#include "platform/sync/sync_schema_sql.h"
+
+#include <QRegularExpression>
+
+namespace mosalo::sync_sql {
+
+namespace {
+
+const std::string kDataPrefix = "ps_data__";
+const std::string kLocalDataPrefix = "ps_data_local__";
+
+bool isIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]{0,127}")));
+    return pattern.match(name).hasMatch();
+}
+
+const char *sqlType(SyncColumnType type)
+{
+    switch (type) {
+    case SyncColumnType::integer:
+        return "INTEGER";
+    case SyncColumnType::real:
+        return "REAL";
+    case SyncColumnType::text:
+        break;
+    }
+    return "TEXT";
+}
+
+std::string quoted(const QString &name)
+{
+    return "\"" + name.toStdString() + "\"";
+}
+
+std::string literal(const QString &text)
+{
+    return "'" + text.toStdString() + "'";
+}
+
+// The value of a new column as the view will read it back: text columns always hold text
+// (concatenation also drops a JSON subtype, so a json() value is stored as its text), numbers
+// hold numbers. The stored row and the uploaded change then agree with what a read gives.
+std::string normalised(const std::string &ref, SyncColumnType type)
+{
+    switch (type) {
+    case SyncColumnType::integer:
+        return "CAST(" + ref + " AS INTEGER)";
+    case SyncColumnType::real:
+        return "CAST(" + ref + " AS REAL)";
+    case SyncColumnType::text:
+        break;
+    }
+    return "(CAST(" + ref + " AS TEXT) || '')";
+}
+
+std::string rowObject(const SyncTable &table, const std::string &row)
+{
+    std::string sql = "json_object(";
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const auto &column = table.columns[i];
+        if (i > 0)
+            sql += ", ";
+        sql += literal(column.name) + ", " + normalised(row + "." + quoted(column.name), column.type);
+    }
+    return sql + ")";
+}
+
+// The columns whose value changed; a column set to NULL stays in as null.
+std::string changedColumns(const SyncTable &table)
+{
+    std::string sql = "json_remove(" + rowObject(table, "NEW");
+    for (const auto &column : table.columns) {
+        const std::string name = quoted(column.name);
+        // '$[0]' names nothing in an object, so unchanged columns are the only ones removed.
+        sql += ", CASE WHEN " + normalised("NEW." + name, column.type) + " IS OLD." + name
+               + " THEN '$." + name + "' ELSE '$[0]' END";
+    }
+    return sql + ")";
+}
+
+std::string markLocalWrite(const SyncTable &table, const std::string &idRef)
+{
+    // Written without conflict clauses: the conflict policy of the statement on the view
+    // (INSERT OR REPLACE, OR IGNORE) applies to every statement of the trigger.
+    const std::string type = literal(table.name);
+    return "INSERT INTO ps_updated_rows(row_type, row_id) SELECT " + type + ", " + idRef
+           + " WHERE NOT EXISTS (SELECT 1 FROM ps_updated_rows WHERE row_type = " + type
+           + " AND row_id = " + idRef + ");\n"
+           + "UPDATE ps_buckets SET target_op = " + std::to_string(kMaxOpId)
+           + ", last_op = 0 WHERE name = '$local';\n"
+             "INSERT INTO ps_buckets(name, last_op, target_op) SELECT '$local', 0, "
+           + std::to_string(kMaxOpId)
+           + " WHERE NOT EXISTS (SELECT 1 FROM ps_buckets WHERE name = '$local');\n";
+}
+
+std::string queueChange(const SyncTable &table, const char *op, const std::string &idRef,
+                        const std::string &data, const std::string &condition)
+{
+    std::string entry = "json_object('op', '" + std::string(op) + "', 'type', "
+                        + literal(table.name) + ", 'id', " + idRef;
+    if (!data.empty())
+        entry += ", 'data', " + data;
+    entry += ")";
+    return "INSERT INTO ps_crud(tx_id, data) SELECT current_tx, " + entry
+           + " FROM ps_tx WHERE id = 1" + condition + ";\n";
+}
+
+std::string tableObjects(const SyncTable &table)
+{
+    const std::string name = quoted(table.name);
+    const std::string storage = quoted(QString::fromStdString(storageTable(table)));
+    const std::string triggerBase = "ps_view_" + table.name.toStdString();
+    std::string sql;
+    sql += "CREATE TABLE IF NOT EXISTS " + storage
+           + "(id TEXT PRIMARY KEY NOT NULL, data TEXT);\n";
+
+    sql += "CREATE VIEW " + name + " AS SELECT id";
+    for (const auto &column : table.columns) {
+        sql += ", CAST(json_extract(data, '$." + quoted(column.name) + "') AS "
+               + sqlType(column.type) + ") AS " + quoted(column.name);
+    }
+    sql += " FROM " + storage + ";\n";
+
+    const bool synced = !table.localOnly;
+    const std::string newId = "CAST(NEW.id AS TEXT)";
+
+    sql += "CREATE TRIGGER \"" + triggerBase + "_insert\" INSTEAD OF INSERT ON " + name
+           + " FOR EACH ROW BEGIN\n"
+             "SELECT RAISE(FAIL, 'id is required') WHERE NEW.id IS NULL;\n"
+             "INSERT INTO "
+           + storage + "(id, data) VALUES (" + newId + ", " + rowObject(table, "NEW") + ");\n";
+    if (synced) {
+        // changes() is 0 when the statement's OR IGNORE skipped the row: nothing to upload.
+        sql += queueChange(table,
+                           "PUT",
+                           newId,
+                           "json_patch('{}', " + rowObject(table, "NEW") + ")",
+                           " AND changes() > 0");
+        sql += markLocalWrite(table, newId);
+    }
+    sql += "END;\n";
+
+    sql += "CREATE TRIGGER \"" + triggerBase + "_update\" INSTEAD OF UPDATE ON " + name
+           + " FOR EACH ROW BEGIN\n"
+             "SELECT RAISE(FAIL, 'Cannot update id') WHERE OLD.id IS NOT NEW.id;\n"
+             "UPDATE "
+           + storage + " SET data = " + rowObject(table, "NEW") + " WHERE id = OLD.id;\n";
+    if (synced) {
+        // An update that changes nothing queues nothing.
+        sql += queueChange(table,
+                           "PATCH",
+                           "OLD.id",
+                           "json(" + changedColumns(table) + ")",
+                           " AND " + changedColumns(table) + " != '{}'");
+        sql += markLocalWrite(table, "OLD.id");
+    }
+    sql += "END;\n";
+
+    sql += "CREATE TRIGGER \"" + triggerBase + "_delete\" INSTEAD OF DELETE ON " + name
+           + " FOR EACH ROW BEGIN\n"
+             "DELETE FROM "
+           + storage + " WHERE id = OLD.id;\n";
+    if (synced) {
+        sql += queueChange(table, "DELETE", "OLD.id", {}, {});
+        sql += markLocalWrite(table, "OLD.id");
+    }
+    sql += "END;\n";
+    return sql;
+}
+
+} // namespace
+
+void validateSchema(const SyncSchema &schema)
+{
+    for (const auto &table : schema.tables) {
+        if (!isIdentifier(table.name) || table.name.startsWith(QStringLiteral("ps_"))
+            || table.name.startsWith(QStringLiteral("sqlite_")))
+            throw SqlError("The table name " + table.name.toStdString() + " is not allowed");
+        for (const auto &column : table.columns) {
+            if (!isIdentifier(column.name))
+                throw SqlError("The column name " + column.name.toStdString() + " of "
+                               + table.name.toStdString() + " is not allowed");
+            if (column.name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
+                throw SqlError("The table " + table.name.toStdString()
+                               + " declares id, which every table has already");
+        }
+    }
+}
+
+std::string bookkeepingTables()
+{
+    return R"SQL(
+CREATE TABLE IF NOT EXISTS ps_buckets(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  last_applied_op INTEGER NOT NULL DEFAULT 0,
+  last_op INTEGER NOT NULL DEFAULT 0,
+  target_op INTEGER NOT NULL DEFAULT 0,
+  add_checksum INTEGER NOT NULL DEFAULT 0,
+  op_checksum INTEGER NOT NULL DEFAULT 0,
+  pending_delete INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS ps_oplog(
+  bucket INTEGER NOT NULL,
+  op_id INTEGER NOT NULL,
+  row_type TEXT,
+  row_id TEXT,
+  key TEXT,
+  data TEXT,
+  hash INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS ps_oplog_key ON ps_oplog(bucket, key);
+CREATE INDEX IF NOT EXISTS ps_oplog_row ON ps_oplog(row_type, row_id);
+CREATE INDEX IF NOT EXISTS ps_oplog_op ON ps_oplog(bucket, op_id);
+CREATE TABLE IF NOT EXISTS ps_updated_rows(
+  row_type TEXT NOT NULL,
+  row_id TEXT NOT NULL,
+  PRIMARY KEY(row_type, row_id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS ps_untyped(
+  type TEXT NOT NULL,
+  id TEXT NOT NULL,
+  data TEXT,
+  PRIMARY KEY(type, id));
+CREATE TABLE IF NOT EXISTS ps_crud(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  data TEXT,
+  tx_id INTEGER);
+CREATE TABLE IF NOT EXISTS ps_tx(
+  id INTEGER PRIMARY KEY NOT NULL,
+  current_tx INTEGER,
+  next_tx INTEGER NOT NULL);
+INSERT OR IGNORE INTO ps_tx(id, current_tx, next_tx) VALUES (1, NULL, 1);
+CREATE TABLE IF NOT EXISTS ps_kv(
+  key TEXT PRIMARY KEY NOT NULL,
+  value BLOB);
+CREATE TABLE IF NOT EXISTS ps_sync_state(
+  priority INTEGER NOT NULL PRIMARY KEY,
+  last_synced_at TEXT NOT NULL);
+)SQL";
+}
+
+std::string schemaObjects(const SyncSchema &schema)
+{
+    std::string sql;
+    for (const auto &table : schema.tables) {
+        const std::string base = "ps_view_" + table.name.toStdString();
+        sql += "DROP TRIGGER IF EXISTS \"" + base + "_insert\";\n";
+        sql += "DROP TRIGGER IF EXISTS \"" + base + "_update\";\n";
+        sql += "DROP TRIGGER IF EXISTS \"" + base + "_delete\";\n";
+        sql += "DROP VIEW IF EXISTS " + quoted(table.name) + ";\n";
+        sql += tableObjects(table);
+    }
+    return sql;
+}
+
+std::string storageTable(const SyncTable &table)
+{
+    return (table.localOnly ? kLocalDataPrefix : kDataPrefix) + table.name.toStdString();
+}
+
+std::string watchedName(const std::string &sqliteTable)
+{
+    if (sqliteTable.starts_with(kLocalDataPrefix))
+        return sqliteTable.substr(kLocalDataPrefix.size());
+    if (sqliteTable.starts_with(kDataPrefix))
+        return sqliteTable.substr(kDataPrefix.size());
+    return sqliteTable;
+}
+
+} // namespace mosalo::sync_sql

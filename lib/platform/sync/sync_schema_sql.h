@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/sync/sync_types.h"
+
+#include <optional>
+#include <string>
+
+namespace mosalo {
+
+// The SQL that lays out a sync database: the client's own tables, and for every table of the
+// schema a storage table `ps_data__T(id, data)` (`ps_data_local__T` for local-only tables), a
+// view `T` with one typed column per schema column and INSTEAD OF triggers that write the
+// storage table and queue the change for upload in the same statement.
+//
+// These names are stored in every database file; changing them breaks existing files.
+namespace sync_sql {
+
+inline constexpr const char *kLocalBucket = "$local";
+inline constexpr qint64 kMaxOpId = 9223372036854775807LL;
+inline constexpr qint64 kFullSyncPriority = 2147483647LL;
+
+// Throws SqlError when a table or column name is not a plain identifier (they become part of
+// SQL text and JSON paths) or when a table declares the column `id`.
+void validateSchema(const SyncSchema &schema);
+
+// The client's bookkeeping tables; safe to run on every open.
+std::string bookkeepingTables();
+
+// Drops and re-creates the views and triggers of the schema and creates missing storage
+// tables; safe to run on every open.
+std::string schemaObjects(const SyncSchema &schema);
+
+std::string storageTable(const SyncTable &table);
+
+// The table name a watch reports for a table SQLite names: `ps_data__T` and
+// `ps_data_local__T` become `T`, other names stay as they are.
+std::string watchedName(const std::string &sqliteTable);
+
+} // namespace sync_sql
+} // namespace mosalo

@@ -1,0 +1,412 @@
+#include "platform/sync/sqlite_sync_database.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+#include "test_schema.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace mosalo;
+using namespace std::chrono_literals;
+using test::awaitTask;
+
+#define COMPARE_JSON(actual, expected)                                                           \
+    QVERIFY2((actual) == (expected), (Json(actual).dump() + " != " + Json(expected).dump()).c_str())
+
+namespace {
+
+// Collects a watch's deliveries.
+struct WatchLog {
+    std::vector<SqlRows> deliveries;
+    std::vector<QString> errors;
+    void attach(SqlWatch *watch)
+    {
+        QObject::connect(watch, &SqlWatch::resultsChanged, watch, [this](const SqlRows &rows) {
+            deliveries.push_back(rows);
+        });
+        QObject::connect(watch, &SqlWatch::errorOccurred, watch, [this](const QString &message) {
+            errors.push_back(message);
+        });
+    }
+};
+
+std::vector<std::string> names(const SqlRows &rows)
+{
+    std::vector<std::string> result;
+    for (const auto &row : rows)
+        result.push_back(row.at("name").get<std::string>());
+    return result;
+}
+
+Json queuedEntry(const SqlRow &row)
+{
+    return Json::parse(row.at("data").get<std::string>());
+}
+
+} // namespace
+
+class SqliteSyncDatabaseTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<SqliteSyncDatabase> db_;
+
+    QString path() const { return dir_->filePath(QStringLiteral("powersync-test.db")); }
+
+    std::unique_ptr<SqliteSyncDatabase> open()
+    {
+        SqliteSyncOptions options;
+        options.retryDelay = 50ms;
+        auto db = std::make_unique<SqliteSyncDatabase>(path(), test::syncTestSchema(), options);
+        awaitTask(db->initialize());
+        return db;
+    }
+
+    SqlRows queue() { return awaitTask(db_->getAll(QStringLiteral("SELECT * FROM ps_crud ORDER BY id"))); }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        db_ = open();
+    }
+
+    void cleanup()
+    {
+        if (db_ && !db_->isClosed())
+            awaitTask(db_->close());
+        db_.reset();
+        dir_.reset();
+    }
+
+    void mapsValuesBetweenJsonAndColumns()
+    {
+        awaitTask(db_->execute(
+            QStringLiteral("INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
+            {"p1", "Sunset", true, 3, nullptr}));
+        const SqlRow row = awaitTask(db_->get(QStringLiteral("SELECT * FROM projects WHERE id = ?"), {"p1"}));
+        QCOMPARE(row.dump(), std::string(R"({"id":"p1","name":"Sunset","count":1,"price":3.0,"notes":null})"));
+        QVERIFY(row.at("count").is_number_integer());
+        QVERIFY(row.at("price").is_number_float());
+
+        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET name = ?, price = ? WHERE id = ?"),
+                               {42, 2.25, "p1"}));
+        const SqlRow changed = awaitTask(db_->get(QStringLiteral("SELECT name, price FROM projects")));
+        COMPARE_JSON(changed.at("name"), Json("42"));
+        COMPARE_JSON(changed.at("price"), Json(2.25));
+    }
+
+    void getWithoutRowFailsAndGetOptionalGivesNothing()
+    {
+        QVERIFY_THROWS_EXCEPTION(SqlNoRowError,
+                                 awaitTask(db_->get(QStringLiteral("SELECT * FROM projects WHERE id = ?"), {"none"})));
+        QVERIFY(!awaitTask(db_->getOptional(QStringLiteral("SELECT * FROM projects"))).has_value());
+    }
+
+    void sqlErrorCarriesSqliteMessage()
+    {
+        try {
+            awaitTask(db_->execute(QStringLiteral("SELECT * FROM nowhere")));
+            QFAIL("the statement should have failed");
+        } catch (const SqlError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("no such table: nowhere")),
+                     error.what());
+        }
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'a')")));
+        QVERIFY_THROWS_EXCEPTION(SqlError,
+                                 awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'b')"))));
+        QVERIFY_THROWS_EXCEPTION(SqlError,
+                                 awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (label) VALUES ('no id')"))));
+    }
+
+    void queuesPutPatchAndDeleteInCommitOrder()
+    {
+        awaitTask(db_->execute(
+            QStringLiteral("INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
+            {"p1", "Sunset", 3, 9.5, nullptr}));
+        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET count = ?, notes = ? WHERE id = ?"),
+                               {4, "glued", "p1"}));
+        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET price = NULL, name = 'Sunset' WHERE id = ?"),
+                               {"p1"}));
+        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET count = 4 WHERE id = ?"), {"p1"}));
+        awaitTask(db_->execute(QStringLiteral("DELETE FROM projects WHERE id = ?"), {"p1"}));
+
+        const SqlRows rows = queue();
+        QCOMPARE(rows.size(), size_t(4));
+        QCOMPARE(queuedEntry(rows[0]).dump(),
+                 std::string(R"({"op":"PUT","type":"projects","id":"p1","data":{"name":"Sunset","count":3,"price":9.5}})"));
+        QCOMPARE(queuedEntry(rows[1]).dump(),
+                 std::string(R"({"op":"PATCH","type":"projects","id":"p1","data":{"count":4,"notes":"glued"}})"));
+        QCOMPARE(queuedEntry(rows[2]).dump(),
+                 std::string(R"({"op":"PATCH","type":"projects","id":"p1","data":{"price":null}})"));
+        QCOMPARE(queuedEntry(rows[3]).dump(), std::string(R"({"op":"DELETE","type":"projects","id":"p1"})"));
+        // One transaction id per write transaction, increasing.
+        QVERIFY(rows[0].at("tx_id").get<qint64>() < rows[1].at("tx_id").get<qint64>());
+    }
+
+    void insertOrReplaceReplacesTheRowAndQueuesAPut()
+    {
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name, count) VALUES ('p1', 'Old', 1)")));
+        awaitTask(db_->execute(QStringLiteral("INSERT OR REPLACE INTO projects (id, name) VALUES ('p1', 'New')")));
+        awaitTask(db_->execute(QStringLiteral("INSERT OR IGNORE INTO projects (id, name) VALUES ('p1', 'Ignored')")));
+        const SqlRows rows = awaitTask(db_->getAll(QStringLiteral("SELECT id, name, count FROM projects")));
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0].dump(), std::string(R"({"id":"p1","name":"New","count":null})"));
+        const SqlRows queued = queue();
+        QCOMPARE(queued.size(), size_t(2)); // the ignored insert queued nothing
+        QCOMPARE(queuedEntry(queued[1]).dump(),
+                 std::string(R"({"op":"PUT","type":"projects","id":"p1","data":{"name":"New"}})"));
+    }
+
+    void localOnlyTablesNeverQueue()
+    {
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO drafts (id, body) VALUES ('d', 'text')")));
+        awaitTask(db_->execute(QStringLiteral("UPDATE drafts SET body = 'more' WHERE id = 'd'")));
+        const SqlRow draft = awaitTask(db_->get(QStringLiteral("SELECT body FROM drafts")));
+        COMPARE_JSON(draft.at("body"), Json("more"));
+        QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(0));
+    }
+
+    void transactionCommitsAndQueuesWithOneTransactionId()
+    {
+        const int result = awaitTask(db_->writeTransaction([](SqlTransaction &tx) {
+            tx.execute(QStringLiteral("INSERT INTO tags (id, label, position) VALUES ('a', 'A', 1)"));
+            tx.execute(QStringLiteral("INSERT INTO tags (id, label, position) VALUES ('b', 'B', 2)"));
+            return static_cast<int>(tx.get(QStringLiteral("SELECT count(*) AS n FROM tags")).at("n").get<qint64>());
+        }));
+        QCOMPARE(result, 2);
+        const SqlRows queued = queue();
+        QCOMPARE(queued.size(), size_t(2));
+        COMPARE_JSON(queued[0].at("tx_id"), queued[1].at("tx_id"));
+    }
+
+    void rolledBackTransactionLeavesNothingAndRethrows()
+    {
+        try {
+            awaitTask(db_->writeTransaction([](SqlTransaction &tx) {
+                tx.execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('a', 'A')"));
+                throw std::runtime_error("changed my mind");
+            }));
+            QFAIL("the transaction should have failed");
+        } catch (const std::runtime_error &error) {
+            QCOMPARE(std::string(error.what()), std::string("changed my mind"));
+        }
+        QCOMPARE(awaitTask(db_->getAll(QStringLiteral("SELECT * FROM tags"))).size(), size_t(0));
+        QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(0));
+    }
+
+    void writesRunInCallOrder()
+    {
+        std::vector<QCoro::Task<SqlRows>> writes;
+        for (int i = 0; i < 40; ++i) {
+            writes.push_back(db_->execute(QStringLiteral("INSERT OR REPLACE INTO tags (id, label, position) VALUES ('t', ?, ?)"),
+                                          {"label " + std::to_string(i), i}));
+        }
+        for (auto &write : writes)
+            awaitTask(std::move(write));
+        const SqlRow row = awaitTask(db_->get(QStringLiteral("SELECT label FROM tags")));
+        COMPARE_JSON(row.at("label"), Json("label 39"));
+        const SqlRows queued = queue();
+        QCOMPARE(queued.size(), size_t(40));
+        for (int i = 0; i < 40; ++i)
+            COMPARE_JSON(queuedEntry(queued[i]).at("data").at("label"), Json("label " + std::to_string(i)));
+    }
+
+    void watchDeliversAtOnceAndAfterCommitsToItsTables()
+    {
+        auto watch = db_->watch(QStringLiteral("SELECT name FROM projects ORDER BY name"));
+        WatchLog log;
+        log.attach(watch.get());
+        QTRY_COMPARE(log.deliveries.size(), size_t(1));
+        QVERIFY(log.deliveries[0].empty());
+
+        // A write to another table does not re-run the watch: the next delivery already has
+        // the later write to its own table.
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'x')")));
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p1', 'A')")));
+        QTRY_COMPARE(log.deliveries.size(), size_t(2));
+        QCOMPARE(names(log.deliveries[1]), std::vector<std::string>{"A"});
+
+        // A rolled-back transaction does not re-run it either.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(db_->writeTransaction([](SqlTransaction &tx) {
+                                     tx.execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p2', 'B')"));
+                                     throw std::runtime_error("no");
+                                 })));
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p3', 'C')")));
+        QTRY_COMPARE(log.deliveries.size(), size_t(3));
+        QCOMPARE(names(log.deliveries[2]), (std::vector<std::string>{"A", "C"}));
+
+        // After cancel nothing more arrives, while a fresh watch sees the later write.
+        watch->cancel();
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p4', 'D')")));
+        auto probe = db_->watch(QStringLiteral("SELECT name FROM projects"));
+        WatchLog probeLog;
+        probeLog.attach(probe.get());
+        QTRY_COMPARE(probeLog.deliveries.size(), size_t(1));
+        QCOMPARE(probeLog.deliveries[0].size(), size_t(3));
+        QCoreApplication::processEvents();
+        QCOMPARE(log.deliveries.size(), size_t(3));
+        QVERIFY(log.errors.empty());
+    }
+
+    void watchMergesBurstsAndEndsWithTheLatestRows()
+    {
+        auto watch = db_->watch(QStringLiteral("SELECT count(*) AS n FROM tags"));
+        WatchLog log;
+        log.attach(watch.get());
+        QTRY_COMPARE(log.deliveries.size(), size_t(1));
+        std::vector<QCoro::Task<SqlRows>> writes;
+        for (int i = 0; i < 30; ++i)
+            writes.push_back(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"),
+                                          {std::to_string(i)}));
+        for (auto &write : writes)
+            awaitTask(std::move(write));
+        QTRY_VERIFY(log.deliveries.back().at(0).at("n") == Json(30));
+        QVERIFY(log.deliveries.size() <= 31);
+    }
+
+    void watchReportsErrorsAndGoesOn()
+    {
+        auto watch = db_->watch(QStringLiteral("SELECT 1 / 0 AS x, json_extract(name, '$[') AS broken FROM projects"));
+        WatchLog log;
+        log.attach(watch.get());
+        QTRY_COMPARE(log.deliveries.size(), size_t(1));
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p', 'x')")));
+        QTRY_COMPARE(log.errors.size(), size_t(1));
+        QVERIFY2(log.errors[0].contains(QStringLiteral("JSON"), Qt::CaseInsensitive), qPrintable(log.errors[0]));
+        awaitTask(db_->execute(QStringLiteral("DELETE FROM projects")));
+        QTRY_COMPARE(log.deliveries.size(), size_t(2));
+    }
+
+    void destroyedWatchGetsNoDelivery()
+    {
+        auto watch = db_->watch(QStringLiteral("SELECT * FROM projects"));
+        int deliveries = 0;
+        connect(watch.get(), &SqlWatch::resultsChanged, this, [&] { ++deliveries; });
+        watch.reset(); // before its first run has come back
+        auto probe = db_->watch(QStringLiteral("SELECT * FROM projects"));
+        WatchLog probeLog;
+        probeLog.attach(probe.get());
+        QTRY_COMPARE(probeLog.deliveries.size(), size_t(1));
+        QCOMPARE(deliveries, 0);
+    }
+
+    void crudBatchHandsOutTheQueueInOrderAndCompleteRemovesIt()
+    {
+        for (int i = 0; i < 5; ++i)
+            awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"), {std::to_string(i)}));
+        awaitTask(db_->execute(QStringLiteral("DELETE FROM tags WHERE id = '0'")));
+
+        auto batch = awaitTask(db_->getCrudBatch(4));
+        QVERIFY(batch.has_value());
+        QCOMPARE(batch->crud.size(), size_t(4));
+        QVERIFY(batch->haveMore);
+        QCOMPARE(batch->crud[0].op, CrudOp::put);
+        QCOMPARE(batch->crud[0].table, QStringLiteral("tags"));
+        QCOMPARE(batch->crud[0].id, QStringLiteral("0"));
+        COMPARE_JSON(*batch->crud[0].opData, Json({{"label", "x"}}));
+        QVERIFY(batch->crud[0].transactionId.has_value());
+
+        // Not completed: handed out again.
+        auto again = awaitTask(db_->getCrudBatch(4));
+        QVERIFY(again->crud == batch->crud);
+
+        awaitTask(batch->complete(std::nullopt));
+        auto rest = awaitTask(db_->getCrudBatch(4));
+        QCOMPARE(rest->crud.size(), size_t(2));
+        QVERIFY(!rest->haveMore);
+        QCOMPARE(rest->crud[1].op, CrudOp::remove);
+        QVERIFY(!rest->crud[1].opData.has_value());
+        awaitTask(rest->complete(QStringLiteral("17")));
+        QVERIFY(!awaitTask(db_->getCrudBatch()).has_value());
+        const SqlRow local = awaitTask(db_->get(QStringLiteral("SELECT target_op FROM ps_buckets WHERE name = '$local'")));
+        COMPARE_JSON(local.at("target_op"), Json(17));
+    }
+
+    void completeWithEntriesLeftKeepsTheTargetAtMax()
+    {
+        for (int i = 0; i < 3; ++i)
+            awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"), {std::to_string(i)}));
+        auto batch = awaitTask(db_->getCrudBatch(2));
+        awaitTask(batch->complete(QStringLiteral("5")));
+        const SqlRow local = awaitTask(db_->get(QStringLiteral("SELECT target_op FROM ps_buckets WHERE name = '$local'")));
+        COMPARE_JSON(local.at("target_op"), Json(9223372036854775807LL));
+        QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(1));
+    }
+
+    void keepsClientIdAndFilesAcrossReopen()
+    {
+        const QString id = db_->clientId();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(db_->currentStatus().hasSynced, std::optional<bool>(false));
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'x')")));
+        awaitTask(db_->close());
+        QVERIFY_THROWS_EXCEPTION(SqlError, awaitTask(db_->getAll(QStringLiteral("SELECT 1"))));
+        QVERIFY_THROWS_EXCEPTION(SqlError, awaitTask(db_->execute(QStringLiteral("SELECT 1"))));
+        db_ = open();
+        QCOMPARE(db_->clientId(), id);
+        QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(1));
+        const SqlRow mode = awaitTask(db_->get(QStringLiteral("PRAGMA journal_mode")));
+        COMPARE_JSON(mode.at("journal_mode"), Json("wal"));
+    }
+
+    void rejectsUserIdsThatAreNotPlainNames_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("firebase uid") << QStringLiteral("4fQx_a-9") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("path") << QStringLiteral("../other") << false;
+        QTest::newRow("slash") << QStringLiteral("a/b") << false;
+        QTest::newRow("newline") << QStringLiteral("abc\n") << false;
+        QTest::newRow("too long") << QString(129, QLatin1Char('a')) << false;
+    }
+
+    void rejectsUserIdsThatAreNotPlainNames()
+    {
+        QFETCH(QString, uid);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidSyncUserId(uid), valid);
+    }
+
+    void killedWriterLeavesRowsAndQueueInAgreement()
+    {
+        awaitTask(db_->close());
+        db_.reset();
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QStringLiteral(SYNC_CRASH_WRITER), {path()});
+        QVERIFY(writer.waitForStarted(10000));
+        QByteArray output;
+        // Let it write a few hundred rows, then kill it in the middle of its burst.
+        QTRY_VERIFY_WITH_TIMEOUT((output += writer.readAllStandardOutput()).contains("\n200\n"), 60000);
+        writer.kill();
+        QVERIFY(writer.waitForFinished(10000));
+
+        db_ = open();
+        const SqlRow integrity = awaitTask(db_->get(QStringLiteral("PRAGMA integrity_check")));
+        COMPARE_JSON(integrity.at("integrity_check"), Json("ok"));
+        const SqlRow agreement = awaitTask(db_->get(QStringLiteral(
+            "SELECT (SELECT count(*) FROM projects) AS projects, "
+            "(SELECT count(*) FROM tags) AS tags, "
+            "(SELECT count(*) FROM ps_crud WHERE json_extract(data, '$.type') = 'projects') AS queuedProjects, "
+            "(SELECT count(*) FROM ps_crud WHERE json_extract(data, '$.type') = 'tags') AS queuedTags, "
+            "(SELECT count(*) FROM projects p WHERE NOT EXISTS (SELECT 1 FROM ps_crud c WHERE "
+            "json_extract(c.data, '$.id') = p.id AND json_extract(c.data, '$.op') = 'PUT')) AS unqueued, "
+            "(SELECT count(*) FROM ps_crud c WHERE json_extract(c.data, '$.type') = 'tags' AND NOT EXISTS "
+            "(SELECT 1 FROM projects p WHERE p.id = json_extract(c.data, '$.id'))) AS halfTransactions")));
+        QVERIFY2(agreement.at("projects").get<qint64>() >= 200, agreement.dump().c_str());
+        COMPARE_JSON(agreement.at("projects"), agreement.at("queuedProjects"));
+        COMPARE_JSON(agreement.at("tags"), agreement.at("queuedTags"));
+        COMPARE_JSON(agreement.at("unqueued"), Json(0));
+        COMPARE_JSON(agreement.at("halfTransactions"), Json(0));
+    }
+};
+
+MOSALO_TEST(SqliteSyncDatabaseTest)
+#include "sqlite_sync_database_test.moc"
