@@ -4,6 +4,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/channel_registry.h"
 #include "platform/file_crash_reporter.h"
+#include "platform/sync/sqlite_sync_database.h"
 #include "services/mosa_shared_preferences.h"
 #include "sync/mosa_sync_connector.h"
 #include "sync/sync_database_service.h"
@@ -42,8 +43,8 @@ int main(int argc, char *argv[])
             return std::make_shared<mosalo::MosaSyncConnector>(
                 uid, mosalo::locator().get<mosalo::AuthClient>());
         },
-        [](const QString &, const mosalo::SyncSchema &) -> std::shared_ptr<mosalo::SyncDatabase> {
-            throw std::runtime_error("The sync client is not available");
+        [](const QString &path, const mosalo::SyncSchema &schema) {
+            return mosalo::openSqliteSyncDatabase(path, schema);
         }));
 
     mosalo::ChannelRegistry channels;
