@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace mosalo::sync_sql {
 
 namespace {
@@ -53,6 +55,13 @@ std::string normalised(const std::string &ref, SyncColumnType type)
         break;
     }
     return "(CAST(" + ref + " AS TEXT) || '')";
+}
+
+// How the view reads a column out of the stored row.
+std::string columnValue(const SyncColumn &column)
+{
+    return "CAST(json_extract(data, '$." + quoted(column.name) + "') AS " + sqlType(column.type)
+           + ")";
 }
 
 std::string rowObject(const SyncTable &table, const std::string &row)
@@ -117,11 +126,24 @@ std::string tableObjects(const SyncTable &table)
            + "(id TEXT PRIMARY KEY NOT NULL, data TEXT);\n";
 
     sql += "CREATE VIEW " + name + " AS SELECT id";
-    for (const auto &column : table.columns) {
-        sql += ", CAST(json_extract(data, '$." + quoted(column.name) + "') AS "
-               + sqlType(column.type) + ") AS " + quoted(column.name);
-    }
+    for (const auto &column : table.columns)
+        sql += ", " + columnValue(column) + " AS " + quoted(column.name);
     sql += " FROM " + storage + ";\n";
+
+    // Over the very expressions the view reads, so that a query on the view can use them.
+    for (const auto &index : table.indexes) {
+        sql += "CREATE INDEX IF NOT EXISTS "
+               + quoted(QString::fromStdString(storageTable(table)) + QStringLiteral("__")
+                        + index.name)
+               + " ON " + storage + "(";
+        for (size_t i = 0; i < index.columns.size(); ++i) {
+            const auto column = std::find_if(table.columns.begin(),
+                                             table.columns.end(),
+                                             [&](const SyncColumn &c) { return c.name == index.columns[i]; });
+            sql += (i > 0 ? ", " : "") + columnValue(*column);
+        }
+        sql += ");\n";
+    }
 
     const bool synced = !table.localOnly;
     const std::string newId = "CAST(NEW.id AS TEXT)";
@@ -185,6 +207,20 @@ void validateSchema(const SyncSchema &schema)
             if (column.name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
                 throw SqlError("The table " + table.name.toStdString()
                                + " declares id, which every table has already");
+        }
+        for (const auto &index : table.indexes) {
+            if (!isIdentifier(index.name) || index.columns.empty())
+                throw SqlError("The index name " + index.name.toStdString() + " of "
+                               + table.name.toStdString() + " is not allowed");
+            for (const auto &name : index.columns) {
+                const bool known = std::any_of(table.columns.begin(),
+                                               table.columns.end(),
+                                               [&](const SyncColumn &c) { return c.name == name; });
+                if (!known)
+                    throw SqlError("The index " + index.name.toStdString() + " of "
+                                   + table.name.toStdString() + " names the unknown column "
+                                   + name.toStdString());
+            }
         }
     }
 }
