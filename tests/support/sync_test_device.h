@@ -9,8 +9,9 @@
 #include "sync/sync_schema.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -21,6 +22,15 @@
 
 namespace mosalo::test {
 
+// Runs the event loop for `duration`. Unlike QTest::qWait it never sleeps, so the sync client's
+// replies and timers are handled as they come, as in the program.
+inline void pauseFor(std::chrono::milliseconds duration)
+{
+    QEventLoop pause;
+    QTimer::singleShot(duration, &pause, &QEventLoop::quit);
+    pause.exec();
+}
+
 // Runs the event loop until `condition` holds or `limit` has passed; says whether it held.
 inline bool eventually(const std::function<bool()> &condition,
     std::chrono::milliseconds limit = std::chrono::seconds(5))
@@ -30,7 +40,7 @@ inline bool eventually(const std::function<bool()> &condition,
     while (!condition()) {
         if (timer.elapsed() > limit.count())
             return false;
-        QTest::qWait(5);
+        pauseFor(std::chrono::milliseconds(5));
     }
     return true;
 }
