@@ -1,9 +1,9 @@
 // Writing and reading the JSON form of a large collection: 5,000 kits, each with 40 work
 // sessions, 30 colours and 10 progress photos.
 #include "bench_kits.h"
+#include "bench_main.h"
 #include "models/project.h"
 #include "utils/json.h"
-#include "utils/local_time_zone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,11 +68,5 @@ BENCHMARK(writeJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(readJson)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
-    mosalo::pinLocalTimeZone(); // as the program does
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mosalo::runBenchmarks(argc, argv);
 }

@@ -2,9 +2,9 @@
 // work sessions, 30 colours and 10 progress photos. Measures opening the file until the first
 // result of the kits watch, and one whole-row update until that watch delivers again.
 #include "bench_kits.h"
+#include "bench_main.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "utils/json.h"
-#include "utils/local_time_zone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -208,12 +208,6 @@ BENCHMARK(updateUntilRedelivery)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    mosalo::pinLocalTimeZone(); // as the program does
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mosalo::runBenchmarks(argc, argv);
 }

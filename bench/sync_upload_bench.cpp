@@ -1,14 +1,12 @@
 // The upload road end to end: 10,000 kit rows queued on one device are uploaded through the real
 // connector to the stand-in in-process, until the queue is empty. Each round starts with a new
 // stand-in and a new device; queueing the rows is not timed.
+#include "bench_main.h"
 #include "support/auth_server_fixture.h"
 #include "support/await_task.h"
 #include "support/sync_test_device.h"
-#include "sync_store.h"
 #include "sync/sync_schema.h"
-#include "utils/local_time_zone.h"
-
-#include <benchmark/benchmark.h>
+#include "sync_store.h"
 
 #include <QApplication>
 
@@ -66,12 +64,6 @@ BENCHMARK(uploadUntilQueueEmpty)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    mosalo::pinLocalTimeZone(); // as the program does
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mosalo::runBenchmarks(argc, argv);
 }

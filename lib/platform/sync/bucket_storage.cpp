@@ -223,7 +223,7 @@ void BucketStorage::clearAll(SqliteConnection &db) const
         db.query(sql);
     for (const auto &table : allStorage_) {
         db.query("DELETE FROM \"" + table + "\"");
-        // A DELETE without WHERE skips the update hook; the watches must still hear of it.
+        // Watches re-read a cleared table as a whole rather than row by row.
         db.noteChanged(table);
     }
     db.noteChanged("ps_crud");

@@ -1,5 +1,8 @@
 #include "platform/sync/sqlite_connection.h"
 
+// The pre-update hook also reports rows that REPLACE deletes and rows of a DELETE without WHERE,
+// which the plain update hook misses; Debian's SQLite is built with it.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
 #include <QFile>
@@ -82,7 +85,7 @@ SqliteConnection::SqliteConnection(const QString &path, bool create)
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 10000);
-    sqlite3_update_hook(db_, &SqliteConnection::noteUpdate, this);
+    sqlite3_preupdate_hook(db_, &SqliteConnection::noteUpdate, this);
 }
 
 SqliteConnection::~SqliteConnection()
@@ -104,12 +107,30 @@ int SqliteConnection::authorize(void *self, int action, const char *a, const cha
     return SQLITE_OK;
 }
 
-void SqliteConnection::noteUpdate(void *self, int op, const char *, const char *table, long long)
+void SqliteConnection::noteUpdate(void *self,
+                                  sqlite3 *,
+                                  int op,
+                                  const char *,
+                                  const char *table,
+                                  long long oldRowid,
+                                  long long newRowid)
 {
     auto *connection = static_cast<SqliteConnection *>(self);
     connection->changedTables_.emplace(table);
     if (op == SQLITE_INSERT)
         connection->insertedTables_.emplace(table);
+    auto &rows = connection->changedRows_;
+    if (rows.overflowed.contains(table))
+        return;
+    auto &ids = rows.rowids[table];
+    if (op != SQLITE_INSERT)
+        ids.push_back(oldRowid);
+    if (op != SQLITE_DELETE && (op == SQLITE_INSERT || newRowid != oldRowid))
+        ids.push_back(newRowid);
+    if (ids.size() > kMaxTrackedRows) {
+        rows.rowids.erase(table);
+        rows.overflowed.emplace(table);
+    }
 }
 
 void SqliteConnection::fail(int code, const std::string &context) const
@@ -129,6 +150,11 @@ SqliteConnection::Prepared &SqliteConnection::prepare(const std::string &sql)
             sqlite3_finalize(prepared.statement);
         cache_.clear();
     }
+    return cache_.emplace(sql, prepareStatement(sql)).first->second;
+}
+
+SqliteConnection::Prepared SqliteConnection::prepareStatement(const std::string &sql)
+{
     Prepared prepared;
     collectingReads_ = &prepared.readTables;
     sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
@@ -148,7 +174,7 @@ SqliteConnection::Prepared &SqliteConnection::prepare(const std::string &sql)
         if (!seen.insert(prepared.columnNames.back()).second)
             prepared.uniqueColumns = false;
     }
-    return cache_.emplace(sql, std::move(prepared)).first->second;
+    return prepared;
 }
 
 SqlRows SqliteConnection::query(const std::string &sql, const SqlParams &params)
@@ -162,6 +188,33 @@ SqlRows SqliteConnection::query(const std::string &sql, const SqlParams &params,
 {
     Prepared &prepared = prepare(sql);
     readTables = prepared.readTables;
+    return run(prepared, params);
+}
+
+SqlRows SqliteConnection::queryOnce(const std::string &sql,
+                                    const SqlParams &params,
+                                    std::set<std::string> &readTables)
+{
+    Prepared prepared = prepareStatement(sql);
+    struct Finalize {
+        sqlite3_stmt *statement;
+        ~Finalize() { sqlite3_finalize(statement); }
+    } finalize{prepared.statement};
+    readTables = prepared.readTables;
+    return run(prepared, params);
+}
+
+std::vector<std::string> SqliteConnection::opcodes(const std::string &sql, const SqlParams &params)
+{
+    std::set<std::string> tables;
+    std::vector<std::string> names;
+    for (const auto &row : queryOnce("EXPLAIN " + sql, params, tables))
+        names.push_back(row.at("opcode").get<std::string>());
+    return names;
+}
+
+SqlRows SqliteConnection::run(Prepared &prepared, const SqlParams &params)
+{
     sqlite3_stmt *statement = prepared.statement;
     struct Reset {
         sqlite3_stmt *statement;
@@ -218,6 +271,11 @@ void SqliteConnection::exec(const std::string &sql)
 std::set<std::string> SqliteConnection::takeChangedTables()
 {
     return std::exchange(changedTables_, {});
+}
+
+SqliteConnection::ChangedRows SqliteConnection::takeChangedRows()
+{
+    return std::exchange(changedRows_, {});
 }
 
 bool SqliteConnection::inTransaction() const

@@ -5,9 +5,11 @@
 #include <QString>
 
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -30,22 +32,42 @@ public:
     SqlRows query(const std::string &sql, const SqlParams &params = {});
     // The same, also giving the tables the statement reads (learnt when it was prepared).
     SqlRows query(const std::string &sql, const SqlParams &params, std::set<std::string> &readTables);
+    // Like query(), without keeping the statement prepared (for one-off statement texts).
+    SqlRows queryOnce(const std::string &sql, const SqlParams &params, std::set<std::string> &readTables);
+    // The operations of the statement's program, in order (EXPLAIN).
+    std::vector<std::string> opcodes(const std::string &sql, const SqlParams &params);
     // Runs one or more statements without parameters; throws SqlError.
     void exec(const std::string &sql);
 
-    // Tables whose rows changed since the last call, as SQLite's update hook reported them.
-    // Tables without rowid are not reported.
+    // Row ids changed per table since forgetChanges(); a table with more changes than the
+    // limit is reported in `overflowed` instead.
+    struct ChangedRows {
+        std::map<std::string, std::vector<qint64>> rowids;
+        std::set<std::string> overflowed;
+    };
+    ChangedRows takeChangedRows();
+    static constexpr size_t kMaxTrackedRows = 512;
+
+    // Tables whose rows changed since the last call, as SQLite's pre-update hook reported
+    // them.
     std::set<std::string> takeChangedTables();
     // Whether rows were inserted into `table` since the last forgetChanges().
     [[nodiscard]] bool inserted(const std::string &table) const
     {
         return insertedTables_.contains(table);
     }
-    void noteChanged(const std::string &table) { changedTables_.insert(table); }
+    // Marks a table as changed in ways the hook does not report row by row.
+    void noteChanged(const std::string &table)
+    {
+        changedTables_.insert(table);
+        changedRows_.rowids.erase(table);
+        changedRows_.overflowed.insert(table);
+    }
     void forgetChanges()
     {
         changedTables_.clear();
         insertedTables_.clear();
+        changedRows_ = {};
     }
 
     [[nodiscard]] bool inTransaction() const;
@@ -60,6 +82,8 @@ private:
         bool uniqueColumns = true;
     };
     Prepared &prepare(const std::string &sql);
+    Prepared prepareStatement(const std::string &sql);
+    SqlRows run(Prepared &prepared, const SqlParams &params);
     [[noreturn]] void fail(int code, const std::string &context = {}) const;
 
     sqlite3 *db_ = nullptr;
@@ -68,10 +92,17 @@ private:
     std::set<std::string> *collectingReads_ = nullptr;
     std::set<std::string> changedTables_;
     std::set<std::string> insertedTables_;
+    ChangedRows changedRows_;
     static constexpr size_t kMaxCachedStatements = 96;
 
     static int authorize(void *self, int action, const char *a, const char *b, const char *, const char *);
-    static void noteUpdate(void *self, int op, const char *, const char *table, long long);
+    static void noteUpdate(void *self,
+                           sqlite3 *,
+                           int op,
+                           const char *,
+                           const char *table,
+                           long long oldRowid,
+                           long long newRowid);
 };
 
 } // namespace mosalo

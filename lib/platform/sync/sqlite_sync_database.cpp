@@ -128,6 +128,121 @@ QCoro::Task<> completeBatch(QPointer<SqliteSyncDatabase> database,
     co_await pending;
 }
 
+
+// Operations of a program that scans one table in row order and turns each row into at most
+// one result row on its own. Anything else (sorting, grouping, limits, DISTINCT, temporary
+// tables, index lookups, subqueries run once) makes a watch re-run the whole query.
+const std::set<std::string> &plainScanOpcodes()
+{
+    static const std::set<std::string> opcodes = {
+        "Init",     "Transaction", "TableLock", "Goto",    "OpenRead", "Rewind",   "Column",
+        "Rowid",    "Function",    "PureFunc",  "Cast",    "Affinity", "Ne",       "Eq",
+        "Lt",       "Le",          "Gt",        "Ge",      "IsNull",   "NotNull",  "If",
+        "IfNot",    "IsTrue",      "Not",       "And",     "Or",       "BitAnd",   "BitOr",
+        "BitNot",   "ShiftLeft",   "ShiftRight", "Add",    "Subtract", "Multiply", "Divide",
+        "Remainder", "Concat",     "Integer",   "Int64",   "Real",     "String8",  "String",
+        "Null",     "Variable",    "Copy",      "SCopy",   "IntCopy",  "Move",     "ResultRow",
+        "Next",     "Halt",        "CollSeq",   "RealAffinity", "ZeroOrNull", "ColumnsUsed",
+        "Noop"};
+    return opcodes;
+}
+
+const SyncTable *scannedTable(SqliteConnection &db,
+                              const SyncSchema &schema,
+                              const std::string &sql,
+                              const SqlParams &params,
+                              const std::set<std::string> &tables)
+{
+    // SQLite names both the view and its storage table; nothing else may be read.
+    const SyncTable *scanned = nullptr;
+    for (const auto &table : schema.tables) {
+        if (tables.contains(sync_sql::storageTable(table)))
+            scanned = &table;
+    }
+    if (!scanned)
+        return nullptr;
+    for (const auto &name : tables) {
+        if (name != sync_sql::storageTable(*scanned) && name != scanned->name.toStdString())
+            return nullptr;
+    }
+    // The rewrite puts a WITH clause in front, which only a plain SELECT takes.
+    const QString text = QString::fromStdString(sql).trimmed();
+    if (!scanned || !text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        return nullptr;
+    int tablesOpened = 0;
+    for (const auto &opcode : db.opcodes(sql, params)) {
+        if (!plainScanOpcodes().contains(opcode))
+            return nullptr;
+        if (opcode == "OpenRead")
+            ++tablesOpened;
+    }
+    return tablesOpened == 1 ? scanned : nullptr;
+}
+
+// Takes the hidden row id column out of every row; absent when a row has none (the query
+// does not select every column of the table).
+std::optional<std::vector<qint64>> takeRowids(SqlRows &rows)
+{
+    std::vector<qint64> rowids;
+    rowids.reserve(rows.size());
+    bool complete = true;
+    for (auto &row : rows) {
+        auto &fields = row.get_ref<Json::object_t &>();
+        auto found = fields.find(sync_sql::kRowidColumn);
+        if (found == fields.end() || !found->second.is_number_integer()) {
+            complete = false;
+            continue;
+        }
+        rowids.push_back(found->second.get<qint64>());
+        fields.erase(found);
+    }
+    if (!complete)
+        return std::nullopt;
+    return rowids;
+}
+
+void runWatch(SqliteConnection &db,
+              SyncCommitLog &log,
+              const SyncSchema &schema,
+              const SqliteSyncDatabase::WatchRun &run,
+              SqliteSyncDatabase::WatchResult &result)
+{
+    try {
+        // One read transaction, its snapshot taken under the commit log's lock, so the result
+        // is known to hold exactly the commits up to result.snapshot.
+        result.snapshot = log.snapshot([&db] {
+            db.exec("BEGIN");
+            db.query("SELECT 1 FROM sqlite_master LIMIT 1");
+        });
+        if (run.scanned) {
+            std::optional<std::vector<qint64>> changed;
+            if (run.changedSince)
+                changed = log.changedRows(sync_sql::storageTable(*run.scanned), *run.changedSince, result.snapshot);
+            const std::string sql = sync_sql::shadowingWith(*run.scanned, changed ? &*changed : nullptr) + run.sql;
+            result.rows = changed ? db.queryOnce(sql, run.params, result.tables)
+                                  : db.query(sql, run.params, result.tables);
+            result.shadowed = true;
+            result.rowids = takeRowids(result.rows);
+            result.reread = std::move(changed);
+        } else {
+            result.rows = db.query(run.sql, run.params, result.tables);
+            if (run.checkShape)
+                result.scannable = scannedTable(db, schema, run.sql, run.params, result.tables);
+        }
+        db.exec("COMMIT");
+    } catch (const std::exception &error) {
+        result.error = QString::fromUtf8(error.what());
+        result.rows.clear();
+        if (db.inTransaction()) {
+            try {
+                db.exec("ROLLBACK");
+            } catch (const SqlError &) {
+                // Nothing was written; the read's own error is the one to report.
+            }
+        }
+    }
+}
+
 } // namespace
 
 SqliteSyncDatabase::SqliteSyncDatabase(QString path,
@@ -271,32 +386,16 @@ void SqliteSyncDatabase::forgetWatch(SqliteSyncWatch *watch)
     std::erase_if(watches_, [watch](const QPointer<SqliteSyncWatch> &w) { return !w || w == watch; });
 }
 
-void SqliteSyncDatabase::runWatchQuery(
-    std::string sql,
-    SqlParams params,
-    std::function<void(SqlRows, std::set<std::string>, std::optional<QString>)> done)
+void SqliteSyncDatabase::runWatchQuery(WatchRun run, std::function<void(WatchResult)> done)
 {
-    struct Result {
-        SqlRows rows;
-        std::set<std::string> tables;
-        std::optional<QString> error;
-    };
-    auto job = [this, sql = std::move(sql), params = std::move(params), done = std::move(done)](
-                   SqliteConnection *db) {
-        auto result = std::make_shared<Result>();
-        if (!db) {
+    auto job = [this, run = std::move(run), done = std::move(done), log = commitLog_](SqliteConnection *db) {
+        auto result = std::make_shared<WatchResult>();
+        if (!db)
             result->error = QStringLiteral("The database is closed");
-        } else {
-            try {
-                result->rows = db->query(sql, params, result->tables);
-            } catch (const std::exception &error) {
-                result->error = QString::fromUtf8(error.what());
-            }
-        }
+        else
+            runWatch(*db, *log, schema_, run, *result);
         QMetaObject::invokeMethod(
-            this,
-            [done, result] { done(std::move(result->rows), std::move(result->tables), result->error); },
-            Qt::QueuedConnection);
+            this, [done, result] { done(std::move(*result)); }, Qt::QueuedConnection);
     };
     if (!readers_) {
         job(nullptr);

@@ -3,6 +3,7 @@
 #include "platform/sync/sql_worker_call.h"
 #include "platform/sync/sql_worker_pool.h"
 #include "platform/sync/sqlite_connection.h"
+#include "platform/sync/sync_commit_log.h"
 #include "platform/sync/sync_database.h"
 
 #include <QPointer>
@@ -80,10 +81,29 @@ public:
     // Runs `job` on a reader thread.
     template <class T>
     QCoro::Task<T> read(std::function<T(SqliteConnection &)> job);
+    // One run of a watched query.
+    struct WatchRun {
+        std::string sql;
+        SqlParams params;
+        // Find out whether the query is a plain scan of one table's view in row order.
+        bool checkShape = false;
+        // Set once it is: the query then reports the storage row of every result row.
+        const SyncTable *scanned = nullptr;
+        // Re-read only the rows changed after this commit (the watch holds the rest).
+        std::optional<qint64> changedSince;
+    };
+    struct WatchResult {
+        SqlRows rows;
+        std::set<std::string> tables;
+        std::optional<QString> error;
+        qint64 snapshot = 0;                    // the last commit the rows reflect
+        const SyncTable *scannable = nullptr;   // what checkShape found
+        bool shadowed = false;                  // the run asked for the storage rows
+        std::optional<std::vector<qint64>> rowids; // the storage row of each result row
+        std::optional<std::vector<qint64>> reread; // a partial run: the storage rows re-read
+    };
     // Runs a watch's query on a reader; `done` is called on this object's thread.
-    void runWatchQuery(std::string sql,
-                       SqlParams params,
-                       std::function<void(SqlRows, std::set<std::string>, std::optional<QString>)> done);
+    void runWatchQuery(WatchRun run, std::function<void(WatchResult)> done);
     void changeStatus(const std::function<void(SyncStatus &)> &change);
     [[nodiscard]] const BucketStorage &bucketStorage() const { return *buckets_; }
     [[nodiscard]] const SqliteSyncOptions &options() const { return options_; }
@@ -103,6 +123,7 @@ private:
     void forgetWatch(SqliteSyncWatch *watch);
     template <class T>
     static T inTransaction(SqliteConnection &db,
+                           SyncCommitLog &log,
                            const std::function<T(SqliteConnection &)> &job,
                            std::set<std::string> &changed,
                            bool &queuedUpload);
@@ -113,6 +134,7 @@ private:
     std::shared_ptr<SqlWorkerPool> writer_;
     std::shared_ptr<SqlWorkerPool> readers_;
     std::unique_ptr<BucketStorage> buckets_;
+    std::shared_ptr<SyncCommitLog> commitLog_ = std::make_shared<SyncCommitLog>();
     bool initialized_ = false;
     bool closed_ = false;
     QString clientId_;
@@ -138,6 +160,7 @@ bool isValidSyncUserId(const QString &uid);
 
 template <class T>
 T SqliteSyncDatabase::inTransaction(SqliteConnection &db,
+                                    SyncCommitLog &log,
                                     const std::function<T(SqliteConnection &)> &job,
                                     std::set<std::string> &changed,
                                     bool &queuedUpload)
@@ -149,12 +172,12 @@ T SqliteSyncDatabase::inTransaction(SqliteConnection &db,
         db.query("UPDATE ps_tx SET current_tx = next_tx, next_tx = next_tx + 1 WHERE id = 1");
         if constexpr (std::is_void_v<T>) {
             job(db);
-            db.exec("COMMIT");
+            log.commit(db.takeChangedRows(), [&db] { db.exec("COMMIT"); });
             changed = db.takeChangedTables();
             queuedUpload = db.inserted("ps_crud");
         } else {
             T result = job(db);
-            db.exec("COMMIT");
+            log.commit(db.takeChangedRows(), [&db] { db.exec("COMMIT"); });
             changed = db.takeChangedTables();
             queuedUpload = db.inserted("ps_crud");
             return result;
@@ -180,8 +203,9 @@ QCoro::Task<T> SqliteSyncDatabase::write(std::function<T(SqliteConnection &)> jo
     auto queuedUpload = std::make_shared<bool>(false);
     SqlWorkerCall<T> call(*writer_,
                           this,
-                          [job = std::move(job), changed, queuedUpload](SqliteConnection &db) -> T {
-                              return inTransaction<T>(db, job, *changed, *queuedUpload);
+                          [job = std::move(job), changed, queuedUpload, log = commitLog_](
+                              SqliteConnection &db) -> T {
+                              return inTransaction<T>(db, *log, job, *changed, *queuedUpload);
                           });
     if constexpr (std::is_void_v<T>) {
         co_await call;

@@ -2,8 +2,11 @@
 
 #include "platform/sync/sqlite_sync_database.h"
 #include "platform/sync/sync_schema_sql.h"
+#include "utils/logger.h"
 
 #include <QTimer>
+
+#include <algorithm>
 
 namespace mosalo {
 
@@ -69,33 +72,95 @@ void SqliteSyncWatch::run()
         return;
     running_ = true;
     dirty_ = false;
+    SqliteSyncDatabase::WatchRun request;
+    request.sql = sql_;
+    request.params = params_;
+    request.checkShape = !shapeChecked_;
+    request.scanned = scanned_;
+    request.changedSince = heldSince_;
     QPointer<SqliteSyncWatch> self(this);
-    database_->runWatchQuery(sql_,
-                             params_,
-                             [self](SqlRows rows, std::set<std::string> tables, std::optional<QString> error) {
-                                 if (self)
-                                     self->finished(std::move(rows), std::move(tables), std::move(error));
-                             });
+    database_->runWatchQuery(std::move(request), [self](SqliteSyncDatabase::WatchResult result) {
+        if (self)
+            self->finished(std::move(result));
+    });
 }
 
-void SqliteSyncWatch::finished(SqlRows rows, std::set<std::string> tables, std::optional<QString> error)
+void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
 {
     running_ = false;
     if (cancelled_ || !database_ || database_->isClosed())
         return;
-    if (!tables.empty()) {
+    if (!result.tables.empty()) {
         std::set<std::string> watched;
-        for (const auto &table : tables)
+        for (const auto &table : result.tables)
             watched.insert(sync_sql::watchedName(table));
         tables_ = std::move(watched);
     }
     if (dirty_)
         schedule();
-    if (error) {
-        emit errorOccurred(*error);
+    if (result.error) {
+        heldSince_.reset();
+        emit errorOccurred(*result.error);
         return;
     }
-    emit resultsChanged(rows);
+    if (!shapeChecked_) {
+        shapeChecked_ = true;
+        scanned_ = result.scannable;
+    }
+    if (!result.rowids) {
+        if (result.shadowed) {
+            // The query does not report its rows' storage rows: re-run it whole from now on.
+            scanned_ = nullptr;
+        }
+        heldSince_.reset();
+        emit resultsChanged(result.rows);
+        return;
+    }
+    if (result.reread && heldSince_) {
+        logger().t("Refreshing a watched query from its changed rows: "
+                   + std::to_string(result.reread->size()));
+        merge(std::move(result.rows), std::move(*result.rowids), *result.reread);
+    } else {
+        rows_ = std::move(result.rows);
+        rowids_ = std::move(*result.rowids);
+    }
+    heldSince_ = result.snapshot;
+    if (!std::is_sorted(rowids_.begin(), rowids_.end())) {
+        scanned_ = nullptr;
+        heldSince_.reset();
+    }
+    emit resultsChanged(rows_);
+}
+
+void SqliteSyncWatch::merge(SqlRows rows, std::vector<qint64> rowids, const std::vector<qint64> &reread)
+{
+    // The re-read rows replace whatever the held result had for those storage rows; every
+    // other held row is unchanged since the held snapshot.
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rowids[a] < rowids[b]; });
+    SqlRows mergedRows;
+    std::vector<qint64> mergedRowids;
+    mergedRows.reserve(rows_.size() + rows.size());
+    mergedRowids.reserve(rows_.size() + rows.size());
+    size_t next = 0;
+    for (size_t i = 0; i <= rows_.size(); ++i) {
+        const bool atEnd = i == rows_.size();
+        while (next < order.size() && (atEnd || rowids[order[next]] < rowids_[i])) {
+            mergedRows.push_back(std::move(rows[order[next]]));
+            mergedRowids.push_back(rowids[order[next]]);
+            ++next;
+        }
+        if (atEnd)
+            break;
+        if (std::binary_search(reread.begin(), reread.end(), rowids_[i]))
+            continue;
+        mergedRows.push_back(std::move(rows_[i]));
+        mergedRowids.push_back(rowids_[i]);
+    }
+    rows_ = std::move(mergedRows);
+    rowids_ = std::move(mergedRowids);
 }
 
 } // namespace mosalo

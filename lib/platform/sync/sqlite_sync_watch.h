@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sync/sync_database.h"
+#include "platform/sync/sqlite_sync_database.h"
 
 #include <QPointer>
 
@@ -12,11 +12,14 @@ class QTimer;
 
 namespace mosalo {
 
-class SqliteSyncDatabase;
-
 // A watched query of SqliteSyncDatabase: runs once at start and again after every commit that
 // changed a table it reads (learnt from SQLite when the query is prepared). At most one run is
 // in flight; changes during a run lead to exactly one more run, so bursts merge.
+//
+// A query that selects every column of one table's view and scans it in row order (no
+// sorting, grouping, limit or join) is refreshed row by row: the watch keeps its last result
+// with the storage row of each result row, re-reads only the rows that commits changed since
+// then and merges them in, which gives the same rows as running the whole query again.
 class SqliteSyncWatch final : public SqlWatch {
     Q_OBJECT
 public:
@@ -31,7 +34,8 @@ public:
 private:
     void schedule();
     void run();
-    void finished(SqlRows rows, std::set<std::string> tables, std::optional<QString> error);
+    void finished(SqliteSyncDatabase::WatchResult result);
+    void merge(SqlRows rows, std::vector<qint64> rowids, const std::vector<qint64> &reread);
 
     QPointer<SqliteSyncDatabase> database_;
     std::string sql_;
@@ -39,6 +43,13 @@ private:
     // Absent until a run has prepared the query; until then every change re-runs it.
     std::optional<std::set<std::string>> tables_;
     QTimer *throttle_ = nullptr;
+    bool shapeChecked_ = false;
+    const SyncTable *scanned_ = nullptr;
+    // The last result of a row-by-row refreshable query, with the storage row of each result
+    // row (ascending), and the last commit it reflects.
+    SqlRows rows_;
+    std::vector<qint64> rowids_;
+    std::optional<qint64> heldSince_;
     bool running_ = false;
     bool dirty_ = false;
     bool cancelled_ = false;

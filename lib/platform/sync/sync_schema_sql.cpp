@@ -116,6 +116,14 @@ std::string queueChange(const SyncTable &table, const char *op, const std::strin
            + " FROM ps_tx WHERE id = 1" + condition + ";\n";
 }
 
+std::string viewColumns(const SyncTable &table)
+{
+    std::string sql;
+    for (const auto &column : table.columns)
+        sql += ", " + columnValue(column) + " AS " + quoted(column.name);
+    return sql;
+}
+
 std::string tableObjects(const SyncTable &table)
 {
     const std::string name = quoted(table.name);
@@ -125,10 +133,7 @@ std::string tableObjects(const SyncTable &table)
     sql += "CREATE TABLE IF NOT EXISTS " + storage
            + "(id TEXT PRIMARY KEY NOT NULL, data TEXT);\n";
 
-    sql += "CREATE VIEW " + name + " AS SELECT id";
-    for (const auto &column : table.columns)
-        sql += ", " + columnValue(column) + " AS " + quoted(column.name);
-    sql += " FROM " + storage + ";\n";
+    sql += "CREATE VIEW " + name + " AS SELECT id" + viewColumns(table) + " FROM " + storage + ";\n";
 
     // Over the very expressions the view reads, so that a query on the view can use them.
     for (const auto &index : table.indexes) {
@@ -287,6 +292,21 @@ std::string schemaObjects(const SyncSchema &schema)
         sql += tableObjects(table);
     }
     return sql;
+}
+
+std::string shadowingWith(const SyncTable &table, const std::vector<qint64> *rowids)
+{
+    std::string sql = "WITH " + quoted(table.name) + " AS (SELECT id" + viewColumns(table)
+                      + ", rowid AS " + kRowidColumn + " FROM main."
+                      + quoted(QString::fromStdString(storageTable(table)));
+    if (rowids) {
+        // Row ids from SQLite's own pre-update hook, never from outside input.
+        sql += " WHERE rowid IN (";
+        for (size_t i = 0; i < rowids->size(); ++i)
+            sql += (i ? "," : "") + std::to_string((*rowids)[i]);
+        sql += ")";
+    }
+    return sql + ") ";
 }
 
 std::string storageTable(const SyncTable &table)

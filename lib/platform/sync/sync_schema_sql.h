@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mosalo {
 
@@ -32,6 +33,14 @@ std::string bookkeepingTables();
 std::string schemaObjects(const SyncSchema &schema);
 
 std::string storageTable(const SyncTable &table);
+
+// The hidden column that a query rewritten with shadowingWith() gets after the table's own.
+inline constexpr const char *kRowidColumn = "__ps_rowid";
+
+// A WITH clause that shadows the view of `table` with the same columns plus the storage row's
+// rowid as a last column; with `rowids` it holds only those rows. Prefixed to a SELECT, the
+// query runs as before and reports which storage row each result row came from.
+std::string shadowingWith(const SyncTable &table, const std::vector<qint64> *rowids = nullptr);
 
 // The table name a watch reports for a table SQLite names: `ps_data__T` and
 // `ps_data_local__T` become `T`, other names stay as they are.

@@ -339,44 +339,50 @@ QCoro::Task<> SyncStreamClient::completeCheckpoint(Checkpoint checkpoint, quint6
 
 QCoro::Task<> SyncStreamClient::tryPublish(quint64 generation)
 {
-    if (!pendingPublish_)
+    Q_UNUSED(generation);
+    // One publish at a time; a checkpoint completed meanwhile is tried right after.
+    if (!pendingPublish_ || publishing_)
         co_return;
+    publishing_ = true;
     QPointer<SyncStreamClient> self(this);
     auto *database = database_;
-    const std::string syncedAt = syncTimeText();
     const BucketStorage &storage = database->bucketStorage();
-    bool published = false;
-    try {
-        // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
-        auto pending = database->write<bool>([&storage, syncedAt](SqliteConnection &db) {
-            // Downloads wait for an empty upload queue, so a local edit is never overwritten.
-            if (!BucketStorage::canPublish(db))
-                return false;
-            storage.publish(db, syncedAt);
-            return true;
+    while (pendingPublish_) {
+        const Checkpoint attempted = *pendingPublish_;
+        const std::string syncedAt = syncTimeText();
+        bool published = false;
+        try {
+            // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+            auto pending = database->write<bool>([&storage, syncedAt](SqliteConnection &db) {
+                // Downloads wait for an empty upload queue, so a local edit is never overwritten.
+                if (!BucketStorage::canPublish(db))
+                    return false;
+                storage.publish(db, syncedAt);
+                return true;
+            });
+            published = co_await pending;
+        } catch (const std::exception &error) {
+            if (self)
+                logger().w(std::string("Publishing the downloaded data failed: ") + error.what());
+        }
+        if (!self)
+            co_return;
+        if (!published) {
+            logger().d("Keeping the checkpoint until the uploads are acknowledged");
+            break;
+        }
+        if (pendingPublish_ == attempted)
+            pendingPublish_.reset();
+        const QDateTime syncedTime = QDateTime::fromString(QString::fromStdString(syncedAt),
+                                                           Qt::ISODateWithMs);
+        database->changeStatus([&](SyncStatus &status) {
+            status.downloading = false;
+            status.lastSyncedAt = syncedTime;
+            status.hasSynced = true;
+            status.downloadError.reset();
         });
-        published = co_await pending;
-    } catch (const std::exception &error) {
-        if (self)
-            logger().w(std::string("Publishing the downloaded data failed: ") + error.what());
-        co_return;
     }
-    if (!self)
-        co_return;
-    if (!published) {
-        logger().d("Keeping the checkpoint until the uploads are acknowledged");
-        co_return;
-    }
-    Q_UNUSED(generation);
-    pendingPublish_.reset();
-    const QDateTime syncedTime = QDateTime::fromString(QString::fromStdString(syncedAt), Qt::ISODateWithMs);
-    database->changeStatus([&](SyncStatus &status) {
-        status.connected = true;
-        status.downloading = false;
-        status.lastSyncedAt = syncedTime;
-        status.hasSynced = true;
-        status.downloadError.reset();
-    });
+    publishing_ = false;
 }
 
 void SyncStreamClient::endStream(std::optional<QString> error,

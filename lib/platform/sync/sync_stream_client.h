@@ -56,6 +56,7 @@ private:
     QByteArray buffer_;
     std::deque<QByteArray> lines_;
     bool pumping_ = false;
+    bool publishing_ = false;
     bool finished_ = false;
     bool sawFirstLine_ = false;
     bool stopped_ = true;

@@ -1,5 +1,6 @@
 #include "platform/sync/sqlite_sync_database.h"
 #include "support/await_task.h"
+#include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "test_schema.h"
 
@@ -281,6 +282,71 @@ private Q_SLOTS:
         QVERIFY2(log.errors[0].contains(QStringLiteral("JSON"), Qt::CaseInsensitive), qPrintable(log.errors[0]));
         awaitTask(db_->execute(QStringLiteral("DELETE FROM projects")));
         QTRY_COMPARE(log.deliveries.size(), size_t(2));
+    }
+
+    void watchAlwaysDeliversWhatTheQueryGivesNow_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("rowByRow");
+        QTest::newRow("scan of one table") << QStringLiteral("SELECT * FROM projects WHERE count > ?") << true;
+        QTest::newRow("sorted") << QStringLiteral("SELECT * FROM projects WHERE count > ? ORDER BY name DESC") << false;
+        QTest::newRow("limited") << QStringLiteral("SELECT * FROM projects WHERE count > ? LIMIT 3") << false;
+        QTest::newRow("some columns") << QStringLiteral("SELECT id, name FROM projects WHERE count > ?") << false;
+        QTest::newRow("aggregate") << QStringLiteral("SELECT count(*) AS n, sum(count) AS total FROM projects WHERE count > ?") << false;
+    }
+
+    void watchAlwaysDeliversWhatTheQueryGivesNow()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, rowByRow);
+        test::LogCapture capture;
+        const SqlParams params{1};
+        auto watch = db_->watch(sql, params);
+        WatchLog log;
+        log.attach(watch.get());
+        QTRY_COMPARE(log.deliveries.size(), size_t(1));
+        const auto settlesOnStoredResult = [&] {
+            const SqlRows expected = awaitTask(db_->getAll(sql, params));
+            return !log.deliveries.empty() && log.deliveries.back() == expected;
+        };
+        const QString insert = QStringLiteral("INSERT INTO projects (id, name, count, price) VALUES (?, ?, ?, ?)");
+        const std::vector<std::pair<QString, SqlParams>> steps = {
+            {insert, {"a", "Alpha", 2, 1.5}},
+            {insert, {"b", "Beta", 3, 2.5}},
+            {insert, {"c", "Gamma", 0, 3.5}},
+            {QStringLiteral("UPDATE projects SET count = 0 WHERE id = 'a'"), {}},
+            {QStringLiteral("UPDATE projects SET count = 5, name = 'Gamma 2' WHERE id = 'c'"), {}},
+            {QStringLiteral("INSERT OR REPLACE INTO projects (id, name, count) VALUES ('b', 'Beta again', 7)"), {}},
+            {QStringLiteral("INSERT OR REPLACE INTO projects (id, name, count) VALUES ('c', 'Gamma out', 1)"), {}},
+            {QStringLiteral("DELETE FROM projects WHERE id = 'b'"), {}},
+            {insert, {"d", "Delta", 9, 0.5}},
+            {QStringLiteral("UPDATE projects SET count = count + 10"), {}},
+            {QStringLiteral("DELETE FROM ps_data__projects"), {}},
+            {insert, {"e", "Epsilon", 4, 4.5}},
+        };
+        for (const auto &[statement, values] : steps) {
+            awaitTask(db_->execute(statement, values));
+            QTRY_VERIFY2(settlesOnStoredResult(), qPrintable(statement));
+        }
+        // A burst of writes in one transaction, and several transactions at once.
+        awaitTask(db_->writeTransaction([](SqlTransaction &tx) {
+            for (int i = 0; i < 20; ++i) {
+                tx.execute(QStringLiteral("INSERT INTO projects (id, name, count) VALUES (?, ?, ?)"),
+                           {"t" + std::to_string(i), "T", i % 4});
+            }
+            tx.execute(QStringLiteral("DELETE FROM projects WHERE id = 'e'"));
+        }));
+        std::vector<QCoro::Task<SqlRows>> writes;
+        for (int i = 0; i < 10; ++i)
+            writes.push_back(db_->execute(QStringLiteral("UPDATE projects SET count = ? WHERE id = ?"),
+                                          {(i * 7) % 5, "t" + std::to_string(i)}));
+        for (auto &write : writes)
+            awaitTask(std::move(write));
+        QTRY_VERIFY(settlesOnStoredResult());
+        QVERIFY(log.errors.empty());
+        const int partialRuns = capture.count(test::LogCapture::Level::trace,
+                                              QStringLiteral("from its changed rows"));
+        QCOMPARE(partialRuns > 0, rowByRow);
     }
 
     void destroyedWatchGetsNoDelivery()

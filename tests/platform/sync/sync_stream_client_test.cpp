@@ -22,7 +22,9 @@ class ScriptedConnector final : public SyncBackendConnector {
 public:
     QString endpoint;
     int fetches = 0;
+    int uploadCalls = 0;
     bool failUploads = false;
+    bool completeBatches = true;
     std::vector<CrudEntry> uploaded;
 
     QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override
@@ -36,10 +38,11 @@ public:
 
     QCoro::Task<> uploadData(SyncDatabase &database) override
     {
+        ++uploadCalls;
         if (failUploads)
             throw std::runtime_error("offline");
         auto batch = co_await database.getCrudBatch(100);
-        if (!batch)
+        if (!batch || !completeBatches)
             co_return;
         for (const auto &entry : batch->crud)
             uploaded.push_back(entry);
@@ -115,15 +118,13 @@ private:
     std::shared_ptr<ScriptedConnector> connector_;
     std::unique_ptr<SqliteSyncDatabase> db_;
 
+    SqliteSyncOptions options_;
+
     std::unique_ptr<SqliteSyncDatabase> open()
     {
-        SqliteSyncOptions options;
-        options.retryDelay = 50ms;
-        options.checksumRetryDelay = 10ms;
-        options.uploadThrottle = 1ms;
         auto db = std::make_unique<SqliteSyncDatabase>(dir_->filePath(QStringLiteral("powersync-u1.db")),
                                                        test::syncTestSchema(),
-                                                       options);
+                                                       options_);
         awaitTask(db->initialize());
         return db;
     }
@@ -146,6 +147,10 @@ private Q_SLOTS:
     void init()
     {
         dir_ = std::make_unique<QTemporaryDir>();
+        options_ = SqliteSyncOptions{};
+        options_.retryDelay = 50ms;
+        options_.checksumRetryDelay = 10ms;
+        options_.uploadThrottle = 1ms;
         server_ = std::make_unique<test::FakeSyncServer>();
         connector_ = std::make_shared<ScriptedConnector>();
         connector_->endpoint = server_->endpoint();
@@ -304,6 +309,33 @@ private Q_SLOTS:
         server_->send(dataLine("b1", {putOp(2, "tags", "local", {{"label", "mine"}}, 7)}));
         server_->send(completeLine(2));
         QTRY_COMPARE(tagIds(), (std::vector<std::string>{"local", "s1"}));
+    }
+
+    void uncompletedBatchIsRetriedAfterABackOff()
+    {
+        test::LogCapture log;
+        options_.retryDelay = 200ms;
+        awaitTask(db_->close());
+        db_ = open();
+        connector_->completeBatches = false;
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'x')")));
+        connectStream();
+        QTRY_VERIFY(log.count(test::LogCapture::Level::warning, QStringLiteral("without completing")) >= 1);
+        const int callsAtFirstWarning = connector_->uploadCalls;
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(test::LogCapture::Level::warning, QStringLiteral("without completing")) >= 2, 5000);
+        // One more call per back-off, not a busy loop.
+        QVERIFY2(connector_->uploadCalls - callsAtFirstWarning <= 2, qPrintable(QString::number(connector_->uploadCalls)));
+        QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(1));
+    }
+
+    void silentStreamCountsAsDead()
+    {
+        options_.streamIdleTimeout = 150ms;
+        awaitTask(db_->close());
+        db_ = open();
+        connectStream();
+        QTRY_COMPARE(server_->streamRequests.size(), size_t(2));
+        QCOMPARE(db_->currentStatus().downloadError, std::optional<QString>(QStringLiteral("The sync stream stopped sending")));
     }
 
     void tokenExpiryFetchesNewCredentialsAndReconnects_data()
