@@ -1,10 +1,13 @@
 #pragma once
 
 #include "build_settings.h"
+#include "dev_server.h"
 #include "platform/auth/auth_client.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "request_auth.h"
+#include "support/auth_server_fixture.h"
 #include "support/await_task.h"
+#include "sync_service_routes.h"
 #include "sync/mosa_sync_connector.h"
 #include "sync/sync_schema.h"
 
@@ -73,6 +76,18 @@ private:
     devserver::RequestAuth tokens_;
     std::optional<AuthUser> user_;
 };
+
+// The stand-in for sync tests, sending keepalives often enough that a stream notices within a
+// test that its client went away. Null when it could not listen.
+inline std::unique_ptr<AuthServerFixture> startSyncStandIn()
+{
+    auto stand = std::make_unique<AuthServerFixture>();
+    if (!stand->isListening())
+        return nullptr;
+    stand->server().syncService().setStreamSettings(
+        { std::chrono::milliseconds(200), std::chrono::hours(1), std::chrono::seconds(20) });
+    return stand;
+}
 
 // Delays of the sync client short enough for tests: a failed upload or a dropped stream is
 // retried within a few event-loop turns.

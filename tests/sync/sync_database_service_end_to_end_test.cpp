@@ -48,9 +48,8 @@ class SyncDatabaseServiceEndToEndTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        stand_ = std::make_unique<test::AuthServerFixture>();
-        QVERIFY(stand_->isListening());
-        stand_->server().syncService().setStreamSettings({ 200ms, std::chrono::hours(1), 20s });
+        stand_ = test::startSyncStandIn();
+        QVERIFY(stand_);
         folder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(folder_->isValid());
         auth_ = std::make_unique<test::StandInAuthClient>(stand_->server().auth());

@@ -5,7 +5,6 @@
 #include "support/sync_test_device.h"
 #include "support/test_registry.h"
 #include "sync/sync_schema.h"
-#include "sync_service_routes.h"
 #include "sync_store.h"
 
 #include <QHostAddress>
@@ -65,6 +64,15 @@ QList<Project> kitsOf(test::SyncTestDevice &device)
     return projectsFromRows(device.query(QStringLiteral("SELECT * FROM projects ORDER BY id")));
 }
 
+std::optional<QString> kitName(test::SyncTestDevice &device, const QString &id);
+
+// Writes the kit on `from` and says whether it reached `to`.
+bool shareKit(test::SyncTestDevice &from, test::SyncTestDevice &to, const Project &kit)
+{
+    writeKit(from, kit);
+    return test::eventually([&] { return kitName(to, *kit.documentID).has_value(); });
+}
+
 std::optional<QString> kitName(test::SyncTestDevice &device, const QString &id)
 {
     const SqlRows rows
@@ -91,10 +99,8 @@ class SyncEndToEndTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        stand_ = std::make_unique<test::AuthServerFixture>();
-        QVERIFY(stand_->isListening());
-        // Keepalives often enough that a stream notices a dropped client within a test.
-        stand_->server().syncService().setStreamSettings({ 200ms, std::chrono::hours(1), 20s });
+        stand_ = test::startSyncStandIn();
+        QVERIFY(stand_);
     }
 
     void cleanup() { stand_.reset(); }
@@ -152,13 +158,11 @@ private Q_SLOTS:
 
     void aChangeMadeWhileDisconnectedArrivesOnReconnecting()
     {
-        test::SyncTestDevice first(stand_->baseUrl(), stand_->server().auth(), kUid);
-        test::SyncTestDevice second(stand_->baseUrl(), stand_->server().auth(), kUid);
-        first.connect();
-        second.connect();
+        const auto devices = connectedDevices();
+        test::SyncTestDevice &first = *devices.first;
+        test::SyncTestDevice &second = *devices.second;
         Project kit = kitNamed(newRowId(), QStringLiteral("Lighthouse"));
-        writeKit(first, kit);
-        QVERIFY(test::eventually([&] { return kitName(second, *kit.documentID).has_value(); }));
+        QVERIFY(shareKit(first, second, kit));
 
         first.disconnect();
         kit.projectName = QStringLiteral("Lighthouse at dusk");
@@ -173,13 +177,11 @@ private Q_SLOTS:
 
     void aCheckpointWaitsUntilTheLocalChangesAreUploaded()
     {
-        test::SyncTestDevice first(stand_->baseUrl(), stand_->server().auth(), kUid);
-        test::SyncTestDevice second(stand_->baseUrl(), stand_->server().auth(), kUid);
-        first.connect();
-        second.connect();
+        const auto devices = connectedDevices();
+        test::SyncTestDevice &first = *devices.first;
+        test::SyncTestDevice &second = *devices.second;
         Project kit = kitNamed(newRowId(), QStringLiteral("Lighthouse"));
-        writeKit(first, kit);
-        QVERIFY(test::eventually([&] { return kitName(second, *kit.documentID).has_value(); }));
+        QVERIFY(shareKit(first, second, kit));
 
         // The first device's uploads now fail; its download stream still works.
         first.connect(QStringLiteral("http://127.0.0.1:%1").arg(deadPort()));
@@ -223,9 +225,7 @@ private Q_SLOTS:
         test::SyncTestDevice second(baseUrl, tokens, kUid);
         first.connect();
         second.connect();
-        const Project kit = kitNamed(newRowId(), QStringLiteral("Lighthouse"));
-        writeKit(first, kit);
-        QVERIFY(test::eventually([&] { return kitName(second, *kit.documentID).has_value(); }));
+        QVERIFY(shareKit(first, second, kitNamed(newRowId(), QStringLiteral("Lighthouse"))));
 
         server.reset();
         QVERIFY(test::eventually([&] {
@@ -314,6 +314,22 @@ private Q_SLOTS:
     }
 
 private:
+    struct Devices {
+        std::unique_ptr<test::SyncTestDevice> first;
+        std::unique_ptr<test::SyncTestDevice> second;
+    };
+
+    // Two connected devices of the account, each with a folder of its own.
+    Devices connectedDevices()
+    {
+        Devices devices;
+        for (auto *device : { &devices.first, &devices.second }) {
+            *device = std::make_unique<test::SyncTestDevice>(stand_->baseUrl(), stand_->server().auth(), kUid);
+            (*device)->connect();
+        }
+        return devices;
+    }
+
     std::unique_ptr<test::AuthServerFixture> stand_;
 };
 
