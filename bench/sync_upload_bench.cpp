@@ -40,7 +40,8 @@ void uploadUntilQueueEmpty(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto stand = std::make_unique<test::AuthServerFixture>();
-        auto device = std::make_unique<test::SyncTestDevice>(stand->baseUrl(), stand->server().auth(), kUid);
+        auto device = std::make_unique<test::SyncTestDevice>(
+            stand->baseUrl(), stand->server().auth(), kUid);
         queueKits(*device);
         state.ResumeTiming();
 

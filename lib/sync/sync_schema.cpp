@@ -79,7 +79,8 @@ SyncSchema buildSchema()
         table(kConfigurationTable, { text("docType"), text("data") }),
         table(kTagsTable, { text("label"), text("color"), text("description"), real("position") }),
     } };
-    schema.tables.front().indexes.push_back({ kProjectsIndexName, { QStringLiteral("isWishList") } });
+    schema.tables.front().indexes.push_back(
+        { kProjectsIndexName, { QStringLiteral("isWishList") } });
     return schema;
 }
 

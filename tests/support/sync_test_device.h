@@ -7,9 +7,9 @@
 #include "request_auth.h"
 #include "support/auth_server_fixture.h"
 #include "support/await_task.h"
-#include "sync_service_routes.h"
 #include "sync/mosa_sync_connector.h"
 #include "sync/sync_schema.h"
+#include "sync_service_routes.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -37,7 +37,8 @@ bool isClosed(SyncDatabase &database)
 
 void insertTag(SyncDatabase &database, const QString &id)
 {
-    test::awaitTask(database.execute(kInsertTagSql, { id.toStdString(), "Label", "red", nullptr, 1.0 }));
+    test::awaitTask(
+        database.execute(kInsertTagSql, { id.toStdString(), "Label", "red", nullptr, 1.0 }));
 }
 
 } // namespace
@@ -89,7 +90,8 @@ private Q_SLOTS:
         QVERIFY(isClosed(*first));
         QVERIFY(!isClosed(*second));
         QCOMPARE(service_->uid(), std::optional<QString>(kSecondUser));
-        QVERIFY(test::eventually([&] { return stand_->server().syncService().openStreamCount() == 1; }));
+        QVERIFY(test::eventually(
+            [&] { return stand_->server().syncService().openStreamCount() == 1; }));
 
         // The second account's changes travel with the second account's token.
         insertTag(*second, QStringLiteral("tag-of-b"));
@@ -173,7 +175,8 @@ private Q_SLOTS:
         QVERIFY(isClosed(*database));
         QVERIFY(!service_->uid());
         for (const QString &suffix : kSuffixes)
-            QVERIFY2(!QFile::exists(service_->databasePath(kFirstUser) + suffix), qPrintable(suffix));
+            QVERIFY2(
+                !QFile::exists(service_->databasePath(kFirstUser) + suffix), qPrintable(suffix));
 
         // A new file starts empty.
         const auto reopened = test::awaitTask(service_->open(kFirstUser));

@@ -43,7 +43,8 @@ Project kitNamed(const QString &id, const QString &name)
     kit.notes = QStringLiteral("Line one\nline two");
     kit.rating = 4.5;
     kit.tags = { QStringLiteral("tag-a"), QStringLiteral("tag-b") };
-    kit.bagsRequired = { BagsRequiredRecord { DrillType::CrystalRound, QStringLiteral("310"), 2.0 } };
+    kit.bagsRequired
+        = { BagsRequiredRecord { DrillType::CrystalRound, QStringLiteral("310"), 2.0 } };
     return kit;
 }
 
@@ -75,8 +76,8 @@ bool shareKit(test::SyncTestDevice &from, test::SyncTestDevice &to, const Projec
 
 std::optional<QString> kitName(test::SyncTestDevice &device, const QString &id)
 {
-    const SqlRows rows
-        = device.query(QStringLiteral("SELECT projectName FROM projects WHERE id = ?"), { id.toStdString() });
+    const SqlRows rows = device.query(
+        QStringLiteral("SELECT projectName FROM projects WHERE id = ?"), { id.toStdString() });
     if (rows.empty() || !rows.front()["projectName"].is_string())
         return std::nullopt;
     return QString::fromStdString(rows.front()["projectName"].get<std::string>());
@@ -121,17 +122,20 @@ private Q_SLOTS:
         device.connect();
         QVERIFY(test::eventually([&] { return device.queued() == 0; }));
 
-        const auto ops = stand_->server().syncStore().ops(kUid, 0, std::numeric_limits<qint64>::max(), 1000);
+        const auto ops
+            = stand_->server().syncStore().ops(kUid, 0, std::numeric_limits<qint64>::max(), 1000);
         QStringList uploaded;
         for (const auto &op : ops)
             uploaded << op.rowId;
         QCOMPARE(uploaded, ids);
-        const Json sample = Json::parse(stand_->server().syncStore().row(kUid, kTagsTable, ids[5])->toStdString());
+        const Json sample = Json::parse(
+            stand_->server().syncStore().row(kUid, kTagsTable, ids[5])->toStdString());
         QCOMPARE(sample.value("label", std::string()), std::string("Label 5"));
         QCOMPARE(sample.value("position", 0.0), 5.0);
 
         device.run(kDeleteTagSql, { ids[5].toStdString() });
-        QVERIFY(test::eventually([&] { return !stand_->server().syncStore().row(kUid, kTagsTable, ids[5]); }));
+        QVERIFY(test::eventually(
+            [&] { return !stand_->server().syncStore().row(kUid, kTagsTable, ids[5]); }));
         QVERIFY(test::eventually([&] { return device.queued() == 0; }));
         QVERIFY(stand_->server().syncStore().row(kUid, kTagsTable, ids[6]).has_value());
     }
@@ -143,8 +147,9 @@ private Q_SLOTS:
         second.connect();
         const auto watch = second.database().watch(QStringLiteral("SELECT * FROM projects"));
         QList<Project> delivered;
-        connect(watch.get(), &SqlWatch::resultsChanged, this,
-            [&delivered](const SqlRows &rows) { delivered = projectsFromRows(rows); });
+        connect(watch.get(), &SqlWatch::resultsChanged, this, [&delivered](const SqlRows &rows) {
+            delivered = projectsFromRows(rows);
+        });
 
         first.connect();
         const Project kit = kitNamed(newRowId(), QStringLiteral("Lighthouse"));
@@ -167,11 +172,13 @@ private Q_SLOTS:
         first.disconnect();
         kit.projectName = QStringLiteral("Lighthouse at dusk");
         updateKit(second, kit);
-        QVERIFY(test::eventually([&] { return storedKitName(stand_->server(), *kit.documentID) == kit.projectName; }));
+        QVERIFY(test::eventually(
+            [&] { return storedKitName(stand_->server(), *kit.documentID) == kit.projectName; }));
         QCOMPARE(kitName(first, *kit.documentID), std::optional<QString>("Lighthouse"));
 
         first.connect();
-        QVERIFY(test::eventually([&] { return kitName(first, *kit.documentID) == kit.projectName; }));
+        QVERIFY(
+            test::eventually([&] { return kitName(first, *kit.documentID) == kit.projectName; }));
         QCOMPARE(kitsOf(first), QList<Project> { kit });
     }
 
@@ -191,13 +198,19 @@ private Q_SLOTS:
         Project secondEdit = kit;
         secondEdit.projectName = QStringLiteral("Named on the second device");
         updateKit(second, secondEdit);
-        QVERIFY(test::eventually([&] { return storedKitName(stand_->server(), *kit.documentID) == secondEdit.projectName; }));
+        QVERIFY(test::eventually([&] {
+            return storedKitName(stand_->server(), *kit.documentID) == secondEdit.projectName;
+        }));
 
         // The second device's change has reached the first device, but is not shown there.
         const qint64 lastOp = stand_->server().syncStore().bucketState(kUid).lastOpId;
         QVERIFY(test::eventually([&] {
-            return !first.query(QStringLiteral("SELECT 1 FROM ps_buckets WHERE last_op >= ? AND name != '$local'"),
-                             { lastOp }).empty();
+            return !first
+                        .query(
+                            QStringLiteral(
+                                "SELECT 1 FROM ps_buckets WHERE last_op >= ? AND name != '$local'"),
+                            { lastOp })
+                        .empty();
         }));
         // Writes run in order: once this one is through, so is the publish the checkpoint tried.
         first.run(QStringLiteral("SELECT 1"));
@@ -207,7 +220,8 @@ private Q_SLOTS:
 
         first.connect();
         QVERIFY(test::eventually([&] { return first.queued() == 0; }));
-        QVERIFY(test::eventually([&] { return kitName(second, *kit.documentID) == firstEdit.projectName; }));
+        QVERIFY(test::eventually(
+            [&] { return kitName(second, *kit.documentID) == firstEdit.projectName; }));
         QVERIFY(test::eventually([&] { return kitsOf(first) == kitsOf(second); }));
         QCOMPARE(kitName(first, *kit.documentID), firstEdit.projectName);
         QCOMPARE(storedKitName(stand_->server(), *kit.documentID), firstEdit.projectName);
@@ -229,7 +243,8 @@ private Q_SLOTS:
 
         server.reset();
         QVERIFY(test::eventually([&] {
-            return !first.database().currentStatus().connected && !second.database().currentStatus().connected;
+            return !first.database().currentStatus().connected
+                && !second.database().currentStatus().connected;
         }));
         // The same port and the same data: to the devices the service was only away for a while.
         server = std::make_unique<devserver::DevServer>(data.filePath("data"));
@@ -240,11 +255,19 @@ private Q_SLOTS:
         QVERIFY(test::eventually([&] { return kitName(second, *later.documentID).has_value(); }));
         const Project fromSecond = kitNamed(newRowId(), QStringLiteral("Meadow"));
         writeKit(second, fromSecond);
-        QVERIFY(test::eventually([&] { return server->syncStore().row(kUid, kProjectsTable, *fromSecond.documentID).has_value(); }));
+        QVERIFY(test::eventually([&] {
+            return server->syncStore()
+                .row(kUid, kProjectsTable, *fromSecond.documentID)
+                .has_value();
+        }));
         // The first device had read its cached credentials twice (stream and write checkpoint)
         // before the restart; it has to reconnect with them now.
-        QEXPECT_FAIL("", "The sync client reconnects with emptied credentials once its cached credentials were read twice", Abort);
-        QVERIFY(test::eventually([&] { return kitName(first, *fromSecond.documentID).has_value(); }, 2s));
+        QEXPECT_FAIL("",
+            "The sync client reconnects with emptied credentials once its cached credentials were "
+            "read twice",
+            Abort);
+        QVERIFY(test::eventually(
+            [&] { return kitName(first, *fromSecond.documentID).has_value(); }, 2s));
         QCOMPARE(kitsOf(first), kitsOf(second));
     }
 
@@ -252,24 +275,33 @@ private Q_SLOTS:
     {
         const Project kit = kitNamed(QStringLiteral("kit-good"), QStringLiteral("Lighthouse"));
         const std::vector<devserver::SyncWrite> writes {
-            { devserver::SyncWrite::Kind::put, kProjectsTable, QStringLiteral("kit-good"),
+            { devserver::SyncWrite::Kind::put,
+                kProjectsTable,
+                QStringLiteral("kit-good"),
                 QByteArray::fromStdString(projectToRow(kit).dump()) },
-            { devserver::SyncWrite::Kind::put, kProjectsTable, QStringLiteral("kit-bad"),
+            { devserver::SyncWrite::Kind::put,
+                kProjectsTable,
+                QStringLiteral("kit-bad"),
                 QByteArray("{\"projectName\":\"Broken\",\"workLogRecords\":\"[{not json\"}") },
         };
         QVERIFY(stand_->server().syncStore().apply(kUid, writes));
 
         test::LogCapture log;
         test::SyncTestDevice device(stand_->baseUrl(), stand_->server().auth(), kUid);
-        const auto watch = device.database().watch(QStringLiteral("SELECT * FROM projects ORDER BY id"));
+        const auto watch
+            = device.database().watch(QStringLiteral("SELECT * FROM projects ORDER BY id"));
         SqlRows rows;
-        connect(watch.get(), &SqlWatch::resultsChanged, this, [&rows](const SqlRows &delivered) { rows = delivered; });
+        connect(watch.get(), &SqlWatch::resultsChanged, this, [&rows](const SqlRows &delivered) {
+            rows = delivered;
+        });
         device.connect();
         QVERIFY(test::eventually([&] { return rows.size() == 2; }));
 
         const QList<Project> kits = projectsFromRows(rows);
         QCOMPARE(kits, QList<Project> { kit });
-        QCOMPARE(log.count(test::LogCapture::Level::error, QStringLiteral("Error parsing the project row")), 1);
+        QCOMPARE(log.count(test::LogCapture::Level::error,
+                     QStringLiteral("Error parsing the project row")),
+            1);
     }
 
     void wishlistQueriesUseTheProjectsIndex()
@@ -281,14 +313,17 @@ private Q_SLOTS:
         writeKit(device, wish);
         writeKit(device, kitNamed(QStringLiteral("kit"), QStringLiteral("Kit")));
 
-        const SqlRows plan = device.query(QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM projects WHERE isWishList = 1"));
+        const SqlRows plan = device.query(
+            QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM projects WHERE isWishList = 1"));
         QStringList details;
         for (const SqlRow &step : plan)
             details << QString::fromStdString(step.value("detail", std::string()));
-        QVERIFY2(details.join('\n').contains(QStringLiteral("USING INDEX ps_data__projects__isWishList")),
+        QVERIFY2(details.join('\n').contains(
+                     QStringLiteral("USING INDEX ps_data__projects__isWishList")),
             qPrintable(details.join('\n')));
 
-        const SqlRows wishes = device.query(QStringLiteral("SELECT id FROM projects WHERE isWishList = 1"));
+        const SqlRows wishes
+            = device.query(QStringLiteral("SELECT id FROM projects WHERE isWishList = 1"));
         QCOMPARE(wishes.size(), std::size_t(1));
         QCOMPARE(wishes.front()["id"].get<std::string>(), std::string("wish"));
     }
@@ -307,7 +342,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QStringList, columns);
         SyncSchema schema = syncSchema();
-        schema.tables.front().indexes = { { name, std::vector<QString>(columns.begin(), columns.end()) } };
+        schema.tables.front().indexes
+            = { { name, std::vector<QString>(columns.begin(), columns.end()) } };
         QTemporaryDir dir;
         const auto database = openSqliteSyncDatabase(dir.filePath("powersync-x.db"), schema);
         QVERIFY_THROWS_EXCEPTION(SqlError, test::awaitTask(database->initialize()));
@@ -324,7 +360,8 @@ private:
     {
         Devices devices;
         for (auto *device : { &devices.first, &devices.second }) {
-            *device = std::make_unique<test::SyncTestDevice>(stand_->baseUrl(), stand_->server().auth(), kUid);
+            *device = std::make_unique<test::SyncTestDevice>(
+                stand_->baseUrl(), stand_->server().auth(), kUid);
             (*device)->connect();
         }
         return devices;

@@ -57,6 +57,13 @@ std::string normalised(const std::string &ref, SyncColumnType type)
     return "(CAST(" + ref + " AS TEXT) || '')";
 }
 
+const SyncColumn *findColumn(const SyncTable &table, const QString &name)
+{
+    const auto hasName = [&name](const SyncColumn &column) { return column.name == name; };
+    const auto found = std::find_if(table.columns.begin(), table.columns.end(), hasName);
+    return found == table.columns.end() ? nullptr : &*found;
+}
+
 // How the view reads a column out of the stored row.
 std::string columnValue(const SyncColumn &column)
 {
@@ -142,10 +149,8 @@ std::string tableObjects(const SyncTable &table)
                         + index.name)
                + " ON " + storage + "(";
         for (size_t i = 0; i < index.columns.size(); ++i) {
-            const auto column = std::find_if(table.columns.begin(),
-                                             table.columns.end(),
-                                             [&](const SyncColumn &c) { return c.name == index.columns[i]; });
-            sql += (i > 0 ? ", " : "") + columnValue(*column);
+            // validateSchema has made sure that the column exists.
+            sql += (i > 0 ? ", " : "") + columnValue(*findColumn(table, index.columns[i]));
         }
         sql += ");\n";
     }
@@ -218,10 +223,7 @@ void validateSchema(const SyncSchema &schema)
                 throw SqlError("The index name " + index.name.toStdString() + " of "
                                + table.name.toStdString() + " is not allowed");
             for (const auto &name : index.columns) {
-                const bool known = std::any_of(table.columns.begin(),
-                                               table.columns.end(),
-                                               [&](const SyncColumn &c) { return c.name == name; });
-                if (!known)
+                if (!findColumn(table, name))
                     throw SqlError("The index " + index.name.toStdString() + " of "
                                    + table.name.toStdString() + " names the unknown column "
                                    + name.toStdString());
