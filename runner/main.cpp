@@ -7,6 +7,7 @@
 #include "platform/auth/secret_store.h"
 #include "platform/channel_registry.h"
 #include "platform/file_crash_reporter.h"
+#include "platform/sync/sqlite_sync_database.h"
 #include "services/analytics_manager.h"
 #include "services/client_identification.h"
 #include "services/image_uploads_service.h"
@@ -16,8 +17,8 @@
 #include "sync/sync_database_service.h"
 #include "utils/crash_reporter.h"
 #include "utils/local_time_zone.h"
-#include "utils/second_tick.h"
 #include "utils/locator.h"
+#include "utils/second_tick.h"
 
 #include "build_settings.h"
 
@@ -90,8 +91,8 @@ int main(int argc, char *argv[])
             return std::make_shared<mosalo::MosaSyncConnector>(
                 uid, mosalo::locator().get<mosalo::AuthClient>());
         },
-        [](const QString &, const mosalo::SyncSchema &) -> std::shared_ptr<mosalo::SyncDatabase> {
-            throw std::runtime_error("The sync client is not available");
+        [](const QString &path, const mosalo::SyncSchema &schema) {
+            return mosalo::openSqliteSyncDatabase(path, schema);
         }));
 
     mosalo::ChannelRegistry channels;

@@ -164,8 +164,12 @@ QCoro::Task<std::shared_ptr<SyncDatabase>> SyncDatabaseService::open(QString uid
     Turn turn(*this);
 
     // A second open for the same user waited for the first and finds its database here.
-    if (database_ && uid_ == uid)
-        co_return database_;
+    if (database_ && uid_ == uid) {
+        // A copy: co_return of a member moves out of it, which would leave the service without
+        // its open database.
+        std::shared_ptr<SyncDatabase> alreadyOpen = database_;
+        co_return alreadyOpen;
+    }
     co_await closeOpenDatabase();
     if (!self)
         throw std::logic_error("The sync database service was shut down");

@@ -35,7 +35,7 @@ SyncColumn real(const char *name)
 
 SyncSchema buildSchema()
 {
-    return { {
+    SyncSchema schema { {
         table(kProjectsTable,
             { text("imageUrl"),
                 text("imageKey"),
@@ -79,6 +79,9 @@ SyncSchema buildSchema()
         table(kConfigurationTable, { text("docType"), text("data") }),
         table(kTagsTable, { text("label"), text("color"), text("description"), real("position") }),
     } };
+    schema.tables.front().indexes.push_back(
+        { kProjectsIndexName, { QStringLiteral("isWishList") } });
+    return schema;
 }
 
 constexpr std::array<const char *, 5> kDateColumns {

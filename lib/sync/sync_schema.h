@@ -33,8 +33,7 @@ inline const QString kSponsorDocType = QStringLiteral("sponsor");
 // The four synchronised tables with their columns in order. The sync client adds the text
 // primary key `id` to each.
 [[nodiscard]] const SyncSchema &syncSchema();
-// The `projects` table's one index: ascending on `isWishList`, under this name. SyncSchema has
-// no place for indexes, so whoever creates the tables adds it.
+// The name of the `projects` table's one index, ascending on `isWishList`.
 inline const QString kProjectsIndexName = QStringLiteral("isWishList");
 
 // A fresh row id: a version 4 UUID in lower case with hyphens.

@@ -95,6 +95,8 @@ private Q_SLOTS:
         QCOMPARE(opened_.size(), std::size_t(1));
         QCOMPARE(opened_.front()->connectCalls, 1);
         QCOMPARE(opened_.front()->closeCalls, 0);
+        QCOMPARE(service_->database().get(), first.get());
+        QCOMPARE(service_->uid(), std::optional<QString>("userA"));
     }
 
     void openingForAnotherUserClosesTheFirstUsersDatabase()

@@ -22,8 +22,11 @@ QCoro::Task<std::optional<SyncCredentials>> SyncCredentialsCache::credentials()
     if (cached_ && cached_->expiresAt
         && appClock().now().secsTo(*cached_->expiresAt) < kRefreshBeforeExpirySecs)
         cached_.reset();
-    if (cached_)
-        co_return cached_;
+    // A copy: this QCoro moves a returned member out, which would empty the cache.
+    if (cached_) {
+        std::optional<SyncCredentials> copy = cached_;
+        co_return copy;
+    }
     auto connector = connector_;
     std::optional<SyncCredentials> fetched = co_await connector->fetchCredentials();
     if (!fetched)

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace mosalo::sync_sql {
 
 namespace {
@@ -53,6 +55,20 @@ std::string normalised(const std::string &ref, SyncColumnType type)
         break;
     }
     return "(CAST(" + ref + " AS TEXT) || '')";
+}
+
+const SyncColumn *findColumn(const SyncTable &table, const QString &name)
+{
+    const auto hasName = [&name](const SyncColumn &column) { return column.name == name; };
+    const auto found = std::find_if(table.columns.begin(), table.columns.end(), hasName);
+    return found == table.columns.end() ? nullptr : &*found;
+}
+
+// How the view reads a column out of the stored row.
+std::string columnValue(const SyncColumn &column)
+{
+    return "CAST(json_extract(data, '$." + quoted(column.name) + "') AS " + sqlType(column.type)
+           + ")";
 }
 
 std::string rowObject(const SyncTable &table, const std::string &row)
@@ -110,10 +126,8 @@ std::string queueChange(const SyncTable &table, const char *op, const std::strin
 std::string viewColumns(const SyncTable &table)
 {
     std::string sql;
-    for (const auto &column : table.columns) {
-        sql += ", CAST(json_extract(data, '$." + quoted(column.name) + "') AS "
-               + sqlType(column.type) + ") AS " + quoted(column.name);
-    }
+    for (const auto &column : table.columns)
+        sql += ", " + columnValue(column) + " AS " + quoted(column.name);
     return sql;
 }
 
@@ -127,6 +141,19 @@ std::string tableObjects(const SyncTable &table)
            + "(id TEXT PRIMARY KEY NOT NULL, data TEXT);\n";
 
     sql += "CREATE VIEW " + name + " AS SELECT id" + viewColumns(table) + " FROM " + storage + ";\n";
+
+    // Over the very expressions the view reads, so that a query on the view can use them.
+    for (const auto &index : table.indexes) {
+        sql += "CREATE INDEX IF NOT EXISTS "
+               + quoted(QString::fromStdString(storageTable(table)) + QStringLiteral("__")
+                        + index.name)
+               + " ON " + storage + "(";
+        for (size_t i = 0; i < index.columns.size(); ++i) {
+            // validateSchema has made sure that the column exists.
+            sql += (i > 0 ? ", " : "") + columnValue(*findColumn(table, index.columns[i]));
+        }
+        sql += ");\n";
+    }
 
     const bool synced = !table.localOnly;
     const std::string newId = "CAST(NEW.id AS TEXT)";
@@ -190,6 +217,17 @@ void validateSchema(const SyncSchema &schema)
             if (column.name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
                 throw SqlError("The table " + table.name.toStdString()
                                + " declares id, which every table has already");
+        }
+        for (const auto &index : table.indexes) {
+            if (!isIdentifier(index.name) || index.columns.empty())
+                throw SqlError("The index name " + index.name.toStdString() + " of "
+                               + table.name.toStdString() + " is not allowed");
+            for (const auto &name : index.columns) {
+                if (!findColumn(table, name))
+                    throw SqlError("The index " + index.name.toStdString() + " of "
+                                   + table.name.toStdString() + " names the unknown column "
+                                   + name.toStdString());
+            }
         }
     }
 }

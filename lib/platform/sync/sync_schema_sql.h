@@ -10,8 +10,9 @@ namespace mosalo {
 
 // The SQL that lays out a sync database: the client's own tables, and for every table of the
 // schema a storage table `ps_data__T(id, data)` (`ps_data_local__T` for local-only tables), a
-// view `T` with one typed column per schema column and INSTEAD OF triggers that write the
-// storage table and queue the change for upload in the same statement.
+// view `T` with one typed column per schema column, INSTEAD OF triggers that write the
+// storage table and queue the change for upload in the same statement, and the table's indexes
+// as `ps_data__T__<name>` over the expressions the view reads.
 //
 // These names are stored in every database file; changing them breaks existing files.
 namespace sync_sql {

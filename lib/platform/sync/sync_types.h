@@ -40,12 +40,20 @@ struct SyncColumn {
     bool operator==(const SyncColumn &) const = default;
 };
 
+// An index over columns of its table, ascending on each; stored under a name of its own.
+struct SyncIndex {
+    QString name;
+    std::vector<QString> columns;
+    bool operator==(const SyncIndex &) const = default;
+};
+
 // A table the application sees under `name`; every table has a text primary key `id` besides
 // its columns. A local-only table is never uploaded and never filled by the download.
 struct SyncTable {
     QString name;
     std::vector<SyncColumn> columns;
     bool localOnly = false;
+    std::vector<SyncIndex> indexes {};
     bool operator==(const SyncTable &) const = default;
 };
 
