@@ -122,8 +122,9 @@ private Q_SLOTS:
         QCOMPARE(server_->requests.size(), 1);
         for (int i = 0; i < 30; ++i)
             collector->track(QStringLiteral("e%1").arg(i));
-        // The 25th record sent a batch at once; the rest waits for the next trigger.
-        QTRY_COMPARE(server_->requests.size(), 2);
+        // The 25th record sent a batch at once; the rest follows in the same drain or with the
+        // next trigger, depending on when the first answer arrives.
+        QTRY_VERIFY(server_->requests.size() >= 2);
         test::awaitTask(collector->flush());
         QCOMPARE(server_->requests.size(), 3);
         const Json second = bodyOf(server_->requests[1]);
