@@ -1,4 +1,5 @@
 #include "auth_service.h"
+#include "json_response.h"
 
 #include "build_settings.h"
 #include "utils/json.h"
@@ -135,9 +136,7 @@ bool isEmailAddress(const QString &email)
 
 QHttpServerResponse toResponse(const AuthService::Reply &reply)
 {
-    return QHttpServerResponse("application/json",
-        QByteArray::fromStdString(reply.body.dump()),
-        static_cast<QHttpServerResponse::StatusCode>(reply.status));
+    return jsonResponse(reply.body, static_cast<QHttpServerResponse::StatusCode>(reply.status));
 }
 
 bool hasApiKey(const QHttpServerRequest &request)

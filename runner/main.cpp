@@ -39,13 +39,7 @@ std::shared_ptr<mosalo::ImageUploadsService> makeImageUploadsService()
     mosalo::ImageUploadsService::Dependencies dependencies;
     dependencies.api.apiHost = QString::fromUtf8(mosalo::build::kApiHost);
     dependencies.token = [] { return mosalo::currentIdToken(); };
-    dependencies.clientHeaders = []() -> QCoro::Task<QList<QPair<QString, QString>>> {
-        const auto headers = co_await mosalo::clientHeaders();
-        QList<QPair<QString, QString>> pairs;
-        for (const auto &[name, value] : *headers)
-            pairs.append({name, value});
-        co_return pairs;
-    };
+    dependencies.clientHeaders = [] { return mosalo::clientHeaders(); };
     dependencies.onUploaded = [](const QString &format) {
         mosalo::AnalyticsManager::instance().hetznerPhotoUploaded(format);
     };

@@ -221,8 +221,8 @@ PhotosApi::sendUploadTargetsRequest(const PhotoRenditions &renditions)
     QNetworkRequest request = apiRequest(QStringLiteral("/api/photos/uploads"), *token);
     if (clientHeaders_) {
         auto askingHeaders = clientHeaders_();
-        const QList<QPair<QString, QString>> headers = co_await askingHeaders;
-        for (const auto &[name, value] : headers)
+        const std::shared_ptr<const ClientHeaderMap> headers = co_await askingHeaders;
+        for (const auto &[name, value] : *headers)
             request.setRawHeader(name.toUtf8(), value.toUtf8());
     }
     Json body = Json::object();

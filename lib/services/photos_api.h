@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/client_identification.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -8,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -43,7 +46,7 @@ public:
     // The signed-in account's ID token, absent when nobody is signed in.
     using TokenFunction = std::function<QCoro::Task<std::optional<QString>>()>;
     // Headers that identify the application to the maker's API.
-    using ClientHeadersFunction = std::function<QCoro::Task<QList<QPair<QString, QString>>>()>;
+    using ClientHeadersFunction = std::function<QCoro::Task<std::shared_ptr<const ClientHeaderMap>>()>;
     // Fraction of both renditions' bytes sent, 0 to 1.
     using Progress = std::function<void(double)>;
 

@@ -38,11 +38,11 @@ PhotosApi::TokenFunction tokenOf(std::optional<QString> token)
     return [token]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token); };
 }
 
-PhotosApi::ClientHeadersFunction clientHeaders()
+PhotosApi::ClientHeadersFunction fixedClientHeaders()
 {
-    return []() -> QCoro::Task<QList<QPair<QString, QString>>> {
-        co_return QList<QPair<QString, QString>>{{"x-mosalo-platform", "linux"},
-                                                 {"x-mosalo-build", "45"}};
+    return []() -> QCoro::Task<std::shared_ptr<const ClientHeaderMap>> {
+        co_return std::make_shared<const ClientHeaderMap>(
+            ClientHeaderMap{{"x-mosalo-platform", "linux"}, {"x-mosalo-build", "45"}});
     };
 }
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
 
     void signedOutSendsNothing()
     {
-        PhotosApi api(&network_, {base()}, tokenOf(std::nullopt), clientHeaders());
+        PhotosApi api(&network_, {base()}, tokenOf(std::nullopt), fixedClientHeaders());
         LogCapture log;
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.toString(),
@@ -256,7 +256,7 @@ private Q_SLOTS:
         });
         QVERIFY(cutting.listen(QHostAddress::LocalHost));
         PhotosApi api(&network_, {QStringLiteral("http://127.0.0.1:%1").arg(cutting.serverPort())},
-                      tokenOf("token-1"), clientHeaders());
+                      tokenOf("token-1"), fixedClientHeaders());
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.stage(), QStringLiteral("request_urls"));
         QVERIFY(error.cause().has_value());
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const QString host = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
-        PhotosApi api(&network_, {host}, tokenOf("token-1"), clientHeaders());
+        PhotosApi api(&network_, {host}, tokenOf("token-1"), fixedClientHeaders());
         LogCapture log;
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.stage(), QStringLiteral("request_urls"));
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         PhotosApi::Settings settings{QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())};
         settings.requestTimeoutMs = 200;
-        PhotosApi api(&network_, settings, tokenOf("token-1"), clientHeaders());
+        PhotosApi api(&network_, settings, tokenOf("token-1"), fixedClientHeaders());
         LogCapture log;
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.stage(), QStringLiteral("request_urls"));
@@ -344,14 +344,14 @@ private Q_SLOTS:
     void releaseNeverFails()
     {
         LogCapture log;
-        PhotosApi signedOut(&network_, {base()}, tokenOf(std::nullopt), clientHeaders());
+        PhotosApi signedOut(&network_, {base()}, tokenOf(std::nullopt), fixedClientHeaders());
         awaitTask(signedOut.releasePhoto("https://p/a.jpg"));
         QCOMPARE(log.count(LogCapture::Level::warning,
                            "Photo release skipped while signed out: https://p/a.jpg"),
                  1);
         QVERIFY(lastReleaseBody_.isEmpty());
 
-        PhotosApi unreachable(&network_, {"http://127.0.0.1:1"}, tokenOf("token-1"), clientHeaders());
+        PhotosApi unreachable(&network_, {"http://127.0.0.1:1"}, tokenOf("token-1"), fixedClientHeaders());
         awaitTask(unreachable.releasePhoto("https://p/a.jpg"));
         QCOMPARE(log.count(LogCapture::Level::error, "Photo release failed for https://p/a.jpg: "), 1);
     }
@@ -423,7 +423,7 @@ private:
         return QByteArray::fromStdString(answer.dump());
     }
 
-    PhotosApi makeApi() { return PhotosApi(&network_, {base()}, tokenOf("token-1"), clientHeaders()); }
+    PhotosApi makeApi() { return PhotosApi(&network_, {base()}, tokenOf("token-1"), fixedClientHeaders()); }
 
     QNetworkAccessManager network_;
     std::unique_ptr<QHttpServer> server_;
