@@ -7,8 +7,10 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPair>
 #include <QUrl>
 
 #include <exception>

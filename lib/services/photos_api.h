@@ -4,8 +4,6 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QList>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 
