@@ -11,6 +11,7 @@
 #include <coroutine>
 #include <exception>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 namespace mosalo {
@@ -24,9 +25,11 @@ constexpr auto kSchemaSql = "CREATE TABLE IF NOT EXISTS documents ("
                             "CREATE INDEX IF NOT EXISTS documents_by_collection "
                             "ON documents (collection, id);";
 constexpr auto kSelectDocumentSql = "SELECT data FROM documents WHERE path = ?";
-constexpr auto kSelectCollectionSql = "SELECT id, data FROM documents WHERE collection = ? ORDER BY id";
-constexpr auto kUpsertSql = "INSERT INTO documents (path, collection, id, data) VALUES (?, ?, ?, ?) "
-                            "ON CONFLICT (path) DO UPDATE SET data = excluded.data";
+constexpr auto kSelectCollectionSql
+    = "SELECT id, data FROM documents WHERE collection = ? ORDER BY id";
+constexpr auto kUpsertSql
+    = "INSERT INTO documents (path, collection, id, data) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (path) DO UPDATE SET data = excluded.data";
 constexpr auto kUpdateSql = "UPDATE documents SET data = ? WHERE path = ?";
 constexpr auto kDeleteSql = "DELETE FROM documents WHERE path = ?";
 
@@ -43,13 +46,14 @@ enum class PathKind { collection, document };
 void validatePath(const QString &path, PathKind kind)
 {
     const QStringList segments = path.split(QLatin1Char('/'));
-    const bool wellFormed = std::none_of(segments.begin(), segments.end(), [](const QString &segment) {
-        return segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..");
-    });
+    const bool wellFormed
+        = std::none_of(segments.begin(), segments.end(), [](const QString &segment) {
+              return segment.isEmpty() || segment == QLatin1String(".")
+                  || segment == QLatin1String("..");
+          });
     const bool document = kind == PathKind::document;
     if (!wellFormed || (segments.size() % 2 == 0) != document) {
-        throw DocumentStoreException(
-            kInvalidArgument,
+        throw DocumentStoreException(kInvalidArgument,
             QStringLiteral("\"%1\" is not a %2 path")
                 .arg(path, document ? QStringLiteral("document") : QStringLiteral("collection")));
     }
@@ -68,8 +72,8 @@ QString documentId(const QString &documentPath)
 void requireObject(const Json &data, const QString &path)
 {
     if (!data.is_object())
-        throw DocumentStoreException(kInvalidArgument,
-                                     QStringLiteral("The data for \"%1\" is not an object").arg(path));
+        throw DocumentStoreException(
+            kInvalidArgument, QStringLiteral("The data for \"%1\" is not an object").arg(path));
 }
 
 Json text(const QString &value)
@@ -84,8 +88,8 @@ Json storedText(const Json &data, const QString &path)
     } catch (const Json::exception &error) {
         // Strings that are not UTF-8 cannot be stored.
         throw DocumentStoreException(kInvalidArgument,
-                                     QStringLiteral("The data for \"%1\" cannot be stored: %2")
-                                         .arg(path, QString::fromUtf8(error.what())));
+            QStringLiteral("The data for \"%1\" cannot be stored: %2")
+                .arg(path, QString::fromUtf8(error.what())));
     }
 }
 
@@ -98,7 +102,7 @@ Json parseStored(const Json &column, const QString &path)
     } catch (const Json::exception &) {
     }
     throw DocumentStoreException(QStringLiteral("internal"),
-                                 QStringLiteral("The stored document \"%1\" is damaged").arg(path));
+        QStringLiteral("The stored document \"%1\" is damaged").arg(path));
 }
 
 DocumentStoreException unavailable(const SqlError &error)
@@ -109,7 +113,7 @@ DocumentStoreException unavailable(const SqlError &error)
 DocumentStoreException permissionDenied(const QString &path)
 {
     return DocumentStoreException(QStringLiteral("permission-denied"),
-                                  QStringLiteral("Access to \"%1\" is not allowed").arg(path));
+        QStringLiteral("Access to \"%1\" is not allowed").arg(path));
 }
 
 // Resumes the awaiting coroutine from the event loop, as a reply from a remote store would.
@@ -125,10 +129,13 @@ struct NextEventLoopTurn {
 // Runs the work now and completes the task from the event loop with its result or failure.
 template <class T> QCoro::Task<T> completeLater(std::function<T()> work)
 {
-    std::optional<T> result;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result {};
     std::exception_ptr failure;
     try {
-        result.emplace(work());
+        if constexpr (std::is_void_v<T>)
+            work();
+        else
+            result.emplace(work());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -136,27 +143,18 @@ template <class T> QCoro::Task<T> completeLater(std::function<T()> work)
     co_await turn;
     if (failure)
         std::rethrow_exception(failure);
-    co_return std::move(*result);
-}
-
-QCoro::Task<> completeLater(std::function<void()> work)
-{
-    std::exception_ptr failure;
-    try {
-        work();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    NextEventLoopTurn turn;
-    co_await turn;
-    if (failure)
-        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*result);
 }
 
 // Rolls back unless commit() was called.
 class WriteTransaction final {
 public:
-    explicit WriteTransaction(SqliteConnection &db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+    explicit WriteTransaction(SqliteConnection &db)
+        : db_(db)
+    {
+        db_.exec("BEGIN IMMEDIATE");
+    }
     ~WriteTransaction()
     {
         if (committed_)
@@ -187,7 +185,9 @@ private:
 // it up to date. The store tells it when it goes away.
 class SqliteDocumentStore::Watch {
 public:
-    explicit Watch(SqliteDocumentStore *store, QString path) : store_(store), path_(std::move(path))
+    explicit Watch(SqliteDocumentStore *store, QString path)
+        : store_(store)
+        , path_(std::move(path))
     {
         store_->watches_.append(this);
     }
@@ -221,7 +221,10 @@ protected:
 template <class Subscription, class Snapshot>
 class SqliteDocumentStore::LiveWatch : public Subscription, public Watch {
 public:
-    LiveWatch(SqliteDocumentStore *store, QString path) : Watch(store, std::move(path)) { }
+    LiveWatch(SqliteDocumentStore *store, QString path)
+        : Watch(store, std::move(path))
+    {
+    }
     ~LiveWatch() override { stop(); }
 
     void cancel() override
@@ -273,10 +276,13 @@ private:
     bool cancelled_ = false;
 };
 
-class SqliteDocumentStore::CollectionWatch final : public LiveWatch<QuerySubscription, QuerySnapshot> {
+class SqliteDocumentStore::CollectionWatch final
+    : public LiveWatch<QuerySubscription, QuerySnapshot> {
 public:
-    CollectionWatch(SqliteDocumentStore *store, QString collectionPath, std::optional<FieldEquals> where)
-        : LiveWatch(store, std::move(collectionPath)), where_(std::move(where))
+    CollectionWatch(
+        SqliteDocumentStore *store, QString collectionPath, std::optional<FieldEquals> where)
+        : LiveWatch(store, std::move(collectionPath))
+        , where_(std::move(where))
     {
     }
 
@@ -298,14 +304,14 @@ protected:
         }
         for (const auto &[id, data] : last_) {
             if (!current.contains(id))
-                next.changes.append({DocumentChangeType::removed, {id, data}});
+                next.changes.append({ DocumentChangeType::removed, { id, data } });
         }
         for (const auto &document : std::as_const(next.documents)) {
             const auto previous = last_.find(document.id);
             if (previous == last_.end())
-                next.changes.append({DocumentChangeType::added, document});
+                next.changes.append({ DocumentChangeType::added, document });
             else if (previous->second != *document.data)
-                next.changes.append({DocumentChangeType::modified, document});
+                next.changes.append({ DocumentChangeType::modified, document });
         }
         last_ = std::move(current);
         // The first snapshot is delivered even when the collection is empty.
@@ -328,11 +334,18 @@ private:
     std::map<QString, Json> last_;
 };
 
-class SqliteDocumentStore::DocumentWatch final : public LiveWatch<DocumentSubscription, DocumentSnapshot> {
+class SqliteDocumentStore::DocumentWatch final
+    : public LiveWatch<DocumentSubscription, DocumentSnapshot> {
 public:
-    DocumentWatch(SqliteDocumentStore *store, QString documentPath) : LiveWatch(store, std::move(documentPath)) { }
+    DocumentWatch(SqliteDocumentStore *store, QString documentPath)
+        : LiveWatch(store, std::move(documentPath))
+    {
+    }
 
-    [[nodiscard]] bool concerns(const QString &documentPath) const override { return documentPath == path_; }
+    [[nodiscard]] bool concerns(const QString &documentPath) const override
+    {
+        return documentPath == path_;
+    }
 
 protected:
     std::optional<DocumentSnapshot> nextSnapshot() override
@@ -353,14 +366,15 @@ SqliteDocumentStore::SqliteDocumentStore(const QString &filePath, QObject *paren
 {
     // SQLite would quietly open a private temporary database for an empty name.
     if (filePath.isEmpty())
-        throw DocumentStoreException(kInvalidArgument, QStringLiteral("The document store needs a file"));
+        throw DocumentStoreException(
+            kInvalidArgument, QStringLiteral("The document store needs a file"));
     try {
         db_ = std::make_unique<SqliteConnection>(filePath, true);
         db_->exec(kSchemaSql);
     } catch (const SqlError &error) {
         throw DocumentStoreException(QStringLiteral("unavailable"),
-                                     QStringLiteral("Could not open the document store %1: %2")
-                                         .arg(filePath, QString::fromUtf8(error.what())));
+            QStringLiteral("Could not open the document store %1: %2")
+                .arg(filePath, QString::fromUtf8(error.what())));
     }
 }
 
@@ -421,11 +435,12 @@ QCoro::Task<> SqliteDocumentStore::remove(QString documentPath)
 
 QCoro::Task<> SqliteDocumentStore::commit(WriteBatch batch)
 {
-    return completeLater([this, operations = batch.operations()] { applyWrites(operations); });
+    return completeLater<void>(
+        [this, operations = batch.operations()] { applyWrites(operations); });
 }
 
-std::unique_ptr<QuerySubscription> SqliteDocumentStore::watchCollection(QString collectionPath,
-                                                                        std::optional<FieldEquals> where)
+std::unique_ptr<QuerySubscription> SqliteDocumentStore::watchCollection(
+    QString collectionPath, std::optional<FieldEquals> where)
 {
     auto watch = std::make_unique<CollectionWatch>(this, collectionPath, std::move(where));
     try {
@@ -472,9 +487,9 @@ void SqliteDocumentStore::checkAccess(const QString &path, DocumentAccess access
 
 DocumentSnapshot SqliteDocumentStore::readDocument(const QString &documentPath)
 {
-    DocumentSnapshot snapshot{documentId(documentPath), std::nullopt};
+    DocumentSnapshot snapshot { documentId(documentPath), std::nullopt };
     try {
-        const auto rows = db_->query(kSelectDocumentSql, {text(documentPath)});
+        const auto rows = db_->query(kSelectDocumentSql, { text(documentPath) });
         if (!rows.empty())
             snapshot.data = parseStored(rows.front().at("data"), documentPath);
     } catch (const SqlError &error) {
@@ -487,11 +502,12 @@ QList<DocumentSnapshot> SqliteDocumentStore::readCollection(const QString &colle
 {
     QList<DocumentSnapshot> documents;
     try {
-        const auto rows = db_->query(kSelectCollectionSql, {text(collectionPath)});
+        const auto rows = db_->query(kSelectCollectionSql, { text(collectionPath) });
         documents.reserve(static_cast<qsizetype>(rows.size()));
         for (const auto &row : rows) {
             const QString id = QString::fromStdString(row.at("id").get<std::string>());
-            documents.append({id, parseStored(row.at("data"), collectionPath + QLatin1Char('/') + id)});
+            documents.append(
+                { id, parseStored(row.at("data"), collectionPath + QLatin1Char('/') + id) });
         }
     } catch (const SqlError &error) {
         throw unavailable(error);
@@ -513,28 +529,33 @@ void SqliteDocumentStore::applyWrites(const QList<WriteBatch::Operation> &operat
     refreshWatches(touchedPaths);
 }
 
-void SqliteDocumentStore::applyOne(const WriteBatch::Operation &operation, std::set<QString> &touchedPaths)
+void SqliteDocumentStore::applyOne(
+    const WriteBatch::Operation &operation, std::set<QString> &touchedPaths)
 {
-    const QString &path = std::visit([](const auto &write) -> const QString & { return write.path; }, operation);
+    const QString &path
+        = std::visit([](const auto &write) -> const QString & { return write.path; }, operation);
     validatePath(path, PathKind::document);
     checkAccess(path, DocumentAccess::write);
     if (const auto *set = std::get_if<WriteBatch::Set>(&operation)) {
         requireObject(set->data, path);
-        db_->query(kUpsertSql, {text(path), text(parentCollection(path)), text(documentId(path)),
-                                storedText(set->data, path)});
+        db_->query(kUpsertSql,
+            { text(path),
+                text(parentCollection(path)),
+                text(documentId(path)),
+                storedText(set->data, path) });
     } else if (const auto *update = std::get_if<WriteBatch::Update>(&operation)) {
         requireObject(update->fields, path);
-        const auto rows = db_->query(kSelectDocumentSql, {text(path)});
+        const auto rows = db_->query(kSelectDocumentSql, { text(path) });
         if (rows.empty())
             throw DocumentStoreException(QStringLiteral("not-found"),
-                                         QStringLiteral("There is no document \"%1\" to update").arg(path));
+                QStringLiteral("There is no document \"%1\" to update").arg(path));
         Json data = parseStored(rows.front().at("data"), path);
         // Fields already there keep their place; new ones come last.
         for (const auto &[key, value] : update->fields.items())
             data[key] = value;
-        db_->query(kUpdateSql, {storedText(data, path), text(path)});
+        db_->query(kUpdateSql, { storedText(data, path), text(path) });
     } else {
-        db_->query(kDeleteSql, {text(path)});
+        db_->query(kDeleteSql, { text(path) });
     }
     touchedPaths.insert(path);
 }
@@ -544,8 +565,9 @@ void SqliteDocumentStore::refreshWatches(const std::set<QString> &touchedPaths)
     // A refresh that fails ends its watch, which changes the list.
     const auto watches = watches_;
     for (Watch *watch : watches) {
-        const bool touched = std::any_of(touchedPaths.begin(), touchedPaths.end(),
-                                         [watch](const QString &path) { return watch->concerns(path); });
+        const bool touched = std::any_of(touchedPaths.begin(),
+            touchedPaths.end(),
+            [watch](const QString &path) { return watch->concerns(path); });
         if (touched && watches_.contains(watch))
             watch->refresh();
     }

@@ -35,7 +35,8 @@ public:
     [[nodiscard]] QString newDocumentId() override;
 
     [[nodiscard]] QCoro::Task<DocumentSnapshot> get(QString documentPath) override;
-    [[nodiscard]] QCoro::Task<QList<DocumentSnapshot>> getCollection(QString collectionPath) override;
+    [[nodiscard]] QCoro::Task<QList<DocumentSnapshot>> getCollection(
+        QString collectionPath) override;
     QCoro::Task<> set(QString documentPath, Json data) override;
     QCoro::Task<> update(QString documentPath, Json fields) override;
     QCoro::Task<> remove(QString documentPath) override;
@@ -43,7 +44,8 @@ public:
 
     [[nodiscard]] std::unique_ptr<QuerySubscription> watchCollection(
         QString collectionPath, std::optional<FieldEquals> where = std::nullopt) override;
-    [[nodiscard]] std::unique_ptr<DocumentSubscription> watchDocument(QString documentPath) override;
+    [[nodiscard]] std::unique_ptr<DocumentSubscription> watchDocument(
+        QString documentPath) override;
 
     // Replaces the access rule (the default allows everything). Running subscriptions whose
     // path the new rule refuses fail and end.
