@@ -185,7 +185,7 @@ private:
 // it up to date. The store tells it when it goes away.
 class SqliteDocumentStore::Watch {
 public:
-    explicit Watch(SqliteDocumentStore *store, QString path)
+    Watch(SqliteDocumentStore *store, QString path)
         : store_(store)
         , path_(std::move(path))
     {
@@ -243,6 +243,18 @@ public:
                     Q_EMIT this->failed(error);
             },
             Qt::QueuedConnection);
+    }
+
+    // Queues the first snapshot, or the failure when the path is not of the given kind.
+    void start(PathKind kind)
+    {
+        try {
+            validatePath(path_, kind);
+        } catch (const DocumentStoreException &error) {
+            fail(QString::fromUtf8(error.what()));
+            return;
+        }
+        refresh();
     }
 
     void refresh() override
@@ -442,25 +454,16 @@ QCoro::Task<> SqliteDocumentStore::commit(WriteBatch batch)
 std::unique_ptr<QuerySubscription> SqliteDocumentStore::watchCollection(
     QString collectionPath, std::optional<FieldEquals> where)
 {
-    auto watch = std::make_unique<CollectionWatch>(this, collectionPath, std::move(where));
-    try {
-        validatePath(collectionPath, PathKind::collection);
-        watch->refresh();
-    } catch (const DocumentStoreException &error) {
-        watch->fail(QString::fromUtf8(error.what()));
-    }
+    auto watch
+        = std::make_unique<CollectionWatch>(this, std::move(collectionPath), std::move(where));
+    watch->start(PathKind::collection);
     return watch;
 }
 
 std::unique_ptr<DocumentSubscription> SqliteDocumentStore::watchDocument(QString documentPath)
 {
-    auto watch = std::make_unique<DocumentWatch>(this, documentPath);
-    try {
-        validatePath(documentPath, PathKind::document);
-        watch->refresh();
-    } catch (const DocumentStoreException &error) {
-        watch->fail(QString::fromUtf8(error.what()));
-    }
+    auto watch = std::make_unique<DocumentWatch>(this, std::move(documentPath));
+    watch->start(PathKind::document);
     return watch;
 }
 
