@@ -54,7 +54,8 @@ std::optional<Currency> currencyOfRow(const Json &data)
     if (!data.is_string() || data.get_ref<const std::string &>().empty())
         return std::nullopt;
     const Json decoded = Json::parse(data.get_ref<const std::string &>(), nullptr, false);
-    if (!decoded.is_object() || !decoded.contains(kCurrencyKey) || !decoded[kCurrencyKey].is_string())
+    if (!decoded.is_object() || !decoded.contains(kCurrencyKey)
+        || !decoded[kCurrencyKey].is_string())
         return std::nullopt;
     const QString code = QString::fromStdString(decoded[kCurrencyKey].get<std::string>());
     if (!Currency::isCode(code))
@@ -81,16 +82,16 @@ QString errorText(const std::exception_ptr &error)
 } // namespace
 
 AccountPreferences::AccountPreferences(std::shared_ptr<SyncDatabase> database,
-                                       MosaSharedPreferences &preferences,
-                                       QString uid,
-                                       RegionFunction regionOfDevice,
-                                       QObject *parent)
-    : QObject(parent),
-      database_(std::move(database)),
-      preferences_(preferences),
-      uid_(std::move(uid)),
-      regionOfDevice_(std::move(regionOfDevice)),
-      defaultCurrency_(Currency::fromCode(preferences.selectedCurrency()))
+    MosaSharedPreferences &preferences,
+    QString uid,
+    RegionFunction regionOfDevice,
+    QObject *parent)
+    : QObject(parent)
+    , database_(std::move(database))
+    , preferences_(preferences)
+    , uid_(std::move(uid))
+    , regionOfDevice_(std::move(regionOfDevice))
+    , defaultCurrency_(Currency::fromCode(preferences.selectedCurrency()))
 {
 }
 
@@ -129,14 +130,14 @@ void AccountPreferences::waitForFreshSync()
     }
     // No time limit: offline, the seeded device value stands until a sync completes.
     freshSyncWait_ = connect(database_.get(),
-                             &SyncDatabase::statusChanged,
-                             this,
-                             [this, threshold](const SyncStatus &status) {
-                                 if (!isSyncedAfter(status, threshold))
-                                     return;
-                                 disconnect(freshSyncWait_);
-                                 [[maybe_unused]] auto writing = writeFirstRow();
-                             });
+        &SyncDatabase::statusChanged,
+        this,
+        [this, threshold](const SyncStatus &status) {
+            if (!isSyncedAfter(status, threshold))
+                return;
+            disconnect(freshSyncWait_);
+            [[maybe_unused]] auto writing = writeFirstRow();
+        });
 }
 
 QCoro::Task<> AccountPreferences::writeFirstRow()
@@ -155,9 +156,8 @@ QCoro::Task<> AccountPreferences::writeFirstRow()
             // A device choice or existing kits mean prices already follow that currency; only a
             // new account on a fresh device starts from its region.
             const Currency currency = hasChosenCurrency || hasKits
-                                          ? chosen
-                                          : Currency::ofRegion(region).value_or(
-                                                Currency::fromCode(QStringLiteral("USD")));
+                ? chosen
+                : Currency::ofRegion(region).value_or(Currency::fromCode(QStringLiteral("USD")));
             tx.execute(kWriteRowSql, rowValues(rowId, currency));
         };
         auto pending = database->writeTransaction(std::move(writeUnlessPresent));
@@ -165,13 +165,13 @@ QCoro::Task<> AccountPreferences::writeFirstRow()
     } catch (...) {
         const auto error = std::current_exception();
         if (self && !self->disposed_)
-            logger().e(QStringLiteral("Error writing the first preferences row: ")
-                       + errorText(error));
+            logger().e(
+                QStringLiteral("Error writing the first preferences row: ") + errorText(error));
     }
 }
 
-QCoro::Task<> AccountPreferences::setDefaultCurrency(Currency currency,
-                                                     std::optional<Currency> pinOnFollowing)
+QCoro::Task<> AccountPreferences::setDefaultCurrency(
+    Currency currency, std::optional<Currency> pinOnFollowing)
 {
     QPointer<AccountPreferences> self(this);
     if (database_) {

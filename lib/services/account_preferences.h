@@ -30,10 +30,10 @@ public:
 
     // Without a database the default is the device's own choice and stays local.
     AccountPreferences(std::shared_ptr<SyncDatabase> database,
-                       MosaSharedPreferences &preferences,
-                       QString uid,
-                       RegionFunction regionOfDevice = systemRegion,
-                       QObject *parent = nullptr);
+        MosaSharedPreferences &preferences,
+        QString uid,
+        RegionFunction regionOfDevice = systemRegion,
+        QObject *parent = nullptr);
     ~AccountPreferences() override;
 
     // The region of the system locale.

@@ -36,13 +36,13 @@ std::optional<QString> tierTextOf(const SqlRows &rows)
 } // namespace
 
 SponsorService::SponsorService(MosaSharedPreferences &preferences,
-                               std::optional<QString> uid,
-                               std::shared_ptr<SyncDatabase> database,
-                               QObject *parent)
-    : SponsorTierSource(parent),
-      preferences_(preferences),
-      uid_(std::move(uid)),
-      database_(std::move(database))
+    std::optional<QString> uid,
+    std::shared_ptr<SyncDatabase> database,
+    QObject *parent)
+    : SponsorTierSource(parent)
+    , preferences_(preferences)
+    , uid_(std::move(uid))
+    , database_(std::move(database))
 {
 }
 
@@ -69,12 +69,12 @@ void SponsorService::initialize()
             preferences_.setSponsorTier(text);
         } catch (const std::exception &error) {
             logger().e(QStringLiteral("SponsorService: Error parsing the synced sponsor row: ")
-                       + QString::fromUtf8(error.what()));
+                + QString::fromUtf8(error.what()));
         }
     });
     connect(watch_.get(), &SqlWatch::errorOccurred, this, [](const QString &message) {
-        logger().e(QStringLiteral("SponsorService: Error watching the synced sponsor row: ")
-                   + message);
+        logger().e(
+            QStringLiteral("SponsorService: Error watching the synced sponsor row: ") + message);
     });
 }
 

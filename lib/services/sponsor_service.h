@@ -20,9 +20,9 @@ class SponsorService final : public SponsorTierSource {
 public:
     // Without a user id or a database only the cached tier is shown.
     SponsorService(MosaSharedPreferences &preferences,
-                   std::optional<QString> uid,
-                   std::shared_ptr<SyncDatabase> database,
-                   QObject *parent = nullptr);
+        std::optional<QString> uid,
+        std::shared_ptr<SyncDatabase> database,
+        QObject *parent = nullptr);
     ~SponsorService() override;
 
     // Shows the cached tier, then follows the synchronised row.

@@ -29,7 +29,7 @@ const QString kRowId = QStringLiteral("u1:preferences");
 
 std::string rowData(const QString &code)
 {
-    return Json{ { "currency", code.toStdString() } }.dump();
+    return Json { { "currency", code.toStdString() } }.dump();
 }
 
 std::optional<QString> regionOrNone(const QString &region)
@@ -67,8 +67,9 @@ private:
     // The currency code the preferences row holds, absent without a row.
     std::optional<QString> storedCode()
     {
-        const auto row = test::awaitTask(database_->getOptional(
-            QStringLiteral("SELECT data FROM configuration WHERE id = ?"), { kRowId.toStdString() }));
+        const auto row = test::awaitTask(
+            database_->getOptional(QStringLiteral("SELECT data FROM configuration WHERE id = ?"),
+                { kRowId.toStdString() }));
         if (!row)
             return std::nullopt;
         const Json data = Json::parse((*row)["data"].get<std::string>());
@@ -77,24 +78,26 @@ private:
 
     void writeRow(const std::string &data)
     {
-        test::awaitTask(database_->execute(kWriteConfigurationSql,
-                                           { kRowId.toStdString(), "preferences", data }));
+        test::awaitTask(database_->execute(
+            kWriteConfigurationSql, { kRowId.toStdString(), "preferences", data }));
     }
 
     void insertKit(const QString &id,
-                   std::optional<double> cost,
-                   std::optional<double> priceSold,
-                   std::optional<QString> currency)
+        std::optional<double> cost,
+        std::optional<double> priceSold,
+        std::optional<QString> currency)
     {
-        const auto orNull = [](const auto &value) {
-            return value ? Json(*value) : Json();
-        };
+        const auto orNull = [](const auto &value) { return value ? Json(*value) : Json(); };
         test::awaitTask(database_->execute(
-            QStringLiteral("INSERT INTO projects (id, projectName, status, cost, priceSold, currency) "
-                           "VALUES (?, ?, ?, ?, ?, ?)"),
-            { id.toStdString(), "Kit " + id.toStdString(), "started", orNull(cost),
-              orNull(priceSold),
-              currency ? Json(currency->toStdString()) : Json() }));
+            QStringLiteral(
+                "INSERT INTO projects (id, projectName, status, cost, priceSold, currency) "
+                "VALUES (?, ?, ?, ?, ?, ?)"),
+            { id.toStdString(),
+                "Kit " + id.toStdString(),
+                "started",
+                orNull(cost),
+                orNull(priceSold),
+                currency ? Json(currency->toStdString()) : Json() }));
     }
 
     // The kit's currency column as JSON text: "\"USD\"" or "null".
@@ -108,7 +111,7 @@ private:
     std::vector<CrudEntry> queuedChanges()
     {
         const auto batch = test::awaitTask(database_->getCrudBatch(1000));
-        return batch ? batch->crud : std::vector<CrudEntry>{};
+        return batch ? batch->crud : std::vector<CrudEntry> {};
     }
 
 private Q_SLOTS:
@@ -140,11 +143,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasKit");
         QTest::addColumn<QString>("region");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("new account in Germany") << "" << false << "DE" << "EUR";
-        QTest::newRow("region without a currency") << "" << false << "ZZ" << "USD";
-        QTest::newRow("no region") << "" << false << "" << "USD";
-        QTest::newRow("account with kits keeps the dollar") << "" << true << "DE" << "USD";
-        QTest::newRow("the device's choice") << "GBP" << false << "DE" << "GBP";
+        QTest::newRow("new account in Germany") << "" << false << "DE"
+                                                << "EUR";
+        QTest::newRow("region without a currency") << "" << false << "ZZ"
+                                                   << "USD";
+        QTest::newRow("no region") << "" << false << ""
+                                   << "USD";
+        QTest::newRow("account with kits keeps the dollar") << "" << true << "DE"
+                                                            << "USD";
+        QTest::newRow("the device's choice") << "GBP" << false << "DE"
+                                             << "GBP";
     }
 
     void writesTheFirstRowOnlyAfterAFreshSync()
@@ -256,8 +264,8 @@ private Q_SLOTS:
         QCOMPARE(test::awaitTask(account->countKitsFollowingDefault()), 2);
         const size_t queuedBefore = queuedChanges().size();
 
-        test::awaitTask(account->setDefaultCurrency(Currency::fromCode(QStringLiteral("EUR")),
-                                                    Currency::fromCode(QStringLiteral("USD"))));
+        test::awaitTask(account->setDefaultCurrency(
+            Currency::fromCode(QStringLiteral("EUR")), Currency::fromCode(QStringLiteral("USD"))));
 
         QCOMPARE(kitCurrency(QStringLiteral("priced")), QStringLiteral("\"USD\""));
         QCOMPARE(kitCurrency(QStringLiteral("sold")), QStringLiteral("\"USD\""));
@@ -272,11 +280,12 @@ private Q_SLOTS:
         QCOMPARE(queued.size(), queuedBefore + 3);
         std::set<QString> written;
         std::set<std::optional<qint64>> transactions;
-        for (auto entry = queued.begin() + qsizetype(queuedBefore); entry != queued.end(); ++entry) {
+        for (auto entry = queued.begin() + qsizetype(queuedBefore); entry != queued.end();
+             ++entry) {
             written.insert(entry->id);
             transactions.insert(entry->transactionId);
         }
-        QCOMPARE(written, (std::set<QString>{ "priced", "sold", kRowId }));
+        QCOMPARE(written, (std::set<QString> { "priced", "sold", kRowId }));
         QCOMPARE(transactions.size(), size_t(1));
         account->dispose();
     }
@@ -333,8 +342,8 @@ private Q_SLOTS:
         test::awaitTask(database_->close());
         syncedAt(clock_->now());
         const QString line = QStringLiteral("Error writing the first preferences row: ");
-        QVERIFY(test::eventually(
-            [&] { return log.count(test::LogCapture::Level::error, line) == 1; }));
+        QVERIFY(
+            test::eventually([&] { return log.count(test::LogCapture::Level::error, line) == 1; }));
         test::pauseFor(50ms);
         QCOMPARE(log.count(test::LogCapture::Level::error, line), 1);
         account->dispose();
@@ -346,8 +355,8 @@ private Q_SLOTS:
         AccountPreferences account(nullptr, preferences(), kUid);
         account.initialize();
         QCOMPARE(account.defaultCurrency().code, QStringLiteral("CHF"));
-        test::awaitTask(account.setDefaultCurrency(Currency::fromCode(QStringLiteral("EUR")),
-                                                   Currency::fromCode(QStringLiteral("CHF"))));
+        test::awaitTask(account.setDefaultCurrency(
+            Currency::fromCode(QStringLiteral("EUR")), Currency::fromCode(QStringLiteral("CHF"))));
         QCOMPARE(account.defaultCurrency().code, QStringLiteral("EUR"));
         QCOMPARE(preferences().selectedCurrency(), QStringLiteral("EUR"));
         QCOMPARE(test::awaitTask(account.countKitsFollowingDefault()), 0);
@@ -364,16 +373,16 @@ private Q_SLOTS:
         const QString rowId = uid + QStringLiteral(":preferences");
         {
             test::SyncTestDevice phone(stand->baseUrl(), stand->server().auth(), uid);
-            phone.run(kWriteConfigurationSql, { rowId.toStdString(), "preferences", rowData("JPY") });
+            phone.run(
+                kWriteConfigurationSql, { rowId.toStdString(), "preferences", rowData("JPY") });
             phone.connect();
             QVERIFY(test::eventually([&] { return phone.queued() == 0; }));
         }
 
         test::SyncTestDevice laptop(stand->baseUrl(), stand->server().auth(), uid);
         std::shared_ptr<SyncDatabase> database(std::shared_ptr<SyncDatabase>(), &laptop.database());
-        AccountPreferences account(database, preferences(), uid, [] {
-            return std::optional(QStringLiteral("DE"));
-        });
+        AccountPreferences account(
+            database, preferences(), uid, [] { return std::optional(QStringLiteral("DE")); });
         account.initialize();
         laptop.connect();
 

@@ -24,7 +24,8 @@ namespace {
 
 const QString kUid = QStringLiteral("u1");
 const QString kRowId = QStringLiteral("u1:sponsor");
-const QString kParseError = QStringLiteral("SponsorService: Error parsing the synced sponsor row: ");
+const QString kParseError
+    = QStringLiteral("SponsorService: Error parsing the synced sponsor row: ");
 
 } // namespace
 
@@ -54,8 +55,8 @@ private Q_SLOTS:
         preferences_ = std::make_unique<test::TempPreferences>();
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
-        database_ = openSqliteSyncDatabase(dir_->filePath(QStringLiteral("powersync-u1.db")),
-                                           syncSchema());
+        database_ = openSqliteSyncDatabase(
+            dir_->filePath(QStringLiteral("powersync-u1.db")), syncSchema());
         test::awaitTask(database_->initialize());
     }
 
@@ -115,7 +116,7 @@ private Q_SLOTS:
             = stored.isNull() ? std::nullopt : std::optional(stored);
         QVERIFY(test::eventually([&] {
             return service->currentTier() == tier
-                   && preferences().sponsorTier() == expectedPreference;
+                && preferences().sponsorTier() == expectedPreference;
         }));
         QVERIFY(log.lines(test::LogCapture::Level::error).isEmpty());
         service->dispose();
@@ -139,7 +140,8 @@ private Q_SLOTS:
         QSignalSpy changed(service.get(), &SponsorTierSource::tierChanged);
 
         writeRow(data);
-        QVERIFY(test::eventually([&] { return log.count(test::LogCapture::Level::error, kParseError) > 0; }));
+        QVERIFY(test::eventually(
+            [&] { return log.count(test::LogCapture::Level::error, kParseError) > 0; }));
         test::pauseFor(50ms);
         QCOMPARE(log.count(test::LogCapture::Level::error, kParseError), 1);
         QCOMPARE(service->currentTier(), SponsorTier::ruby);

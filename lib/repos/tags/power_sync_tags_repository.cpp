@@ -5,7 +5,6 @@
 #include "sync/sync_schema.h"
 #include "utils/logger.h"
 
-
 #include <algorithm>
 
 namespace mosalo {
@@ -38,17 +37,18 @@ double nextPosition(const QList<Tag> &tags)
 {
     if (tags.isEmpty())
         return 1.0;
-    const auto highest = std::max_element(tags.cbegin(), tags.cend(), [](const Tag &a, const Tag &b) {
-        return a.position < b.position;
-    });
+    const auto highest = std::max_element(tags.cbegin(),
+        tags.cend(),
+        [](const Tag &a, const Tag &b) { return a.position < b.position; });
     return highest->position + 1.0;
 }
 
 } // namespace
 
-PowerSyncTagsRepository::PowerSyncTagsRepository(std::shared_ptr<SyncDatabase> database,
-                                                 QObject *parent)
-    : TagsRepository(parent), database_(std::move(database))
+PowerSyncTagsRepository::PowerSyncTagsRepository(
+    std::shared_ptr<SyncDatabase> database, QObject *parent)
+    : TagsRepository(parent)
+    , database_(std::move(database))
 {
     watch_ = database_->watch(kWatchTagsSql);
     connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
@@ -88,11 +88,11 @@ QCoro::Task<std::optional<Tag>> PowerSyncTagsRepository::createTag(QString label
     onTags(std::move(next));
 
     const std::shared_ptr<SyncDatabase> database = database_;
-    SqlParams params{ tag.id.toStdString(),
-                      tag.label.toStdString(),
-                      toStoredName(tag.color).toStdString(),
-                      Json(),
-                      tag.position };
+    SqlParams params { tag.id.toStdString(),
+        tag.label.toStdString(),
+        toStoredName(tag.color).toStdString(),
+        Json(),
+        tag.position };
     auto pending = database->execute(kInsertTagSql, std::move(params));
     co_await pending;
     co_return tag;
@@ -121,10 +121,10 @@ QCoro::Task<bool> PowerSyncTagsRepository::updateTag(Tag tag)
     onTags(std::move(next));
 
     const std::shared_ptr<SyncDatabase> database = database_;
-    SqlParams params{ updated.label.toStdString(),
-                      toStoredName(updated.color).toStdString(),
-                      nullableText(updated.description),
-                      updated.id.toStdString() };
+    SqlParams params { updated.label.toStdString(),
+        toStoredName(updated.color).toStdString(),
+        nullableText(updated.description),
+        updated.id.toStdString() };
     auto pending = database->execute(kUpdateTagSql, std::move(params));
     co_await pending;
     co_return true;
@@ -138,7 +138,7 @@ QCoro::Task<> PowerSyncTagsRepository::deleteTag(QString id)
 
     // Kits keep the id in their own tag lists; readers of a kit's tags skip ids without a tag.
     const std::shared_ptr<SyncDatabase> database = database_;
-    SqlParams params{ id.toStdString() };
+    SqlParams params { id.toStdString() };
     auto pending = database->execute(kDeleteTagSql, std::move(params));
     co_await pending;
 }
@@ -151,9 +151,8 @@ QCoro::Task<> PowerSyncTagsRepository::reorderTags(QStringList orderedIds)
 
     QList<Tag> next = currentTags();
     for (Tag &tag : next) {
-        const auto change = std::find_if(changes.cbegin(), changes.cend(), [&](const auto &c) {
-            return c.id == tag.id;
-        });
+        const auto change = std::find_if(
+            changes.cbegin(), changes.cend(), [&](const auto &c) { return c.id == tag.id; });
         if (change != changes.cend())
             tag.position = change->position;
     }
@@ -163,7 +162,7 @@ QCoro::Task<> PowerSyncTagsRepository::reorderTags(QStringList orderedIds)
     const std::shared_ptr<SyncDatabase> database = database_;
     auto writePositions = [changes](SqlTransaction &tx) {
         for (const TagPositionChange &change : changes) {
-            SqlParams params{ change.position, change.id.toStdString() };
+            SqlParams params { change.position, change.id.toStdString() };
             tx.execute(kUpdateTagPositionSql, params);
         }
     };

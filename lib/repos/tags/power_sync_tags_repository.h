@@ -14,8 +14,8 @@ class SyncDatabase;
 class PowerSyncTagsRepository final : public TagsRepository {
     Q_OBJECT
 public:
-    explicit PowerSyncTagsRepository(std::shared_ptr<SyncDatabase> database,
-                                     QObject *parent = nullptr);
+    explicit PowerSyncTagsRepository(
+        std::shared_ptr<SyncDatabase> database, QObject *parent = nullptr);
     ~PowerSyncTagsRepository() override;
 
     QCoro::Task<std::optional<Tag>> createTag(QString label, TagColor color) override;

@@ -20,8 +20,8 @@ QList<Tag> wantedOrder(const QList<Tag> &tags, const QStringList &orderedIds)
     for (const QString &id : orderedIds) {
         if (taken.contains(id))
             continue;
-        const auto found
-            = std::find_if(tags.cbegin(), tags.cend(), [&](const Tag &tag) { return tag.id == id; });
+        const auto found = std::find_if(
+            tags.cbegin(), tags.cend(), [&](const Tag &tag) { return tag.id == id; });
         if (found == tags.cend())
             continue;
         taken.insert(id);
@@ -91,8 +91,8 @@ std::set<qsizetype> longestRisingRun(const QList<Tag> &tags)
     return run;
 }
 
-QList<TagPositionChange> tagPositionsAfterReorder(const QList<Tag> &tags,
-                                                  const QStringList &orderedIds)
+QList<TagPositionChange> tagPositionsAfterReorder(
+    const QList<Tag> &tags, const QStringList &orderedIds)
 {
     const QList<Tag> wanted = wantedOrder(tags, orderedIds);
     if (wanted.isEmpty())

@@ -23,8 +23,8 @@ struct TagPositionChange {
 // listed, each placed between its neighbours, so that other devices see few changed rows; when
 // two neighbours leave no room the whole list is numbered 1 to n again and only the tags whose
 // position changes are listed. Empty when nothing moves.
-[[nodiscard]] QList<TagPositionChange> tagPositionsAfterReorder(const QList<Tag> &tags,
-                                                                const QStringList &orderedIds);
+[[nodiscard]] QList<TagPositionChange> tagPositionsAfterReorder(
+    const QList<Tag> &tags, const QStringList &orderedIds);
 
 // The indices of a longest run of tags whose positions strictly rise along the list; of several
 // equally long runs the one that ends earliest, built from the earliest predecessors.

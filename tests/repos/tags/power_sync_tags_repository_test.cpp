@@ -9,8 +9,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QTest>
+#include <QUuid>
 
 #include <memory>
 #include <set>
@@ -22,7 +22,9 @@ namespace {
 
 Tag tagAt(const char *id, const char *label, double position)
 {
-    return Tag{ QString::fromUtf8(id), QString::fromUtf8(label), TagColor::blue, std::nullopt, position };
+    return Tag {
+        QString::fromUtf8(id), QString::fromUtf8(label), TagColor::blue, std::nullopt, position
+    };
 }
 
 QStringList labelsOf(const QList<Tag> &tags)
@@ -60,8 +62,8 @@ private:
 
     QString storedColor(const QString &id)
     {
-        const SqlRows rows
-            = awaitRows(QStringLiteral("SELECT color FROM tags WHERE id = ?"), { id.toStdString() });
+        const SqlRows rows = awaitRows(
+            QStringLiteral("SELECT color FROM tags WHERE id = ?"), { id.toStdString() });
         return rows.empty() ? QString() : QString::fromStdString(rows.front()["color"].dump());
     }
 
@@ -71,8 +73,11 @@ private:
         auto write = [tags](SqlTransaction &tx) {
             for (const Tag &tag : tags) {
                 tx.execute(kInsertTagSql,
-                           { tag.id.toStdString(), tag.label.toStdString(),
-                             toStoredName(tag.color).toStdString(), nullptr, tag.position });
+                    { tag.id.toStdString(),
+                        tag.label.toStdString(),
+                        toStoredName(tag.color).toStdString(),
+                        nullptr,
+                        tag.position });
             }
         };
         test::awaitTask(database_->writeTransaction(std::move(write)));
@@ -89,7 +94,7 @@ private:
     std::vector<CrudEntry> queuedChanges()
     {
         const auto batch = test::awaitTask(database_->getCrudBatch(1000));
-        return batch ? batch->crud : std::vector<CrudEntry>{};
+        return batch ? batch->crud : std::vector<CrudEntry> {};
     }
 
     qint64 queuedCount() { return test::awaitTask(database_->uploadQueueCount()); }
@@ -113,8 +118,8 @@ private Q_SLOTS:
     {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
-        database_ = openSqliteSyncDatabase(dir_->filePath(QStringLiteral("powersync-u1.db")),
-                                           syncSchema());
+        database_ = openSqliteSyncDatabase(
+            dir_->filePath(QStringLiteral("powersync-u1.db")), syncSchema());
         test::awaitTask(database_->initialize());
         repository_ = std::make_unique<PowerSyncTagsRepository>(database_);
         // The watch's first delivery, so that none arrives in the middle of a test.
@@ -135,9 +140,10 @@ private Q_SLOTS:
     void createsANormalisedTagAndReusesItForTheSameLabel()
     {
         QSignalSpy published(&repository_->tagsStream(), &ReplayingValueBase::changed);
-        auto creating = repository_->createTag(QStringLiteral("  Winter \t  sale\n"), TagColor::red);
+        auto creating
+            = repository_->createTag(QStringLiteral("  Winter \t  sale\n"), TagColor::red);
         // The list is published from memory before the row is written.
-        QCOMPARE(labelsOf(repository_->currentTags()), QStringList{ "Winter sale" });
+        QCOMPARE(labelsOf(repository_->currentTags()), QStringList { "Winter sale" });
         QVERIFY(!published.isEmpty());
         const std::optional<Tag> created = test::awaitTask(std::move(creating));
         QVERIFY(created);
@@ -145,12 +151,12 @@ private Q_SLOTS:
         QCOMPARE(created->position, 1.0);
         QVERIFY(!created->description);
         QVERIFY(QUuid::fromString(created->id).version() == QUuid::Random);
-        QCOMPARE(storedTags(), QList<Tag>{ *created });
+        QCOMPARE(storedTags(), QList<Tag> { *created });
         QCOMPARE(storedColor(created->id), QStringLiteral("\"RED\""));
 
         const qint64 queuedBefore = queuedCount();
-        const auto again
-            = test::awaitTask(repository_->createTag(QStringLiteral("WINTER SALE"), TagColor::blue));
+        const auto again = test::awaitTask(
+            repository_->createTag(QStringLiteral("WINTER SALE"), TagColor::blue));
         QCOMPARE(again, created);
         QCOMPARE(queuedCount(), queuedBefore);
         QCOMPARE(storedTags().size(), 1);
@@ -173,22 +179,23 @@ private Q_SLOTS:
 
     void aNewTagGoesOneAboveTheHighestPosition()
     {
-        storeAndWait({ tagAt("A", "Alpha", 2.5), tagAt("B", "Beta", 7), tagAt("C", "Gamma", 1) }, 3);
+        storeAndWait(
+            { tagAt("A", "Alpha", 2.5), tagAt("B", "Beta", 7), tagAt("C", "Gamma", 1) }, 3);
         const auto created
             = test::awaitTask(repository_->createTag(QStringLiteral("Delta"), TagColor::green));
         QVERIFY(created);
         QCOMPARE(created->position, 8.0);
-        QCOMPARE(labelsOf(storedTags()),
-                 (QStringList{ "Gamma", "Alpha", "Beta", "Delta" }));
+        QCOMPARE(labelsOf(storedTags()), (QStringList { "Gamma", "Alpha", "Beta", "Delta" }));
     }
 
     void leavesOutRowsWithoutANameAndKeepsTheRest()
     {
         test::LogCapture log;
-        storeAndWait({ tagAt("A", "Alpha", 1), tagAt("blank", "   ", 2), tagAt("C", "Gamma", 3) }, 2);
-        QCOMPARE(currentIds(), (QStringList{ "A", "C" }));
+        storeAndWait(
+            { tagAt("A", "Alpha", 1), tagAt("blank", "   ", 2), tagAt("C", "Gamma", 3) }, 2);
+        QCOMPARE(currentIds(), (QStringList { "A", "C" }));
         QVERIFY(log.count(test::LogCapture::Level::error, QStringLiteral("Leaving out the tag row"))
-                >= 1);
+            >= 1);
     }
 
     void updatesLabelColourAndTrimmedDescription()
@@ -201,13 +208,13 @@ private Q_SLOTS:
         edit.position = 99; // the stored position stands
         QVERIFY(test::awaitTask(repository_->updateTag(edit)));
 
-        const Tag expected{ QStringLiteral("B"),
-                            QStringLiteral("Beta two"),
-                            TagColor::marineBlue,
-                            QStringLiteral("kits from the spring sale"),
-                            2 };
+        const Tag expected { QStringLiteral("B"),
+            QStringLiteral("Beta two"),
+            TagColor::marineBlue,
+            QStringLiteral("kits from the spring sale"),
+            2 };
         QCOMPARE(repository_->tagById(QStringLiteral("B")), expected);
-        QCOMPARE(currentIds(), (QStringList{ "A", "B", "C" }));
+        QCOMPARE(currentIds(), (QStringList { "A", "B", "C" }));
         QVERIFY(test::eventually([&] { return storedTags().value(1) == expected; }));
         QCOMPARE(storedColor(QStringLiteral("B")), QStringLiteral("\"MARINE_BLUE\""));
     }
@@ -220,7 +227,8 @@ private Q_SLOTS:
         QVERIFY(test::awaitTask(repository_->updateTag(edit)));
         edit.description = QStringLiteral(" \t ");
         QVERIFY(test::awaitTask(repository_->updateTag(edit)));
-        const SqlRows rows = awaitRows(QStringLiteral("SELECT description FROM tags WHERE id = 'A'"));
+        const SqlRows rows
+            = awaitRows(QStringLiteral("SELECT description FROM tags WHERE id = 'A'"));
         QVERIFY(rows.front()["description"].is_null());
         // The watch may still deliver the first edit; the table's state wins in the end.
         QVERIFY(test::eventually(
@@ -244,10 +252,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("description");
         QTest::newRow("description of 501 characters after trimming")
-            << "A" << "Alpha" << QString(501, u'd').prepend(u' ');
-        QTest::newRow("label of another tag in other case") << "A" << "  gAMMA" << QString();
-        QTest::newRow("label that normalises to nothing") << "A" << "   " << QString();
-        QTest::newRow("id without a tag") << "nobody" << "Nobody" << QString();
+            << "A"
+            << "Alpha" << QString(501, u'd').prepend(u' ');
+        QTest::newRow("label of another tag in other case") << "A"
+                                                            << "  gAMMA" << QString();
+        QTest::newRow("label that normalises to nothing") << "A"
+                                                          << "   " << QString();
+        QTest::newRow("id without a tag") << "nobody"
+                                          << "Nobody" << QString();
     }
 
     void refusesAnUpdate()
@@ -258,7 +270,7 @@ private Q_SLOTS:
         threeTags();
         const QList<Tag> before = repository_->currentTags();
         const qint64 queuedBefore = queuedCount();
-        const Tag edit{ id, label, TagColor::pink, description, 1 };
+        const Tag edit { id, label, TagColor::pink, description, 1 };
         QVERIFY(!test::awaitTask(repository_->updateTag(edit)));
         QCOMPARE(repository_->currentTags(), before);
         QCOMPARE(queuedCount(), queuedBefore);
@@ -277,9 +289,9 @@ private Q_SLOTS:
     {
         threeTags();
         auto deleting = repository_->deleteTag(QStringLiteral("B"));
-        QCOMPARE(currentIds(), (QStringList{ "A", "C" }));
+        QCOMPARE(currentIds(), (QStringList { "A", "C" }));
         test::awaitTask(std::move(deleting));
-        QCOMPARE(labelsOf(storedTags()), (QStringList{ "Alpha", "Gamma" }));
+        QCOMPARE(labelsOf(storedTags()), (QStringList { "Alpha", "Gamma" }));
     }
 
     void reorderPublishesTheNewOrderAndWritesOnlyMovedTags()
@@ -287,7 +299,7 @@ private Q_SLOTS:
         threeTags();
         const qint64 queuedBefore = queuedCount();
         auto reordering = repository_->reorderTags({ "C", "A", "B" });
-        QCOMPARE(currentIds(), (QStringList{ "C", "A", "B" }));
+        QCOMPARE(currentIds(), (QStringList { "C", "A", "B" }));
         test::awaitTask(std::move(reordering));
 
         QCOMPARE(repository_->tagById(QStringLiteral("C"))->position, 0.0);
@@ -295,24 +307,26 @@ private Q_SLOTS:
         QCOMPARE(qint64(queued.size()), queuedBefore + 1);
         QCOMPARE(queued.back().id, QStringLiteral("C"));
         QCOMPARE(queued.back().op, CrudOp::patch);
-        QVERIFY(test::eventually([&] { return currentIds() == QStringList{ "C", "A", "B" }; }));
+        QVERIFY(test::eventually([&] { return currentIds() == QStringList { "C", "A", "B" }; }));
         QCOMPARE(storedTags().front().position, 0.0);
     }
 
     void renumberingWritesTheChangedTagsInOneTransaction()
     {
-        storeAndWait({ tagAt("A", "Alpha", 1), tagAt("B", "Beta", 1.0000015),
-                       tagAt("C", "Gamma", 0.5), tagAt("D", "Delta", 9) },
-                     4);
+        storeAndWait({ tagAt("A", "Alpha", 1),
+                         tagAt("B", "Beta", 1.0000015),
+                         tagAt("C", "Gamma", 0.5),
+                         tagAt("D", "Delta", 9) },
+            4);
         const qint64 queuedBefore = queuedCount();
 
         test::awaitTask(repository_->reorderTags({ "A", "C", "B", "D" }));
 
-        QCOMPARE(currentIds(), (QStringList{ "A", "C", "B", "D" }));
+        QCOMPARE(currentIds(), (QStringList { "A", "C", "B", "D" }));
         QList<double> positions;
         for (const Tag &tag : storedTags())
             positions << tag.position;
-        QCOMPARE(positions, (QList<double>{ 1, 2, 3, 4 }));
+        QCOMPARE(positions, (QList<double> { 1, 2, 3, 4 }));
         // A already sits at 1 and is not written.
         const auto queued = queuedChanges();
         QCOMPARE(qint64(queued.size()), queuedBefore + 3);
@@ -322,7 +336,7 @@ private Q_SLOTS:
             written.insert(entry->id);
             transactions.insert(entry->transactionId);
         }
-        QCOMPARE(written, (std::set<QString>{ "B", "C", "D" }));
+        QCOMPARE(written, (std::set<QString> { "B", "C", "D" }));
         QCOMPARE(transactions.size(), size_t(1));
     }
 
@@ -347,7 +361,7 @@ private Q_SLOTS:
         test::awaitTask(repository_->deleteTag(QStringLiteral("A")));
         test::pauseFor(50ms);
         QCOMPARE(published.count(), 0);
-        QCOMPARE(currentIds(), (QStringList{ "A", "B", "C" }));
+        QCOMPARE(currentIds(), (QStringList { "A", "B", "C" }));
     }
 };
 

@@ -58,8 +58,8 @@ private Q_SLOTS:
         laptop.connect();
         desktop.connect();
 
-        for (const QString &label : { QStringLiteral("Alpha"), QStringLiteral("Beta"),
-                                      QStringLiteral("Gamma") })
+        for (const QString &label :
+            { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") })
             QVERIFY(test::awaitTask(onLaptop.createTag(label, TagColor::yellow)));
         QVERIFY(test::eventually([&] { return onDesktop.currentTags().size() == 3; }));
         QVERIFY(test::eventually([&] { return labelsOf(onDesktop) == labelsOf(onLaptop); }));

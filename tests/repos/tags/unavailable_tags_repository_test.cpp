@@ -16,7 +16,7 @@ private Q_SLOTS:
         UnavailableTagsRepository repository;
         QSignalSpy published(&repository.tagsStream(), &ReplayingValueBase::changed);
         QVERIFY(!test::awaitTask(repository.createTag(QStringLiteral("Winter"), TagColor::red)));
-        const Tag tag{ QStringLiteral("t1"), QStringLiteral("Winter"), TagColor::red, {}, 1 };
+        const Tag tag { QStringLiteral("t1"), QStringLiteral("Winter"), TagColor::red, {}, 1 };
         QVERIFY(!test::awaitTask(repository.updateTag(tag)));
         test::awaitTask(repository.deleteTag(QStringLiteral("t1")));
         test::awaitTask(repository.reorderTags({ QStringLiteral("t1") }));
