@@ -8,8 +8,6 @@
 #include <QLocale>
 #include <QPointer>
 
-#include <exception>
-
 namespace mosalo {
 
 namespace {
@@ -30,6 +28,8 @@ const QString kPinFollowingKitsSql = QStringLiteral(
 const QString kCountFollowingKitsSql = QStringLiteral(
     "SELECT COUNT(*) AS kits FROM projects WHERE currency IS NULL AND (cost IS NOT NULL OR "
     "shippingCost IS NOT NULL OR taxCost IS NOT NULL OR priceSold IS NOT NULL)");
+
+const QString kFirstRowError = QStringLiteral("Error writing the first preferences row: ");
 
 // A sync counts as fresh when it ended at most this long before the check started, so the check
 // sees every row the sync brought in.
@@ -66,17 +66,6 @@ std::optional<Currency> currencyOfRow(const Json &data)
 bool isSyncedAfter(const SyncStatus &status, const QDateTime &threshold)
 {
     return status.lastSyncedAt && *status.lastSyncedAt > threshold;
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -162,11 +151,12 @@ QCoro::Task<> AccountPreferences::writeFirstRow()
         };
         auto pending = database->writeTransaction(std::move(writeUnlessPresent));
         co_await pending;
-    } catch (...) {
-        const auto error = std::current_exception();
+    } catch (const std::exception &error) {
         if (self && !self->disposed_)
-            logger().e(
-                QStringLiteral("Error writing the first preferences row: ") + errorText(error));
+            logger().e(kFirstRowError + QString::fromUtf8(error.what()));
+    } catch (...) {
+        if (self && !self->disposed_)
+            logger().e(kFirstRowError + QStringLiteral("unknown error"));
     }
 }
 
