@@ -270,6 +270,20 @@ private Q_SLOTS:
         QCOMPARE(storedCount("c1", DrillType::Square), 2.0);
     }
 
+    void aChangeThatCannotBeStoredFailsAndPublishesNothing()
+    {
+        start(QStringLiteral("powersync"));
+        seedTotals(*backend_, { total("c1", DrillType::Square, 2) });
+        backend_->breakStore();
+        const int publishedBefore = published_.size();
+
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            test::awaitTask(backend_->repository().changeBags({ change("c1", DrillType::Square, 1) })));
+
+        QCOMPARE(published_.size(), publishedBefore);
+        QCOMPARE(backend_->repository().getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Square), 2.0);
+    }
+
     void laterRecordOfAColourWins_data() { backendColumn(); }
 
     void laterRecordOfAColourWins()
@@ -290,6 +304,26 @@ private Q_SLOTS:
             const double expected = fields["id"] == "second" ? 6.0 : 1.0;
             QCOMPARE(fields["Square"].get<double>(), expected);
         }
+    }
+
+    void aFailedWriteOfBagsLeftIsLogged_data() { backendColumn(); }
+
+    void aFailedWriteOfBagsLeftIsLogged()
+    {
+        QFETCH(QString, backend);
+        start(backend);
+        seedTotals(*backend_, { total("c1", DrillType::Square, 2) });
+        backend_->breakStore();
+        test::LogCapture log;
+        auto &repository = backend_->repository();
+
+        repository.updateStockRecordBagsLeft(DrillType::Square, QStringLiteral("c1"), 4);
+        repository.updateStockRecordBagsLeft(DrillType::Square, QStringLiteral("c2"), 1);
+
+        QTRY_COMPARE(log.count(test::LogCapture::Level::error, "Error saving the bags left: "), 2);
+        // The lists in memory keep the change until the store delivers again.
+        QCOMPARE(repository.getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Square), 4.0);
+        QVERIFY(repository.getStockRecordOrNull(QStringLiteral("c2")));
     }
 
     void disposeStopsPublishingAndCanBeCalledTwice_data() { backendColumn(); }
