@@ -24,12 +24,18 @@ constexpr std::array kStoredOrder { DrillType::Square,
 template <class Record> auto &countIn(Record &record, DrillType type)
 {
     switch (type) {
-    case DrillType::Round: return record.round;
-    case DrillType::Square: return record.square;
-    case DrillType::Special: return record.special;
-    case DrillType::CrystalRound: return record.crystalRound;
-    case DrillType::CrystalSquare: return record.crystalSquare;
-    case DrillType::CrystalSpecial: return record.crystalSpecial;
+    case DrillType::Round:
+        return record.round;
+    case DrillType::Square:
+        return record.square;
+    case DrillType::Special:
+        return record.special;
+    case DrillType::CrystalRound:
+        return record.crystalRound;
+    case DrillType::CrystalSquare:
+        return record.crystalSquare;
+    case DrillType::CrystalSpecial:
+        return record.crystalSpecial;
     }
     Q_UNREACHABLE();
 }

@@ -25,8 +25,7 @@ template <class T> QCoro::Task<> awaitAndLog(QCoro::Task<T> write, QString failu
 template <class T> void finishInBackground(QCoro::Task<T> write, QString failurePrefix)
 {
     // Not awaited: the task keeps running after its handle goes.
-    [[maybe_unused]] auto running
-        = detail::awaitAndLog(std::move(write), std::move(failurePrefix));
+    [[maybe_unused]] auto running = detail::awaitAndLog(std::move(write), std::move(failurePrefix));
 }
 
 } // namespace mosalo

@@ -67,9 +67,9 @@ void CustomColorsRepository::updateCustomColor(std::optional<QColor> color,
     std::optional<QString> name)
 {
     QList<ColorCodeItem> next = colors_;
-    const auto found = std::find_if(next.begin(), next.end(), [&colorId](const ColorCodeItem &item) {
-        return item.colorId == colorId;
-    });
+    const auto found = std::find_if(next.begin(),
+        next.end(),
+        [&colorId](const ColorCodeItem &item) { return item.colorId == colorId; });
     if (found == next.end())
         throw std::logic_error("No custom color with the id " + colorId.toStdString());
     found->colorName = std::move(name);
@@ -92,7 +92,8 @@ void CustomColorsRepository::publishStored(const std::function<StoredCustomColor
     try {
         stored = read();
     } catch (const std::exception &error) {
-        logger().e(QStringLiteral("Error parsing custom colors row: ") + QString::fromUtf8(error.what()));
+        logger().e(
+            QStringLiteral("Error parsing custom colors row: ") + QString::fromUtf8(error.what()));
     }
     unreadable_ = std::move(stored.unreadable);
     onCustomColorsUpdated(std::move(stored.colors));

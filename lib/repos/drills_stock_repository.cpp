@@ -58,7 +58,8 @@ QCoro::Task<QList<StockTotal>> DrillsStockRepository::changeBags(QList<StockChan
         QList<StockTotal> totals;
         QHash<std::pair<QString, int>, qsizetype> positions;
         for (const StockChange &change : changes) {
-            const std::pair<QString, int> key { change.colorId, static_cast<int>(change.drillType) };
+            const std::pair<QString, int> key { change.colorId,
+                static_cast<int>(change.drillType) };
             const auto found = positions.constFind(key);
             // Changes of one count in one call add up, each step rounded.
             const double base = found != positions.constEnd()
@@ -108,7 +109,8 @@ QCoro::Task<QList<StockTotal>> DrillsStockRepository::moveBagsOfColors(
     ComputeTotals compute = [moved, target](const CurrentCount &current) {
         QList<StockTotal> totals;
         for (const auto &[colorId, source] : moved) {
-            const double bags = truncatedDouble(current(colorId, target) + current(colorId, source));
+            const double bags
+                = truncatedDouble(current(colorId, target) + current(colorId, source));
             totals.append({ colorId, source, 0.0 });
             totals.append({ colorId, target, bags });
         }
@@ -162,19 +164,19 @@ QCoro::Task<QList<StockTotal>> DrillsStockRepository::replaceTotals(
     // run so that a retried transaction does not count twice. Touches no member after the
     // wait, so the repository may be gone by then.
     auto previous = std::make_shared<QList<StockTotal>>();
-    ComputeTotals keepChanged = [previous, compute = std::move(compute)](
-                                    const CurrentCount &current) {
-        previous->clear();
-        QList<StockTotal> changed;
-        for (const StockTotal &total : compute(current)) {
-            const double now = current(total.colorId, total.drillType);
-            if (total.bags == now)
-                continue;
-            previous->append({ total.colorId, total.drillType, now });
-            changed.append(total);
-        }
-        return changed;
-    };
+    ComputeTotals keepChanged
+        = [previous, compute = std::move(compute)](const CurrentCount &current) {
+              previous->clear();
+              QList<StockTotal> changed;
+              for (const StockTotal &total : compute(current)) {
+                  const double now = current(total.colorId, total.drillType);
+                  if (total.bags == now)
+                      continue;
+                  previous->append({ total.colorId, total.drillType, now });
+                  changed.append(total);
+              }
+              return changed;
+          };
     colorIds.removeDuplicates();
     auto pending = writeTotals(std::move(colorIds), std::move(keepChanged));
     co_await pending;

@@ -36,7 +36,8 @@ public:
     // The list as last published; the records by colour follow it.
     [[nodiscard]] const QList<CombinedStockRecord> &stockRecords() const { return records_; }
     // The record of a colour; of two records of one colour, the later in the list.
-    [[nodiscard]] std::optional<CombinedStockRecord> getStockRecordOrNull(const QString &colorId) const;
+    [[nodiscard]] std::optional<CombinedStockRecord> getStockRecordOrNull(
+        const QString &colorId) const;
 
     // Sets one count from the colours view. The write runs on without the caller; its failure
     // is logged, never reported.

@@ -45,7 +45,8 @@ void FirestoreDrillsStockRepository::onSnapshot(const QuerySnapshot &snapshot)
     records.reserve(snapshot.documents.size());
     for (const DocumentSnapshot &document : snapshot.documents) {
         try {
-            records.append(CombinedStockRecord::fromJson(document.data.value_or(Json()), document.id));
+            records.append(
+                CombinedStockRecord::fromJson(document.data.value_or(Json()), document.id));
         } catch (const std::exception &error) {
             logger().e(QStringLiteral("Error parsing the stock document %1: %2")
                            .arg(document.id, QString::fromUtf8(error.what())));
@@ -101,7 +102,8 @@ QCoro::Task<> FirestoreDrillsStockRepository::writeTotals(QStringList, ComputeTo
         }
     }
     republish();
-    finishInBackground(store_.commit(std::move(batch)), QStringLiteral("Error saving the stock change: "));
+    finishInBackground(
+        store_.commit(std::move(batch)), QStringLiteral("Error saving the stock change: "));
 }
 
 QCoro::Task<> FirestoreDrillsStockRepository::insertDrillsStockAndAssignDocId(
@@ -114,7 +116,8 @@ QCoro::Task<> FirestoreDrillsStockRepository::insertDrillsStockAndAssignDocId(
     co_await pending;
 }
 
-QCoro::Task<> FirestoreDrillsStockRepository::updateBagsLeft(QString id, DrillType type, double bags)
+QCoro::Task<> FirestoreDrillsStockRepository::updateBagsLeft(
+    QString id, DrillType type, double bags)
 {
     const double rounded = truncatedDouble(bags);
     Json fields = Json::object();

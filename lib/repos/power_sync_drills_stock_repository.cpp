@@ -21,8 +21,8 @@ QList<CombinedStockRecord> stockRecordsFromRows(const SqlRows &rows)
             const Json &id = row.is_object() && row.contains("id") ? row["id"] : Json();
             if (!id.is_string())
                 throw std::invalid_argument("CombinedStockRecord.id: expected a text");
-            records.append(CombinedStockRecord::fromJson(
-                row, QString::fromStdString(id.get<std::string>())));
+            records.append(
+                CombinedStockRecord::fromJson(row, QString::fromStdString(id.get<std::string>())));
         } catch (const std::exception &error) {
             logger().e(QStringLiteral("Error parsing the stock row %1: %2")
                            .arg(QString::fromStdString(
@@ -69,7 +69,8 @@ QList<CombinedStockRecord> writeTotalsIn(SqlTransaction &tx,
     for (const QString &colorId : colorIds)
         params.emplace_back(colorId.toStdString());
     QHash<QString, CombinedStockRecord> stored;
-    for (CombinedStockRecord &record : stockRecordsFromRows(tx.getAll(selectByColorsSql(colorIds.size()), params))) {
+    for (CombinedStockRecord &record :
+        stockRecordsFromRows(tx.getAll(selectByColorsSql(colorIds.size()), params))) {
         if (record.colorId)
             stored.insert(*record.colorId, std::move(record)); // a later row wins
     }
@@ -149,9 +150,8 @@ QCoro::Task<> PowerSyncDrillsStockRepository::writeTotals(
     if (colorIds.isEmpty())
         co_return;
     QPointer<PowerSyncDrillsStockRepository> self(this);
-    auto body = [colorIds = std::move(colorIds), compute = std::move(compute)](SqlTransaction &tx) {
-        return writeTotalsIn(tx, colorIds, compute);
-    };
+    auto body = [colorIds = std::move(colorIds), compute = std::move(compute)](
+                    SqlTransaction &tx) { return writeTotalsIn(tx, colorIds, compute); };
     auto pending = database_->writeTransaction(std::move(body));
     const QList<CombinedStockRecord> written = co_await pending;
     if (!self || written.isEmpty())
@@ -190,7 +190,8 @@ QCoro::Task<> PowerSyncDrillsStockRepository::insertDrillsStockAndAssignDocId(
     co_await pending;
 }
 
-QCoro::Task<> PowerSyncDrillsStockRepository::updateBagsLeft(QString id, DrillType type, double bags)
+QCoro::Task<> PowerSyncDrillsStockRepository::updateBagsLeft(
+    QString id, DrillType type, double bags)
 {
     const double rounded = truncatedDouble(bags);
     logger().t(QStringLiteral("Updating drillStock local: %1=%2. document - %3")
@@ -203,7 +204,8 @@ QCoro::Task<> PowerSyncDrillsStockRepository::updateBagsLeft(QString id, DrillTy
         }
     }
     const QList<DrillType> types { type };
-    auto pending = database_->execute(drillsStockUpdateSql(types), SqlParams { rounded, id.toStdString() });
+    auto pending
+        = database_->execute(drillsStockUpdateSql(types), SqlParams { rounded, id.toStdString() });
     co_await pending;
 }
 

@@ -29,11 +29,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("key");
-        QTest::newRow("count as text") << R"({"colorId":"310","Round":"2"})" << "Round";
+        QTest::newRow("count as text") << R"({"colorId":"310","Round":"2"})"
+                                       << "Round";
         QTest::newRow("count as boolean") << R"({"colorId":"310","CrystalSpecial":true})"
                                           << "CrystalSpecial";
-        QTest::newRow("colour id as number") << R"({"colorId":310})" << "colorId";
-        QTest::newRow("not a map") << R"([1,2])" << "CombinedStockRecord";
+        QTest::newRow("colour id as number") << R"({"colorId":310})"
+                                             << "colorId";
+        QTest::newRow("not a map") << R"([1,2])"
+                                   << "CombinedStockRecord";
     }
 
     void rejectsAValueOfTheWrongType()
@@ -62,7 +65,9 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(record.toJson().dump()),
             QStringLiteral(R"({"colorId":"310","Square":0.0,"Round":1.0,"Special":0.0,)"
                            R"("CrystalRound":3.5,"CrystalSquare":0.0,"CrystalSpecial":0.0})"));
-        QCOMPARE(CombinedStockRecord::fromJson(record.toJson(), record.id).bagsLeftFor(DrillType::CrystalRound), 3.5);
+        QCOMPARE(CombinedStockRecord::fromJson(record.toJson(), record.id)
+                     .bagsLeftFor(DrillType::CrystalRound),
+            3.5);
     }
 
     void printsItsFields()

@@ -1,5 +1,6 @@
 #include "custom_colors_backends.h"
 
+#include "backend_rows.h"
 #include "repos/custom_colors_repository.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
@@ -20,7 +21,9 @@ const QRegularExpression kCustomId(QStringLiteral("^custom_[A-Za-z]{10}$"));
 
 Json colourJson(const char *id, const char *code, const char *name, quint32 argb)
 {
-    return Json { { "colorId", id }, { "colorCode", code }, { "colorName", name }, { "color", argb } };
+    return Json {
+        { "colorId", id }, { "colorCode", code }, { "colorName", name }, { "color", argb }
+    };
 }
 
 QStringList idsOf(const QList<ColorCodeItem> &colors)
@@ -77,15 +80,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("document");
         QTest::addColumn<QStringList>("ids");
         for (const QString &backend : test::customColorsBackendNames()) {
-            const auto row = [&backend](const char *name) {
-                return &QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(name)));
-            };
-            *row("two colours in order") << backend
+            test::backendRow(backend, "two colours in order")
                 << R"({"customColors":[{"colorId":"custom_b"},{"colorId":"custom_a","colorCode":"A1"}]})"
                 << QStringList { "custom_b", "custom_a" };
-            *row("a document without the list") << backend << R"({"other":1})" << QStringList {};
-            *row("a null list") << backend << R"({"customColors":null})" << QStringList {};
-            *row("a list that is not a list") << backend << R"({"customColors":3})" << QStringList {};
+            test::backendRow(backend, "a document without the list")
+                << R"({"other":1})" << QStringList {};
+            test::backendRow(backend, "a null list")
+                << R"({"customColors":null})" << QStringList {};
+            test::backendRow(backend, "a list that is not a list")
+                << R"({"customColors":3})" << QStringList {};
         }
     }
 
@@ -123,10 +126,14 @@ private Q_SLOTS:
         backend->storeData(data.toStdString());
 
         QVERIFY(backend->repository().customColors().isEmpty());
-        QCOMPARE(log.count(test::LogCapture::Level::error, "Error parsing custom colors row: "), errors);
+        QCOMPARE(
+            log.count(test::LogCapture::Level::error, "Error parsing custom colors row: "), errors);
     }
 
-    void aMalformedEntryIsSkippedAndKeptWhenAColourIsAdded_data() { backendColumn(); }
+    void aMalformedEntryIsSkippedAndKeptWhenAColourIsAdded_data()
+    {
+        test::addBackendRows(test::customColorsBackendNames());
+    }
 
     void aMalformedEntryIsSkippedAndKeptWhenAColourIsAdded()
     {
@@ -134,7 +141,9 @@ private Q_SLOTS:
         start(backend);
         const Json malformed = Json { { "colorId", 17 }, { "colorName", "from a newer version" } };
         const Json stored = Json { { "customColors",
-            Json::array({ colourJson("custom_a", "A1", "Sky", 0xff0000ffu), malformed, 3,
+            Json::array({ colourJson("custom_a", "A1", "Sky", 0xff0000ffu),
+                malformed,
+                3,
                 colourJson("custom_b", "B2", "Moss", 0xff00ff00u) }) } };
         test::LogCapture log;
 
@@ -150,17 +159,24 @@ private Q_SLOTS:
         QCOMPARE(idsOf(repository.customColors()),
             (QStringList { "custom_a", "custom_b", added.colorId }));
         const Json expected = Json::array({ colourJson("custom_a", "A1", "Sky", 0xff0000ffu),
-            colourJson("custom_b", "B2", "Moss", 0xff00ff00u), added.toJson(), malformed, 3 });
+            colourJson("custom_b", "B2", "Moss", 0xff00ff00u),
+            added.toJson(),
+            malformed,
+            3 });
         QTRY_COMPARE(dumped(storedList(*backend_)), dumped(expected));
     }
 
-    void addingPublishesFirstAndStoresTheColour_data() { backendColumn(); }
+    void addingPublishesFirstAndStoresTheColour_data()
+    {
+        test::addBackendRows(test::customColorsBackendNames());
+    }
 
     void addingPublishesFirstAndStoresTheColour()
     {
         QFETCH(QString, backend);
         start(backend);
-        backend_->storeDocument(Json { { "customColors", Json::array({ colourJson("custom_a", "A1", "Sky", 0xff0000ffu) }) } });
+        backend_->storeDocument(Json { { "customColors",
+            Json::array({ colourJson("custom_a", "A1", "Sky", 0xff0000ffu) }) } });
         auto &repository = backend_->repository();
         const int seen = backend_->publications();
 
@@ -177,7 +193,10 @@ private Q_SLOTS:
         QCOMPARE(backend_->storedDocument()->size(), std::size_t(1));
     }
 
-    void updatingChangesTheColourInItsPlace_data() { backendColumn(); }
+    void updatingChangesTheColourInItsPlace_data()
+    {
+        test::addBackendRows(test::customColorsBackendNames());
+    }
 
     void updatingChangesTheColourInItsPlace()
     {
@@ -188,7 +207,10 @@ private Q_SLOTS:
                 colourJson("custom_b", "B2", "Moss", 0xff00ff00u) }) } });
         auto &repository = backend_->repository();
 
-        repository.updateCustomColor(QColor(Qt::black), QStringLiteral("A9"), QStringLiteral("custom_a"), QStringLiteral("Night"));
+        repository.updateCustomColor(QColor(Qt::black),
+            QStringLiteral("A9"),
+            QStringLiteral("custom_a"),
+            QStringLiteral("Night"));
 
         QCOMPARE(idsOf(repository.customColors()), (QStringList { "custom_a", "custom_b" }));
         const ColorCodeItem changed = repository.customColors().front();
@@ -198,13 +220,17 @@ private Q_SLOTS:
         QTRY_COMPARE(dumped(storedList(*backend_)[0]), dumped(changed.toJson()));
     }
 
-    void updatingAnUnknownIdFailsBeforeAnythingChanges_data() { backendColumn(); }
+    void updatingAnUnknownIdFailsBeforeAnythingChanges_data()
+    {
+        test::addBackendRows(test::customColorsBackendNames());
+    }
 
     void updatingAnUnknownIdFailsBeforeAnythingChanges()
     {
         QFETCH(QString, backend);
         start(backend);
-        const Json stored { { "customColors", Json::array({ colourJson("custom_a", "A1", "Sky", 0xff0000ffu) }) } };
+        const Json stored { { "customColors",
+            Json::array({ colourJson("custom_a", "A1", "Sky", 0xff0000ffu) }) } };
         backend_->storeDocument(stored);
         const int seen = backend_->publications();
 
@@ -218,7 +244,10 @@ private Q_SLOTS:
         QCOMPARE(backend_->repository().customColors().front().colorCode, QStringLiteral("A1"));
     }
 
-    void aFailedWriteIsLoggedAndTheListStaysPublished_data() { backendColumn(); }
+    void aFailedWriteIsLoggedAndTheListStaysPublished_data()
+    {
+        test::addBackendRows(test::customColorsBackendNames());
+    }
 
     void aFailedWriteIsLoggedAndTheListStaysPublished()
     {
@@ -227,13 +256,18 @@ private Q_SLOTS:
         backend_->breakStore();
         test::LogCapture log;
 
-        const ColorCodeItem added = backend_->repository().addNewCustomColor(std::nullopt, std::nullopt, std::nullopt);
+        const ColorCodeItem added
+            = backend_->repository().addNewCustomColor(std::nullopt, std::nullopt, std::nullopt);
 
         QCOMPARE(backend_->repository().colorById(added.colorId), added);
-        QTRY_COMPARE(log.count(test::LogCapture::Level::error, "Error saving the custom colors: "), 1);
+        QTRY_COMPARE(
+            log.count(test::LogCapture::Level::error, "Error saving the custom colors: "), 1);
     }
 
-    void disposeStopsPublishingAndCanBeCalledTwice_data() { backendColumn(); }
+    void disposeStopsPublishingAndCanBeCalledTwice_data()
+    {
+        test::addBackendRows(test::customColorsBackendNames());
+    }
 
     void disposeStopsPublishingAndCanBeCalledTwice()
     {
@@ -254,13 +288,6 @@ private Q_SLOTS:
     }
 
 private:
-    void backendColumn()
-    {
-        QTest::addColumn<QString>("backend");
-        for (const QString &backend : test::customColorsBackendNames())
-            QTest::newRow(qPrintable(backend)) << backend;
-    }
-
     void start(const QString &backend) { backend_ = test::makeCustomColorsBackend(backend); }
 
     std::unique_ptr<test::CustomColorsBackend> backend_;

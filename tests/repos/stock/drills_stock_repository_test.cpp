@@ -1,5 +1,6 @@
 #include "stock_backends.h"
 
+#include "backend_rows.h"
 #include "models/combined_stock_record.h"
 #include "repos/drills_stock_repository.h"
 #include "support/await_task.h"
@@ -36,12 +37,14 @@ QString shown(const Counts &totals)
 }
 
 // The stored record of a colour, as a record; none when the colour has no stored record.
-std::optional<CombinedStockRecord> storedRecordOf(test::StockBackend &backend, const QString &colorId)
+std::optional<CombinedStockRecord> storedRecordOf(
+    test::StockBackend &backend, const QString &colorId)
 {
     std::optional<CombinedStockRecord> found;
     for (const Json &fields : backend.storedRecords()) {
         if (fields.value("colorId", Json()) == Json(colorId.toStdString()))
-            found = CombinedStockRecord::fromJson(fields, QString::fromStdString(fields.value("id", std::string())));
+            found = CombinedStockRecord::fromJson(
+                fields, QString::fromStdString(fields.value("id", std::string())));
     }
     return found;
 }
@@ -64,15 +67,9 @@ void seedTotals(test::StockBackend &backend, const Counts &totals)
 class DrillsStockRepositoryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        published_.clear();
-    }
+    void init() { published_.clear(); }
 
-    void cleanup()
-    {
-        backend_.reset();
-    }
+    void cleanup() { backend_.reset(); }
 
     void changeBagsStoresRoundedCountsAndReturnsThePrevious_data()
     {
@@ -82,42 +79,43 @@ private Q_SLOTS:
         QTest::addColumn<Counts>("previous");
         QTest::addColumn<Counts>("stored");
         for (const QString &backend : test::stockBackendNames()) {
-            const auto row = [&backend](const char *name) {
-                return &QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(name)));
-            };
-            *row("+1.25 on 2.0 stores 3.3") << backend
+            test::backendRow(backend, "+1.25 on 2.0 stores 3.3")
                 << Counts { total("c1", DrillType::Square, 2.0) }
                 << QList<StockChange> { change("c1", DrillType::Square, 1.25) }
                 << Counts { total("c1", DrillType::Square, 2.0) }
                 << Counts { total("c1", DrillType::Square, 3.3) };
-            *row("-5 on 2.0 stores 0") << backend
+            test::backendRow(backend, "-5 on 2.0 stores 0")
                 << Counts { total("c1", DrillType::Round, 2.0) }
                 << QList<StockChange> { change("c1", DrillType::Round, -5) }
                 << Counts { total("c1", DrillType::Round, 2.0) }
                 << Counts { total("c1", DrillType::Round, 0.0) };
-            *row("+1 twice on 0 stores 2, one previous total") << backend
+            test::backendRow(backend, "+1 twice on 0 stores 2, one previous total")
                 << Counts { total("c1", DrillType::Square, 0.0) }
                 << QList<StockChange> { change("c1", DrillType::Square, 1),
                        change("c1", DrillType::Square, 1) }
                 << Counts { total("c1", DrillType::Square, 0.0) }
                 << Counts { total("c1", DrillType::Square, 2.0) };
-            *row("a delta of 0 does nothing") << backend
+            test::backendRow(backend, "a delta of 0 does nothing")
                 << Counts { total("c1", DrillType::Square, 2.0) }
-                << QList<StockChange> { change("c1", DrillType::Square, 0) }
-                << Counts {}
+                << QList<StockChange> { change("c1", DrillType::Square, 0) } << Counts {}
                 << Counts { total("c1", DrillType::Square, 2.0) };
-            *row("a colour without a record") << backend
+            test::backendRow(backend, "a colour without a record")
                 << Counts { total("c1", DrillType::Square, 2.0) }
                 << QList<StockChange> { change("c2", DrillType::CrystalRound, 1.5) }
                 << Counts { total("c2", DrillType::CrystalRound, 0.0) }
-                << Counts { total("c1", DrillType::Square, 2.0), total("c2", DrillType::CrystalRound, 1.5) };
-            *row("several colours and types, in change order") << backend
-                << Counts { total("c1", DrillType::Square, 2.0), total("c1", DrillType::Round, 4.0),
+                << Counts { total("c1", DrillType::Square, 2.0),
+                       total("c2", DrillType::CrystalRound, 1.5) };
+            test::backendRow(backend, "several colours and types, in change order")
+                << Counts { total("c1", DrillType::Square, 2.0),
+                       total("c1", DrillType::Round, 4.0),
                        total("c2", DrillType::Special, 1.0) }
                 << QList<StockChange> { change("c2", DrillType::Special, 0.25),
-                       change("c1", DrillType::Round, -1.5), change("c1", DrillType::Square, 0) }
-                << Counts { total("c2", DrillType::Special, 1.0), total("c1", DrillType::Round, 4.0) }
-                << Counts { total("c1", DrillType::Square, 2.0), total("c1", DrillType::Round, 2.5),
+                       change("c1", DrillType::Round, -1.5),
+                       change("c1", DrillType::Square, 0) }
+                << Counts { total("c2", DrillType::Special, 1.0),
+                       total("c1", DrillType::Round, 4.0) }
+                << Counts { total("c1", DrillType::Square, 2.0),
+                       total("c1", DrillType::Round, 2.5),
                        total("c2", DrillType::Special, 1.3) };
         }
     }
@@ -137,28 +135,30 @@ private Q_SLOTS:
 
         QCOMPARE(shown(result), shown(previous));
         for (const StockTotal &expected : stored) {
-            const auto record = storedRecordOf(*backend_, expected.colorId);
-            QVERIFY2(record, qPrintable(expected.colorId));
-            QCOMPARE(record->bagsLeftFor(expected.drillType), expected.bags);
             // Published once the change is done, not only when the store delivers again.
             const auto known = backend_->repository().getStockRecordOrNull(expected.colorId);
-            QVERIFY(known);
+            QVERIFY2(known, qPrintable(expected.colorId));
             QCOMPARE(known->bagsLeftFor(expected.drillType), expected.bags);
+            QTRY_COMPARE(storedCount(expected.colorId, expected.drillType), expected.bags);
         }
         QCOMPARE(published_.size() > publishedBefore, !previous.isEmpty());
     }
 
-    void aNewColourGetsARecordWithZeroInTheOtherCounts_data() { backendColumn(); }
+    void aNewColourGetsARecordWithZeroInTheOtherCounts_data()
+    {
+        test::addBackendRows(test::stockBackendNames());
+    }
 
     void aNewColourGetsARecordWithZeroInTheOtherCounts()
     {
         QFETCH(QString, backend);
         start(backend);
 
-        (void)test::awaitTask(backend_->repository().changeBags({ change("new", DrillType::Round, 2) }));
+        (void)test::awaitTask(
+            backend_->repository().changeBags({ change("new", DrillType::Round, 2) }));
 
+        QTRY_COMPARE(backend_->storedRecords().size(), 1);
         const QList<Json> records = backend_->storedRecords();
-        QCOMPARE(records.size(), 1);
         const Json &fields = records.front();
         QVERIFY(fields.value("id", Json()).is_string());
         QVERIFY(!fields["id"].get<std::string>().empty());
@@ -172,13 +172,17 @@ private Q_SLOTS:
         QCOMPARE(known->id.value_or(QString()).toStdString(), fields["id"].get<std::string>());
     }
 
-    void moveBagsAndRestoreBagsUndoEachOther_data() { backendColumn(); }
+    void moveBagsAndRestoreBagsUndoEachOther_data()
+    {
+        test::addBackendRows(test::stockBackendNames());
+    }
 
     void moveBagsAndRestoreBagsUndoEachOther()
     {
         QFETCH(QString, backend);
         start(backend);
-        seedTotals(*backend_, { total("c1", DrillType::Square, 2), total("c1", DrillType::Round, 1) });
+        seedTotals(
+            *backend_, { total("c1", DrillType::Square, 2), total("c1", DrillType::Round, 1) });
         auto &repository = backend_->repository();
 
         const Counts moved = test::awaitTask(
@@ -186,34 +190,38 @@ private Q_SLOTS:
 
         QCOMPARE(shown(moved),
             shown({ total("c1", DrillType::Square, 2), total("c1", DrillType::Round, 1) }));
-        auto record = storedRecordOf(*backend_, QStringLiteral("c1"));
-        QVERIFY(record);
-        QCOMPARE(record->bagsLeftFor(DrillType::Square), 0.0);
-        QCOMPARE(record->bagsLeftFor(DrillType::Round), 3.0);
+        QTRY_COMPARE(storedCount("c1", DrillType::Square), 0.0);
+        QTRY_COMPARE(storedCount("c1", DrillType::Round), 3.0);
 
         const Counts undone = test::awaitTask(repository.restoreBags(moved));
 
         QCOMPARE(shown(undone),
             shown({ total("c1", DrillType::Square, 0), total("c1", DrillType::Round, 3) }));
-        record = storedRecordOf(*backend_, QStringLiteral("c1"));
-        QCOMPARE(record->bagsLeftFor(DrillType::Square), 2.0);
-        QCOMPARE(record->bagsLeftFor(DrillType::Round), 1.0);
-        QCOMPARE(repository.getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Round), 1.0);
+        QTRY_COMPARE(storedCount("c1", DrillType::Square), 2.0);
+        QTRY_COMPARE(storedCount("c1", DrillType::Round), 1.0);
+        QCOMPARE(
+            repository.getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Round),
+            1.0);
         // The undo can itself be undone.
         const Counts redone = test::awaitTask(repository.restoreBags(undone));
         QCOMPARE(shown(redone), shown(moved));
-        QCOMPARE(storedRecordOf(*backend_, QStringLiteral("c1"))->bagsLeftFor(DrillType::Round), 3.0);
+        QTRY_COMPARE(storedCount("c1", DrillType::Round), 3.0);
     }
 
-    void moveBagsOfColorsMovesEachColourFromItsOwnType_data() { backendColumn(); }
+    void moveBagsOfColorsMovesEachColourFromItsOwnType_data()
+    {
+        test::addBackendRows(test::stockBackendNames());
+    }
 
     void moveBagsOfColorsMovesEachColourFromItsOwnType()
     {
         QFETCH(QString, backend);
         start(backend);
         seedTotals(*backend_,
-            { total("c1", DrillType::Square, 2.25), total("c1", DrillType::Round, 1),
-                total("c2", DrillType::Special, 4), total("c3", DrillType::Round, 5) });
+            { total("c1", DrillType::Square, 2.25),
+                total("c1", DrillType::Round, 1),
+                total("c2", DrillType::Special, 4),
+                total("c3", DrillType::Round, 5) });
 
         const Counts previous = test::awaitTask(backend_->repository().moveBagsOfColors(
             { { QStringLiteral("c2"), DrillType::Special },
@@ -223,15 +231,20 @@ private Q_SLOTS:
 
         // c3 already is round drills and is left alone.
         QCOMPARE(shown(previous),
-            shown({ total("c2", DrillType::Special, 4), total("c2", DrillType::Round, 0),
-                total("c1", DrillType::Square, 2.25), total("c1", DrillType::Round, 1) }));
-        QCOMPARE(storedRecordOf(*backend_, QStringLiteral("c1"))->bagsLeftFor(DrillType::Round), 3.3);
-        QCOMPARE(storedRecordOf(*backend_, QStringLiteral("c2"))->bagsLeftFor(DrillType::Round), 4.0);
-        QCOMPARE(storedRecordOf(*backend_, QStringLiteral("c2"))->bagsLeftFor(DrillType::Special), 0.0);
-        QCOMPARE(storedRecordOf(*backend_, QStringLiteral("c3"))->bagsLeftFor(DrillType::Round), 5.0);
+            shown({ total("c2", DrillType::Special, 4),
+                total("c2", DrillType::Round, 0),
+                total("c1", DrillType::Square, 2.25),
+                total("c1", DrillType::Round, 1) }));
+        QTRY_COMPARE(storedCount("c1", DrillType::Round), 3.3);
+        QTRY_COMPARE(storedCount("c2", DrillType::Round), 4.0);
+        QTRY_COMPARE(storedCount("c2", DrillType::Special), 0.0);
+        QCOMPARE(storedCount("c3", DrillType::Round), 5.0);
     }
 
-    void movingToTheSameTypeWritesNothing_data() { backendColumn(); }
+    void movingToTheSameTypeWritesNothing_data()
+    {
+        test::addBackendRows(test::stockBackendNames());
+    }
 
     void movingToTheSameTypeWritesNothing()
     {
@@ -242,7 +255,8 @@ private Q_SLOTS:
         const int publishedBefore = published_.size();
 
         const Counts previous = test::awaitTask(backend_->repository().moveBagsOfColors(
-            { { QStringLiteral("c1"), DrillType::Square }, { QStringLiteral("c2"), DrillType::Square } },
+            { { QStringLiteral("c1"), DrillType::Square },
+                { QStringLiteral("c2"), DrillType::Square } },
             DrillType::Square));
 
         QVERIFY(previous.isEmpty());
@@ -250,7 +264,10 @@ private Q_SLOTS:
         QCOMPARE(published_.size(), publishedBefore);
     }
 
-    void updateStockRecordBagsLeftRoundsOnlyAnExistingRecord_data() { backendColumn(); }
+    void updateStockRecordBagsLeftRoundsOnlyAnExistingRecord_data()
+    {
+        test::addBackendRows(test::stockBackendNames());
+    }
 
     void updateStockRecordBagsLeftRoundsOnlyAnExistingRecord()
     {
@@ -263,8 +280,12 @@ private Q_SLOTS:
         repository.updateStockRecordBagsLeft(DrillType::Round, QStringLiteral("c2"), 1.26);
 
         // Both are published before their writes are done.
-        QCOMPARE(repository.getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Round), 1.3);
-        QCOMPARE(repository.getStockRecordOrNull(QStringLiteral("c2"))->bagsLeftFor(DrillType::Round), 1.26);
+        QCOMPARE(
+            repository.getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Round),
+            1.3);
+        QCOMPARE(
+            repository.getStockRecordOrNull(QStringLiteral("c2"))->bagsLeftFor(DrillType::Round),
+            1.26);
         QTRY_COMPARE(storedCount("c1", DrillType::Round), 1.3);
         QTRY_COMPARE(storedCount("c2", DrillType::Round), 1.26);
         QCOMPARE(storedCount("c1", DrillType::Square), 2.0);
@@ -278,13 +299,40 @@ private Q_SLOTS:
         const int publishedBefore = published_.size();
 
         QVERIFY_THROWS_EXCEPTION(std::exception,
-            test::awaitTask(backend_->repository().changeBags({ change("c1", DrillType::Square, 1) })));
+            test::awaitTask(
+                backend_->repository().changeBags({ change("c1", DrillType::Square, 1) })));
 
         QCOMPARE(published_.size(), publishedBefore);
-        QCOMPARE(backend_->repository().getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Square), 2.0);
+        QCOMPARE(backend_->repository()
+                     .getStockRecordOrNull(QStringLiteral("c1"))
+                     ->bagsLeftFor(DrillType::Square),
+            2.0);
     }
 
-    void laterRecordOfAColourWins_data() { backendColumn(); }
+    void changesStartedTogetherAddUp_data() { test::addBackendRows(test::stockBackendNames()); }
+
+    void changesStartedTogetherAddUp()
+    {
+        QFETCH(QString, backend);
+        start(backend);
+        seedTotals(*backend_, { total("c1", DrillType::Square, 1) });
+        auto &repository = backend_->repository();
+
+        // The second starts before the first has stored anything.
+        auto first = repository.changeBags({ change("c1", DrillType::Square, 1) });
+        auto second = repository.changeBags({ change("c1", DrillType::Square, 0.5) });
+        const Counts firstPrevious = test::awaitTask(std::move(first));
+        const Counts secondPrevious = test::awaitTask(std::move(second));
+
+        QCOMPARE(shown(firstPrevious), shown({ total("c1", DrillType::Square, 1) }));
+        QCOMPARE(shown(secondPrevious), shown({ total("c1", DrillType::Square, 2) }));
+        QTRY_COMPARE(storedCount("c1", DrillType::Square), 2.5);
+        QTRY_COMPARE(
+            repository.getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Square),
+            2.5);
+    }
+
+    void laterRecordOfAColourWins_data() { test::addBackendRows(test::stockBackendNames()); }
 
     void laterRecordOfAColourWins()
     {
@@ -293,20 +341,22 @@ private Q_SLOTS:
         backend_->seed(QStringLiteral("first"), Json { { "colorId", "c1" }, { "Square", 1.0 } });
         backend_->seed(QStringLiteral("second"), Json { { "colorId", "c1" }, { "Square", 5.0 } });
         auto &repository = backend_->repository();
-        QCOMPARE(repository.getStockRecordOrNull(QStringLiteral("c1"))->id, QStringLiteral("second"));
+        QCOMPARE(
+            repository.getStockRecordOrNull(QStringLiteral("c1"))->id, QStringLiteral("second"));
 
-        const Counts previous = test::awaitTask(
-            repository.changeBags({ change("c1", DrillType::Square, 1) }));
+        const Counts previous
+            = test::awaitTask(repository.changeBags({ change("c1", DrillType::Square, 1) }));
 
         QCOMPARE(shown(previous), shown({ total("c1", DrillType::Square, 5) }));
         QCOMPARE(repository.stockRecords().size(), 2);
+        QTRY_COMPARE(storedCount("c1", DrillType::Square), 6.0);
         for (const Json &fields : backend_->storedRecords()) {
             const double expected = fields["id"] == "second" ? 6.0 : 1.0;
             QCOMPARE(fields["Square"].get<double>(), expected);
         }
     }
 
-    void aFailedWriteOfBagsLeftIsLogged_data() { backendColumn(); }
+    void aFailedWriteOfBagsLeftIsLogged_data() { test::addBackendRows(test::stockBackendNames()); }
 
     void aFailedWriteOfBagsLeftIsLogged()
     {
@@ -322,11 +372,16 @@ private Q_SLOTS:
 
         QTRY_COMPARE(log.count(test::LogCapture::Level::error, "Error saving the bags left: "), 2);
         // The lists in memory keep the change until the store delivers again.
-        QCOMPARE(repository.getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Square), 4.0);
+        QCOMPARE(
+            repository.getStockRecordOrNull(QStringLiteral("c1"))->bagsLeftFor(DrillType::Square),
+            4.0);
         QVERIFY(repository.getStockRecordOrNull(QStringLiteral("c2")));
     }
 
-    void disposeStopsPublishingAndCanBeCalledTwice_data() { backendColumn(); }
+    void disposeStopsPublishingAndCanBeCalledTwice_data()
+    {
+        test::addBackendRows(test::stockBackendNames());
+    }
 
     void disposeStopsPublishingAndCanBeCalledTwice()
     {
@@ -342,17 +397,10 @@ private Q_SLOTS:
         QTest::qWait(50);
 
         QCOMPARE(published_.size(), publishedBefore);
-        QVERIFY(storedRecordOf(*backend_, QStringLiteral("c1")));
+        QTRY_COMPARE(storedCount("c1", DrillType::Square), 1.0);
     }
 
 private:
-    void backendColumn()
-    {
-        QTest::addColumn<QString>("backend");
-        for (const QString &backend : test::stockBackendNames())
-            QTest::newRow(qPrintable(backend)) << backend;
-    }
-
     void start(const QString &backend)
     {
         backend_ = test::makeStockBackend(backend);
@@ -362,10 +410,16 @@ private:
             [this](const QList<CombinedStockRecord> &records) { published_.append(records); });
     }
 
+    // The stored count; -1 while the colour has no stored record.
+    double storedCount(const QString &colorId, DrillType type)
+    {
+        const auto record = storedRecordOf(*backend_, colorId);
+        return record ? record->bagsLeftFor(type) : -1.0;
+    }
+
     double storedCount(const char *colorId, DrillType type)
     {
-        const auto record = storedRecordOf(*backend_, QString::fromLatin1(colorId));
-        return record ? record->bagsLeftFor(type) : -1.0;
+        return storedCount(QString::fromLatin1(colorId), type);
     }
 
     std::unique_ptr<test::StockBackend> backend_;
