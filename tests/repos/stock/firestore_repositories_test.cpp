@@ -34,12 +34,17 @@ class FirestoreRepositoriesTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(dir_.isValid());
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
         store_
-            = std::make_unique<SqliteDocumentStore>(dir_.filePath(QStringLiteral("documents.db")));
+            = std::make_unique<SqliteDocumentStore>(dir_->filePath(QStringLiteral("documents.db")));
     }
 
-    void cleanup() { store_.reset(); }
+    void cleanup()
+    {
+        store_.reset();
+        dir_.reset();
+    }
 
     void aStockDocumentThatDoesNotReadIsLoggedAndLeftOut()
     {
@@ -117,7 +122,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir dir_;
+    std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SqliteDocumentStore> store_;
 };
 
