@@ -339,28 +339,31 @@ std::optional<Tag> tagFromRow(const SqlRow &row)
     return tag;
 }
 
-QList<ColorCodeItem> parseCustomColorsJson(const Json &value)
+StoredCustomColors readCustomColorsJson(const Json &value)
 {
-    QList<ColorCodeItem> items;
+    StoredCustomColors stored;
     if (value.is_null())
-        return items;
+        return stored;
     if (!value.is_array()) {
         throw std::invalid_argument(
             "customColors: expected a list of colours, got " + rowText(value).toStdString());
     }
     for (const Json &element : value) {
-        if (!element.is_object())
-            throw std::invalid_argument(
-                "customColors: expected a colour, got " + rowText(element).toStdString());
-        items.append(ColorCodeItem::fromJson(element));
+        try {
+            stored.colors.append(ColorCodeItem::fromJson(element));
+        } catch (const std::exception &error) {
+            logger().w(QStringLiteral("Leaving out a custom color that does not read: %1: %2")
+                           .arg(rowText(element), QString::fromUtf8(error.what())));
+            stored.unreadable.append(element);
+        }
     }
-    return items;
+    return stored;
 }
 
-QList<ColorCodeItem> customColorsFromData(const Json &data)
+StoredCustomColors readCustomColorsData(const Json &data)
 {
-    const auto stored = textValue(data);
-    if (!stored || stored->isEmpty())
+    const auto text = textValue(data);
+    if (!text || text->isEmpty())
         return {};
     Json document;
     try {
@@ -372,7 +375,29 @@ QList<ColorCodeItem> customColorsFromData(const Json &data)
     if (!document.is_object())
         return {};
     const auto found = document.find("customColors");
-    return parseCustomColorsJson(found == document.end() ? Json(nullptr) : *found);
+    return readCustomColorsJson(found == document.end() ? Json(nullptr) : *found);
+}
+
+QList<ColorCodeItem> parseCustomColorsJson(const Json &value)
+{
+    return readCustomColorsJson(value).colors;
+}
+
+QList<ColorCodeItem> customColorsFromData(const Json &data)
+{
+    return readCustomColorsData(data).colors;
+}
+
+Json customColorsDocument(const StoredCustomColors &stored)
+{
+    Json list = Json::array();
+    for (const ColorCodeItem &color : stored.colors)
+        list.push_back(color.toJson());
+    for (const Json &entry : stored.unreadable)
+        list.push_back(entry);
+    Json document = Json::object();
+    document["customColors"] = std::move(list);
+    return document;
 }
 
 } // namespace mosalo

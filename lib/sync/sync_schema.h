@@ -111,13 +111,28 @@ inline const QString kWriteConfigurationSql
 inline const QString kReadConfigurationSql
     = QStringLiteral("SELECT data FROM configuration WHERE id = ?");
 
-// The custom colours under the key "customColors" of the custom-colours row: null gives none;
-// otherwise a list of colour-item objects. Throws std::invalid_argument for any other shape or
-// an element that does not read.
-[[nodiscard]] QList<ColorCodeItem> parseCustomColorsJson(const Json &value);
+// A stored list of custom colours as read: the entries that read as colours, in order, and the
+// raw JSON of those that do not. Another device or an older version may have written entries
+// this one cannot read; they are kept so that the next write of the list puts them back.
+struct StoredCustomColors {
+    QList<ColorCodeItem> colors;
+    QList<Json> unreadable;
+    bool operator==(const StoredCustomColors &) const = default;
+};
+
+// The custom colours under the key "customColors" of the custom-colours row, read element by
+// element: null gives none; an element that is not a colour-item object is logged at warning
+// level and kept aside in `unreadable`. Throws std::invalid_argument when the value is neither
+// null nor a list.
+[[nodiscard]] StoredCustomColors readCustomColorsJson(const Json &value);
 // The custom colours of the custom-colours row's `data` column: a value that is not text, an
 // empty text or a document that is not a JSON object gives none. Throws std::invalid_argument
-// for a text that is not JSON and as parseCustomColorsJson.
+// for a text that is not JSON and as readCustomColorsJson.
+[[nodiscard]] StoredCustomColors readCustomColorsData(const Json &data);
+// The readable colours only, for readers that never write the list back.
+[[nodiscard]] QList<ColorCodeItem> parseCustomColorsJson(const Json &value);
 [[nodiscard]] QList<ColorCodeItem> customColorsFromData(const Json &data);
+// The stored form: {"customColors": [colours in order, then the unreadable entries unchanged]}.
+[[nodiscard]] Json customColorsDocument(const StoredCustomColors &stored);
 
 } // namespace mosalo

@@ -436,8 +436,11 @@ private Q_SLOTS:
         QCOMPARE(colours.front().colorId, QStringLiteral("custom_1"));
         QVERIFY_THROWS_EXCEPTION(
             std::invalid_argument, (void)customColorsFromData(R"({"customColors":3})"));
-        QVERIFY_THROWS_EXCEPTION(
-            std::invalid_argument, (void)customColorsFromData(R"({"customColors":[3]})"));
+        const StoredCustomColors withBadEntry = readCustomColorsData(
+            R"({"customColors":[3,{"colorId":"custom_2","colorCode":"C2","colorName":null,"color":null}]})");
+        QCOMPARE(withBadEntry.colors.size(), 1);
+        QCOMPARE(withBadEntry.colors.front().colorId, QStringLiteral("custom_2"));
+        QCOMPARE(withBadEntry.unreadable, QList<Json> { Json(3) });
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)customColorsFromData("{"));
     }
 };
