@@ -83,6 +83,7 @@ public:
             [this](const QList<Project> &kits) {
                 kept = kits;
                 ++kitsPublications;
+                lastPublishedAt = clock.nsecsElapsed();
             });
         runUntil(
             [this] { return kitsPublications > 0 && !repository->currentWishlist().isEmpty(); });
@@ -97,6 +98,9 @@ public:
     std::unique_ptr<PowerSyncProjectsRepository> repository;
     QList<Project> kept;
     int kitsPublications = 0;
+    QElapsedTimer clock;
+    // When the last kits list reached the listener, on `clock`.
+    qint64 lastPublishedAt = 0;
 
 private:
     QTemporaryDir dir_;
@@ -112,42 +116,37 @@ void changeTagsOf500Kits(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         const QString tag = QStringLiteral("round-%1").arg(++round);
+        const int before = collection.kitsPublications;
         auto changing = collection.repository->changeProjectTags(ids,
             [tag](const QString &, const QStringList &tags) { return tags + QStringList { tag }; });
         const auto previous = wait(std::move(changing));
         benchmark::DoNotOptimize(previous);
-        // Let the watch deliver before the next round, outside the measured time.
+        // The watch delivers the changed kits before the next round, outside the measured time.
         state.PauseTiming();
-        QCoreApplication::processEvents();
+        runUntil([&] { return collection.kitsPublications >= before + 2; });
         state.ResumeTiming();
     }
     state.counters["kits"] = kTaggedKits;
 }
 
-// Renames one kit; `measure` gets the time from the call to the publication it waits for.
+// Renames one kit and measures the time from the call until the listener has the list from
+// memory, or until it has the list the watch delivers from the store.
 void updateOneKit(benchmark::State &state, bool untilStoreDelivery)
 {
     LoadedCollection collection;
-    const Project original = collection.repository->currentProjects().at(kKits / 2 % 4000);
+    const Project original = collection.repository->currentProjects().at(2500);
     int round = 0;
     for (auto _ : state) {
         Project changed = original;
         changed.projectName = QStringLiteral("Renamed %1").arg(++round);
         const int before = collection.kitsPublications;
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = collection.clock.nsecsElapsed();
         auto modifying = collection.repository->modifyProjectData(changed);
-        // The list from memory is out before the call returns.
-        const qint64 fromMemory = timer.nsecsElapsed();
-        if (!untilStoreDelivery) {
-            state.SetIterationTime(static_cast<double>(fromMemory) / 1e9);
-            wait(std::move(modifying));
-            runUntil([&] { return collection.kitsPublications >= before + 2; });
-            continue;
-        }
+        const qint64 fromMemory = collection.lastPublishedAt;
         wait(std::move(modifying));
         runUntil([&] { return collection.kitsPublications >= before + 2; });
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        const qint64 end = untilStoreDelivery ? collection.lastPublishedAt : fromMemory;
+        state.SetIterationTime(static_cast<double>(end - start) / 1e9);
     }
 }
 

@@ -267,11 +267,18 @@ QCoro::Task<ProjectsRepository::PreviousTags> PowerSyncProjectsRepository::chang
         previousTags.insert(change.kitId, change.previous);
     if (!self)
         co_return previousTags;
+    // Each changed kit as the lists hold it (kits first), with its new tags.
+    QHash<QString, const TagChange *> byId;
+    for (const TagChange &change : changes)
+        byId.insert(change.kitId, &change);
     QList<Project> changedKits;
-    for (const TagChange &change : changes) {
-        if (std::optional<Project> kit = projectByDocumentId(change.kitId)) {
-            kit->tags = change.next;
-            changedKits.append(*kit);
+    for (const QList<Project> *list : { &currentProjects(), &currentWishlist() }) {
+        for (const Project &kit : *list) {
+            const TagChange *change = byId.take(kit.documentID.value_or(QString()));
+            if (change && kit.documentID) {
+                changedKits.append(kit);
+                changedKits.last().tags = change->next;
+            }
         }
     }
     emitReplacedProjects(changedKits);

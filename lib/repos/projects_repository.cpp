@@ -20,6 +20,21 @@ qsizetype indexOfId(const QList<Project> &list, const QString &id)
     return found == list.cend() ? -1 : found - list.cbegin();
 }
 
+// A copy of the list in which the first entry of each id in `replacements` is replaced.
+QList<Project> withReplacements(
+    const QList<Project> &list, QHash<QString, const Project *> replacements)
+{
+    QList<Project> copy = list;
+    for (qsizetype i = 0; i < copy.size() && !replacements.isEmpty(); ++i) {
+        const auto found = replacements.constFind(copy.at(i).documentID.value_or(QString()));
+        if (found != replacements.cend() && copy.at(i).documentID) {
+            copy[i] = **found;
+            replacements.erase(found);
+        }
+    }
+    return copy;
+}
+
 void removeEveryId(QList<Project> &list, const QString &id)
 {
     list.removeIf([&id](const Project &kit) { return hasId(kit, id); });
@@ -201,18 +216,22 @@ void ProjectsRepository::emitReplacedProject(const Project &kit)
 
 void ProjectsRepository::emitReplacedProjects(const QList<Project> &kits)
 {
-    QList<Project> kitsCopy = currentProjects_;
-    QList<Project> wishlistCopy = currentWishlist_;
-    bool kitsTouched = false;
-    bool wishlistTouched = false;
+    // One pass over each list instead of a search per kit: a tag change may touch hundreds.
+    // A later kit with the same id wins, as replacing one after the other would give.
+    QHash<QString, const Project *> forKits;
+    QHash<QString, const Project *> forWishlist;
     for (const Project &kit : kits) {
-        replaceProjectInList(kit, kit.isWishList ? wishlistCopy : kitsCopy);
-        (kit.isWishList ? wishlistTouched : kitsTouched) = true;
+        if (kit.documentID)
+            (kit.isWishList ? forWishlist : forKits).insert(*kit.documentID, &kit);
     }
+    const bool kitsTouched = std::any_of(
+        kits.cbegin(), kits.cend(), [](const Project &kit) { return !kit.isWishList; });
+    const bool wishlistTouched = std::any_of(
+        kits.cbegin(), kits.cend(), [](const Project &kit) { return kit.isWishList; });
     if (kitsTouched)
-        onNewProjectItems(std::move(kitsCopy));
+        onNewProjectItems(withReplacements(currentProjects_, forKits));
     if (wishlistTouched)
-        onNewWishlistItems(std::move(wishlistCopy));
+        onNewWishlistItems(withReplacements(currentWishlist_, forWishlist));
 }
 
 void ProjectsRepository::updateColorToProjectsMappingIfNeeded()

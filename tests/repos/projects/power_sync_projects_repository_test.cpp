@@ -53,41 +53,50 @@ private Q_SLOTS:
         store(taggedKit("same", { "t1" }));
         store(taggedKit("changed", { "t1" }));
         store(taggedKit("emptied", { "t2" }));
+        Project wish = taggedKit("wish", { "t1" });
+        wish.isWishList = true;
+        store(wish);
         QVERIFY(start());
         const qint64 queuedBefore = test::awaitTask(database_->uploadQueueCount());
 
         QStringList asked;
-        auto changing = repository_->changeProjectTags({ "same", "missing", "changed", "emptied" },
-            [&asked](const QString &id, const QStringList &tags) {
-                asked << id;
-                if (id == QLatin1String("changed"))
-                    return tags + QStringList { "t3" };
-                if (id == QLatin1String("emptied"))
-                    return QStringList {};
-                return tags;
-            });
+        auto changing
+            = repository_->changeProjectTags({ "same", "missing", "changed", "emptied", "wish" },
+                [&asked](const QString &id, const QStringList &tags) {
+                    asked << id;
+                    if (id == QLatin1String("changed"))
+                        return tags + QStringList { "t3" };
+                    if (id == QLatin1String("emptied"))
+                        return QStringList {};
+                    if (id == QLatin1String("wish"))
+                        return QStringList { "t4" };
+                    return tags;
+                });
         // Nothing is published before the transaction has committed.
         QCOMPARE(publications_->lists(), 0);
         const ProjectsRepository::PreviousTags previous = test::awaitTask(std::move(changing));
 
-        QCOMPARE(asked, (QStringList { "same", "changed", "emptied" }));
+        QCOMPARE(asked, (QStringList { "same", "changed", "emptied", "wish" }));
         QCOMPARE(previous,
             (ProjectsRepository::PreviousTags {
-                { "changed", { "t1" } }, { "emptied", { "t2" } } }));
+                { "changed", { "t1" } }, { "emptied", { "t2" } }, { "wish", { "t1" } } }));
         QCOMPARE(
             test::jsonText(column("changed", "tags")), test::jsonText(Json("[\"t1\",\"t3\"]")));
         QCOMPARE(test::jsonText(column("emptied", "tags")), test::jsonText(Json(nullptr)));
         QCOMPARE(test::jsonText(column("same", "tags")), test::jsonText(Json("[\"t1\"]")));
 
         const std::vector<CrudEntry> written = queuedSince(queuedBefore);
-        QCOMPARE(written.size(), size_t(2));
+        QCOMPARE(written.size(), size_t(3));
         QCOMPARE(written.at(0).id, QStringLiteral("changed"));
         QCOMPARE(written.at(1).id, QStringLiteral("emptied"));
+        QCOMPARE(written.at(2).id, QStringLiteral("wish"));
         QVERIFY(written.at(0).transactionId);
         QCOMPARE(written.at(0).transactionId, written.at(1).transactionId);
+        QCOMPARE(written.at(0).transactionId, written.at(2).transactionId);
 
-        // One publication of the kits with both changes.
-        QCOMPARE(publications_->order.first(), QStringLiteral("kits"));
+        // The kits with both their changes, then the wishlist.
+        QCOMPARE(publications_->order.mid(0, 2), (QStringList { "kits", "wishlist" }));
+        QCOMPARE(publications_->wishlists.first().first().tags, QStringList { "t4" });
         const QList<Project> published = publications_->kits.first();
         for (const Project &kit : published) {
             if (kit.documentID == QLatin1String("changed"))
@@ -193,7 +202,8 @@ private Q_SLOTS:
         QVERIFY(start());
         const Project kitB = repository_->currentProjects().at(1);
         // Another device renames kit A; kit B's row stays as it was.
-        const SqlStatement update = updateProjectStatement("a", test::testKit("a", "Kit A renamed"));
+        const SqlStatement update
+            = updateProjectStatement("a", test::testKit("a", "Kit A renamed"));
         test::awaitTask(database_->execute(update.sql, update.params));
         QVERIFY(QTest::qWaitFor([&] { return !publications_->kits.isEmpty(); }));
         QCOMPARE(test::namesOf(repository_->currentProjects()),
