@@ -1,0 +1,98 @@
+#include "services/sponsor_service.h"
+
+#include "platform/sync/sync_database.h"
+#include "services/mosa_shared_preferences.h"
+#include "utils/logger.h"
+
+#include <stdexcept>
+
+namespace mosalo {
+
+namespace {
+
+// The backend's row of the account's tier; its id and the "tier" member are the backend's names.
+const QString kSponsorWord = QStringLiteral("sponsor");
+const char *const kTierKey = "tier";
+const QString kReadRowSql = QStringLiteral("SELECT data FROM configuration WHERE id = ?");
+
+// The tier text of a watch result: absent when there is no row, no data text, or the data is
+// not a JSON object. Throws for a data text that is not JSON and for a "tier" that is not text.
+std::optional<QString> tierTextOf(const SqlRows &rows)
+{
+    if (rows.empty() || !rows.front().is_object() || !rows.front().contains("data"))
+        return std::nullopt;
+    const Json &data = rows.front()["data"];
+    if (!data.is_string() || data.get_ref<const std::string &>().empty())
+        return std::nullopt;
+    const Json decoded = Json::parse(data.get_ref<const std::string &>());
+    if (!decoded.is_object() || !decoded.contains(kTierKey) || decoded[kTierKey].is_null())
+        return std::nullopt;
+    const Json &tier = decoded[kTierKey];
+    if (!tier.is_string())
+        throw std::invalid_argument("the tier is not a text: " + tier.dump());
+    return QString::fromStdString(tier.get<std::string>());
+}
+
+} // namespace
+
+SponsorService::SponsorService(MosaSharedPreferences &preferences,
+    std::optional<QString> uid,
+    std::shared_ptr<SyncDatabase> database,
+    QObject *parent)
+    : SponsorTierSource(parent)
+    , preferences_(preferences)
+    , uid_(std::move(uid))
+    , database_(std::move(database))
+{
+}
+
+SponsorService::~SponsorService() = default;
+
+void SponsorService::initialize()
+{
+    if (disposed_ || watch_)
+        return;
+    try {
+        if (const auto cached = preferences_.sponsorTier())
+            publish(sponsorTierFromText(cached));
+    } catch (const PreferenceTypeError &) {
+        // Only a text is a cached tier; the row's answer replaces whatever is stored.
+    }
+    if (!uid_ || !database_)
+        return;
+    watch_ = database_->watch(kReadRowSql, { (*uid_ + u':' + kSponsorWord).toStdString() });
+    connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
+        try {
+            const std::optional<QString> text = tierTextOf(rows);
+            publish(sponsorTierFromText(text));
+            // Stored unchanged, so a tier a newer version knows survives this one.
+            preferences_.setSponsorTier(text);
+        } catch (const std::exception &error) {
+            logger().e(QStringLiteral("SponsorService: Error parsing the synced sponsor row: ")
+                + QString::fromUtf8(error.what()));
+        }
+    });
+    connect(watch_.get(), &SqlWatch::errorOccurred, this, [](const QString &message) {
+        logger().e(
+            QStringLiteral("SponsorService: Error watching the synced sponsor row: ") + message);
+    });
+}
+
+void SponsorService::publish(SponsorTier tier)
+{
+    if (disposed_ || tier == tier_)
+        return;
+    tier_ = tier;
+    Q_EMIT tierChanged();
+}
+
+void SponsorService::dispose()
+{
+    disposed_ = true;
+    if (watch_) {
+        watch_->cancel();
+        watch_.reset();
+    }
+}
+
+} // namespace mosalo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "services/sponsor_tier_source.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace mosalo {
+class MosaSharedPreferences;
+class SqlWatch;
+class SyncDatabase;
+
+// The account's sponsor tier, which only the maker's backend writes (configuration row
+// "<uid>:sponsor"). The last tier read is cached in the "sponsor_tier" preference so that it
+// shows at once on the next start; an unreadable row never changes the tier shown.
+class SponsorService final : public SponsorTierSource {
+    Q_OBJECT
+public:
+    // Without a user id or a database only the cached tier is shown.
+    SponsorService(MosaSharedPreferences &preferences,
+        std::optional<QString> uid,
+        std::shared_ptr<SyncDatabase> database,
+        QObject *parent = nullptr);
+    ~SponsorService() override;
+
+    // Shows the cached tier, then follows the synchronised row.
+    void initialize();
+
+    [[nodiscard]] SponsorTier currentTier() const override { return tier_; }
+
+    // Stops following the row; no tier is announced afterwards. Safe to call more than once.
+    void dispose();
+    [[nodiscard]] bool isDisposed() const { return disposed_; }
+
+private:
+    void publish(SponsorTier tier);
+
+    MosaSharedPreferences &preferences_;
+    std::optional<QString> uid_;
+    std::shared_ptr<SyncDatabase> database_;
+    std::unique_ptr<SqlWatch> watch_;
+    SponsorTier tier_ = SponsorTier::none;
+    bool disposed_ = false;
+};
+
+} // namespace mosalo

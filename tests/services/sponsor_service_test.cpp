@@ -1,0 +1,184 @@
+#include "services/sponsor_service.h"
+
+#include "platform/sync/sqlite_sync_database.h"
+#include "services/mosa_shared_preferences.h"
+#include "support/await_task.h"
+#include "support/log_capture.h"
+#include "support/sync_test_device.h"
+#include "support/temp_preferences.h"
+#include "support/test_registry.h"
+#include "sync/sync_schema.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace mosalo;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(mosalo::SponsorTier)
+
+namespace {
+
+const QString kUid = QStringLiteral("u1");
+const QString kRowId = QStringLiteral("u1:sponsor");
+const QString kParseError
+    = QStringLiteral("SponsorService: Error parsing the synced sponsor row: ");
+
+} // namespace
+
+class SponsorServiceTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::shared_ptr<SyncDatabase> database_;
+    std::unique_ptr<test::TempPreferences> preferences_;
+
+    MosaSharedPreferences &preferences() { return preferences_->preferences(); }
+
+    std::unique_ptr<SponsorService> make(std::optional<QString> uid = kUid)
+    {
+        return std::make_unique<SponsorService>(preferences(), std::move(uid), database_);
+    }
+
+    void writeRow(const QString &data)
+    {
+        test::awaitTask(database_->execute(
+            kWriteConfigurationSql, { kRowId.toStdString(), "sponsor", data.toStdString() }));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        preferences_ = std::make_unique<test::TempPreferences>();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        database_ = openSqliteSyncDatabase(
+            dir_->filePath(QStringLiteral("powersync-u1.db")), syncSchema());
+        test::awaitTask(database_->initialize());
+    }
+
+    void cleanup()
+    {
+        test::awaitTask(database_->close());
+        database_.reset();
+        dir_.reset();
+        preferences_.reset();
+    }
+
+    void showsTheCachedTierBeforeTheDatabaseAnswers()
+    {
+        preferences().setSponsorTier(QStringLiteral("sapphire"));
+        writeRow(QStringLiteral("{\"tier\":\"diamond\"}"));
+        auto service = make();
+        QSignalSpy changed(service.get(), &SponsorTierSource::tierChanged);
+        service->initialize();
+        QCOMPARE(service->currentTier(), SponsorTier::sapphire);
+        QVERIFY(test::eventually([&] { return service->currentTier() == SponsorTier::diamond; }));
+        QCOMPARE(preferences().sponsorTier(), QStringLiteral("diamond"));
+        QCOMPARE(changed.count(), 2);
+        service->dispose();
+    }
+
+    void followsTheSyncedRow_data()
+    {
+        QTest::addColumn<bool>("hasRow");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<SponsorTier>("tier");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("diamond") << true << "{\"tier\":\"diamond\"}" << SponsorTier::diamond
+                                 << "diamond";
+        QTest::newRow("ruby") << true << "{\"tier\":\"ruby\"}" << SponsorTier::ruby << "ruby";
+        QTest::newRow("no row") << false << "" << SponsorTier::none << QString();
+        QTest::newRow("empty object") << true << "{}" << SponsorTier::none << QString();
+        QTest::newRow("null tier") << true << "{\"tier\":null}" << SponsorTier::none << QString();
+        QTest::newRow("empty data") << true << "" << SponsorTier::none << QString();
+        QTest::newRow("not an object") << true << "[\"ruby\"]" << SponsorTier::none << QString();
+        QTest::newRow("unrecognised text is stored unchanged")
+            << true << "{\"tier\":\"Platinum\"}" << SponsorTier::none << "Platinum";
+    }
+
+    void followsTheSyncedRow()
+    {
+        QFETCH(bool, hasRow);
+        QFETCH(QString, data);
+        QFETCH(SponsorTier, tier);
+        QFETCH(QString, stored);
+        test::LogCapture log;
+        preferences().setSponsorTier(QStringLiteral("sapphire"));
+        if (hasRow)
+            writeRow(data);
+        auto service = make();
+        service->initialize();
+        const std::optional<QString> expectedPreference
+            = stored.isNull() ? std::nullopt : std::optional(stored);
+        QVERIFY(test::eventually([&] {
+            return service->currentTier() == tier
+                && preferences().sponsorTier() == expectedPreference;
+        }));
+        QVERIFY(log.lines(test::LogCapture::Level::error).isEmpty());
+        service->dispose();
+    }
+
+    void anUnreadableRowLogsOnceAndKeepsTheTier_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::newRow("tier is a number") << "{\"tier\":3}";
+        QTest::newRow("not JSON") << "{tier";
+    }
+
+    void anUnreadableRowLogsOnceAndKeepsTheTier()
+    {
+        QFETCH(QString, data);
+        test::LogCapture log;
+        writeRow(QStringLiteral("{\"tier\":\"ruby\"}"));
+        auto service = make();
+        service->initialize();
+        QVERIFY(test::eventually([&] { return service->currentTier() == SponsorTier::ruby; }));
+        QSignalSpy changed(service.get(), &SponsorTierSource::tierChanged);
+
+        writeRow(data);
+        QVERIFY(test::eventually(
+            [&] { return log.count(test::LogCapture::Level::error, kParseError) > 0; }));
+        test::pauseFor(50ms);
+        QCOMPARE(log.count(test::LogCapture::Level::error, kParseError), 1);
+        QCOMPARE(service->currentTier(), SponsorTier::ruby);
+        QCOMPARE(preferences().sponsorTier(), QStringLiteral("ruby"));
+        QCOMPARE(changed.count(), 0);
+        service->dispose();
+    }
+
+    void withoutAUserIdShowsOnlyTheCachedTier()
+    {
+        preferences().setSponsorTier(QStringLiteral("ruby"));
+        writeRow(QStringLiteral("{\"tier\":\"diamond\"}"));
+        auto service = make(std::nullopt);
+        service->initialize();
+        test::pauseFor(100ms);
+        QCOMPARE(service->currentTier(), SponsorTier::ruby);
+        QCOMPARE(preferences().sponsorTier(), QStringLiteral("ruby"));
+        service->dispose();
+    }
+
+    void announcesNothingAfterDisposeEvenWhenDisposedTwice()
+    {
+        writeRow(QStringLiteral("{\"tier\":\"ruby\"}"));
+        auto service = make();
+        service->initialize();
+        QVERIFY(test::eventually([&] { return service->currentTier() == SponsorTier::ruby; }));
+        QSignalSpy changed(service.get(), &SponsorTierSource::tierChanged);
+        service->dispose();
+        service->dispose();
+        QVERIFY(service->isDisposed());
+        writeRow(QStringLiteral("{\"tier\":\"diamond\"}"));
+        test::pauseFor(100ms);
+        QCOMPARE(service->currentTier(), SponsorTier::ruby);
+        QCOMPARE(preferences().sponsorTier(), QStringLiteral("ruby"));
+        QCOMPARE(changed.count(), 0);
+    }
+};
+
+MOSALO_TEST(SponsorServiceTest)
+#include "sponsor_service_test.moc"
