@@ -1,6 +1,7 @@
 // What only the kits repository over the document store does: building the lists from query
 // snapshots, refused inserts, documents without tags and writes nobody waits for.
 #include "fake_document_store.h"
+#include "platform/docstore/sqlite_document_store.h"
 #include "projects_backend.h"
 #include "repos/firestore_projects_repository.h"
 #include "support/await_task.h"
@@ -9,6 +10,7 @@
 #include "support/test_registry.h"
 #include "utils/json.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace mosalo;
@@ -156,6 +158,26 @@ private Q_SLOTS:
         }
         QCOMPARE(test::namesOf(repository_->currentProjects()), QStringList { "Refused" });
         QCOMPARE(repository_->currentProjects().first().documentID->size(), 20);
+    }
+
+    void theLocalStoreRefusingWritesGivesInsufficientPermissions()
+    {
+        QTemporaryDir dir;
+        auto store = std::make_shared<SqliteDocumentStore>(dir.filePath("documents.db"));
+        store->setAccessRule(
+            [](const QString &, DocumentAccess access) { return access == DocumentAccess::read; });
+        FirestoreProjectsRepository repository(QStringLiteral("uid-1"), store);
+        Project kit = test::testKit("", "Refused");
+        kit.documentID.reset();
+        const InsertProjectResult result = test::awaitTask(repository.insertProject(kit));
+        QVERIFY(std::holds_alternative<FirestoreError>(result));
+        QVERIFY(std::holds_alternative<FirestoreInsufficientPermissions>(
+            std::get<FirestoreError>(result)));
+        QCOMPARE(test::namesOf(repository.currentProjects()), QStringList { "Refused" });
+        const DocumentSnapshot stored = test::awaitTask(
+            store->get(kCollection + '/' + *repository.currentProjects().first().documentID));
+        QVERIFY(!stored.exists());
+        repository.dispose();
     }
 
     void documentsNeverGetTags()
