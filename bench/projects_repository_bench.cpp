@@ -51,10 +51,15 @@ template <class T> T wait(QCoro::Task<T> task)
         return std::move(*result);
 }
 
-Project benchKit(int index)
+// A light kit has the colours but no work sessions and no progress photos.
+Project benchKit(int index, bool heavy)
 {
     Project kit = makeBenchKit(index);
     kit.isWishList = index % 5 == 0;
+    if (!heavy) {
+        kit.workLogRecords.clear();
+        kit.progressImages.clear();
+    }
     return kit;
 }
 
@@ -62,14 +67,15 @@ Project benchKit(int index)
 // keeps each published kits list, as the kit library's state holder does.
 class LoadedCollection {
 public:
-    LoadedCollection()
+    // `keepLists`: whether the listener keeps each published kits list.
+    explicit LoadedCollection(bool heavy = true, bool keepLists = true)
     {
         database_ = openSqliteSyncDatabase(
             dir_.filePath(QStringLiteral("powersync-bench.db")), syncSchema());
         wait(database_->initialize());
-        wait(database_->writeTransaction([](SqlTransaction &tx) {
+        wait(database_->writeTransaction([heavy](SqlTransaction &tx) {
             for (int i = 0; i < kKits; ++i) {
-                const Project kit = benchKit(i);
+                const Project kit = benchKit(i, heavy);
                 const SqlStatement insert = insertProjectStatement(*kit.documentID, kit);
                 tx.execute(insert.sql, insert.params);
             }
@@ -80,8 +86,9 @@ public:
         QObject::connect(repository.get(),
             &ProjectsRepository::projectsChanged,
             repository.get(),
-            [this](const QList<Project> &kits) {
-                kept = kits;
+            [this, keepLists](const QList<Project> &kits) {
+                if (keepLists)
+                    kept = kits;
                 ++kitsPublications;
                 lastPublishedAt = clock.nsecsElapsed();
             });
@@ -107,9 +114,10 @@ private:
     std::shared_ptr<SyncDatabase> database_;
 };
 
+// Arguments: heavy kits (1) or light ones (0).
 void changeTagsOf500Kits(benchmark::State &state)
 {
-    LoadedCollection collection;
+    LoadedCollection collection(state.range(0) != 0);
     QStringList ids;
     for (const Project &kit : collection.repository->currentProjects().mid(0, kTaggedKits))
         ids << *kit.documentID;
@@ -130,12 +138,22 @@ void changeTagsOf500Kits(benchmark::State &state)
 }
 
 // Renames one kit and measures the time from the call until the listener has the list from
-// memory, or until it has the list the watch delivers from the store.
+// memory, or until it has the list the watch delivers from the store. The first update after
+// opening is left out: it is when the watch first reads the storage rows of its result.
+// Argument: whether the listener keeps each list (1), as the kit library's state holder does.
 void updateOneKit(benchmark::State &state, bool untilStoreDelivery)
 {
-    LoadedCollection collection;
+    LoadedCollection collection(true, state.range(0) != 0);
     const Project original = collection.repository->currentProjects().at(2500);
     int round = 0;
+    const auto renameOnce = [&] {
+        Project changed = original;
+        changed.projectName = QStringLiteral("Renamed %1").arg(++round);
+        const int before = collection.kitsPublications;
+        wait(collection.repository->modifyProjectData(changed));
+        runUntil([&] { return collection.kitsPublications >= before + 2; });
+    };
+    renameOnce();
     for (auto _ : state) {
         Project changed = original;
         changed.projectName = QStringLiteral("Renamed %1").arg(++round);
@@ -162,9 +180,13 @@ void storeDeliveryAfterUpdate(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(changeTagsOf500Kits)->Unit(benchmark::kMillisecond);
-BENCHMARK(publishFromMemoryAfterUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(storeDeliveryAfterUpdate)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(changeTagsOf500Kits)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(publishFromMemoryAfterUpdate)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(storeDeliveryAfterUpdate)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -98,25 +98,27 @@ std::unique_ptr<SqlWatch> PowerSyncProjectsRepository::watchList(const QString &
 
 QList<Project> PowerSyncProjectsRepository::readRows(const SqlRows &rows, ReadRows &previous)
 {
+    // Rows and kits are moved, never copied: a kit's row holds kilobytes of JSON texts.
     ReadRows current;
     current.reserve(static_cast<qsizetype>(rows.size()));
     SqlRows unread;
-    QHash<QString, const SqlRow *> unreadById;
+    QHash<QString, size_t> unreadById;
     for (const SqlRow &row : rows) {
-        const QString id = rowId(row);
+        QString id = rowId(row);
         const auto known = previous.find(id);
         if (!id.isEmpty() && known != previous.end() && known->row == row) {
-            current.insert(id, std::move(*known));
+            current.emplace(std::move(id), std::move(*known));
         } else {
+            unreadById.insert(std::move(id), unread.size());
             unread.push_back(row);
-            unreadById.insert(id, &row);
         }
     }
     // Logs every row that does not read (each delivery again) and leaves it out.
     for (Project &kit : projectsFromRows(unread)) {
         const QString id = kit.documentID.value_or(QString());
-        if (const SqlRow *row = unreadById.value(id); row && !id.isEmpty())
-            current.insert(id, ReadRow { *row, std::move(kit) });
+        const auto index = unreadById.constFind(id);
+        if (!id.isEmpty() && index != unreadById.cend())
+            current.emplace(id, ReadRow { std::move(unread.at(*index)), std::move(kit) });
     }
     QList<Project> kits;
     kits.reserve(current.size());
