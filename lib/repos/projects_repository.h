@@ -1,0 +1,170 @@
+#pragma once
+
+#include "models/firestore_error.h"
+#include "models/project.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace mosalo {
+
+// The outcome of an insert: the kit as stored (with its new id), or why the store refused it.
+using InsertProjectResult = std::variant<Project, FirestoreError>;
+
+// A backend cannot do what was asked (the document store keeps no tags).
+class UnsupportedOperationError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Follows one kit through the repository's publications: every publication of either list
+// gives the kit with that id, or none while neither list holds it. Nothing is replayed; the
+// first value comes with the next publication. Owned by whoever asked for it.
+class SingleProjectStream final : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleProjectStream(QString id, QObject *parent = nullptr);
+    [[nodiscard]] const QString &id() const { return id_; }
+
+signals:
+    void projectChanged(const std::optional<mosalo::Project> &kit);
+    // The repository was disposed: nothing more comes.
+    void ended();
+
+private:
+    friend class ProjectsRepository;
+    void deliver(const QList<Project> &combined);
+
+    QString id_;
+};
+
+// The one way screens read and change the account's kits and wishlist items. Keeps both lists
+// in memory, publishes each new version of either, answers lookups by id and by colour from
+// memory, and declares the writes that each backend implements. The lists handed to listeners
+// are the repository's own; listeners read them and never change them.
+//
+// A new listener of the list signals reads currentProjects()/currentWishlist() first: nothing
+// is replayed. After dispose() nothing is published any more.
+class ProjectsRepository : public QObject {
+    Q_OBJECT
+public:
+    // Called with the kit's stored colour issues; gives the new list.
+    using ColourIssuesTransform = std::function<QList<ColourIssue>(const QList<ColourIssue> &)>;
+    // Called with the kit's stored leftovers (none when it has none); none clears them.
+    using LeftoversTransform
+        = std::function<std::optional<ProjectLeftovers>(const std::optional<ProjectLeftovers> &)>;
+    // Called with a kit id and the kit's stored tag ids; gives the new tag ids.
+    using TagsTransform = std::function<QStringList(const QString &kitId, const QStringList &tags)>;
+    // Kit id → the tag ids the kit had before a change, for the kits whose tags changed.
+    using PreviousTags = QMap<QString, QStringList>;
+
+    explicit ProjectsRepository(QObject *parent = nullptr);
+    ~ProjectsRepository() override;
+
+    // The kits (not wishlist items) and the wishlist, as last published.
+    [[nodiscard]] const QList<Project> &currentProjects() const { return currentProjects_; }
+    [[nodiscard]] const QList<Project> &currentWishlist() const { return currentWishlist_; }
+
+    // ---- Writes of each backend ----
+    // The kit gets a new id chosen by the backend and is published at the end of its list
+    // before the write starts.
+    virtual QCoro::Task<InsertProjectResult> insertProject(Project kit) = 0;
+    // Replaces the kit with the same id, moving it between the lists when isWishList changed.
+    // A kit that neither list holds is neither published nor written.
+    virtual QCoro::Task<> modifyProjectData(Project kit) = 0;
+    virtual QCoro::Task<> deleteProject(QString id) = 0;
+    // Adds a work session, replacing one with the same record id; the log stays sorted by start.
+    virtual QCoro::Task<> addProjectWorkInterval(QString kitId, WorkLogRecord session) = 0;
+    // The transforms may run on the store's own thread inside its write transaction: they must
+    // only compute, never call the repository, the store or any QObject.
+    virtual QCoro::Task<> changeProjectColourIssues(QString kitId, ColourIssuesTransform transform)
+        = 0;
+    virtual QCoro::Task<> changeProjectLeftovers(QString kitId, LeftoversTransform transform) = 0;
+    // Gives the previous tags of the kits whose tags changed, for an undo.
+    virtual QCoro::Task<PreviousTags> changeProjectTags(QStringList kitIds, TagsTransform transform)
+        = 0;
+
+    // ---- Built on the above ----
+    // The kits and wishlist items of that drill type (their own, not the bags record's) whose
+    // bags required name the colour, once per naming record; kits first. A copy.
+    [[nodiscard]] QList<Project> getProjectsForColor(const QString &colorId, DrillType drillType);
+    // From the kits first, then from the wishlist.
+    [[nodiscard]] std::optional<Project> projectByDocumentId(const QString &id) const;
+    [[nodiscard]] std::unique_ptr<SingleProjectStream> createSingleProjectStream(const QString &id);
+    // Saves the kit without the sessions of that record id (also when none had it).
+    QCoro::Task<> removeProjectWorkInterval(QString kitId, QString recordId);
+    // Without an active duration the session's span counts, except that a session whose span
+    // stays the same keeps the span as its active duration.
+    QCoro::Task<> modifyProjectWorkInterval(QString kitId,
+        QString recordId,
+        QDateTime start,
+        QDateTime end,
+        std::optional<std::chrono::milliseconds> activeDuration);
+    QCoro::Task<> updateProjectProgressImages(QString kitId, QList<ProgressImageRecord> photos);
+
+    // Stops the backend's store watches and ends the streams. Safe to call again: both the kit
+    // library's state holder and the account's owner dispose of the repository.
+    void dispose();
+    [[nodiscard]] bool isDisposed() const { return disposed_; }
+
+signals:
+    void projectsChanged(const QList<mosalo::Project> &kits);
+    void wishlistChanged(const QList<mosalo::Project> &wishlist);
+    // One per publication of either list: the published list followed by the other one.
+    void combinedProjectsChanged(const QList<mosalo::Project> &combined);
+    // Emitted once, by the first dispose().
+    void disposed();
+
+protected:
+    // The backend's store watches stop here; called once, by the first dispose().
+    virtual void stopWatching() = 0;
+
+    void onNewProjectItems(QList<Project> kits);
+    void onNewWishlistItems(QList<Project> wishlist);
+    // Replaces the first entry with the kit's id; the list stays unchanged when none has it.
+    static QList<Project> &replaceProjectInList(const Project &kit, QList<Project> &list);
+    // Publishes a copy of the kit's list (by its isWishList) with the kit replaced in it.
+    void emitReplacedProject(const Project &kit);
+    // The same for several kits: the kits list first, then the wishlist, each only if touched.
+    void emitReplacedProjects(const QList<Project> &kits);
+    void updateColorToProjectsMappingIfNeeded();
+
+    // The in-memory steps that both backends take before their writes.
+
+    // Appends the stored kit to a copy of its list and publishes the copy.
+    void publishInserted(const Project &stored);
+    // Replaces or moves the kit in memory, publishing the target list first; false (and
+    // nothing published) when neither list holds it.
+    bool publishModified(const Project &kit);
+    // Publishes the list that held the id without it.
+    void publishDeleted(const QString &id);
+    // The kit's work log with the session added (replacing its record id), sorted by start, and
+    // the kit published with it; none when the kit is not in memory.
+    std::optional<QList<WorkLogRecord>> publishAddedWorkInterval(
+        const QString &kitId, const WorkLogRecord &session);
+
+private:
+    void publishCombined(const QList<Project> &first, const QList<Project> &second);
+
+    QList<Project> currentProjects_;
+    QList<Project> currentWishlist_;
+    // Colour id → kits needing it, one map per drill type (indexed by the enum's value).
+    std::array<QHash<QString, QList<Project>>, 6> colorToProjects_;
+    bool colorIndexUpToDate_ = false;
+    bool disposed_ = false;
+};
+
+} // namespace mosalo

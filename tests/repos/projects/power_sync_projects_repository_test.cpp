@@ -1,0 +1,253 @@
+// What only the kits repository over the synchronised database does: field changes inside one
+// write transaction, store failures and rows that do not read.
+#include "platform/sync/sqlite_sync_database.h"
+#include "projects_backend.h"
+#include "repos/power_sync_projects_repository.h"
+#include "support/await_task.h"
+#include "support/json_text.h"
+#include "support/log_capture.h"
+#include "support/test_registry.h"
+#include "sync/sync_schema.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+
+using namespace mosalo;
+
+namespace {
+
+Project taggedKit(const QString &id, const QStringList &tags)
+{
+    Project kit = test::testKit(id, id);
+    kit.tags = tags;
+    return kit;
+}
+
+} // namespace
+
+class PowerSyncProjectsRepositoryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        database_ = openSqliteSyncDatabase(
+            dir_->filePath(QStringLiteral("powersync-kits.db")), syncSchema());
+        test::awaitTask(database_->initialize());
+    }
+
+    void cleanup()
+    {
+        publications_.reset();
+        repository_.reset();
+        test::awaitTask(database_->close());
+        database_.reset();
+        dir_.reset();
+    }
+
+    void changingTagsWritesOnlyTheChangedKitsInOneTransaction()
+    {
+        store(taggedKit("same", { "t1" }));
+        store(taggedKit("changed", { "t1" }));
+        store(taggedKit("emptied", { "t2" }));
+        Project wish = taggedKit("wish", { "t1" });
+        wish.isWishList = true;
+        store(wish);
+        QVERIFY(start());
+        const qint64 queuedBefore = test::awaitTask(database_->uploadQueueCount());
+
+        QStringList asked;
+        auto changing
+            = repository_->changeProjectTags({ "same", "missing", "changed", "emptied", "wish" },
+                [&asked](const QString &id, const QStringList &tags) {
+                    asked << id;
+                    if (id == QLatin1String("changed"))
+                        return tags + QStringList { "t3" };
+                    if (id == QLatin1String("emptied"))
+                        return QStringList {};
+                    if (id == QLatin1String("wish"))
+                        return QStringList { "t4" };
+                    return tags;
+                });
+        // Nothing is published before the transaction has committed.
+        QCOMPARE(publications_->lists(), 0);
+        const ProjectsRepository::PreviousTags previous = test::awaitTask(std::move(changing));
+
+        QCOMPARE(asked, (QStringList { "same", "changed", "emptied", "wish" }));
+        QCOMPARE(previous,
+            (ProjectsRepository::PreviousTags {
+                { "changed", { "t1" } }, { "emptied", { "t2" } }, { "wish", { "t1" } } }));
+        QCOMPARE(
+            test::jsonText(column("changed", "tags")), test::jsonText(Json("[\"t1\",\"t3\"]")));
+        QCOMPARE(test::jsonText(column("emptied", "tags")), test::jsonText(Json(nullptr)));
+        QCOMPARE(test::jsonText(column("same", "tags")), test::jsonText(Json("[\"t1\"]")));
+
+        const std::vector<CrudEntry> written = queuedSince(queuedBefore);
+        QCOMPARE(written.size(), size_t(3));
+        QCOMPARE(written.at(0).id, QStringLiteral("changed"));
+        QCOMPARE(written.at(1).id, QStringLiteral("emptied"));
+        QCOMPARE(written.at(2).id, QStringLiteral("wish"));
+        QVERIFY(written.at(0).transactionId);
+        QCOMPARE(written.at(0).transactionId, written.at(1).transactionId);
+        QCOMPARE(written.at(0).transactionId, written.at(2).transactionId);
+
+        // The kits with both their changes, then the wishlist.
+        QCOMPARE(publications_->order.mid(0, 2), (QStringList { "kits", "wishlist" }));
+        QCOMPARE(publications_->wishlists.first().first().tags, QStringList { "t4" });
+        const QList<Project> published = publications_->kits.first();
+        for (const Project &kit : published) {
+            if (kit.documentID == QLatin1String("changed"))
+                QCOMPARE(kit.tags, (QStringList { "t1", "t3" }));
+            else if (kit.documentID == QLatin1String("emptied"))
+                QVERIFY(kit.tags.isEmpty());
+            else
+                QCOMPARE(kit.tags, QStringList { "t1" });
+        }
+    }
+
+    void aTransformThatThrowsRollsBackAndPublishesNothing()
+    {
+        store(taggedKit("first", { "t1" }));
+        store(taggedKit("second", { "t1" }));
+        QVERIFY(start());
+        const qint64 queuedBefore = test::awaitTask(database_->uploadQueueCount());
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+            test::awaitTask(repository_->changeProjectTags(
+                { "first", "second" }, [](const QString &id, const QStringList &) -> QStringList {
+                    if (id == QLatin1String("second"))
+                        throw std::runtime_error("the change cannot be made");
+                    return { "t9" };
+                })));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+            test::awaitTask(repository_->changeProjectColourIssues(
+                "first", [](const QList<ColourIssue> &) -> QList<ColourIssue> {
+                    throw std::runtime_error("no issues today");
+                })));
+        QTest::qWait(50);
+        QCOMPARE(test::jsonText(column("first", "tags")), test::jsonText(Json("[\"t1\"]")));
+        QCOMPARE(test::awaitTask(database_->uploadQueueCount()), queuedBefore);
+        QCOMPARE(publications_->lists(), 0);
+    }
+
+    void aFailingStatementKeepsTheKitInMemoryUntilTheStoreDeliversAgain()
+    {
+        store(test::testKit("kit", "Stored name"));
+        QVERIFY(start());
+        test::awaitTask(database_->execute(
+            QStringLiteral("CREATE TRIGGER refuse_kit_updates BEFORE UPDATE ON ps_data__projects "
+                           "BEGIN SELECT RAISE(ABORT, 'updates refused'); END")));
+
+        QVERIFY_THROWS_EXCEPTION(SqlError,
+            test::awaitTask(repository_->modifyProjectData(test::testKit("kit", "Changed name"))));
+        QCOMPARE(
+            repository_->projectByDocumentId("kit")->projectName, QStringLiteral("Changed name"));
+
+        // The next delivery brings back what the store holds.
+        test::awaitTask(database_->execute(QStringLiteral("DROP TRIGGER refuse_kit_updates")));
+        store(test::testKit("other", "Other kit"));
+        QVERIFY(QTest::qWaitFor([&] { return repository_->currentProjects().size() == 2; }));
+        QCOMPARE(
+            repository_->projectByDocumentId("kit")->projectName, QStringLiteral("Stored name"));
+    }
+
+    void rowsThatDoNotReadAreLoggedAndLeftOut()
+    {
+        store(test::testKit("good", "Good kit"));
+        store(test::testKit("no-status", "No status"));
+        store(test::testKit("bad-status", "Bad status"));
+        test::awaitTask(database_->execute(
+            QStringLiteral("UPDATE projects SET status = NULL WHERE id = 'no-status'")));
+        test::awaitTask(database_->execute(
+            QStringLiteral("UPDATE projects SET status = 'lost' WHERE id = 'bad-status'")));
+
+        test::LogCapture log;
+        QVERIFY(start());
+        QCOMPARE(test::namesOf(repository_->currentProjects()), QStringList { "Good kit" });
+        const QStringList lines = log.lines(test::LogCapture::Level::error);
+        QCOMPARE(lines.size(), 2);
+        for (const QString &line : lines) {
+            QVERIFY2(line.startsWith("Error parsing the project row "), qPrintable(line));
+            QVERIFY2(
+                line.contains(". Error: ") && line.contains(", StackTrace: "), qPrintable(line));
+        }
+
+        // Every delivery logs them again; the watch keeps running.
+        store(test::testKit("later", "Later kit"));
+        QVERIFY(QTest::qWaitFor([&] { return repository_->currentProjects().size() == 2; }));
+        QCOMPARE(log.count(test::LogCapture::Level::error, "Error parsing the project row "), 4);
+    }
+
+    void theStoreDeliveryReplacesWhatWasPublishedFromMemory()
+    {
+        store(test::testKit("kit", "Kit"));
+        QVERIFY(start());
+        Project kit = test::testKit("", "New kit");
+        kit.documentID.reset();
+        const InsertProjectResult result = test::awaitTask(repository_->insertProject(kit));
+        const QString id = *std::get<Project>(result).documentID;
+        // The watch's delivery holds the stored row, in the store's order.
+        QVERIFY(QTest::qWaitFor([&] { return publications_->kits.size() >= 2; }));
+        QCOMPARE(repository_->currentProjects().size(), 2);
+        QCOMPARE(test::jsonText(column(id, "projectName")), test::jsonText(Json("New kit")));
+    }
+
+    void aRowChangedInTheStoreIsReadAgain()
+    {
+        store(test::testKit("a", "Kit A"));
+        store(test::testKit("b", "Kit B"));
+        QVERIFY(start());
+        const Project kitB = repository_->currentProjects().at(1);
+        // Another device renames kit A; kit B's row stays as it was.
+        const SqlStatement update
+            = updateProjectStatement("a", test::testKit("a", "Kit A renamed"));
+        test::awaitTask(database_->execute(update.sql, update.params));
+        QVERIFY(QTest::qWaitFor([&] { return !publications_->kits.isEmpty(); }));
+        QCOMPARE(test::namesOf(repository_->currentProjects()),
+            (QStringList { "Kit A renamed", "Kit B" }));
+        QCOMPARE(repository_->currentProjects().at(1), kitB);
+    }
+
+private:
+    [[nodiscard]] bool start()
+    {
+        repository_ = std::make_unique<PowerSyncProjectsRepository>(database_);
+        publications_ = std::make_unique<test::Publications>(*repository_);
+        const bool done = test::loaded(*publications_);
+        publications_->clear();
+        return done;
+    }
+
+    void store(const Project &kit)
+    {
+        const SqlStatement insert = insertProjectStatement(*kit.documentID, kit);
+        test::awaitTask(database_->execute(insert.sql, insert.params));
+    }
+
+    Json column(const QString &id, const char *name)
+    {
+        const SqlRow row = test::awaitTask(database_->get(
+            QStringLiteral("SELECT %1 FROM projects WHERE id = ?").arg(QLatin1String(name)),
+            { id.toStdString() }));
+        return row.at(name);
+    }
+
+    std::vector<CrudEntry> queuedSince(qint64 count)
+    {
+        const std::optional<CrudBatch> batch = test::awaitTask(database_->getCrudBatch(10'000));
+        std::vector<CrudEntry> entries = batch ? batch->crud : std::vector<CrudEntry> {};
+        entries.erase(entries.begin(), entries.begin() + std::min<qint64>(count, entries.size()));
+        return entries;
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::shared_ptr<SyncDatabase> database_;
+    std::unique_ptr<PowerSyncProjectsRepository> repository_;
+    std::unique_ptr<test::Publications> publications_;
+};
+
+MOSALO_TEST(PowerSyncProjectsRepositoryTest)
+#include "power_sync_projects_repository_test.moc"
