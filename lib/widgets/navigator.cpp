@@ -8,6 +8,25 @@
 
 namespace mosalo {
 
+RouteOutcome::RouteOutcome(Route *route)
+{
+    // Direct: the result is taken while the route still exists, whatever happens to it next.
+    connect(route, &Route::popped, this, [this](const std::any &result) {
+        if (known_)
+            return;
+        known_ = true;
+        result_ = result;
+        Q_EMIT known();
+    });
+    // A route deleted without being popped (its window went) ends the wait without a result.
+    connect(route, &QObject::destroyed, this, [this] {
+        if (known_)
+            return;
+        known_ = true;
+        Q_EMIT known();
+    });
+}
+
 namespace {
 // The host widget carries its navigator under this property, so that views find theirs.
 constexpr char kNavigatorProperty[] = "mosaloNavigator";

@@ -10,10 +10,27 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace mosalo {
+
+// What a pushed route was popped with, kept past the route's own deletion.
+class RouteOutcome final : public QObject {
+    Q_OBJECT
+public:
+    explicit RouteOutcome(Route *route);
+    [[nodiscard]] bool isKnown() const { return known_; }
+    [[nodiscard]] const std::any &result() const { return result_; }
+
+Q_SIGNALS:
+    void known();
+
+private:
+    bool known_ = false;
+    std::any result_;
+};
 
 // The stack of in-window routes over one host widget: the first route is the host's own page,
 // every later route an overlay (dialog, sheet, page sheet, popover) that covers the host. A
@@ -42,9 +59,15 @@ public:
     template <class T>
     QCoro::Task<std::optional<T>> push(Route *route)
     {
-        QPointer<Route> guard(route);
+        // The route is deleted soon after it is popped, possibly before a queued resumption tied
+        // to it would run; the outcome is therefore kept by an object this coroutine owns.
+        auto outcome = std::make_unique<RouteOutcome>(route);
         show(route);
-        const std::any result = co_await qCoro(route, &Route::popped);
+        if (!outcome->isKnown()) {
+            auto known = qCoro(outcome.get(), &RouteOutcome::known);
+            co_await std::move(known);
+        }
+        const std::any result = outcome->result();
         if (const T *value = std::any_cast<T>(&result))
             co_return *value;
         co_return std::nullopt;

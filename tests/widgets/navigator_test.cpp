@@ -7,6 +7,7 @@
 #include "widgets/navigator.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,6 +67,32 @@ private Q_SLOTS:
         QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
     }
 
+    void resultSurvivesTheRouteBeingDeletedAtOnce_data()
+    {
+        QTest::addColumn<bool>("popped");
+        QTest::addColumn<std::optional<int>>("expected");
+        QTest::newRow("popped, then its deletion flushed") << true << std::optional<int>(42);
+        QTest::newRow("deleted without a pop") << false << std::optional<int>();
+    }
+
+    void resultSurvivesTheRouteBeingDeletedAtOnce()
+    {
+        QFETCH(bool, popped);
+        QFETCH(std::optional<int>, expected);
+        QPointer<Route> route = new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")));
+        auto task = navigator_->push<int>(route);
+        if (popped) {
+            route->close(42);
+            // As QTest's waits do: the deferred deletion runs before any queued call.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            delete route;
+        }
+        QVERIFY(route.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 1000);
+        QCOMPARE(test::awaitTask(std::move(task)), expected);
+    }
+
     void routeClosedWithoutResultGivesNone()
     {
         auto task = navigator_->push<QString>(
@@ -113,15 +140,20 @@ private Q_SLOTS:
 
     void callerResumedByAPopMayCloseMoreRoutes()
     {
-        auto *settings = new CenteredRoute(box({300, 300}), options("Settings"));
+        QPointer<Route> settings = new CenteredRoute(box({300, 300}), options("Settings"));
         navigator_->show(settings);
-        // When the dialog above closes, its caller closes the settings too.
+        // When the dialog above closes, its caller closes the settings too, if they are still open.
         auto caller = [this, settings]() -> QCoro::Task<> {
-            co_await navigator_->push<int>(new CenteredRoute(box({100, 100}), options("Confirm")));
-            settings->close();
+            auto confirming
+                = navigator_->push<int>(new CenteredRoute(box({100, 100}), options("Confirm")));
+            co_await std::move(confirming);
+            if (settings)
+                settings->close();
         };
         auto running = caller();
         settings->close(9);
+        QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
+        test::awaitTask(std::move(running));
         QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
     }
 
