@@ -1,6 +1,7 @@
 #include "repos/firestore_projects_repository.h"
 
 #include "platform/docstore/document_store.h"
+#include "repos/background_write.h"
 #include "utils/json.h"
 #include "utils/logger.h"
 
@@ -58,18 +59,11 @@ qsizetype indexOfId(const QList<Project> &list, const QString &id)
     return -1;
 }
 
-// Not awaited by anyone, so it must end every failure itself.
-QCoro::Task<> updateAndLogFailure(
-    std::shared_ptr<DocumentStore> store, QString path, Json fields, QString failureText)
+// Keeps the store alive until the update has ended, however long its owner lives.
+QCoro::Task<> updateHoldingStore(std::shared_ptr<DocumentStore> store, QString path, Json fields)
 {
-    try {
-        auto writing = store->update(path, fields);
-        co_await writing;
-    } catch (const std::exception &error) {
-        logger().e(failureText + errorText(error));
-    } catch (...) {
-        logger().e(failureText + QStringLiteral("unknown error"));
-    }
+    auto writing = store->update(path, fields);
+    co_await writing;
 }
 
 } // namespace
@@ -152,8 +146,8 @@ QString FirestoreProjectsRepository::documentPath(const QString &id) const
 void FirestoreProjectsRepository::updateDetached(
     const QString &kitId, Json fields, const QString &failureText)
 {
-    [[maybe_unused]] auto writing
-        = updateAndLogFailure(store_, documentPath(kitId), std::move(fields), failureText);
+    finishInBackground(
+        updateHoldingStore(store_, documentPath(kitId), std::move(fields)), failureText);
 }
 
 QCoro::Task<InsertProjectResult> FirestoreProjectsRepository::insertProject(Project kit)
