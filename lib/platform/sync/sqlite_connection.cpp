@@ -204,13 +204,26 @@ SqlRows SqliteConnection::queryOnce(const std::string &sql,
     return run(prepared, params);
 }
 
-std::vector<std::string> SqliteConnection::opcodes(const std::string &sql, const SqlParams &params)
+std::vector<SqliteConnection::ProgramStep> SqliteConnection::program(const std::string &sql,
+                                                                     const SqlParams &params)
 {
+    const auto number = [](const Json &value) {
+        return value.is_number_integer() ? value.get<qint64>() : qint64(0);
+    };
     std::set<std::string> tables;
-    std::vector<std::string> names;
-    for (const auto &row : queryOnce("EXPLAIN " + sql, params, tables))
-        names.push_back(row.at("opcode").get<std::string>());
-    return names;
+    std::vector<ProgramStep> steps;
+    for (const auto &row : queryOnce("EXPLAIN " + sql, params, tables)) {
+        ProgramStep step;
+        step.opcode = row.at("opcode").get<std::string>();
+        step.p1 = number(row.at("p1"));
+        step.p2 = number(row.at("p2"));
+        step.p3 = number(row.at("p3"));
+        const Json &p4 = row.at("p4");
+        step.p4 = p4.is_string() ? p4.get<std::string>() : p4.is_null() ? std::string() : p4.dump();
+        step.p5 = number(row.at("p5"));
+        steps.push_back(std::move(step));
+    }
+    return steps;
 }
 
 SqlRows SqliteConnection::run(Prepared &prepared, const SqlParams &params)

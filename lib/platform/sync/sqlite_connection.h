@@ -34,8 +34,17 @@ public:
     SqlRows query(const std::string &sql, const SqlParams &params, std::set<std::string> &readTables);
     // Like query(), without keeping the statement prepared (for one-off statement texts).
     SqlRows queryOnce(const std::string &sql, const SqlParams &params, std::set<std::string> &readTables);
+    // One operation of a statement's program as EXPLAIN lists it (p4 as its text).
+    struct ProgramStep {
+        std::string opcode;
+        qint64 p1 = 0;
+        qint64 p2 = 0;
+        qint64 p3 = 0;
+        std::string p4;
+        qint64 p5 = 0;
+    };
     // The operations of the statement's program, in order (EXPLAIN).
-    std::vector<std::string> opcodes(const std::string &sql, const SqlParams &params);
+    std::vector<ProgramStep> program(const std::string &sql, const SqlParams &params);
     // Runs one or more statements without parameters; throws SqlError.
     void exec(const std::string &sql);
 

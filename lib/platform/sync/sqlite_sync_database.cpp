@@ -131,7 +131,7 @@ QCoro::Task<> completeBatch(QPointer<SqliteSyncDatabase> database,
 
 // Operations of a program that scans one table in row order and turns each row into at most
 // one result row on its own. Anything else (sorting, grouping, limits, DISTINCT, temporary
-// tables, index lookups, subqueries run once) makes a watch re-run the whole query.
+// tables, subqueries run once, IN lists) makes a watch re-run the whole query.
 const std::set<std::string> &plainScanOpcodes()
 {
     static const std::set<std::string> opcodes = {
@@ -145,6 +145,85 @@ const std::set<std::string> &plainScanOpcodes()
         "Next",     "Halt",        "CollSeq",   "RealAffinity", "ZeroOrNull", "ColumnsUsed",
         "Noop"};
     return opcodes;
+}
+
+// What an equality lookup through an index adds: the seek to the first entry of the key, the
+// end of the key's entries and the move of the table cursor to each entry's row.
+const std::set<std::string> &indexSeekOpcodes()
+{
+    static const std::set<std::string> opcodes = {"SeekGE", "IdxGT", "DeferredSeek"};
+    return opcodes;
+}
+
+// Where a table and its indexes start in the file, to tell what each OpenRead opens.
+struct StoredObjects {
+    qint64 table = 0;
+    std::map<qint64, qint64> indexKeyColumns; // by root page
+};
+
+StoredObjects storedObjects(SqliteConnection &db, const std::string &table)
+{
+    StoredObjects objects;
+    const SqlRows rows = db.query("SELECT type, name, rootpage FROM main.sqlite_master "
+                                  "WHERE tbl_name = ? AND type IN ('table', 'index')",
+                                  {table});
+    for (const auto &row : rows) {
+        if (!row.at("rootpage").is_number_integer())
+            continue;
+        const qint64 root = row.at("rootpage").get<qint64>();
+        if (row.at("type") == "table") {
+            objects.table = root;
+            continue;
+        }
+        const SqlRows keys = db.query("SELECT count(*) AS n FROM pragma_index_info(?, 'main')",
+                                      {row.at("name")});
+        objects.indexKeyColumns[root] = keys.at(0).at("n").get<qint64>();
+    }
+    return objects;
+}
+
+qint64 stepNumber(const SqliteConnection::ProgramStep &step)
+{
+    bool ok = false;
+    const qint64 value = QString::fromStdString(step.p4).toLongLong(&ok);
+    return ok ? value : -1;
+}
+
+// Rows come in row id order when the loop walks the table itself, or walks the entries of one
+// key of an index: an index orders the rows of equal keys by row id. The key must then cover
+// every column of the index; a leading part of it, or a range, orders by the other columns.
+bool readsInRowOrder(const std::vector<SqliteConnection::ProgramStep> &steps,
+                     qint64 tableCursor,
+                     std::optional<qint64> indexCursor,
+                     qint64 indexKeyColumns)
+{
+    const SqliteConnection::ProgramStep *seek = nullptr;
+    const SqliteConnection::ProgramStep *end = nullptr;
+    const qint64 loopCursor = indexCursor.value_or(tableCursor);
+    for (const auto &step : steps) {
+        if (step.opcode == "Next" && step.p1 != loopCursor)
+            return false;
+        if (step.opcode == "Rewind" && (indexCursor || step.p1 != tableCursor))
+            return false;
+        if (!indexSeekOpcodes().contains(step.opcode))
+            continue;
+        if (!indexCursor || step.p1 != *indexCursor)
+            return false;
+        if (step.opcode == "DeferredSeek") {
+            if (step.p3 != tableCursor)
+                return false;
+            continue;
+        }
+        const SqliteConnection::ProgramStep *&found = step.opcode == "SeekGE" ? seek : end;
+        if (found)
+            return false;
+        found = &step;
+    }
+    if (!indexCursor)
+        return true;
+    // The same key registers start and end the walk: one key, compared in full.
+    return seek && end && seek->p3 == end->p3 && stepNumber(*seek) == indexKeyColumns
+           && stepNumber(*end) == indexKeyColumns;
 }
 
 const SyncTable *scannedTable(SqliteConnection &db,
@@ -167,16 +246,36 @@ const SyncTable *scannedTable(SqliteConnection &db,
     }
     // The rewrite puts a WITH clause in front, which only a plain SELECT takes.
     const QString text = QString::fromStdString(sql).trimmed();
-    if (!scanned || !text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+    if (!text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
         return nullptr;
-    int tablesOpened = 0;
-    for (const auto &opcode : db.opcodes(sql, params)) {
-        if (!plainScanOpcodes().contains(opcode))
+    const auto steps = db.program(sql, params);
+    const StoredObjects stored = storedObjects(db, sync_sql::storageTable(*scanned));
+    // SQLite's flag for an OpenRead whose root page is in a register, not in p2.
+    constexpr qint64 kRootInRegister = 0x10;
+    std::optional<qint64> tableCursor;
+    std::optional<qint64> indexCursor;
+    qint64 indexKeyColumns = 0;
+    for (const auto &step : steps) {
+        if (!plainScanOpcodes().contains(step.opcode) && !indexSeekOpcodes().contains(step.opcode))
             return nullptr;
-        if (opcode == "OpenRead")
-            ++tablesOpened;
+        if (step.opcode != "OpenRead")
+            continue;
+        // Only main's objects, each opened once: a second cursor is a join.
+        if (step.p3 != 0 || (step.p5 & kRootInRegister) != 0)
+            return nullptr;
+        const auto index = stored.indexKeyColumns.find(step.p2);
+        if (step.p2 == stored.table && !tableCursor) {
+            tableCursor = step.p1;
+        } else if (index != stored.indexKeyColumns.end() && !indexCursor) {
+            indexCursor = step.p1;
+            indexKeyColumns = index->second;
+        } else {
+            return nullptr;
+        }
     }
-    return tablesOpened == 1 ? scanned : nullptr;
+    if (!tableCursor || !readsInRowOrder(steps, *tableCursor, indexCursor, indexKeyColumns))
+        return nullptr;
+    return scanned;
 }
 
 // Takes the hidden row id column out of every row; absent when a row has none (the query

@@ -16,8 +16,9 @@ namespace mosalo {
 // changed a table it reads (learnt from SQLite when the query is prepared). At most one run is
 // in flight; changes during a run lead to exactly one more run, so bursts merge.
 //
-// A query that selects every column of one table's view and scans it in row order (no
-// sorting, grouping, limit or join) is refreshed row by row: the watch keeps its last result
+// A query that selects every column of one table's view and reads it in row order (a scan of
+// the table, or the rows of one key of one of its indexes; no sorting, grouping, limit or
+// join) is refreshed row by row: the watch keeps its last result
 // with the storage row of each result row, re-reads only the rows that commits changed since
 // then and merges them in, which gives the same rows as running the whole query again.
 class SqliteSyncWatch final : public SqlWatch {

@@ -31,14 +31,23 @@ const char *sqlType(SyncColumnType type)
     return "TEXT";
 }
 
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "x" + std::string when inlined.
+std::string enclosed(const QString &text, char mark)
+{
+    std::string sql(1, mark);
+    sql += text.toStdString();
+    sql += mark;
+    return sql;
+}
+
 std::string quoted(const QString &name)
 {
-    return "\"" + name.toStdString() + "\"";
+    return enclosed(name, '"');
 }
 
 std::string literal(const QString &text)
 {
-    return "'" + text.toStdString() + "'";
+    return enclosed(text, '\'');
 }
 
 // The value of a new column as the view will read it back: text columns always hold text
@@ -83,44 +92,52 @@ std::string rowObject(const SyncTable &table, const std::string &row)
     return sql + ")";
 }
 
-// The columns whose value changed; a column set to NULL stays in as null.
+// The columns whose value changed, as an object in table order; a column set to NULL stays in
+// as null. Only the changed columns are built, and the object is built once per row: the
+// update queues it through `FROM ... AS changed` and skips the entry when it is '{}'.
 std::string changedColumns(const SyncTable &table)
 {
-    std::string sql = "json_remove(" + rowObject(table, "NEW");
-    for (const auto &column : table.columns) {
-        const std::string name = quoted(column.name);
-        // '$[0]' names nothing in an object, so unchanged columns are the only ones removed.
-        sql += ", CASE WHEN " + normalised("NEW." + name, column.type) + " IS OLD." + name
-               + " THEN '$." + name + "' ELSE '$[0]' END";
+    std::string sql = "(SELECT json_group_object(name, value) AS data FROM (";
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const auto &column = table.columns[i];
+        const std::string value = normalised("NEW." + quoted(column.name), column.type);
+        if (i > 0)
+            sql += " UNION ALL ";
+        sql += "SELECT " + literal(column.name) + " AS name, " + value + " AS value WHERE "
+               + value + " IS NOT OLD." + quoted(column.name);
     }
-    return sql + ")";
+    return sql + ")) AS changed";
 }
 
 std::string markLocalWrite(const SyncTable &table, const std::string &idRef)
 {
     // Written without conflict clauses: the conflict policy of the statement on the view
-    // (INSERT OR REPLACE, OR IGNORE) applies to every statement of the trigger.
+    // (INSERT OR REPLACE, OR IGNORE) applies to every statement of the trigger. The bucket row
+    // is only written when it is not already marked, which spares a write per changed row.
     const std::string type = literal(table.name);
     return "INSERT INTO ps_updated_rows(row_type, row_id) SELECT " + type + ", " + idRef
            + " WHERE NOT EXISTS (SELECT 1 FROM ps_updated_rows WHERE row_type = " + type
            + " AND row_id = " + idRef + ");\n"
            + "UPDATE ps_buckets SET target_op = " + std::to_string(kMaxOpId)
-           + ", last_op = 0 WHERE name = '$local';\n"
+           + ", last_op = 0 WHERE name = '$local' AND (target_op != " + std::to_string(kMaxOpId)
+           + " OR last_op != 0);\n"
              "INSERT INTO ps_buckets(name, last_op, target_op) SELECT '$local', 0, "
            + std::to_string(kMaxOpId)
            + " WHERE NOT EXISTS (SELECT 1 FROM ps_buckets WHERE name = '$local');\n";
 }
 
+// `source` is read next to ps_tx: a subquery named by `data` or `condition`.
 std::string queueChange(const SyncTable &table, const char *op, const std::string &idRef,
-                        const std::string &data, const std::string &condition)
+                        const std::string &data, const std::string &condition,
+                        const std::string &source = {})
 {
     std::string entry = "json_object('op', '" + std::string(op) + "', 'type', "
                         + literal(table.name) + ", 'id', " + idRef;
     if (!data.empty())
         entry += ", 'data', " + data;
     entry += ")";
-    return "INSERT INTO ps_crud(tx_id, data) SELECT current_tx, " + entry
-           + " FROM ps_tx WHERE id = 1" + condition + ";\n";
+    return "INSERT INTO ps_crud(tx_id, data) SELECT current_tx, " + entry + " FROM ps_tx"
+           + (source.empty() ? "" : ", " + source) + " WHERE ps_tx.id = 1" + condition + ";\n";
 }
 
 std::string viewColumns(const SyncTable &table)
@@ -184,8 +201,9 @@ std::string tableObjects(const SyncTable &table)
         sql += queueChange(table,
                            "PATCH",
                            "OLD.id",
-                           "json(" + changedColumns(table) + ")",
-                           " AND " + changedColumns(table) + " != '{}'");
+                           "json(changed.data)",
+                           " AND changed.data != '{}'",
+                           changedColumns(table));
         sql += markLocalWrite(table, "OLD.id");
     }
     sql += "END;\n";
@@ -304,8 +322,11 @@ std::string shadowingWith(const SyncTable &table, const std::vector<qint64> *row
     if (rowids) {
         // Row ids from SQLite's own pre-update hook, never from outside input.
         sql += " WHERE rowid IN (";
-        for (size_t i = 0; i < rowids->size(); ++i)
-            sql += (i ? "," : "") + std::to_string((*rowids)[i]);
+        for (size_t i = 0; i < rowids->size(); ++i) {
+            if (i > 0)
+                sql += ',';
+            sql += std::to_string((*rowids)[i]);
+        }
         sql += ")";
     }
     return sql + ") ";

@@ -1,5 +1,6 @@
 #include "platform/sync/sqlite_sync_database.h"
 #include "support/await_task.h"
+#include "sync/sync_schema.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "test_schema.h"
@@ -58,13 +59,29 @@ private:
 
     QString path() const { return dir_->filePath(QStringLiteral("powersync-test.db")); }
 
-    std::unique_ptr<SqliteSyncDatabase> open()
+    std::unique_ptr<SqliteSyncDatabase> open(SyncSchema schema = test::syncTestSchema())
     {
         SqliteSyncOptions options;
         options.retryDelay = 50ms;
-        auto db = std::make_unique<SqliteSyncDatabase>(path(), test::syncTestSchema(), options);
+        auto db = std::make_unique<SqliteSyncDatabase>(path(), std::move(schema), options);
         awaitTask(db->initialize());
         return db;
+    }
+
+    void reopenWith(SyncSchema schema)
+    {
+        awaitTask(db_->close());
+        db_ = open(std::move(schema));
+    }
+
+    // The test schema with indexes on the count and on the name and price of a kit.
+    static SyncSchema indexedTestSchema()
+    {
+        SyncSchema schema = test::syncTestSchema();
+        schema.tables.front().indexes = {{QStringLiteral("count"), {QStringLiteral("count")}},
+                                         {QStringLiteral("namePrice"),
+                                          {QStringLiteral("name"), QStringLiteral("price")}}};
+        return schema;
     }
 
     SqlRows queue() { return awaitTask(db_->getAll(QStringLiteral("SELECT * FROM ps_crud ORDER BY id"))); }
@@ -148,6 +165,57 @@ private Q_SLOTS:
         QCOMPARE(queuedEntry(rows[3]).dump(), std::string(R"({"op":"DELETE","type":"projects","id":"p1"})"));
         // One transaction id per write transaction, increasing.
         QVERIFY(rows[0].at("tx_id").get<qint64>() < rows[1].at("tx_id").get<qint64>());
+    }
+
+    void patchHoldsExactlyTheChangedColumns_data()
+    {
+        QTest::addColumn<QString>("assignments");
+        QTest::addColumn<QString>("patch"); // empty: nothing queued
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("one text column") << QStringLiteral("name = 'Dawn'")
+                                         << R"({"name":"Dawn"})"
+                                         << R"({"name":"Dawn","count":3,"price":9.5,"notes":"glued"})";
+        QTest::newRow("values take the column's type")
+            << QStringLiteral("count = '7', price = 2, notes = 12")
+            << R"({"count":7,"price":2.0,"notes":"12"})"
+            << R"({"name":"Sunset","count":7,"price":2.0,"notes":"12"})";
+        QTest::newRow("set to NULL") << QStringLiteral("notes = NULL")
+                                     << R"({"notes":null})"
+                                     << R"({"name":"Sunset","count":3,"price":9.5,"notes":null})";
+        QTest::newRow("table order, not assignment order")
+            << QStringLiteral("notes = 'n', price = 1.25, name = 'm'")
+            << R"({"name":"m","price":1.25,"notes":"n"})"
+            << R"({"name":"m","count":3,"price":1.25,"notes":"n"})";
+        QTest::newRow("equal after conversion") << QStringLiteral("count = '3', price = 9.5, name = 'Sunset'")
+                                                << QString()
+                                                << R"({"name":"Sunset","count":3,"price":9.5,"notes":"glued"})";
+        QTest::newRow("only some changed") << QStringLiteral("count = 3.0, name = 'Sunset', price = 10")
+                                           << R"({"price":10.0})"
+                                           << R"({"name":"Sunset","count":3,"price":10.0,"notes":"glued"})";
+    }
+
+    void patchHoldsExactlyTheChangedColumns()
+    {
+        QFETCH(QString, assignments);
+        QFETCH(QString, patch);
+        QFETCH(QString, stored);
+        awaitTask(db_->execute(
+            QStringLiteral("INSERT INTO projects (id, name, count, price, notes) VALUES ('p1', 'Sunset', 3, 9.5, 'glued')")));
+        awaitTask(db_->execute(QStringLiteral("DELETE FROM ps_crud")));
+        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET ") + assignments + QStringLiteral(" WHERE id = 'p1'")));
+
+        const SqlRows rows = queue();
+        if (patch.isEmpty()) {
+            QVERIFY(rows.empty());
+        } else {
+            QCOMPARE(rows.size(), size_t(1));
+            const Json entry = queuedEntry(rows[0]);
+            QCOMPARE(entry.at("op").get<std::string>(), std::string("PATCH"));
+            QCOMPARE(entry.at("id").get<std::string>(), std::string("p1"));
+            QCOMPARE(entry.at("data").dump(), patch.toStdString());
+        }
+        const SqlRow row = awaitTask(db_->get(QStringLiteral("SELECT data FROM ps_data__projects WHERE id = 'p1'")));
+        QCOMPARE(row.at("data").get<std::string>(), stored.toStdString());
     }
 
     void insertOrReplaceReplacesTheRowAndQueuesAPut()
@@ -287,18 +355,36 @@ private Q_SLOTS:
     void watchAlwaysDeliversWhatTheQueryGivesNow_data()
     {
         QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("indexed");
         QTest::addColumn<bool>("rowByRow");
-        QTest::newRow("scan of one table") << QStringLiteral("SELECT * FROM projects WHERE count > ?") << true;
-        QTest::newRow("sorted") << QStringLiteral("SELECT * FROM projects WHERE count > ? ORDER BY name DESC") << false;
-        QTest::newRow("limited") << QStringLiteral("SELECT * FROM projects WHERE count > ? LIMIT 3") << false;
-        QTest::newRow("some columns") << QStringLiteral("SELECT id, name FROM projects WHERE count > ?") << false;
-        QTest::newRow("aggregate") << QStringLiteral("SELECT count(*) AS n, sum(count) AS total FROM projects WHERE count > ?") << false;
+        QTest::newRow("scan of one table") << QStringLiteral("SELECT * FROM projects WHERE count > ?") << false << true;
+        QTest::newRow("sorted") << QStringLiteral("SELECT * FROM projects WHERE count > ? ORDER BY name DESC") << false << false;
+        QTest::newRow("limited") << QStringLiteral("SELECT * FROM projects WHERE count > ? LIMIT 3") << false << false;
+        QTest::newRow("some columns") << QStringLiteral("SELECT id, name FROM projects WHERE count > ?") << false << false;
+        QTest::newRow("aggregate") << QStringLiteral("SELECT count(*) AS n, sum(count) AS total FROM projects WHERE count > ?") << false << false;
+        // With indexes, rows come in row order only for one whole key of one index.
+        QTest::newRow("equality on an index") << QStringLiteral("SELECT * FROM projects WHERE count = ?") << true << true;
+        QTest::newRow("equality on an index and a filter")
+            << QStringLiteral("SELECT * FROM projects WHERE count = ? AND name IS NOT 'Beta'") << true << true;
+        QTest::newRow("equality on a whole two-column index")
+            << QStringLiteral("SELECT * FROM projects WHERE name = 'T' AND price IS NULL AND count >= ?") << true << true;
+        QTest::newRow("equality on part of an index")
+            << QStringLiteral("SELECT * FROM projects WHERE name = 'T' AND count >= ?") << true << false;
+        QTest::newRow("range over an index") << QStringLiteral("SELECT * FROM projects WHERE count > ?") << true << false;
+        QTest::newRow("list on an index") << QStringLiteral("SELECT * FROM projects WHERE count IN (?, 3)") << true << false;
+        QTest::newRow("sorted by an index") << QStringLiteral("SELECT * FROM projects WHERE count >= ? ORDER BY count") << true << false;
+        QTest::newRow("self-join over an index")
+            << QStringLiteral("SELECT a.* FROM projects a JOIN projects b ON b.count = a.count WHERE a.count = ?")
+            << true << false;
     }
 
     void watchAlwaysDeliversWhatTheQueryGivesNow()
     {
         QFETCH(QString, sql);
+        QFETCH(bool, indexed);
         QFETCH(bool, rowByRow);
+        if (indexed)
+            reopenWith(indexedTestSchema());
         test::LogCapture capture;
         const SqlParams params{1};
         auto watch = db_->watch(sql, params);
@@ -347,6 +433,56 @@ private Q_SLOTS:
         const int partialRuns = capture.count(test::LogCapture::Level::trace,
                                               QStringLiteral("from its changed rows"));
         QCOMPARE(partialRuns > 0, rowByRow);
+    }
+
+    void kitsListWatchRefreshesRowByRowThroughTheWishListIndex()
+    {
+        reopenWith(syncSchema());
+        const QString kits = QStringLiteral("SELECT * FROM projects WHERE isWishList = 0");
+        const SqlRows plan = awaitTask(db_->getAll(QStringLiteral("EXPLAIN QUERY PLAN ") + kits));
+        QVERIFY(!plan.empty());
+        QVERIFY2(plan.back().at("detail").get<std::string>().find("USING INDEX") != std::string::npos,
+                 plan.back().dump().c_str());
+
+        const QString insert = QStringLiteral("INSERT INTO projects (id, projectName, isWishList) VALUES (?, ?, ?)");
+        for (int i = 0; i < 12; ++i)
+            awaitTask(db_->execute(insert, {"k" + std::to_string(i), "Kit " + std::to_string(i), i % 3 == 0 ? 1 : 0}));
+        test::LogCapture capture;
+        auto watch = db_->watch(kits);
+        WatchLog log;
+        log.attach(watch.get());
+        QTRY_COMPARE(log.deliveries.size(), size_t(1));
+        QCOMPARE(log.deliveries.back().size(), size_t(8));
+        const auto settlesOnStoredResult = [&] {
+            const SqlRows expected = awaitTask(db_->getAll(kits));
+            return !log.deliveries.empty() && log.deliveries.back() == expected;
+        };
+        const std::vector<std::pair<QString, SqlParams>> steps = {
+            {QStringLiteral("UPDATE projects SET projectName = 'Renamed' WHERE id = 'k4'"), {}},
+            {QStringLiteral("UPDATE projects SET isWishList = 1 WHERE id = 'k5'"), {}},  // leaves the list
+            {QStringLiteral("UPDATE projects SET isWishList = 0 WHERE id = 'k3'"), {}},  // joins it
+            {insert, {"k20", "New kit", 0}},
+            {insert, {"k21", "New wish", 1}},
+            {QStringLiteral("DELETE FROM projects WHERE id = 'k1'"), {}},
+            {QStringLiteral("DELETE FROM projects WHERE id = 'k6'"), {}}, // not in the list
+            {QStringLiteral("INSERT OR REPLACE INTO projects (id, projectName, isWishList) VALUES ('k2', 'Replaced', 0)"), {}},
+            {QStringLiteral("UPDATE projects SET isWishList = 1 - isWishList WHERE id IN ('k7', 'k9')"), {}},
+        };
+        for (const auto &[statement, values] : steps) {
+            awaitTask(db_->execute(statement, values));
+            QTRY_VERIFY2(settlesOnStoredResult(), qPrintable(statement));
+        }
+        QVERIFY(log.errors.empty());
+        std::vector<std::string> ids;
+        for (const auto &row : log.deliveries.back())
+            ids.push_back(row.at("id").get<std::string>());
+        // In storage row order: the replaced k2 is a new row.
+        const std::vector<std::string> expectedIds = {"k3", "k4", "k8", "k9", "k10", "k11", "k20", "k2"};
+        QCOMPARE(ids, expectedIds);
+        // Every refresh after the first full read of the storage rows re-read only the changed rows.
+        const int partialRuns = capture.count(test::LogCapture::Level::trace,
+                                              QStringLiteral("from its changed rows"));
+        QVERIFY2(partialRuns >= int(steps.size()) - 1, qPrintable(QString::number(partialRuns)));
     }
 
     void destroyedWatchGetsNoDelivery()
