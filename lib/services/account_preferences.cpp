@@ -1,5 +1,6 @@
 #include "services/account_preferences.h"
 
+#include "models/configuration_row.h"
 #include "platform/sync/sync_database.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/clock.h"
@@ -12,14 +13,9 @@ namespace mosalo {
 
 namespace {
 
-// The preferences row of the configuration table: id "<uid>:preferences", its docType, and data
-// {"currency": code}. Other devices and the sync service read these names: do not change them.
-const QString kPreferencesWord = QStringLiteral("preferences");
+// The data of the preferences row is {"currency": code}; other devices read this name too.
 const char *const kCurrencyKey = "currency";
 
-const QString kReadRowSql = QStringLiteral("SELECT data FROM configuration WHERE id = ?");
-const QString kWriteRowSql
-    = QStringLiteral("INSERT OR REPLACE INTO configuration (id, docType, data) VALUES (?, ?, ?)");
 const QString kRowExistsSql = QStringLiteral("SELECT 1 FROM configuration WHERE id = ?");
 const QString kAnyKitSql = QStringLiteral("SELECT 1 FROM projects LIMIT 1");
 const QString kPinFollowingKitsSql = QStringLiteral(
@@ -37,14 +33,14 @@ constexpr qint64 kFreshSyncSeconds = 60;
 
 QString rowIdOf(const QString &uid)
 {
-    return uid + u':' + kPreferencesWord;
+    return configurationRowId(uid, kPreferencesDocType);
 }
 
 SqlParams rowValues(const QString &rowId, const Currency &currency)
 {
     Json data = Json::object();
     data[kCurrencyKey] = currency.code.toStdString();
-    return { rowId.toStdString(), kPreferencesWord.toStdString(), data.dump() };
+    return { rowId.toStdString(), kPreferencesDocType.toStdString(), data.dump() };
 }
 
 // The currency a row's data column names; none for anything that is not a JSON object with a
@@ -98,7 +94,7 @@ void AccountPreferences::initialize()
 {
     if (!database_ || disposed_ || watch_)
         return;
-    watch_ = database_->watch(kReadRowSql, { rowIdOf(uid_).toStdString() });
+    watch_ = database_->watch(kReadConfigurationSql, { rowIdOf(uid_).toStdString() });
     connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
         if (!rows.empty() && rows.front().is_object() && rows.front().contains("data"))
             adopt(currencyOfRow(rows.front()["data"]));
@@ -147,7 +143,7 @@ QCoro::Task<> AccountPreferences::writeFirstRow()
             const Currency currency = hasChosenCurrency || hasKits
                 ? chosen
                 : Currency::ofRegion(region).value_or(Currency::fromCode(QStringLiteral("USD")));
-            tx.execute(kWriteRowSql, rowValues(rowId, currency));
+            tx.execute(kWriteConfigurationSql, rowValues(rowId, currency));
         };
         auto pending = database->writeTransaction(std::move(writeUnlessPresent));
         co_await pending;
@@ -169,7 +165,7 @@ QCoro::Task<> AccountPreferences::setDefaultCurrency(
         auto write = [rowId = rowIdOf(uid_), currency, pinOnFollowing](SqlTransaction &tx) {
             if (pinOnFollowing)
                 tx.execute(kPinFollowingKitsSql, { pinOnFollowing->code.toStdString() });
-            tx.execute(kWriteRowSql, rowValues(rowId, currency));
+            tx.execute(kWriteConfigurationSql, rowValues(rowId, currency));
         };
         auto pending = database->writeTransaction(std::move(write));
         co_await pending;

@@ -1,5 +1,6 @@
 #include "services/sponsor_service.h"
 
+#include "models/configuration_row.h"
 #include "platform/sync/sync_database.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/logger.h"
@@ -10,10 +11,8 @@ namespace mosalo {
 
 namespace {
 
-// The backend's row of the account's tier; its id and the "tier" member are the backend's names.
-const QString kSponsorWord = QStringLiteral("sponsor");
+// The member of the sponsor row that holds the tier; the backend writes it under this name.
 const char *const kTierKey = "tier";
-const QString kReadRowSql = QStringLiteral("SELECT data FROM configuration WHERE id = ?");
 
 // The tier text of a watch result: absent when there is no row, no data text, or the data is
 // not a JSON object. Throws for a data text that is not JSON and for a "tier" that is not text.
@@ -60,7 +59,8 @@ void SponsorService::initialize()
     }
     if (!uid_ || !database_)
         return;
-    watch_ = database_->watch(kReadRowSql, { (*uid_ + u':' + kSponsorWord).toStdString() });
+    watch_ = database_->watch(
+        kReadConfigurationSql, { configurationRowId(*uid_, kSponsorDocType).toStdString() });
     connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
         try {
             const std::optional<QString> text = tierTextOf(rows);

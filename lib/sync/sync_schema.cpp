@@ -182,11 +182,6 @@ QString newRowId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString configurationRowId(const QString &uid, const QString &word)
-{
-    return uid + QLatin1Char(':') + word;
-}
-
 const QStringList &projectWrittenColumns()
 {
     static const QStringList columns = [] {

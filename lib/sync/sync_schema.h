@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/color_code_item.h"
+#include "models/configuration_row.h"
 #include "models/colour_issue.h"
 #include "models/project.h"
 #include "models/project_enums.h"
@@ -25,10 +26,6 @@ inline const QString kDrillsStockTable = QStringLiteral("drillsStock");
 inline const QString kConfigurationTable = QStringLiteral("configuration");
 inline const QString kTagsTable = QStringLiteral("tags");
 
-// Fixed words of the configuration rows ("<uid>:customColors"); they are also the docType.
-inline const QString kCustomColorsDocType = QStringLiteral("customColors");
-inline const QString kPreferencesDocType = QStringLiteral("preferences");
-inline const QString kSponsorDocType = QStringLiteral("sponsor");
 
 // The four synchronised tables with their columns in order. The sync client adds the text
 // primary key `id` to each.
@@ -39,8 +36,6 @@ inline const QString kProjectsIndexName = QStringLiteral("isWishList");
 // A fresh row id: a version 4 UUID in lower case with hyphens.
 [[nodiscard]] QString newRowId();
 
-// The id of an account's configuration row: the user id, a colon and the fixed word.
-[[nodiscard]] QString configurationRowId(const QString &uid, const QString &word);
 
 // A statement and the values bound to its "?" parameters, in order.
 struct SqlStatement {
@@ -105,11 +100,6 @@ inline const QString kDeleteTagSql = QStringLiteral("DELETE FROM tags WHERE id =
 [[nodiscard]] std::optional<Tag> tagFromRow(const SqlRow &row);
 
 // ---- Configuration rows ----
-
-inline const QString kWriteConfigurationSql
-    = QStringLiteral("INSERT OR REPLACE INTO configuration (id, docType, data) VALUES (?, ?, ?)");
-inline const QString kReadConfigurationSql
-    = QStringLiteral("SELECT data FROM configuration WHERE id = ?");
 
 // A stored list of custom colours as read: the entries that read as colours, in order, and the
 // raw JSON of those that do not. Another device or an older version may have written entries
