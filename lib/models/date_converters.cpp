@@ -161,7 +161,7 @@ QDateTime parseIsoDateTime(const QString &text)
 
 QString shownJson(const Json &value)
 {
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QString::fromStdString(jsonExcerpt(value));
 }
 
 } // namespace

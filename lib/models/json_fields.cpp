@@ -7,17 +7,9 @@
 
 namespace mosalo::json_fields {
 
-namespace {
-constexpr qsizetype kShownLength = 200;
-} // namespace
-
 QString shown(const Json &value)
 {
-    QString text
-        = QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-    if (text.size() > kShownLength)
-        text = text.left(kShownLength) + QStringLiteral("…");
-    return text;
+    return QString::fromStdString(jsonExcerpt(value));
 }
 
 void fail(const char *record, const char *key, const QString &reason)

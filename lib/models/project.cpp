@@ -6,6 +6,7 @@
 #include "models/record_support.h"
 #include "utils/logger.h"
 #include "utils/rounding.h"
+#include "utils/saturating.h"
 
 #include <algorithm>
 
@@ -15,10 +16,10 @@ namespace {
 
 constexpr const char *kRecord = "Project";
 
-// Log lines show the whole offending value.
-QString fullText(const Json &value)
+// Log lines show the start of the offending value; it may be anything another device stored.
+QString shownText(const Json &value)
 {
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QString::fromStdString(jsonExcerpt(value));
 }
 
 std::optional<QDateTime> readDate(const Json &json, const char *key)
@@ -230,7 +231,7 @@ std::chrono::seconds Project::totalDurationSpentOnProject() const
 {
     std::chrono::seconds total(0);
     for (const WorkLogRecord &session : workLogRecords)
-        total += std::chrono::duration_cast<std::chrono::seconds>(session.duration());
+        total = saturatingAdd(total, std::chrono::duration_cast<std::chrono::seconds>(session.duration()));
     return total;
 }
 
@@ -322,7 +323,7 @@ QList<ColourIssue> colourIssuesFromJson(const Json &value)
             issues.append(ColourIssue::fromJson(element));
         } catch (const std::exception &error) {
             logger().e(QStringLiteral("Error parsing the colour flag %1. Error: %2")
-                           .arg(fullText(element), QString::fromUtf8(error.what())));
+                           .arg(shownText(element), QString::fromUtf8(error.what())));
         }
     }
     return issues;
@@ -336,7 +337,7 @@ std::optional<ProjectLeftovers> projectLeftoversFromJson(const Json &value)
         return ProjectLeftovers::fromJson(value);
     } catch (const std::exception &error) {
         logger().e(QStringLiteral("Error parsing the leftovers record %1. Error: %2")
-                       .arg(fullText(value), QString::fromUtf8(error.what())));
+                       .arg(shownText(value), QString::fromUtf8(error.what())));
         return std::nullopt;
     }
 }

@@ -10,14 +10,14 @@ namespace {
 
 [[noreturn]] void malformed(const std::string &key, const Json &value)
 {
-    throw std::invalid_argument("Promotion " + key + " is malformed: " + value.dump());
+    throw std::invalid_argument("Promotion " + key + " is malformed: " + jsonExcerpt(value));
 }
 
 Json parseText(const QString &text, const char *what)
 {
-    Json json = Json::parse(text.toStdString(), nullptr, false);
+    Json json = parseJsonOrDiscarded(text.toStdString());
     if (json.is_discarded())
-        throw std::invalid_argument(std::string(what) + " is not JSON: " + text.toStdString());
+        throw std::invalid_argument(std::string(what) + " is not JSON: " + text.left(200).toStdString());
     return json;
 }
 
@@ -199,11 +199,11 @@ QList<Promotion> Promotion::fromRemoteConfigArray(const QString &text)
         return {};
     const Json json = parseText(text, "promotions_repo");
     if (!json.is_array())
-        throw std::invalid_argument("promotions_repo is not an array: " + text.toStdString());
+        throw std::invalid_argument("promotions_repo is not an array: " + text.left(200).toStdString());
     QList<Promotion> promotions;
     for (const Json &item : json) {
         if (!item.is_object())
-            throw std::invalid_argument("promotions_repo holds a non-object: " + item.dump());
+            throw std::invalid_argument("promotions_repo holds a non-object: " + jsonExcerpt(item));
         if (auto promotion = fromJson(item))
             promotions.append(std::move(*promotion));
     }

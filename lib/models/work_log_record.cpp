@@ -2,6 +2,7 @@
 
 #include "models/json_fields.h"
 #include "models/record_support.h"
+#include "utils/saturating.h"
 
 namespace mosalo {
 
@@ -61,18 +62,24 @@ QString WorkLogRecord::toString() const
         });
 }
 
+std::chrono::milliseconds WorkLogRecord::span() const
+{
+    return std::chrono::milliseconds(
+        saturatingSub(timeEnded.toMSecsSinceEpoch(), timeStarted.toMSecsSinceEpoch()));
+}
+
 std::chrono::milliseconds WorkLogRecord::duration() const
 {
     if (activeDuration)
         return *activeDuration;
-    return std::chrono::milliseconds(timeStarted.msecsTo(timeEnded));
+    return span();
 }
 
 std::chrono::milliseconds WorkLogRecord::pausedDuration() const
 {
     if (!activeDuration)
         return std::chrono::milliseconds(0);
-    return std::chrono::milliseconds(timeStarted.msecsTo(timeEnded)) - *activeDuration;
+    return saturatingSub(span(), *activeDuration);
 }
 
 bool WorkLogRecord::operator==(const WorkLogRecord &other) const

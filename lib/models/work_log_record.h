@@ -27,6 +27,8 @@ struct WorkLogRecord final {
     [[nodiscard]] Json toJson() const;
     [[nodiscard]] QString toString() const;
 
+    // The time from start to end, held at the ends of the range for absurd dates.
+    [[nodiscard]] std::chrono::milliseconds span() const;
     // The active duration when set, otherwise the time from start to end.
     [[nodiscard]] std::chrono::milliseconds duration() const;
     // The time from start to end minus duration(); zero without an active duration.

@@ -32,6 +32,11 @@ QString newCustomColorId(QRandomGenerator &random)
     return QStringLiteral("custom_") + letters;
 }
 
+StoredCustomColorsUnreadable::StoredCustomColorsUnreadable()
+    : std::runtime_error("The stored custom colors could not be read, so they are not changed")
+{
+}
+
 CustomColorsRepository::CustomColorsRepository(QObject *parent)
     : QObject(parent)
 {
@@ -50,6 +55,7 @@ std::optional<ColorCodeItem> CustomColorsRepository::colorById(const QString &co
 ColorCodeItem CustomColorsRepository::addNewCustomColor(
     std::optional<QColor> color, std::optional<QString> code, std::optional<QString> name)
 {
+    requireReadableStore();
     ColorCodeItem item;
     item.colorId = newCustomColorId(*QRandomGenerator::system());
     item.colorCode = std::move(code);
@@ -66,6 +72,7 @@ void CustomColorsRepository::updateCustomColor(std::optional<QColor> color,
     const QString &colorId,
     std::optional<QString> name)
 {
+    requireReadableStore();
     QList<ColorCodeItem> next = colors_;
     const auto found = std::find_if(next.begin(),
         next.end(),
@@ -91,7 +98,9 @@ void CustomColorsRepository::publishStored(const std::function<StoredCustomColor
     StoredCustomColors stored;
     try {
         stored = read();
+        storedUnreadable_ = false;
     } catch (const std::exception &error) {
+        storedUnreadable_ = true;
         logger().e(
             QStringLiteral("Error parsing custom colors row: ") + QString::fromUtf8(error.what()));
     }
@@ -109,6 +118,12 @@ void CustomColorsRepository::onCustomColorsUpdated(QList<ColorCodeItem> colors)
     for (qsizetype i = 0; i < colors_.size(); ++i)
         byId_.insert(colors_.at(i).colorId, i);
     emit customColorsChanged(colors_);
+}
+
+void CustomColorsRepository::requireReadableStore() const
+{
+    if (storedUnreadable_)
+        throw StoredCustomColorsUnreadable();
 }
 
 void CustomColorsRepository::publishAndWrite(QList<ColorCodeItem> colors)

@@ -11,10 +11,18 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 class QRandomGenerator;
 namespace mosalo {
 struct StoredCustomColors;
+
+// The stored custom colours do not read as a list (another version or a damaged row), so the
+// list may not be changed here.
+class StoredCustomColorsUnreadable final : public std::runtime_error {
+public:
+    StoredCustomColorsUnreadable();
+};
 
 // A new custom colour id: "custom_" and ten ASCII letters, a random number of them lower case
 // and the rest upper case, in random order.
@@ -35,6 +43,9 @@ public:
     // Of two colours with one id, the later in the list.
     [[nodiscard]] std::optional<ColorCodeItem> colorById(const QString &colorId) const;
 
+    // Both changes throw StoredCustomColorsUnreadable, before anything is published or written,
+    // while the stored list does not read as a whole: writing would replace it with only what
+    // this device has in memory.
     ColorCodeItem addNewCustomColor(
         std::optional<QColor> color, std::optional<QString> code, std::optional<QString> name);
     // Changes the first colour with the id in place. Throws std::logic_error, before anything
@@ -59,17 +70,19 @@ protected:
     virtual void stopWatching() = 0;
 
     // Publishes what `read` gives for a delivery of the stored list; when it throws, logs the
-    // failure and publishes an empty list.
+    // failure, publishes an empty list and refuses changes until a delivery reads again.
     void publishStored(const std::function<StoredCustomColors()> &read);
 
 private:
     void onCustomColorsUpdated(QList<ColorCodeItem> colors);
     void publishAndWrite(QList<ColorCodeItem> colors);
+    void requireReadableStore() const;
 
     QList<ColorCodeItem> colors_;
     // The stored entries that do not read as colours, in their stored order and form.
     QList<Json> unreadable_;
     QHash<QString, qsizetype> byId_;
+    bool storedUnreadable_ = false;
     bool disposed_ = false;
 };
 

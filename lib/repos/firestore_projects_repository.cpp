@@ -45,7 +45,7 @@ std::optional<Project> readDocument(const DocumentSnapshot &document)
     } catch (const std::exception &error) {
         // No stack trace is kept for a C++ exception; the error names the field at fault.
         logger().e(QStringLiteral("Error parsing the project %1. Error: %2, StackTrace: ")
-                       .arg(QString::fromStdString(data.dump()), errorText(error)));
+                       .arg(QString::fromStdString(jsonExcerpt(data)), errorText(error)));
         return std::nullopt;
     }
 }

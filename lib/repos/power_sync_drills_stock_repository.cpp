@@ -25,8 +25,7 @@ QList<CombinedStockRecord> stockRecordsFromRows(const SqlRows &rows)
                 CombinedStockRecord::fromJson(row, QString::fromStdString(id.get<std::string>())));
         } catch (const std::exception &error) {
             logger().e(QStringLiteral("Error parsing the stock row %1: %2")
-                           .arg(QString::fromStdString(
-                                    row.dump(-1, ' ', false, Json::error_handler_t::replace)),
+                           .arg(QString::fromStdString(jsonExcerpt(row)),
                                QString::fromUtf8(error.what())));
         }
     }

@@ -41,7 +41,7 @@ Json storedJson(const SqlRow &row, const char *column)
     const auto found = row.find(column);
     if (found == row.end() || !found->is_string() || found->get_ref<const std::string &>().empty())
         return nullptr;
-    return Json::parse(found->get_ref<const std::string &>());
+    return parseJson(found->get_ref<const std::string &>());
 }
 
 QString rowId(const SqlRow &row)

@@ -49,7 +49,7 @@ std::optional<Currency> currencyOfRow(const Json &data)
 {
     if (!data.is_string() || data.get_ref<const std::string &>().empty())
         return std::nullopt;
-    const Json decoded = Json::parse(data.get_ref<const std::string &>(), nullptr, false);
+    const Json decoded = parseJsonOrDiscarded(data.get_ref<const std::string &>());
     if (!decoded.is_object() || !decoded.contains(kCurrencyKey)
         || !decoded[kCurrencyKey].is_string())
         return std::nullopt;

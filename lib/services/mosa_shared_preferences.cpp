@@ -163,7 +163,7 @@ template <PreferenceValue T> std::optional<T> MosaSharedPreferences::value(const
         return std::nullopt;
     const QVariant raw = settings.value(key);
     if (raw.metaType().id() == QMetaType::QString) {
-        const Json json = Json::parse(raw.toString().toStdString(), nullptr, false);
+        const Json json = parseJsonOrDiscarded(raw.toString().toStdString());
         if (!json.is_discarded()) {
             if (auto decoded = decode<T>(json))
                 return decoded;
@@ -232,7 +232,7 @@ std::optional<Json> MosaSharedPreferences::jsonOrAbsent(const QString &key) cons
     const auto text = textOrAbsent(key);
     if (!text)
         return std::nullopt;
-    Json json = Json::parse(text->toStdString(), nullptr, false);
+    Json json = parseJsonOrDiscarded(text->toStdString());
     if (json.is_discarded())
         return std::nullopt;
     return json;

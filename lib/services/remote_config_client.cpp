@@ -55,7 +55,7 @@ void RemoteConfigClient::loadStored()
         const auto stored = preferences_->value<QString>(MosaSharedPreferences::remoteConfigValuesKey);
         if (!stored)
             return;
-        const Json json = Json::parse(stored->toStdString());
+        const Json json = parseJson(stored->toStdString());
         if (!json.is_object())
             throw MalformedAnswer("stored values are not an object");
         active_ = entriesOf(json);

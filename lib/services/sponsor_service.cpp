@@ -23,12 +23,12 @@ std::optional<QString> tierTextOf(const SqlRows &rows)
     const Json &data = rows.front()["data"];
     if (!data.is_string() || data.get_ref<const std::string &>().empty())
         return std::nullopt;
-    const Json decoded = Json::parse(data.get_ref<const std::string &>());
+    const Json decoded = parseJson(data.get_ref<const std::string &>());
     if (!decoded.is_object() || !decoded.contains(kTierKey) || decoded[kTierKey].is_null())
         return std::nullopt;
     const Json &tier = decoded[kTierKey];
     if (!tier.is_string())
-        throw std::invalid_argument("the tier is not a text: " + tier.dump());
+        throw std::invalid_argument("the tier is not a text: " + jsonExcerpt(tier));
     return QString::fromStdString(tier.get<std::string>());
 }
 

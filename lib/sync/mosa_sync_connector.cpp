@@ -65,9 +65,10 @@ QByteArray batchBody(const CrudBatch &batch)
     return QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+// The service's answer, shortened for the log.
 QString jsonText(const Json &value)
 {
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QString::fromStdString(jsonExcerpt(value, 2000));
 }
 
 } // namespace
@@ -149,7 +150,7 @@ QCoro::Task<> MosaSyncConnector::uploadBatch(const CrudBatch &batch)
             answer.status);
     }
 
-    const Json reply = Json::parse(answer.body.toStdString(), nullptr, false);
+    const Json reply = parseJsonOrDiscarded(answer.body.toStdString());
     if (reply.is_discarded() || !reply.is_object()) {
         throw SyncUploadError(
             QStringLiteral("sync/upload answered with a body that is not a JSON object: %1")

@@ -97,9 +97,10 @@ constexpr std::array<const char *, 7> kJsonColumns { "dimensions",
     "leftovers",
     "tags" };
 
+// Rows come from other devices: an error text quotes only the start of one.
 QString rowText(const Json &row)
 {
-    return QString::fromStdString(row.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QString::fromStdString(jsonExcerpt(row));
 }
 
 Json jsonText(const Json &value)
@@ -130,8 +131,9 @@ Json decodedJsonColumn(const Json &value, const char *column)
     if (!stored || stored->isEmpty())
         return nullptr;
     try {
-        return Json::parse(value.get_ref<const std::string &>());
-    } catch (const Json::parse_error &) {
+        return parseJson(value.get_ref<const std::string &>());
+    } catch (const Json::exception &) {
+        // Not JSON, nested too deep, or a number out of range (1e400).
         throw std::invalid_argument(QStringLiteral("Project.%1: not valid JSON: %2")
                                         .arg(QLatin1String(column), stored->left(200))
                                         .toStdString());
@@ -286,7 +288,7 @@ QStringList tagsFromText(const Json &value)
 {
     if (!value.is_string() || value.get_ref<const std::string &>().empty())
         return {};
-    const Json decoded = Json::parse(value.get_ref<const std::string &>(), nullptr, false);
+    const Json decoded = parseJsonOrDiscarded(value.get_ref<const std::string &>());
     if (decoded.is_discarded())
         return {};
     return projectTagsFromJson(decoded);
@@ -362,13 +364,16 @@ StoredCustomColors readCustomColorsData(const Json &data)
         return {};
     Json document;
     try {
-        document = Json::parse(data.get_ref<const std::string &>());
-    } catch (const Json::parse_error &error) {
+        document = parseJson(data.get_ref<const std::string &>());
+    } catch (const Json::exception &error) {
+        // Not JSON, nested too deep, or a number out of range (1e400).
         throw std::invalid_argument(
             std::string("customColors: the row is not JSON: ") + error.what());
     }
-    if (!document.is_object())
-        return {};
+    if (!document.is_object()) {
+        throw std::invalid_argument(
+            "customColors: expected a map, got " + rowText(document).toStdString());
+    }
     const auto found = document.find("customColors");
     return readCustomColorsJson(found == document.end() ? Json(nullptr) : *found);
 }

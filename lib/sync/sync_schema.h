@@ -116,8 +116,9 @@ struct StoredCustomColors {
 // null nor a list.
 [[nodiscard]] StoredCustomColors readCustomColorsJson(const Json &value);
 // The custom colours of the custom-colours row's `data` column: a value that is not text, an
-// empty text or a document that is not a JSON object gives none. Throws std::invalid_argument
-// for a text that is not JSON and as readCustomColorsJson.
+// empty text or an object without "customColors" gives none. Throws std::invalid_argument for a
+// text that is not JSON (or nests too deep, or holds a number out of range), for a document that
+// is not an object, and as readCustomColorsJson.
 [[nodiscard]] StoredCustomColors readCustomColorsData(const Json &data);
 // The readable colours only, for readers that never write the list back.
 [[nodiscard]] QList<ColorCodeItem> parseCustomColorsJson(const Json &value);

@@ -10,6 +10,7 @@
 
 #include <QTest>
 
+#include <cstring>
 #include <stdexcept>
 
 using namespace mosalo;
@@ -579,6 +580,33 @@ private Q_SLOTS:
         QVERIFY(capture.count(LogCapture::Level::error, "Error parsing the leftovers record ") > 0);
     }
 
+    // Values nested far deeper than any parser of ours lets through, built directly: every key
+    // fails as an argument error with a short message, or is dropped by a tolerant reader.
+    void aDeeplyNestedValueFailsWithAShortMessage()
+    {
+        const QuietConsole quiet;
+        LogCapture capture;
+        Json deep = Json::array();
+        for (int i = 0; i < 100'000; ++i) {
+            Json outer = Json::array();
+            outer.push_back(std::move(deep));
+            deep = std::move(outer);
+        }
+        const Json full = fullKit().toJson();
+        for (auto entry = full.begin(); entry != full.end(); ++entry) {
+            Json json = full;
+            std::swap(json[entry.key()], deep);
+            try {
+                (void)Project::fromJson(json);
+            } catch (const std::invalid_argument &error) {
+                QVERIFY2(std::strlen(error.what()) < 1000, entry.key().c_str());
+            }
+            std::swap(json[entry.key()], deep);
+        }
+        for (const QString &line : capture.allLines())
+            QVERIFY2(line.size() < 1000, qPrintable(line.left(100)));
+    }
+
     void documentIdWins()
     {
         Json json = fullKit().toJson();
@@ -652,6 +680,20 @@ private Q_SLOTS:
         paused.activeDuration = 45min + 999ms;
         kit.workLogRecords.append(paused);
         QCOMPARE(kit.totalDurationSpentOnProject(), 2s + 45min);
+    }
+
+    void totalDurationSaturatesForAbsurdSessions()
+    {
+        Project kit = minimalKit();
+        WorkLogRecord longest;
+        longest.activeDuration = std::chrono::milliseconds::max();
+        // Each is about 9.2e15 s, so a thousand and one of them pass the range of seconds.
+        kit.workLogRecords = QList<WorkLogRecord>(1001, longest);
+        QCOMPARE(kit.totalDurationSpentOnProject(), std::chrono::seconds::max());
+        WorkLogRecord shortest;
+        shortest.activeDuration = std::chrono::milliseconds::min();
+        kit.workLogRecords = QList<WorkLogRecord>(1001, shortest);
+        QCOMPARE(kit.totalDurationSpentOnProject(), std::chrono::seconds::min());
     }
 
     void findsTheFirstOpenIssueOfAColour()

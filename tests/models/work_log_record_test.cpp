@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace mosalo;
@@ -59,6 +60,26 @@ private Q_SLOTS:
         session.activeDuration = 45min;
         QCOMPARE(session.duration(), 45min);
         QCOMPARE(session.pausedDuration(), 15min);
+    }
+
+    void extremeStoredDurationsSaturateInsteadOfWrapping_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<qint64>("paused");
+        QTest::newRow("active at the lowest count")
+            << R"({"recordId":"s1","timeStarted":0,"timeEnded":1000,"activeDurationMs":-9223372036854775808})"
+            << std::numeric_limits<qint64>::max();
+        QTest::newRow("active at the highest count, negative span")
+            << R"({"recordId":"s1","timeStarted":1000,"timeEnded":0,"activeDurationMs":9223372036854775807})"
+            << std::numeric_limits<qint64>::min();
+    }
+
+    void extremeStoredDurationsSaturateInsteadOfWrapping()
+    {
+        QFETCH(QString, json);
+        QFETCH(qint64, paused);
+        const auto session = WorkLogRecord::fromJson(Json::parse(json.toStdString()));
+        QCOMPARE(session.pausedDuration().count(), paused);
     }
 
     void readsAMissingOrNullStartAsTheEpoch()

@@ -103,10 +103,13 @@ private Q_SLOTS:
     {
         MosaSharedPreferences prefs(filePath());
         bool ready = false;
-        auto waiter = [&]() -> QCoro::Task<> {
-            co_await prefs.initialized();
-            ready = true;
-        }();
+        // The coroutine takes what it uses as parameters, which live in its frame: the captures
+        // of a lambda called in place end with the statement.
+        const auto waitFor = [](MosaSharedPreferences &preferences, bool &done) -> QCoro::Task<> {
+            co_await preferences.initialized();
+            done = true;
+        };
+        auto waiter = waitFor(prefs, ready);
         QCoreApplication::processEvents();
         QVERIFY(!ready);
         QSignalSpy completed(&prefs, &MosaSharedPreferences::initializationCompleted);

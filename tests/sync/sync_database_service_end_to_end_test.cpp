@@ -6,6 +6,7 @@
 #include "sync/sync_database_service.h"
 #include "sync/sync_schema.h"
 #include "sync_service_routes.h"
+#include "utils/timeout_error.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -102,12 +103,14 @@ private Q_SLOTS:
 
     void drainingAnEmptyQueueReturnsAtOnce()
     {
+        // With an hour between two looks at the queue, only a drain that never waits for the
+        // next look ends within the minute.
+        test::awaitTask(service_->close());
+        service_ = makeService(SyncDatabaseTiming { 2s, 2h, 1h });
         auth_->signIn(kFirstUser);
         test::awaitTask(service_->open(kFirstUser));
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(test::awaitTask(service_->drainUploadQueue()), qint64(0));
-        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        const auto drained = test::awaitTask(awaitWithin(service_->drainUploadQueue(), 1min));
+        QCOMPARE(drained, std::optional<qint64>(0));
     }
 
     void drainingWaitsForTheUploadsToGoThrough()
@@ -208,7 +211,8 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<SyncDatabaseService> makeService()
+    std::unique_ptr<SyncDatabaseService> makeService(
+        SyncDatabaseTiming timing = SyncDatabaseTiming { 2s, 300ms, 20ms })
     {
         const QString baseUrl = stand_->baseUrl();
         const QString folder = folder_->path();
@@ -221,7 +225,7 @@ private:
             [](const QString &path, const SyncSchema &schema) {
                 return openSqliteSyncDatabase(path, schema, test::fastSyncOptions());
             },
-            SyncDatabaseTiming { 2s, 300ms, 20ms });
+            timing);
     }
 
     std::unique_ptr<test::AuthServerFixture> stand_;

@@ -303,6 +303,15 @@ private Q_SLOTS:
                                       << "\"5 March\"";
         QTest::newRow("cost as text") << "cost"
                                       << "\"12\"";
+        // Another device can store any text; none of these may stop the others from reading.
+        QTest::newRow("number out of range") << "workLogRecords"
+                                             << "\"[1e400]\"";
+        QTest::newRow("dimensions nested 50,000 deep")
+            << "dimensions" << (QLatin1Char('"') + QString(50'000, QLatin1Char('['))
+                                   + QString(50'000, QLatin1Char(']')) + QLatin1Char('"'));
+        QTest::newRow("work log nested 100,000 deep")
+            << "workLogRecords" << (QLatin1Char('"') + QString(100'000, QLatin1Char('['))
+                                       + QString(100'000, QLatin1Char(']')) + QLatin1Char('"'));
     }
 
     void leavesOutRowsThatDoNotReadAndLogsEach()
@@ -315,12 +324,15 @@ private Q_SLOTS:
         last.documentID = QStringLiteral("last");
         SqlRow bad = storedRow(QStringLiteral("bad"), bareKit());
         bad[column.toStdString()] = Json::parse(stored.toStdString());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)projectFromRow(bad));
 
         test::LogCapture log;
         const QList<Project> kits
             = projectsFromRows({ storedRow("first", first), bad, storedRow("last", last) });
         QCOMPARE(kits, (QList<Project> { first, last }));
         QCOMPARE(log.count(test::LogCapture::Level::error, "Error parsing the project row "), 1);
+        // The line quotes the row, but only its start.
+        QVERIFY(log.lines(test::LogCapture::Level::error).front().size() < 1000);
     }
 
     void badOptionalPartsDoNotFailTheRow()
@@ -430,18 +442,21 @@ private Q_SLOTS:
         QCOMPARE(customColorsFromData(""), QList<ColorCodeItem>());
         QCOMPARE(customColorsFromData(nullptr), QList<ColorCodeItem>());
         QCOMPARE(customColorsFromData(R"({"other":1})"), QList<ColorCodeItem>());
+        // Rows that cannot be read throw, so that no write replaces what could not be read.
+        for (const char *unreadable : { "{", "[]", "\"text\"", R"({"customColors":[1e400]})",
+                 R"({"customColors":3})" }) {
+            QVERIFY_THROWS_EXCEPTION(
+                std::invalid_argument, (void)readCustomColorsData(Json(unreadable)));
+        }
         const QList<ColorCodeItem> colours = customColorsFromData(
             R"({"customColors":[{"colorId":"custom_1","colorCode":"C1","colorName":"Sky","color":4278190335}]})");
         QCOMPARE(colours.size(), 1);
         QCOMPARE(colours.front().colorId, QStringLiteral("custom_1"));
-        QVERIFY_THROWS_EXCEPTION(
-            std::invalid_argument, (void)customColorsFromData(R"({"customColors":3})"));
         const StoredCustomColors withBadEntry = readCustomColorsData(
             R"({"customColors":[3,{"colorId":"custom_2","colorCode":"C2","colorName":null,"color":null}]})");
         QCOMPARE(withBadEntry.colors.size(), 1);
         QCOMPARE(withBadEntry.colors.front().colorId, QStringLiteral("custom_2"));
         QCOMPARE(withBadEntry.unreadable, QList<Json> { Json(3) });
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)customColorsFromData("{"));
     }
 };
 

@@ -78,13 +78,13 @@ Json tokenClaims(const QString &token)
         parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     if (!decoded)
         return Json::object();
-    const Json claims = Json::parse(decoded.decoded.toStdString(), nullptr, false);
+    const Json claims = parseJsonOrDiscarded(decoded.decoded.toStdString());
     return claims.is_object() ? claims : Json::object();
 }
 
 AuthException serviceError(int status, const QByteArray &body)
 {
-    const Json parsed = Json::parse(body.toStdString(), nullptr, false);
+    const Json parsed = parseJsonOrDiscarded(body.toStdString());
     QString message;
     if (parsed.is_object() && parsed.contains("error"))
         message = text(parsed["error"], "message");
@@ -141,7 +141,7 @@ QCoro::Task<> IdentityToolkitAuthClient::restoreSession()
     const auto stored = co_await secrets_->read(sessionKey);
     if (!self || !stored || session_)
         co_return;
-    const Json record = Json::parse(stored->toStdString(), nullptr, false);
+    const Json record = parseJsonOrDiscarded(stored->toStdString());
     Session session;
     session.user.uid = text(record, "uid");
     session.refreshToken = text(record, "refreshToken");
@@ -202,7 +202,7 @@ QCoro::Task<Json> IdentityToolkitAuthClient::postToService(
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (!type.contains(QLatin1String("json"), Qt::CaseInsensitive))
         throw malformedAnswer(QStringLiteral("content type \"%1\"").arg(type));
-    Json parsed = Json::parse(answer.toStdString(), nullptr, false);
+    Json parsed = parseJsonOrDiscarded(answer.toStdString());
     if (!parsed.is_object())
         throw malformedAnswer(QStringLiteral("a body that is not a JSON object"));
     if (parsed.contains("errorMessage"))

@@ -96,7 +96,7 @@ Json storedText(const Json &data, const QString &path)
 Json parseStored(const Json &column, const QString &path)
 {
     try {
-        Json data = Json::parse(column.get<std::string>());
+        Json data = parseJson(column.get<std::string>());
         if (data.is_object())
             return data;
     } catch (const Json::exception &) {

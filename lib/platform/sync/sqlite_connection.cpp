@@ -168,10 +168,14 @@ SqliteConnection::Prepared SqliteConnection::prepareStatement(const std::string 
     if (!prepared.statement)
         throw SqlError("The statement is empty");
     const int columns = sqlite3_column_count(prepared.statement);
-    std::set<std::string_view> seen;
-    for (int i = 0; i < columns; ++i) {
+    prepared.columnNames.reserve(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i)
         prepared.columnNames.emplace_back(sqlite3_column_name(prepared.statement, i));
-        if (!seen.insert(prepared.columnNames.back()).second)
+    // Compared only once every name is in place: a short name lives inside its string object,
+    // so a view taken while the vector still grows would point at freed memory.
+    std::set<std::string_view> seen;
+    for (const std::string &name : prepared.columnNames) {
+        if (!seen.insert(name).second)
             prepared.uniqueColumns = false;
     }
     return prepared;

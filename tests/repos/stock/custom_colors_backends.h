@@ -21,7 +21,8 @@ public:
     // Stores the document directly, as another device would, and waits for the repository to
     // publish again.
     virtual void storeDocument(const Json &document) = 0;
-    // The stored document, none while nothing is stored.
+    // The stored document, none while nothing is stored; a discarded value for a text that is
+    // no JSON.
     [[nodiscard]] virtual std::optional<Json> storedDocument() = 0;
     // Makes every later write of the store fail.
     virtual void breakStore() = 0;

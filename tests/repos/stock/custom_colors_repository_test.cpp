@@ -111,7 +111,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("errors");
         QTest::newRow("empty text") << "" << 0;
         QTest::newRow("not JSON") << "{customColors" << 1;
-        QTest::newRow("a JSON list") << R"([{"colorId":"custom_a"}])" << 0;
+        QTest::newRow("a JSON list") << R"([{"colorId":"custom_a"}])" << 1;
+        QTest::newRow("a number out of range") << R"({"customColors":[1e400]})" << 1;
     }
 
     void aRowThatIsNoDocumentReadsAsNoColours()
@@ -128,6 +129,48 @@ private Q_SLOTS:
         QVERIFY(backend->repository().customColors().isEmpty());
         QCOMPARE(
             log.count(test::LogCapture::Level::error, "Error parsing custom colors row: "), errors);
+    }
+
+    void aStoredListThatDoesNotReadIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("data");
+        for (const QString &backend : test::customColorsBackendNames())
+            test::backendRow(backend, "a list that is not a list") << R"({"customColors":3})";
+        QTest::newRow("powersync: not JSON") << "powersync" << "{customColors";
+        QTest::newRow("powersync: a number out of range")
+            << "powersync" << R"({"customColors":[{"colorId":"custom_a","color":1e400}]})";
+    }
+
+    void aStoredListThatDoesNotReadIsNeverOverwritten()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, data);
+        start(backend);
+        auto &repository = backend_->repository();
+        repository.addNewCustomColor(QColor(Qt::red), QStringLiteral("N1"), QStringLiteral("Poppy"));
+        QTRY_VERIFY(backend_->storedDocument().has_value());
+        {
+            test::LogCapture log;
+            if (backend == QLatin1String("powersync"))
+                static_cast<test::PowerSyncCustomColorsBackend &>(*backend_).storeData(data.toStdString());
+            else
+                backend_->storeDocument(Json::parse(data.toStdString()));
+        }
+        const QString stored = dumped(backend_->storedDocument());
+
+        QVERIFY_THROWS_EXCEPTION(StoredCustomColorsUnreadable,
+            repository.addNewCustomColor(QColor(Qt::blue), QStringLiteral("N2"), QStringLiteral("Sea")));
+        QVERIFY(repository.customColors().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(dumped(backend_->storedDocument()), stored);
+
+        // Once the list reads again, changes go through.
+        backend_->storeDocument(Json::parse(R"({"customColors":[{"colorId":"custom_a"}]})"));
+        repository.updateCustomColor(QColor(Qt::green), QStringLiteral("G"), QStringLiteral("custom_a"),
+            QStringLiteral("Leaf"));
+        QTRY_COMPARE(dumped(storedList(*backend_)),
+            QStringLiteral(R"([{"colorId":"custom_a","colorCode":"G","colorName":"Leaf","color":4278255360}])"));
     }
 
     void aMalformedEntryIsSkippedAndKeptWhenAColourIsAdded_data()
