@@ -1,5 +1,6 @@
 #include "auth_service.h"
 #include "json_response.h"
+#include "token_revocations.h"
 
 #include "build_settings.h"
 #include "utils/json.h"
@@ -18,6 +19,8 @@
 
 #include <array>
 #include <stdexcept>
+#include <string_view>
+#include <variant>
 
 namespace mosalo::devserver {
 
@@ -113,7 +116,7 @@ qint64 nowMs()
 // The request's JSON object, absent when the body is not one.
 std::optional<Json> jsonObject(const QByteArray &body)
 {
-    Json parsed = Json::parse(body.toStdString(), nullptr, false);
+    Json parsed = parseJsonOrDiscarded(std::string_view(body.constData(), body.size()));
     if (!parsed.is_object())
         return std::nullopt;
     return parsed;
@@ -147,6 +150,20 @@ bool hasApiKey(const QHttpServerRequest &request)
 AuthService::Reply missingApiKey()
 {
     return AuthService::error(QStringLiteral("API key not valid. Please pass a valid API key."));
+}
+
+// The service's error code for a refused ID token, as the real service answers.
+QString refusalCode(TokenRefusal refusal)
+{
+    switch (refusal) {
+    case TokenRefusal::revoked:
+        return QStringLiteral("TOKEN_EXPIRED");
+    case TokenRefusal::accountDeleted:
+        return QStringLiteral("USER_NOT_FOUND");
+    case TokenRefusal::invalid:
+        break;
+    }
+    return QStringLiteral("INVALID_ID_TOKEN");
 }
 
 } // namespace
@@ -260,23 +277,18 @@ std::optional<AuthService::Account> AuthService::accountOfIdToken(
         failure = error(QStringLiteral("MISSING_ID_TOKEN"));
         return std::nullopt;
     }
-    const auto claims = auth_.claimsOf(*token);
-    if (!claims) {
-        failure = error(QStringLiteral("INVALID_ID_TOKEN"));
+    const auto checked = auth_.checkToken(*token);
+    if (const auto *refusal = std::get_if<TokenRefusal>(&checked)) {
+        failure = error(refusalCode(*refusal));
         return std::nullopt;
     }
-    auto account = accountById(claims->uid);
+    auto account = accountById(std::get<TokenClaims>(checked).uid);
     if (!account) {
         failure = error(QStringLiteral("USER_NOT_FOUND"));
         return std::nullopt;
     }
     if (account->disabled) {
         failure = error(QStringLiteral("USER_DISABLED"));
-        return std::nullopt;
-    }
-    // A password change revokes the tokens issued before it.
-    if (claims->issuedAtSecs < account->validSinceSecs) {
-        failure = error(QStringLiteral("TOKEN_EXPIRED"));
         return std::nullopt;
     }
     return account;
@@ -332,12 +344,23 @@ void AuthService::recordFailure(const QString &email)
 
 bool AuthService::deleteAccount(const QString &uid)
 {
+    const auto account = accountById(uid);
+    if (account && account->email) {
+        Statement codes(db_, "DELETE FROM oob_codes WHERE email = ?");
+        codes.bind(1, *account->email);
+        codes.step();
+        failures_.remove(*account->email);
+    }
     // The refresh tokens stay, so that renewing one answers USER_NOT_FOUND as the real service
-    // does for a deleted user; they can never issue a token again.
+    // does for a deleted user; they are stored only as hashes and can never issue a token again.
     Statement remove(db_, "DELETE FROM accounts WHERE uid = ?");
     remove.bind(1, uid);
     remove.step();
-    return sqlite3_changes(db_) > 0;
+    const bool existed = sqlite3_changes(db_) > 0;
+    // Also for an account this service never had (tokenFor's): its tokens stop here too, and
+    // the other services drop what they keep for it.
+    auth_.revocations().revokeForDeletedAccount(uid);
+    return existed;
 }
 
 AuthService::Reply AuthService::signUp(const Json &request)
@@ -478,8 +501,10 @@ AuthService::Reply AuthService::update(const Json &request)
         .bind(4, account->validSinceSecs)
         .bind(5, account->uid);
     write.step();
-    // The change ends every other session of the account.
+    // The change ends every other session of the account: its refresh tokens, and on every
+    // route the ID tokens issued before it.
     revokeRefreshTokens(account->uid);
+    auth_.revocations().revokeIssuedBefore(account->uid, account->validSinceSecs);
     Json reply = { { "kind", "identitytoolkit#SetAccountInfoResponse" },
         { "localId", account->uid.toStdString() },
         { "email", account->email->toStdString() },
@@ -538,10 +563,13 @@ AuthService::Reply AuthService::refreshToken(const QByteArray &formBody)
         return error(QStringLiteral("INVALID_GRANT_TYPE"));
     if (refresh.isEmpty())
         return error(QStringLiteral("MISSING_REFRESH_TOKEN"));
-    Statement query(db_, "SELECT uid FROM refresh_tokens WHERE token_hash = ?");
+    Statement query(db_, "SELECT uid, created_at FROM refresh_tokens WHERE token_hash = ?");
     query.bind(1, tokenHash(refresh));
     if (!query.step())
         return error(QStringLiteral("INVALID_REFRESH_TOKEN"));
+    // Refresh tokens follow the same moment of validity as ID tokens.
+    if (const auto refusal = auth_.revocationOf(query.text(0), query.integer(1) / 1000))
+        return error(refusalCode(*refusal));
     const auto account = accountById(query.text(0));
     if (!account)
         return error(QStringLiteral("USER_NOT_FOUND"));

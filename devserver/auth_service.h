@@ -43,7 +43,8 @@ public:
 
     // The file the accounts live in.
     [[nodiscard]] QString databasePath() const { return databasePath_; }
-    // Removes the account; false when there was none.
+    // Removes the account and revokes every token of `uid`, whereupon the other services drop
+    // what they keep for it; false when there was no account (its tokens are revoked anyway).
     bool deleteAccount(const QString &uid);
 
     // The account operations take the request's JSON object; the routes answer a body that is

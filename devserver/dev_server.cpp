@@ -6,15 +6,18 @@
 #include "features_route.h"
 #include "photo_routes.h"
 #include "remote_config_route.h"
+#include "request_size_guard.h"
 #include "sync_service_routes.h"
 #include "sync_store.h"
 #include "sync_upload_route.h"
+#include "token_revocations.h"
 
 #include <QDir>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QJsonObject>
+#include <QtDebug>
 
 namespace mosalo::devserver {
 
@@ -38,10 +41,18 @@ QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1"
 
 void DevServer::addRoutes()
 {
+    // First, so that the router tries it before any route.
+    addRequestSizeGuard(*http_);
     http_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get, [] {
         return QHttpServerResponse(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
     });
     syncStore_ = std::make_unique<SyncStore>(dataFolder_);
+    connect(
+        &auth_.revocations(), &TokenRevocations::accountDeleted, this, [this](const QString &uid) {
+            if (!syncStore_->deleteAccount(uid))
+                qWarning(
+                    "The sync rows of a deleted account could not be removed: %s", qPrintable(uid));
+        });
     addSyncUploadRoute(*this);
     syncService_ = std::make_unique<SyncServiceRoutes>(*this);
     addFeaturesRoute(*http_);

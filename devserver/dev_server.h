@@ -16,7 +16,8 @@ class SyncServiceRoutes;
 
 // The local stand-in of the maker's services. Tests start it in-process on a free loopback
 // port; mosalo-devserver serves it on the build's default port. Its data lives in the folder
-// it is given, never only in memory.
+// it is given, never only in memory. Every route takes a body of a bounded size
+// (request_size_guard.h), and a deleted account's data goes with it.
 class DevServer final : public QObject {
     Q_OBJECT
 public:

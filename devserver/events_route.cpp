@@ -9,6 +9,8 @@
 #include <QHttpServerResponse>
 #include <QJsonObject>
 
+#include <string_view>
+
 namespace mosalo::devserver {
 
 namespace {
@@ -43,6 +45,20 @@ QHttpServerResponse rejected(const QString &reason)
         QHttpServerResponse::StatusCode::BadRequest);
 }
 
+// Appends `line` to the log at `path`, moving a log that would pass kMaxEventsLogBytes aside
+// first.
+bool appendToLog(const QString &path, const QByteArray &line)
+{
+    QFile file(path);
+    if (file.exists() && file.size() + line.size() > kMaxEventsLogBytes) {
+        const QString previous = path + QStringLiteral(".1");
+        QFile::remove(previous);
+        if (!QFile::rename(path, previous))
+            return false;
+    }
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size();
+}
+
 } // namespace
 
 void addEventsRoute(QHttpServer &http, const QString &dataFolder)
@@ -51,13 +67,14 @@ void addEventsRoute(QHttpServer &http, const QString &dataFolder)
     http.route(QStringLiteral("/api/events"),
         QHttpServerRequest::Method::Post,
         [path](const QHttpServerRequest &request) {
-            const Json body = Json::parse(request.body().toStdString(), nullptr, false);
+            const QByteArray text = request.body();
+            // Read with the nesting limit, so the line written below is printed from a shallow
+            // value; the compact form keeps a batch on one line.
+            const Json body = parseJsonOrDiscarded(std::string_view(text.constData(), text.size()));
             if (!isBatch(body))
                 return rejected(QStringLiteral("malformed batch"));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            if (!appendToLog(path, QByteArray::fromStdString(body.dump()) + '\n'))
                 return QHttpServerResponse(QHttpServerResponse::StatusCode::InternalServerError);
-            file.write(QByteArray::fromStdString(body.dump()) + '\n');
             return QHttpServerResponse(QJsonObject { { QStringLiteral("accepted"),
                                            static_cast<qint64>(body["events"].size()) } },
                 QHttpServerResponse::StatusCode::Ok);

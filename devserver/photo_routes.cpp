@@ -1,6 +1,9 @@
 #include "photo_routes.h"
 
 #include "dev_server.h"
+#include "request_size_guard.h"
+#include "token_revocations.h"
+#include "utils/json.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +11,6 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -17,14 +19,16 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <limits>
 #include <memory>
+#include <string_view>
 
 namespace mosalo::devserver {
 
 namespace {
 using Status = QHttpServerResponder::StatusCode;
 
-constexpr qint64 kMaxPhotoBytes = 8 * 1024 * 1024;
+// A photo is at most kMaxPhotoBodyBytes, the most the storage route takes.
 constexpr qint64 kMaxThumbnailBytes = 1024 * 1024;
 
 // An upload address may be used once, for exactly the announced bytes.
@@ -34,15 +38,59 @@ struct Grant {
     QByteArray contentType;
 };
 
-struct PhotoStore {
-    QString folder;
-    QHash<QString, Grant> grants; // by "<uid>/<file>"
-};
-
 bool isUserId(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
     return pattern.match(text).hasMatch();
+}
+
+struct PhotoStore {
+    QString folder;
+    QHash<QString, Grant> grants; // by "<uid>/<file>"
+
+    // Drops the account's photos and unused upload addresses.
+    void forgetAccount(const QString &uid)
+    {
+        const QString prefix = uid + QLatin1Char('/');
+        grants.removeIf([&prefix](QHash<QString, Grant>::iterator grant) {
+            return grant.key().startsWith(prefix);
+        });
+        // Only a name that passed the check is ever joined to the folder: a deleted token's
+        // account may be named anything.
+        if (isUserId(uid))
+            QDir(QDir(folder).filePath(uid)).removeRecursively();
+    }
+};
+
+// The request's JSON object; an empty one when the body is not a JSON object.
+Json jsonObjectOf(const QHttpServerRequest &request)
+{
+    const QByteArray body = request.body();
+    Json parsed = parseJsonOrDiscarded(std::string_view(body.constData(), body.size()));
+    return parsed.is_object() ? std::move(parsed) : Json::object();
+}
+
+QString textField(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string()
+        ? QString::fromStdString(found->get<std::string>())
+        : QString();
+}
+
+// A whole number of the request, or -1 when it is missing, fractional or out of range.
+qint64 sizeField(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    if (found == object.end())
+        return -1;
+    if (found->is_number_unsigned())
+        return found->get<quint64>() <= quint64(std::numeric_limits<qint64>::max())
+            ? found->get<qint64>()
+            : -1;
+    if (found->is_number_integer())
+        return found->get<qint64>();
+    return -1;
 }
 
 // "<uuid>.jpg" or "<uuid>_t.jpg" (or .webp): nothing else names a stored photo.
@@ -84,14 +132,14 @@ QHttpServerResponse requestUploads(DevServer &server, PhotoStore &store,
     const auto uid = server.auth().userIdOf(request);
     if (!uid)
         return error(Status::Unauthorized, QStringLiteral("Sign in first"));
-    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
-    const QString contentType = body.value(QStringLiteral("contentType")).toString();
-    const qint64 size = body.value(QStringLiteral("size")).toInteger(-1);
-    const qint64 thumbnailSize = body.value(QStringLiteral("thumbnailSize")).toInteger(-1);
+    const Json body = jsonObjectOf(request);
+    const QString contentType = textField(body, "contentType");
+    const qint64 size = sizeField(body, "size");
+    const qint64 thumbnailSize = sizeField(body, "thumbnailSize");
     const QString extension = contentType == QStringLiteral("image/jpeg") ? QStringLiteral("jpg")
         : contentType == QStringLiteral("image/webp")                     ? QStringLiteral("webp")
                                                                           : QString();
-    if (extension.isEmpty() || size <= 0 || size > kMaxPhotoBytes || thumbnailSize <= 0
+    if (extension.isEmpty() || size <= 0 || size > kMaxPhotoBodyBytes || thumbnailSize <= 0
         || thumbnailSize > kMaxThumbnailBytes)
         return error(Status::BadRequest, QStringLiteral("Unsupported photo"));
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -143,8 +191,7 @@ QHttpServerResponse releasePhoto(DevServer &server, PhotoStore &store,
     const auto uid = server.auth().userIdOf(request);
     if (!uid)
         return error(Status::Unauthorized, QStringLiteral("Sign in first"));
-    const QString url
-        = QJsonDocument::fromJson(request.body()).object().value(QStringLiteral("url")).toString();
+    const QString url = textField(jsonObjectOf(request), "url");
     const QString prefix = server.baseUrl() + QStringLiteral("/photos/");
     if (!url.startsWith(prefix))
         return error(Status::BadRequest, QStringLiteral("Not a photo of this storage"));
@@ -167,6 +214,10 @@ void addPhotoRoutes(DevServer &server)
 {
     auto store = std::make_shared<PhotoStore>();
     store->folder = QDir(server.dataFolder()).filePath(QStringLiteral("photos"));
+    QObject::connect(&server.auth().revocations(),
+        &TokenRevocations::accountDeleted,
+        &server,
+        [store](const QString &uid) { store->forgetAccount(uid); });
     QHttpServer &http = server.http();
     http.route(QStringLiteral("/api/photos/uploads"), QHttpServerRequest::Method::Post,
                [&server, store](const QHttpServerRequest &request) {

@@ -1,5 +1,6 @@
 #include "request_auth.h"
 
+#include "token_revocations.h"
 #include "token_signer.h"
 #include "utils/json.h"
 
@@ -22,14 +23,23 @@ Json baseClaims(const QString &uid, qint64 issuedAtSecs)
 
 RequestAuth::RequestAuth(const QString &dataFolder)
     : signer_(TokenSigner::openIn(dataFolder))
+    , revocations_(std::make_shared<TokenRevocations>(dataFolder))
 {
 }
 
 std::optional<TokenClaims> RequestAuth::claimsOf(const QString &token) const
 {
+    auto checked = checkToken(token);
+    if (auto *claims = std::get_if<TokenClaims>(&checked))
+        return std::move(*claims);
+    return std::nullopt;
+}
+
+std::variant<TokenClaims, TokenRefusal> RequestAuth::checkToken(const QString &token) const
+{
     const auto claims = signer_->verify(token, QDateTime::currentSecsSinceEpoch());
     if (!claims)
-        return std::nullopt;
+        return TokenRefusal::invalid;
     TokenClaims result;
     result.uid = QString::fromStdString((*claims)["sub"].get<std::string>());
     if (const auto exp = claims->find("exp"); exp != claims->end())
@@ -39,8 +49,23 @@ std::optional<TokenClaims> RequestAuth::claimsOf(const QString &token) const
     if (const auto email = claims->find("email"); email != claims->end() && email->is_string())
         result.email = QString::fromStdString(email->get<std::string>());
     if (result.uid.isEmpty())
-        return std::nullopt;
+        return TokenRefusal::invalid;
+    if (const auto refusal = revocationOf(result.uid, result.issuedAtSecs))
+        return *refusal;
     return result;
+}
+
+std::optional<TokenRefusal> RequestAuth::revocationOf(const QString &uid, qint64 issuedAtSecs) const
+{
+    const auto entry = revocations_->entryFor(uid);
+    if (!entry)
+        return std::nullopt;
+    if (entry->isAccountDeleted)
+        return TokenRefusal::accountDeleted;
+    // Whole seconds, as in the token: one issued in the second of the change still counts.
+    if (issuedAtSecs < entry->validSinceSecs)
+        return TokenRefusal::revoked;
+    return std::nullopt;
 }
 
 std::optional<QString> RequestAuth::userIdForToken(const QString &token) const
@@ -52,12 +77,19 @@ std::optional<QString> RequestAuth::userIdForToken(const QString &token) const
 
 std::optional<QString> RequestAuth::userIdOf(const QHttpServerRequest &request) const
 {
+    if (const auto claims = claimsOf(request))
+        return claims->uid;
+    return std::nullopt;
+}
+
+std::optional<TokenClaims> RequestAuth::claimsOf(const QHttpServerRequest &request) const
+{
     static const QRegularExpression headerPattern(QStringLiteral("^(?:Token|Bearer) (\\S+)$"));
     const QString header = QString::fromUtf8(request.value("authorization"));
     const auto match = headerPattern.match(header);
     if (!match.hasMatch())
         return std::nullopt;
-    return userIdForToken(match.captured(1));
+    return claimsOf(match.captured(1));
 }
 
 QString RequestAuth::tokenFor(const QString &uid) const

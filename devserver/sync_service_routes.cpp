@@ -2,6 +2,7 @@
 
 #include "dev_server.h"
 #include "json_response.h"
+#include "token_revocations.h"
 #include "utils/json.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace mosalo::devserver {
@@ -18,6 +20,10 @@ namespace mosalo::devserver {
 namespace {
 
 using StatusCode = QHttpServerResponder::StatusCode;
+
+// ID tokens live an hour; a stream never counts on one for longer than a day, which also keeps
+// the arithmetic of an absurd "exp" claim from overflowing.
+constexpr qint64 kLongestTokenLifeSecs = 24 * 3600;
 
 Json serviceError(StatusCode status, const char *code, const char *description, const char *name)
 {
@@ -64,7 +70,7 @@ std::variant<SyncStreamRequest, std::string> streamRequestOf(
 {
     const Json parsed = body.trimmed().isEmpty()
         ? Json::object()
-        : Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+        : parseJsonOrDiscarded(std::string_view(body.constData(), body.size()));
     if (!parsed.is_object())
         return std::string("The body must be a JSON object");
     SyncStreamRequest request;
@@ -117,6 +123,10 @@ SyncServiceRoutes::SyncServiceRoutes(DevServer &server, QObject *parent)
         &SyncStore::writeCheckpointRecorded,
         this,
         [this](const QString &uid, const QString &clientId) { refreshStreams(uid, clientId); });
+    connect(&server_.auth().revocations(),
+        &TokenRevocations::tokensRevoked,
+        this,
+        &SyncServiceRoutes::endRevokedStreams);
 }
 
 SyncServiceRoutes::~SyncServiceRoutes()
@@ -134,12 +144,18 @@ QDeadlineTimer SyncServiceRoutes::tokenDeadline(
     if (parts.size() == 3) {
         const QByteArray payload = QByteArray::fromBase64(
             parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        const Json claims = Json::parse(
-            payload.constData(), payload.constData() + payload.size(), nullptr, false);
-        if (claims.is_object() && claims.contains("exp") && claims["exp"].is_number()) {
-            const qint64 expiresMs = qint64(claims["exp"].get<double>() * 1000);
-            return QDeadlineTimer(
-                std::max<qint64>(expiresMs - QDateTime::currentMSecsSinceEpoch(), 0));
+        const Json claims
+            = parseJsonOrDiscarded(std::string_view(payload.constData(), payload.size()));
+        const auto exp = claims.is_object() ? claims.find("exp") : claims.end();
+        if (exp != claims.end() && exp->is_number_integer()) {
+            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+            const qint64 latestSecs = nowMs / 1000 + kLongestTokenLifeSecs;
+            // An unsigned claim too large for qint64 is beyond the latest end as well.
+            const qint64 expSecs
+                = exp->is_number_unsigned() && exp->get<quint64>() > quint64(latestSecs)
+                ? latestSecs
+                : std::clamp<qint64>(exp->get<qint64>(), 0, latestSecs);
+            return QDeadlineTimer(std::max<qint64>(expSecs * 1000 - nowMs, 0));
         }
     }
     return QDeadlineTimer(fallback);
@@ -148,12 +164,12 @@ QDeadlineTimer SyncServiceRoutes::tokenDeadline(
 void SyncServiceRoutes::openStream(
     const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
-    const std::optional<QString> uid = server_.auth().userIdOf(request);
-    if (!uid) {
+    const std::optional<TokenClaims> claims = server_.auth().claimsOf(request);
+    if (!claims) {
         writeJson(responder, unauthorised(request), StatusCode::Unauthorized);
         return;
     }
-    auto parsed = streamRequestOf(request.body(), *uid);
+    auto parsed = streamRequestOf(request.body(), claims->uid);
     if (const auto *problem = std::get_if<std::string>(&parsed)) {
         writeJson(responder, badRequest(*problem), StatusCode::BadRequest);
         return;
@@ -161,6 +177,7 @@ void SyncServiceRoutes::openStream(
     auto streamRequest = std::get<SyncStreamRequest>(std::move(parsed));
     streamRequest.tokenDeadline
         = tokenDeadline(request.value("authorization"), settings_.tokenLifetime);
+    streamRequest.tokenIssuedAtSecs = claims->issuedAtSecs;
     auto *session = new SyncStreamSession(
         server_.syncStore(), std::move(responder), std::move(streamRequest), settings_, this);
     sessions_.push_back(session);
@@ -195,6 +212,16 @@ void SyncServiceRoutes::refreshStreams(const QString &uid, const std::optional<Q
     for (SyncStreamSession *session : sessions) {
         if (session->uid() == uid && (!clientId || session->clientId() == clientId))
             session->refresh();
+    }
+}
+
+void SyncServiceRoutes::endRevokedStreams(const QString &uid)
+{
+    // Ending a session takes it out of sessions_, so walk a copy.
+    const std::vector<SyncStreamSession *> sessions = sessions_;
+    for (SyncStreamSession *session : sessions) {
+        if (session->uid() == uid && server_.auth().revocationOf(uid, session->tokenIssuedAtSecs()))
+            session->endAsTokenEnded();
     }
 }
 

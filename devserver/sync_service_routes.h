@@ -38,6 +38,8 @@ private:
     void openStream(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     QHttpServerResponse recordWriteCheckpoint(const QHttpServerRequest &request);
     void refreshStreams(const QString &uid, const std::optional<QString> &clientId);
+    // Ends the account's streams whose token no longer counts (a password change or deletion).
+    void endRevokedStreams(const QString &uid);
     void forget(SyncStreamSession *session);
 
     DevServer &server_;

@@ -9,6 +9,7 @@
 #include <QtDebug>
 
 #include <initializer_list>
+#include <string_view>
 #include <variant>
 
 namespace mosalo::devserver {
@@ -169,7 +170,7 @@ quint32 opChecksum(const QString &uid,
 // so neither the id nor null values are kept in it.
 Json rowColumns(const QByteArray &text)
 {
-    Json parsed = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    Json parsed = parseJsonOrDiscarded(std::string_view(text.constData(), text.size()));
     Json row = Json::object();
     if (!parsed.is_object())
         return row;
@@ -183,8 +184,8 @@ Json rowColumns(const QByteArray &text)
 // Applies a patch's columns over the row: a null value clears the column.
 void mergeColumns(Json &row, const QByteArray &patchText)
 {
-    const Json patch = Json::parse(
-        patchText.constData(), patchText.constData() + patchText.size(), nullptr, false);
+    const Json patch
+        = parseJsonOrDiscarded(std::string_view(patchText.constData(), patchText.size()));
     if (!patch.is_object())
         return;
     for (const auto &[column, value] : patch.items()) {
@@ -371,6 +372,24 @@ std::optional<QByteArray> SyncStore::row(
     if (!select.next())
         return std::nullopt;
     return select.bytes(0);
+}
+
+bool SyncStore::deleteAccount(const QString &uid)
+{
+    if (!d_->db)
+        return false;
+    Transaction transaction(d_->db);
+    if (!transaction.isBegun())
+        return false;
+    for (const char *sql : { "DELETE FROM sync_rows WHERE user_id = ?",
+             "DELETE FROM sync_oplog WHERE user_id = ?",
+             "DELETE FROM sync_write_checkpoints WHERE user_id = ?",
+             "DELETE FROM sync_accounts WHERE user_id = ?" }) {
+        Statement remove(d_->db, sql, { uid });
+        if (!remove.run())
+            return false;
+    }
+    return transaction.commit();
 }
 
 std::optional<qint64> SyncStore::recordWriteCheckpoint(const QString &uid, const QString &clientId)

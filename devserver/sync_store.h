@@ -66,6 +66,10 @@ public:
     // The current JSON object text of a row, or absent.
     [[nodiscard]] std::optional<QByteArray> row(
         const QString &uid, const QString &table, const QString &rowId) const;
+    // Removes every row, op and write checkpoint of the account, all or none; false when the file
+    // could not be written. Says nothing to open streams: a deleted account's streams are ended
+    // by the routes, since its tokens no longer count.
+    bool deleteAccount(const QString &uid);
     // Records the account's last op id as the client's write checkpoint and returns it, or absent
     // when the file could not be written.
     std::optional<qint64> recordWriteCheckpoint(const QString &uid, const QString &clientId);

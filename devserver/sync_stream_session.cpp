@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <string_view>
 
 namespace mosalo::devserver {
 
@@ -31,7 +32,12 @@ Json opJson(const SyncOp &op, bool rawData)
         if (rawData)
             json["data"] = op.data.toStdString();
         else
-            json["data"] = Json::parse(op.data.toStdString(), nullptr, false);
+            json["data"]
+                = parseJsonOrDiscarded(std::string_view(op.data.constData(), op.data.size()));
+        // The store writes only text it has parsed; should a row not read all the same, it goes
+        // as its text rather than as a line that is not JSON.
+        if (json["data"].is_discarded())
+            json["data"] = op.data.toStdString();
     }
     json["checksum"] = op.checksum;
     return json;
@@ -67,7 +73,7 @@ SyncStreamSession::SyncStreamSession(SyncStore &store,
     const auto untilExpiry = std::chrono::milliseconds(request_.tokenDeadline.remainingTime());
     expiry_->setSingleShot(true);
     expiry_->setInterval(std::max(untilExpiry, std::chrono::milliseconds(0)));
-    connect(expiry_, &QTimer::timeout, this, &SyncStreamSession::endAtTokenExpiry);
+    connect(expiry_, &QTimer::timeout, this, &SyncStreamSession::endAsTokenEnded);
     expiryWarning_->setSingleShot(true);
     expiryWarning_->setInterval(
         std::max(untilExpiry - settings.expiryWarning, std::chrono::milliseconds(0)));
@@ -178,8 +184,10 @@ void SyncStreamSession::sendKeepalive()
     writeLine(Json { { "token_expires_in", (remainingMs + 999) / 1000 } });
 }
 
-void SyncStreamSession::endAtTokenExpiry()
+void SyncStreamSession::endAsTokenEnded()
 {
+    if (isFinished_)
+        return;
     writeLine(Json { { "token_expires_in", 0 } });
     if (isWritable()) {
         responder_.writeBody(QByteArrayLiteral("0\r\n\r\n"));

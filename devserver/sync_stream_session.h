@@ -33,6 +33,9 @@ struct SyncStreamRequest {
     // The last op id the client holds of the account's bucket.
     qint64 after = 0;
     QDeadlineTimer tokenDeadline;
+    // When the stream's token was issued (seconds since the epoch), to tell whether a later
+    // password change revoked it.
+    qint64 tokenIssuedAtSecs = 0;
 };
 
 // One open download stream: a chunked NDJSON response that stays open, sending the account's
@@ -50,6 +53,7 @@ public:
 
     [[nodiscard]] const QString &uid() const { return request_.uid; }
     [[nodiscard]] const std::optional<QString> &clientId() const { return request_.clientId; }
+    [[nodiscard]] qint64 tokenIssuedAtSecs() const { return request_.tokenIssuedAtSecs; }
     // The bucket that holds every row of the account `uid`.
     [[nodiscard]] static QString bucketName(const QString &uid);
 
@@ -58,6 +62,9 @@ public:
     // Sends a checkpoint diff and the new ops when the account's data or this client's write
     // checkpoint moved since the last checkpoint.
     void refresh();
+    // Tells the client that its token has ended and closes the stream, as when the token runs
+    // out; for a token revoked before its end.
+    void endAsTokenEnded();
 
 Q_SIGNALS:
     void finished();
@@ -66,7 +73,6 @@ private:
     void sendCheckpoint(bool isFirst);
     void sendOps(qint64 after, qint64 upTo);
     void sendKeepalive();
-    void endAtTokenExpiry();
     bool writeLine(const Json &line);
     [[nodiscard]] bool isWritable() const;
     void finish();

@@ -13,6 +13,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mosalo::devserver {
@@ -27,6 +28,8 @@ const std::array<std::string, 4> kSyncedTables {
 const std::string kConfigurationTable = "configuration";
 // Written only by the service: an account must not grant itself a sponsor tier.
 const std::string kServiceOwnedConfiguration = "sponsor";
+// The longest text of a refused entry the answer repeats.
+constexpr std::size_t kMaxQuotedLength = 200;
 
 QHttpServerResponse errorResponse(StatusCode status, const std::string &message)
 {
@@ -78,13 +81,22 @@ std::optional<std::string> rejectionOf(const Json &entry, const std::string &uid
     return std::nullopt;
 }
 
+// A value of a refused entry as the answer quotes it: short texts as they are, anything else as
+// a short excerpt of its JSON text.
+Json quoted(const Json &value)
+{
+    if (value.is_string() && value.get_ref<const std::string &>().size() <= kMaxQuotedLength)
+        return value;
+    return jsonExcerpt(value, kMaxQuotedLength);
+}
+
 Json rejectedEntry(std::size_t index, const Json &entry, const std::string &message)
 {
     Json rejected { { "index", index } };
     if (entry.is_object()) {
         for (const char *key : { "op", "table", "id" }) {
-            if (entry.contains(key))
-                rejected[key] = entry[key];
+            if (const auto found = entry.find(key); found != entry.end())
+                rejected[key] = quoted(*found);
         }
     }
     rejected["message"] = message;
@@ -108,8 +120,9 @@ QHttpServerResponse upload(DevServer &server, const QHttpServerRequest &request)
     if (!uid)
         return errorResponse(StatusCode::Unauthorized, "A valid ID token is required");
     const QByteArray body = request.body();
-    const Json parsed
-        = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    // Nesting is limited, so every later walk of an entry (copies, comparisons, the stored
+    // text) stays shallow.
+    const Json parsed = parseJsonOrDiscarded(std::string_view(body.constData(), body.size()));
     if (!parsed.is_object())
         return errorResponse(StatusCode::BadRequest, "The body must be a JSON object");
     const auto batch = parsed.find("batch");

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace mosalo::devserver {
 
@@ -102,10 +103,11 @@ std::optional<Json> TokenSigner::verify(const QString &token, qint64 nowSecs) co
     const auto payload = decodePart(parts[1]);
     if (!header || !payload)
         return std::nullopt;
-    const Json headerJson = Json::parse(header->toStdString(), nullptr, false);
+    const Json headerJson
+        = parseJsonOrDiscarded(std::string_view(header->constData(), header->size()));
     if (!headerJson.is_object() || headerJson.value("alg", std::string()) != "EdDSA")
         return std::nullopt;
-    Json claims = Json::parse(payload->toStdString(), nullptr, false);
+    Json claims = parseJsonOrDiscarded(std::string_view(payload->constData(), payload->size()));
     if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string())
         return std::nullopt;
     if (const auto exp = claims.find("exp"); exp != claims.end()) {

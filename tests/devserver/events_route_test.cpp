@@ -1,11 +1,14 @@
 #include "dev_server.h"
+#include "events_route.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
+#include "sync_test_client.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -34,6 +37,13 @@ private Q_SLOTS:
         QTest::newRow("properties as list")
             << QByteArray(good).replace("\"properties\":{}", "\"properties\":[]") << 400;
         QTest::newRow("not an object") << QByteArray("[]") << 400;
+        // The batch, its events, an event and its properties take four of the levels.
+        QTest::newRow("properties nested as deep as allowed") << QByteArray(good).replace(
+            "\"properties\":{}", "\"properties\":{\"p\":" + test::nestedLists(124) + "}")
+                                                              << 200;
+        QTest::newRow("properties nested one level deeper") << QByteArray(good).replace(
+            "\"properties\":{}", "\"properties\":{\"p\":" + test::nestedLists(125) + "}")
+                                                            << 400;
     }
     void storesWellFormedBatchesAndRefusesTheRest()
     {
@@ -59,6 +69,48 @@ private Q_SLOTS:
         QVERIFY(stored.open(QIODevice::ReadOnly));
         const Json line = Json::parse(stored.readLine().toStdString());
         QCOMPARE(line["events"][0]["name"].get<std::string>(), "tag_created");
+    }
+
+    void keepsItsLogWithinTheCap()
+    {
+        test::SyncTestServer sync;
+        const QDir data(sync.dataFolder());
+        const std::string pad(900 * 1024, 'x');
+        // Enough to fill the log more than twice over.
+        const int batches = int(2 * devserver::kMaxEventsLogBytes / pad.size()) + 3;
+        for (int index = 0; index < batches; ++index) {
+            const Json event { { "name", "e" + std::to_string(index) },
+                { "time", 1 },
+                { "properties", { { "pad", pad } } } };
+            const Json body { { "surface", "linux" },
+                { "sessionId", "s" },
+                { "deviceId", "d" },
+                { "events", Json::array({ event }) } };
+            QCOMPARE(
+                sync.send(
+                        "POST", "/api/events", std::nullopt, QByteArray::fromStdString(body.dump()))
+                    .status,
+                200);
+            QVERIFY(
+                QFileInfo(data.filePath("events.ndjson")).size() <= devserver::kMaxEventsLogBytes);
+        }
+
+        // The log was moved aside and the oldest batches are gone; the newest are kept in order.
+        QVERIFY(
+            QFileInfo(data.filePath("events.ndjson.1")).size() <= devserver::kMaxEventsLogBytes);
+        QStringList names;
+        for (const char *file : { "events.ndjson.1", "events.ndjson" }) {
+            QFile log(data.filePath(file));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            while (!log.atEnd()) {
+                const Json line = Json::parse(log.readLine().toStdString());
+                names << QString::fromStdString(line["events"][0]["name"].get<std::string>());
+            }
+        }
+        QVERIFY(names.size() > 1 && names.size() < batches);
+        const int first = batches - int(names.size());
+        for (int index = 0; index < names.size(); ++index)
+            QCOMPARE(names[index], QStringLiteral("e%1").arg(first + index));
     }
 };
 

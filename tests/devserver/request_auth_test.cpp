@@ -1,6 +1,9 @@
 #include "dev_server.h"
 #include "request_auth.h"
 #include "support/test_registry.h"
+#include "sync_test_client.h"
+#include "token_signer.h"
+#include "utils/json.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -92,6 +95,19 @@ private Q_SLOTS:
             token = parts[0] + QLatin1Char('.') + parts[1] + QLatin1Char('.');
         }
         QVERIFY(!auth.userIdForToken(token).has_value());
+    }
+
+    void refusesSignedClaimsNestedDeeperThanTheLimit()
+    {
+        QTemporaryDir dir;
+        devserver::RequestAuth auth(dir.path());
+        const auto signer = devserver::TokenSigner::openIn(dir.path());
+        Json claims { { "sub", "u" }, { "iat", QDateTime::currentSecsSinceEpoch() } };
+
+        claims["x"] = Json::parse(test::nestedLists(126).toStdString());
+        QCOMPARE(auth.userIdForToken(signer->sign(claims)), std::optional(QStringLiteral("u")));
+        claims["x"] = Json::parse(test::nestedLists(200).toStdString());
+        QVERIFY(!auth.userIdForToken(signer->sign(claims)).has_value());
     }
 
     void tokenStillValidJustBeforeItExpires()

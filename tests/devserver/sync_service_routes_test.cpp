@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <limits>
+
 using namespace mosalo;
 using namespace std::chrono_literals;
 
@@ -373,6 +375,19 @@ private Q_SLOTS:
         QTest::newRow("JWT without exp") << jwt({ { "sub", "u" } }) << qint64(90);
         QTest::newRow("not a JWT") << QByteArray("Bearer dev-token:u") << qint64(90);
         QTest::newRow("payload not JSON") << QByteArray("Bearer a.bm9wZQ.c") << qint64(90);
+        // No token lives a day, and no claim overflows the arithmetic.
+        QTest::newRow("exp at the end of qint64")
+            << jwt({ { "sub", "u" }, { "exp", std::numeric_limits<qint64>::max() } })
+            << qint64(86400);
+        QTest::newRow("exp beyond qint64")
+            << jwt({ { "sub", "u" }, { "exp", std::numeric_limits<quint64>::max() } })
+            << qint64(86400);
+        QTest::newRow("exp at the start of qint64")
+            << jwt({ { "sub", "u" }, { "exp", std::numeric_limits<qint64>::min() } }) << qint64(0);
+        QTest::newRow("payload nested too deep") << "Bearer a."
+                + ("{\"exp\":1,\"x\":" + test::nestedLists(200) + "}")
+                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+                + ".c" << qint64(90);
     }
 
     void readsTheEndOfATokenFromItsExpiry()

@@ -1,5 +1,6 @@
 #include "sync_test_client.h"
 
+#include "build_settings.h"
 #include "dev_server.h"
 #include "support/await_task.h"
 
@@ -159,9 +160,52 @@ std::map<std::string, Json> BucketReplica::rows() const
 
 namespace mosalo::test {
 
+QByteArray nestedLists(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 SyncTestServer::SyncTestServer()
 {
+    // The interactive hashing cost would make every sign-up of a test slow.
+    qputenv("MOSALO_DEVSERVER_FAST_PASSWORD_HASHING", "1");
     start();
+}
+
+QString SyncTestServer::dataFolder() const
+{
+    return dir_.filePath(QStringLiteral("data"));
+}
+
+HttpAnswer SyncTestServer::send(const QByteArray &method,
+    const QString &path,
+    const std::optional<QString> &token,
+    const QByteArray &body)
+{
+    return sendRequest(network_, method, QUrl(server_->baseUrl() + path), token, body);
+}
+
+QString SyncTestServer::authPath(const QString &operation)
+{
+    return QUrl(QString::fromUtf8(build::kAuthServiceUrl)).path() + operation
+        + QStringLiteral("?key=test-key");
+}
+
+SyncTestServer::Account SyncTestServer::signUp(const QString &email, const QString &password)
+{
+    const Json request { { "email", email.toStdString() },
+        { "password", password.toStdString() },
+        { "returnSecureToken", true } };
+    const Json reply = send("POST",
+        authPath(QStringLiteral("v1/accounts:signUp")),
+        std::nullopt,
+        QByteArray::fromStdString(request.dump()))
+                           .json();
+    if (!reply.is_object() || !reply.contains("localId"))
+        return {};
+    return { QString::fromStdString(reply["localId"].get<std::string>()),
+        QString::fromStdString(reply["idToken"].get<std::string>()),
+        QString::fromStdString(reply["refreshToken"].get<std::string>()) };
 }
 
 SyncTestServer::~SyncTestServer() = default;
@@ -179,7 +223,7 @@ void SyncTestServer::restart()
 
 void SyncTestServer::start()
 {
-    server_ = std::make_unique<devserver::DevServer>(dir_.filePath(QStringLiteral("data")));
+    server_ = std::make_unique<devserver::DevServer>(dataFolder());
     server_->listen();
 }
 

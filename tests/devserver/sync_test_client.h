@@ -99,6 +99,9 @@ private:
     quint32 opChecksum_ = 0;
 };
 
+// Text of `depth` nested JSON lists: "[[…]]".
+QByteArray nestedLists(int depth);
+
 // A stand-in on a free port over a fresh data folder, with the sync calls a client makes.
 class SyncTestServer {
 public:
@@ -106,9 +109,26 @@ public:
     ~SyncTestServer();
 
     [[nodiscard]] devserver::DevServer &server() { return *server_; }
+    [[nodiscard]] QString dataFolder() const;
     [[nodiscard]] QString tokenFor(const QString &uid) const;
     // Stops the stand-in and starts a new one over the same data folder.
     void restart();
+
+    // Any request to the stand-in; `path` may carry a query.
+    HttpAnswer send(const QByteArray &method,
+        const QString &path,
+        const std::optional<QString> &token,
+        const QByteArray &body = {});
+    // The path of an operation of the sign-in service, with an API key.
+    [[nodiscard]] static QString authPath(const QString &operation);
+    // An account of the sign-in service, as its sign-up answered.
+    struct Account {
+        QString uid;
+        QString idToken;
+        QString refreshToken;
+    };
+    // Signs up; the account is empty when the service refused.
+    Account signUp(const QString &email, const QString &password);
 
     HttpAnswer upload(const QString &uid, const Json &batch);
     HttpAnswer uploadBody(const std::optional<QString> &token, const QByteArray &body);

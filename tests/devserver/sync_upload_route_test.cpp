@@ -126,6 +126,46 @@ private Q_SLOTS:
         QCOMPARE(download.replica.rows().count("configuration/owner-1:preferences"), 1u);
     }
 
+    void keepsDataNestedAsDeepAsAllowedAndServesItBack_data()
+    {
+        QTest::addColumn<bool>("rawData");
+        QTest::newRow("raw data") << true;
+        QTest::newRow("nested objects") << false;
+    }
+    void keepsDataNestedAsDeepAsAllowedAndServesItBack()
+    {
+        QFETCH(bool, rawData);
+        // The body, the batch, the entry and its data take four of the levels.
+        const QByteArray deep = test::nestedLists(124);
+        const auto answer = sync_->uploadBody(sync_->tokenFor(kUid),
+            R"({"batch":[{"op":"PUT","table":"tags","id":"t1","data":{"label":)" + deep + "}}]}");
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
+
+        const auto download = sync_->download(kUid, { { "raw_data", rawData } });
+        QVERIFY(download.isComplete);
+        QCOMPARE(test::jsonText(download.replica.rows().at("tags/t1")),
+            QString::fromLatin1(R"({"label":)" + deep + "}"));
+    }
+
+    void quotesOnlyAnExcerptOfARefusedEntrysValues()
+    {
+        const std::string longId(5000, 'k');
+        const Json nestedOp = Json::parse(test::nestedLists(100).toStdString());
+        const auto answer = sync_->upload(kUid,
+            Json::array({ putEntry("secrets", longId, { { "a", 1 } }),
+                Json { { "op", nestedOp }, { "table", "tags" }, { "id", "t1" } } }));
+
+        QCOMPARE(answer.status, 200);
+        const Json errors = answer.json()["errors"];
+        QCOMPARE(errors.size(), 2u);
+        QCOMPARE(errors[0]["table"].get<std::string>(), "secrets");
+        QVERIFY(errors[0]["id"].get<std::string>().starts_with("\"kkkk"));
+        QVERIFY(errors[0]["id"].get<std::string>().size() < 210);
+        QVERIFY(errors[1]["op"].get<std::string>().starts_with("[[[["));
+        QVERIFY(errors[1]["op"].get<std::string>().size() < 210);
+    }
+
     void keepsEachAccountsRowsApart()
     {
         sync_->upload(kUid, Json::array({ putEntry("tags", "t1", { { "label", "mine" } }) }));
