@@ -2,6 +2,7 @@
 
 #include "platform/sync/sqlite_connection.h"
 #include "platform/sync/sync_schema_sql.h"
+#include "utils/logger.h"
 
 #include <algorithm>
 
@@ -21,6 +22,114 @@ void markRow(SqliteConnection &db, const std::string &type, const std::string &i
 {
     db.query("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, id});
 }
+
+// Stored rows read in slices, so that a large table is never held in memory at once.
+constexpr qint64 kRowsPerSlice = 256;
+
+// Collects the rows one pass sets aside for the first time, for one log line per pass.
+class SetAsideReport {
+public:
+    void add(const std::string &type, const Json &id, const std::string &reason)
+    {
+        if (count_++ == 0) {
+            first_ = "row " + jsonExcerpt(id, 80) + " of " + jsonExcerpt(Json(type), 80) + ": "
+                + reason;
+        }
+    }
+    void log(const char *what) const
+    {
+        if (count_ == 0)
+            return;
+        logger().w(std::string("Set aside ") + what + ": " + std::to_string(count_)
+            + "; the first is " + first_);
+    }
+
+private:
+    qint64 count_ = 0;
+    std::string first_;
+};
+
+// Takes the row out of wherever it is stored: its table, or ps_untyped when its type has none.
+void removeStored(
+    SqliteConnection &db, const std::string *storage, const std::string &type, const Json &id)
+{
+    if (storage)
+        db.query("DELETE FROM \"" + *storage + "\" WHERE id = ?", { id });
+    else
+        db.query("DELETE FROM ps_untyped WHERE type = ? AND id = ?", { type, id });
+}
+
+void clearSetAside(SqliteConnection &db, const std::string &type, const Json &id)
+{
+    db.query("DELETE FROM ps_set_aside_rows WHERE row_type = ? AND row_id = ?", { type, id });
+}
+
+// Keeps the row in the set-aside table; false when this very data was set aside before.
+bool setAside(SqliteConnection &db,
+    const std::string &type,
+    const Json &id,
+    const Json &data,
+    const std::string &reason,
+    const std::string &now)
+{
+    const SqlRows known = db.query(
+        "SELECT data FROM ps_set_aside_rows WHERE row_type = ? AND row_id = ?", { type, id });
+    if (!known.empty() && known[0].at("data") == data)
+        return false;
+    db.query("REPLACE INTO ps_set_aside_rows(row_type, row_id, data, reason, set_aside_at) "
+             "VALUES (?, ?, ?, ?, ?)",
+        { type, id, data, reason, now });
+    return true;
+}
+
+// Stores the row in its table (ps_untyped when `storage` is null), or sets it aside when it
+// breaks the rule or SQLite refuses it (an index over the view's columns reads every stored
+// row).
+void storeRow(SqliteConnection &db,
+    const std::string *storage,
+    const std::string &type,
+    const Json &id,
+    const std::string &data,
+    const std::string &now,
+    SetAsideReport &report)
+{
+    std::optional<std::string> fault = BucketStorage::storageFault(data);
+    if (!fault) {
+        try {
+            if (storage) {
+                db.query("REPLACE INTO \"" + *storage + "\"(id, data) VALUES (?, ?)", { id, data });
+            } else {
+                db.query(
+                    "REPLACE INTO ps_untyped(type, id, data) VALUES (?, ?, ?)", { type, id, data });
+            }
+        } catch (const SqlError &error) {
+            // SQLite undoes a failed statement on its own and the transaction goes on; when the
+            // transaction itself is gone, the whole publish has failed.
+            if (!db.inTransaction())
+                throw;
+            fault = std::string("SQLite refused it: ") + error.what();
+        }
+    }
+    if (!fault) {
+        clearSetAside(db, type, id);
+        return;
+    }
+    // The table never holds a version older than the one set aside.
+    removeStored(db, storage, type, id);
+    if (setAside(db, type, id, Json(data), *fault, now))
+        report.add(type, id, *fault);
+}
+
+bool tableExists(SqliteConnection &db, const std::string &name)
+{
+    return !db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", { name })
+                .empty();
+}
+
+// The ps_kv key that records that a file's stored rows were checked by the current rule;
+// raising its value checks every file again.
+constexpr const char *kRowsCheckedKey = "stored_rows_checked";
+constexpr const char *kRowsCheckedVersion = "1";
 
 } // namespace
 
@@ -175,12 +284,13 @@ bool BucketStorage::canPublish(SqliteConnection &db)
         .empty();
 }
 
-void BucketStorage::publish(SqliteConnection &db, const std::string &syncedAt) const
+qint64 BucketStorage::publish(SqliteConnection &db, const std::string &syncedAt) const
 {
     const SqlRows touched = db.query(
         "SELECT o.row_type AS type, o.row_id AS id FROM ps_oplog o JOIN ps_buckets b "
         "ON b.id = o.bucket WHERE o.op_id > b.last_applied_op "
         "UNION SELECT row_type, row_id FROM ps_updated_rows");
+    SetAsideReport report;
     for (const auto &row : touched) {
         const std::string type = row.at("type").is_string() ? row.at("type").get<std::string>() : "";
         const Json &id = row.at("id");
@@ -190,18 +300,18 @@ void BucketStorage::publish(SqliteConnection &db, const std::string &syncedAt) c
                                         {type, id});
         const bool present = !latest.empty() && latest[0].at("data").is_string();
         const auto table = storage_.find(type);
-        if (table != storage_.end()) {
-            if (present) {
-                db.query("REPLACE INTO \"" + table->second + "\"(id, data) VALUES (?, ?)",
-                         {id, latest[0].at("data")});
-            } else {
-                db.query("DELETE FROM \"" + table->second + "\" WHERE id = ?", {id});
-            }
-        } else if (present) {
-            db.query("REPLACE INTO ps_untyped(type, id, data) VALUES (?, ?, ?)",
-                     {type, id, latest[0].at("data")});
+        const std::string *storage = table != storage_.end() ? &table->second : nullptr;
+        if (present) {
+            storeRow(db,
+                storage,
+                type,
+                id,
+                latest[0].at("data").get_ref<const std::string &>(),
+                syncedAt,
+                report);
         } else {
-            db.query("DELETE FROM ps_untyped WHERE type = ? AND id = ?", {type, id});
+            removeStored(db, storage, type, id);
+            clearSetAside(db, type, id);
         }
     }
     db.query("UPDATE ps_buckets SET last_applied_op = last_op WHERE name != '$local'");
@@ -209,17 +319,90 @@ void BucketStorage::publish(SqliteConnection &db, const std::string &syncedAt) c
     db.query("DELETE FROM ps_sync_state WHERE priority < ?", {sync_sql::kFullSyncPriority});
     db.query("REPLACE INTO ps_sync_state(priority, last_synced_at) VALUES (?, ?)",
              {sync_sql::kFullSyncPriority, syncedAt});
+    report.log("downloaded rows that cannot be stored");
+    return setAsideCount(db);
+}
+
+void BucketStorage::setAsideUnreadableRows(SqliteConnection &db, const std::string &now) const
+{
+    const SqlRows checked = db.query("SELECT value FROM ps_kv WHERE key = ?", { kRowsCheckedKey });
+    if (!checked.empty() && checked[0].at("value") == Json(kRowsCheckedVersion))
+        return;
+    SetAsideReport report;
+    for (const auto &[type, storage] : storage_) {
+        if (!tableExists(db, storage))
+            continue;
+        qint64 after = -1;
+        while (true) {
+            const SqlRows rows = db.query("SELECT rowid AS r, id, data FROM \"" + storage
+                    + "\" WHERE rowid > ? ORDER BY rowid LIMIT ?",
+                { after, kRowsPerSlice });
+            for (const auto &row : rows) {
+                const Json &data = row.at("data");
+                std::optional<std::string> fault;
+                if (data.is_string())
+                    fault = storageFault(data.get_ref<const std::string &>());
+                else if (!data.is_null())
+                    fault = "the data is not a text";
+                if (!fault)
+                    continue;
+                db.query("DELETE FROM \"" + storage + "\" WHERE rowid = ?", { row.at("r") });
+                if (setAside(db, type, row.at("id"), data, *fault, now))
+                    report.add(type, row.at("id"), *fault);
+            }
+            if (rows.size() < static_cast<size_t>(kRowsPerSlice))
+                break;
+            after = rows.back().at("r").get<qint64>();
+        }
+    }
+    db.query(
+        "REPLACE INTO ps_kv(key, value) VALUES (?, ?)", { kRowsCheckedKey, kRowsCheckedVersion });
+    report.log("stored rows that cannot be read");
+}
+
+void BucketStorage::adoptUntypedRows(SqliteConnection &db, const std::string &now) const
+{
+    SetAsideReport report;
+    for (const auto &[type, storage] : storage_) {
+        while (true) {
+            const SqlRows rows
+                = db.query("SELECT id, data FROM ps_untyped WHERE type = ? ORDER BY id LIMIT ?",
+                    { type, kRowsPerSlice });
+            for (const auto &row : rows) {
+                db.query(
+                    "DELETE FROM ps_untyped WHERE type = ? AND id = ?", { type, row.at("id") });
+                const Json &data = row.at("data");
+                if (data.is_string())
+                    storeRow(db,
+                        &storage,
+                        type,
+                        row.at("id"),
+                        data.get_ref<const std::string &>(),
+                        now,
+                        report);
+            }
+            if (rows.size() < static_cast<size_t>(kRowsPerSlice))
+                break;
+        }
+    }
+    report.log("rows of a table the schema has gained that cannot be stored");
+}
+
+qint64 BucketStorage::setAsideCount(SqliteConnection &db)
+{
+    return db.query("SELECT count(*) AS n FROM ps_set_aside_rows").at(0).at("n").get<qint64>();
 }
 
 void BucketStorage::clearAll(SqliteConnection &db) const
 {
-    for (const auto &sql : {"DELETE FROM ps_oplog",
-                            "DELETE FROM ps_buckets",
-                            "DELETE FROM ps_crud",
-                            "DELETE FROM ps_untyped",
-                            "DELETE FROM ps_updated_rows",
-                            "DELETE FROM ps_sync_state",
-                            "DELETE FROM ps_kv WHERE key != 'client_id'"})
+    for (const auto &sql : { "DELETE FROM ps_oplog",
+             "DELETE FROM ps_buckets",
+             "DELETE FROM ps_crud",
+             "DELETE FROM ps_untyped",
+             "DELETE FROM ps_set_aside_rows",
+             "DELETE FROM ps_updated_rows",
+             "DELETE FROM ps_sync_state",
+             "DELETE FROM ps_kv WHERE key != 'client_id'" })
         db.query(sql);
     for (const auto &table : allStorage_) {
         db.query("DELETE FROM \"" + table + "\"");
@@ -227,6 +410,19 @@ void BucketStorage::clearAll(SqliteConnection &db) const
         db.noteChanged(table);
     }
     db.noteChanged("ps_crud");
+}
+
+std::optional<std::string> BucketStorage::storageFault(std::string_view data)
+{
+    if (!jsonNestingWithin(data))
+        return "the data nests deeper than " + std::to_string(kJsonNestingLimit) + " levels";
+    // Checked without building the value: every published row passes through here.
+    if (!Json::accept(data))
+        return std::string("the data is not JSON");
+    const auto first = data.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || data[first] != '{')
+        return std::string("the data is not a JSON object");
+    return std::nullopt;
 }
 
 } // namespace mosalo

@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mosalo {
@@ -42,8 +44,23 @@ public:
     // The upload queue is empty and the service has acknowledged every uploaded write.
     static bool canPublish(SqliteConnection &db);
     // Applies every row touched since the last publish to the storage tables and records the
-    // sync time (ISO-8601 UTC text).
-    void publish(SqliteConnection &db, const std::string &syncedAt) const;
+    // sync time (ISO-8601 UTC text). A row that cannot be stored (storageFault(), or SQLite
+    // refuses it) is set aside in sync_sql::kSetAsideTable instead, so that it neither fails
+    // the publish nor makes its view unreadable; a later version of the row, or its removal,
+    // takes it out again. Gives the number of rows set aside now.
+    qint64 publish(SqliteConnection &db, const std::string &syncedAt) const;
+    // Run on open inside the schema's transaction, before the views and indexes are made: sets
+    // aside the stored rows that do not meet the rule of publish() (a file written before the
+    // rule held them), once per file.
+    void setAsideUnreadableRows(SqliteConnection &db, const std::string &now) const;
+    // Run on open after the views are made: moves the rows that ps_untyped keeps for a table
+    // the schema has gained into that table, by the rule of publish().
+    void adoptUntypedRows(SqliteConnection &db, const std::string &now) const;
+    static qint64 setAsideCount(SqliteConnection &db);
+    // Why a row's data cannot be stored, or nothing when it can: it must be a JSON object that
+    // nests at most kJsonNestingLimit deep, which every reader of the program (and SQLite's
+    // JSON functions, which stop at 2,000) can read.
+    static std::optional<std::string> storageFault(std::string_view data);
     // Empties the synchronised and local tables and the client's bookkeeping, keeping the
     // client id.
     void clearAll(SqliteConnection &db) const;

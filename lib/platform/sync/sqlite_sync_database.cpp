@@ -7,6 +7,7 @@
 #include "platform/sync/sync_schema_sql.h"
 #include "platform/sync/sync_stream_client.h"
 #include "platform/sync/sync_upload_loop.h"
+#include "utils/clock.h"
 #include "utils/logger.h"
 
 #include <QCoro/QCoroFuture>
@@ -56,14 +57,19 @@ private:
 struct LoadedState {
     QString clientId;
     std::optional<QDateTime> lastSyncedAt;
+    qint64 setAsideRows = 0;
 };
 
-LoadedState prepareFile(SqliteConnection &db, const SyncSchema &schema)
+LoadedState prepareFile(SqliteConnection &db, const SyncSchema &schema, const std::string &now)
 {
+    const BucketStorage storage(schema);
     db.exec(sync_sql::bookkeepingTables());
     db.exec("BEGIN IMMEDIATE");
     try {
+        // Before the indexes are made: an index over the view's columns reads every row.
+        storage.setAsideUnreadableRows(db, now);
         db.exec(sync_sql::schemaObjects(schema));
+        storage.adoptUntypedRows(db, now);
         db.query("INSERT OR IGNORE INTO ps_kv(key, value) VALUES ('client_id', ?)",
                  {QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()});
         db.exec("COMMIT");
@@ -82,6 +88,7 @@ LoadedState prepareFile(SqliteConnection &db, const SyncSchema &schema)
             QString::fromStdString(synced[0].at("last_synced_at").get<std::string>()),
             Qt::ISODateWithMs);
     }
+    state.setAsideRows = BucketStorage::setAsideCount(db);
     return state;
 }
 
@@ -91,7 +98,14 @@ CrudEntry crudEntryFrom(const SqlRow &row)
     entry.clientId = row.at("id").get<qint64>();
     if (row.at("tx_id").is_number_integer())
         entry.transactionId = row.at("tx_id").get<qint64>();
-    const Json data = Json::parse(row.at("data").get<std::string>());
+    const Json data = row.at("data").is_string()
+        ? parseJsonOrDiscarded(row.at("data").get_ref<const std::string &>())
+        : Json(Json::value_t::discarded);
+    if (!data.is_object()) {
+        // The triggers write every entry; one that does not read stays queued, visibly.
+        throw SqlError(
+            "The upload queue entry " + std::to_string(entry.clientId) + " is not a JSON object");
+    }
     const std::string op = data.value("op", "");
     entry.op = op == "PATCH" ? CrudOp::patch : op == "DELETE" ? CrudOp::remove : CrudOp::put;
     entry.table = QString::fromStdString(data.value("type", ""));
@@ -399,8 +413,9 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
         });
     }
     const SyncSchema schema = schema_;
-    SqlWorkerCall<LoadedState> call(*writer_, this, [schema, openError](SqliteConnection &db) {
-        return prepareFile(db, schema);
+    const std::string now = appClock().now().toUTC().toString(Qt::ISODateWithMs).toStdString();
+    SqlWorkerCall<LoadedState> call(*writer_, this, [schema, openError, now](SqliteConnection &db) {
+        return prepareFile(db, schema, now);
     });
     LoadedState loaded;
     try {
@@ -423,6 +438,7 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
     changeStatus([&](SyncStatus &status) {
         status.lastSyncedAt = loaded.lastSyncedAt;
         status.hasSynced = loaded.lastSyncedAt.has_value();
+        status.setAsideRows = loaded.setAsideRows;
     });
 }
 
@@ -619,6 +635,7 @@ QCoro::Task<> SqliteSyncDatabase::disconnectAndClear()
         status.lastSyncedAt.reset();
         status.downloadError.reset();
         status.uploadError.reset();
+        status.setAsideRows = 0;
     });
 }
 

@@ -7,6 +7,31 @@ namespace mosalo::sync_protocol {
 
 namespace {
 
+// Whether the arrays and objects of `value` nest at most `limit` deep. The recursion stops
+// at the limit, however deep the value is.
+bool nestingWithin(const Json &value, std::size_t limit)
+{
+    if (!value.is_structured())
+        return true;
+    if (limit == 0)
+        return false;
+    for (const auto &item : value) {
+        if (!nestingWithin(item, limit - 1))
+            return false;
+    }
+    return true;
+}
+
+// The compact text of a value that is stored as text (a row, a subkey). Printing recurses, so
+// a value nested deeper than outside JSON may nest is refused before it is printed.
+std::string storedText(const Json &value, const std::string &what)
+{
+    if (!nestingWithin(value, kJsonNestingLimit))
+        throw std::invalid_argument(
+            what + " nests deeper than " + std::to_string(kJsonNestingLimit) + " levels");
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 const Json &field(const Json &object, const char *name)
 {
     if (!object.is_object() || !object.contains(name))
@@ -18,8 +43,8 @@ std::string textField(const Json &object, const char *name)
 {
     const Json &value = field(object, name);
     if (!value.is_string())
-        throw std::invalid_argument(std::string("The sync line's ") + name + " is not a text: "
-                                    + value.dump());
+        throw std::invalid_argument(
+            std::string("The sync line's ") + name + " is not a text: " + jsonExcerpt(value));
     return value.get<std::string>();
 }
 
@@ -29,8 +54,8 @@ BucketChecksum bucketChecksumFrom(const Json &value)
     result.bucket = textField(value, "bucket");
     const auto checksum = checksumFrom(field(value, "checksum"));
     if (!checksum)
-        throw std::invalid_argument("The checksum of bucket " + result.bucket
-                                    + " is not a number: " + value.at("checksum").dump());
+        throw std::invalid_argument("The checksum of bucket " + jsonExcerpt(value.at("bucket"))
+            + " is not a number: " + jsonExcerpt(value.at("checksum")));
     result.checksum = *checksum;
     if (value.contains("priority") && value.at("priority").is_number_integer())
         result.priority = value.at("priority").get<int>();
@@ -75,8 +100,8 @@ qint64 opIdFrom(const Json &value, const char *name)
         } catch (const std::exception &) {
         }
     }
-    throw std::invalid_argument(std::string("The sync line's ") + name
-                                + " is not an op id: " + value.dump());
+    throw std::invalid_argument(
+        std::string("The sync line's ") + name + " is not an op id: " + jsonExcerpt(value));
 }
 
 Checkpoint checkpointFrom(const Json &line)
@@ -137,7 +162,8 @@ BucketData bucketDataFrom(const Json &line)
     result.bucket = textField(line, "bucket");
     const Json &entries = field(line, "data");
     if (!entries.is_array())
-        throw std::invalid_argument("The data of bucket " + result.bucket + " is not a list");
+        throw std::invalid_argument(
+            "The data of bucket " + jsonExcerpt(line.at("bucket")) + " is not a list");
     for (const auto &entry : entries) {
         OplogEntry op;
         op.opId = opIdFrom(field(entry, "op_id"), "op_id");
@@ -153,12 +179,16 @@ BucketData bucketDataFrom(const Json &line)
         }
         if (entry.contains("subkey") && !entry.at("subkey").is_null()) {
             const Json &subkey = entry.at("subkey");
-            op.subkey = subkey.is_string() ? subkey.get<std::string>() : subkey.dump();
+            op.subkey = subkey.is_string()
+                ? subkey.get<std::string>()
+                : storedText(subkey, "The subkey of op " + std::to_string(op.opId));
         }
         if (entry.contains("data") && !entry.at("data").is_null()) {
             const Json &data = entry.at("data");
             // With raw_data the row is a JSON text; a service that sends the object is read too.
-            op.data = data.is_string() ? data.get<std::string>() : data.dump();
+            op.data = data.is_string()
+                ? data.get<std::string>()
+                : storedText(data, "The data of op " + std::to_string(op.opId));
         }
         result.data.push_back(std::move(op));
     }

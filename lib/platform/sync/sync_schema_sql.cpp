@@ -282,6 +282,13 @@ CREATE TABLE IF NOT EXISTS ps_untyped(
   id TEXT NOT NULL,
   data TEXT,
   PRIMARY KEY(type, id));
+CREATE TABLE IF NOT EXISTS ps_set_aside_rows(
+  row_type TEXT NOT NULL,
+  row_id TEXT NOT NULL,
+  data TEXT,
+  reason TEXT NOT NULL,
+  set_aside_at TEXT NOT NULL,
+  PRIMARY KEY(row_type, row_id));
 CREATE TABLE IF NOT EXISTS ps_crud(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   data TEXT,

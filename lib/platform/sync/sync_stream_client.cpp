@@ -25,10 +25,17 @@ std::string syncTimeText()
     return appClock().now().toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
-std::string shortened(const QByteArray &line)
+// A short prefix of a text from the service, for logs and error texts: the value when the text
+// is JSON, the text itself otherwise.
+std::string excerpt(const QByteArray &text)
 {
-    return line.left(200).toStdString();
+    const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
+    const Json parsed = parseJsonOrDiscarded(view);
+    return parsed.is_discarded() ? jsonExcerpt(Json(std::string(view.substr(0, 400))))
+                                 : jsonExcerpt(parsed);
 }
+
+const Json kNoValue;
 
 } // namespace
 
@@ -163,20 +170,19 @@ void SyncStreamClient::streamFinished()
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto retryDelay = database_->options().retryDelay;
     if (status == 401) {
-        const QByteArray body = reply_->readAll();
-        logger().w("The sync service refused the token; fetching new credentials: " + shortened(body));
-        endStream(QStringLiteral("sync/stream responded 401: ") + QString::fromUtf8(body.left(500)),
-                  retryDelay,
-                  true);
+        const std::string body = excerpt(reply_->readAll());
+        logger().w("The sync service refused the token; fetching new credentials: " + body);
+        endStream(QStringLiteral("sync/stream responded 401: ") + QString::fromStdString(body),
+            retryDelay,
+            true);
         return;
     }
     if (status != 200 || reply_->error() != QNetworkReply::NoError) {
-        const QByteArray body = reply_->readAll();
         const QString error = status != 0 && status != 200
-                                  ? QStringLiteral("sync/stream responded %1: %2")
-                                        .arg(status)
-                                        .arg(QString::fromUtf8(body.left(500)))
-                                  : reply_->errorString();
+            ? QStringLiteral("sync/stream responded %1: %2")
+                  .arg(status)
+                  .arg(QString::fromStdString(excerpt(reply_->readAll())))
+            : reply_->errorString();
         logger().w("The sync stream failed: " + error);
         endStream(error, retryDelay, false);
         return;
@@ -215,9 +221,17 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
 {
     QPointer<SyncStreamClient> self(this);
     auto *database = database_;
-    const Json json = Json::parse(line.toStdString(), nullptr, false);
+    const Json json = parseJsonOrDiscarded(
+        std::string_view(line.constData(), static_cast<size_t>(line.size())));
     if (json.is_discarded() || !json.is_object()) {
-        logger().w("Skipping a sync line that is not a JSON object: " + shortened(line));
+        // Skipping it would leave its ops out, so the checksums would fail and the bucket would
+        // be downloaded again at once, over and over. The error shows, and the next stream
+        // starts after the usual back-off.
+        logger().w("The sync stream sent a line that is not a JSON object; reconnecting: "
+            + excerpt(line));
+        endStream(QStringLiteral("The sync stream sent a line that is not a JSON object"),
+            database->options().retryDelay,
+            false);
         co_return;
     }
     if (!sawFirstLine_) {
@@ -267,7 +281,7 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
             const Json &complete = json.at("checkpoint_complete");
             const qint64 lastOpId = sync_protocol::opIdFrom(
                 complete.is_object() && complete.contains("last_op_id") ? complete.at("last_op_id")
-                                                                         : Json(),
+                                                                        : kNoValue,
                 "last_op_id");
             if (!target_ || target_->lastOpId != lastOpId) {
                 logger().w("Ignoring a checkpoint_complete that names another checkpoint: "
@@ -290,11 +304,18 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
         } else if (json.contains("partial_checkpoint_complete")) {
             logger().d("Ignoring a partial_checkpoint_complete line");
         } else {
-            logger().i("Ignoring an unknown sync line: " + shortened(line));
+            logger().i("Ignoring an unknown sync line: " + jsonExcerpt(json));
         }
     } catch (const std::invalid_argument &error) {
-        logger().w(std::string("Skipping a malformed sync line: ") + error.what() + ": "
-                   + shortened(line));
+        // Handled like a line that is not JSON: its ops cannot be left out.
+        if (self && generation == generation_) {
+            logger().w(std::string("The sync stream sent a malformed line; reconnecting: ")
+                + error.what() + ": " + jsonExcerpt(json));
+            endStream(QStringLiteral("The sync stream sent a malformed line: ")
+                    + QString::fromUtf8(error.what()),
+                database->options().retryDelay,
+                false);
+        }
     } catch (const std::exception &error) {
         if (self && generation == generation_) {
             logger().w(std::string("Storing the downloaded data failed: ") + error.what());
@@ -350,23 +371,32 @@ QCoro::Task<> SyncStreamClient::tryPublish(quint64 generation)
     while (pendingPublish_) {
         const Checkpoint attempted = *pendingPublish_;
         const std::string syncedAt = syncTimeText();
-        bool published = false;
+        // The number of rows set aside, once published.
+        std::optional<qint64> published;
+        std::optional<QString> failure;
         try {
             // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
-            auto pending = database->write<bool>([&storage, syncedAt](SqliteConnection &db) {
-                // Downloads wait for an empty upload queue, so a local edit is never overwritten.
-                if (!BucketStorage::canPublish(db))
-                    return false;
-                storage.publish(db, syncedAt);
-                return true;
-            });
+            auto pending = database->write<std::optional<qint64>>(
+                [&storage, syncedAt](SqliteConnection &db) -> std::optional<qint64> {
+                    // Downloads wait for an empty upload queue, so a local edit is never
+                    // overwritten.
+                    if (!BucketStorage::canPublish(db))
+                        return std::nullopt;
+                    return storage.publish(db, syncedAt);
+                });
             published = co_await pending;
         } catch (const std::exception &error) {
-            if (self)
-                logger().w(std::string("Publishing the downloaded data failed: ") + error.what());
+            failure = QStringLiteral("Publishing the downloaded data failed: ")
+                + QString::fromUtf8(error.what());
         }
         if (!self)
             co_return;
+        if (failure) {
+            // Kept for the next checkpoint or the next empty upload queue.
+            logger().w(*failure);
+            database->changeStatus([&](SyncStatus &status) { status.downloadError = failure; });
+            break;
+        }
         if (!published) {
             logger().d("Keeping the checkpoint until the uploads are acknowledged");
             break;
@@ -380,6 +410,7 @@ QCoro::Task<> SyncStreamClient::tryPublish(quint64 generation)
             status.lastSyncedAt = syncedTime;
             status.hasSynced = true;
             status.downloadError.reset();
+            status.setAsideRows = *published;
         });
     }
     publishing_ = false;

@@ -101,6 +101,10 @@ struct SyncStatus {
     std::optional<bool> hasSynced; // absent while the file is still being read
     std::optional<QString> downloadError;
     std::optional<QString> uploadError;
+    // Downloaded rows that could not be stored and are kept aside (with their type, id, data
+    // and reason) in the local-only table ps_set_aside_rows instead of their table, until a
+    // later version of the row replaces or removes them. The rest of the data syncs as usual.
+    qint64 setAsideRows = 0;
     bool operator==(const SyncStatus &) const = default;
 };
 

@@ -19,6 +19,7 @@ QByteArray response(int status, const QByteArray &body)
 
 FakeSyncServer::FakeSyncServer() : server_(new QTcpServer(this))
 {
+    clock_.start();
     server_->listen(QHostAddress::LocalHost, 0);
     connect(server_, &QTcpServer::newConnection, this, &FakeSyncServer::accept);
 }
@@ -51,6 +52,7 @@ void FakeSyncServer::readRequest(QTcpSocket *socket)
     if (headerEnd < 0)
         return;
     Request request;
+    request.receivedAtMs = clock_.elapsed();
     qsizetype contentLength = 0;
     const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -74,7 +76,7 @@ void FakeSyncServer::readRequest(QTcpSocket *socket)
     const QByteArray body = buffer.mid(headerEnd + 4, contentLength);
     socket->setProperty("buffer", QByteArray());
     socket->disconnect(this);
-    request.body = Json::parse(body.toStdString(), nullptr, false);
+    request.body = parseJsonOrDiscarded(body.toStdString());
 
     if (request.path.startsWith("/sync/stream")) {
         streamRequests.push_back(request);
@@ -94,7 +96,9 @@ void FakeSyncServer::readRequest(QTcpSocket *socket)
     }
     if (request.path.startsWith("/write-checkpoint2.json")) {
         checkpointRequests.push_back(request);
-        socket->write(response(200, R"({"data":{"write_checkpoint":")" + writeCheckpoint + "\"}}"));
+        socket->write(response(200,
+            writeCheckpointAnswer.value_or(
+                R"({"data":{"write_checkpoint":")" + writeCheckpoint + "\"}}")));
         socket->disconnectFromHost();
         return;
     }

@@ -3,6 +3,7 @@
 #include "utils/json.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -28,6 +29,7 @@ public:
         QByteArray accept;
         QByteArray contentType;
         Json body;
+        qint64 receivedAtMs = 0; // on the server's own monotonic clock
     };
 
     FakeSyncServer();
@@ -45,6 +47,8 @@ public:
     // Statuses to answer the next stream requests with instead of opening a stream.
     std::deque<int> refuseStreams;
     QByteArray writeCheckpoint = "1";
+    // When set, the whole body of the write checkpoint answers instead.
+    std::optional<QByteArray> writeCheckpointAnswer;
 
 signals:
     void streamOpened();
@@ -55,6 +59,7 @@ private:
 
     QTcpServer *server_ = nullptr;
     QPointer<QTcpSocket> stream_;
+    QElapsedTimer clock_;
 };
 
 } // namespace mosalo::test

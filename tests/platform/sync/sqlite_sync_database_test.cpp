@@ -1,10 +1,12 @@
 #include "platform/sync/sqlite_sync_database.h"
+#include "platform/sync/sync_schema_sql.h"
 #include "support/await_task.h"
-#include "sync/sync_schema.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
+#include "sync/sync_schema.h"
 #include "test_schema.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -117,6 +119,20 @@ private Q_SLOTS:
         const SqlRow changed = awaitTask(db_->get(QStringLiteral("SELECT name, price FROM projects")));
         COMPARE_JSON(changed.at("name"), Json("42"));
         COMPARE_JSON(changed.at("price"), Json(2.25));
+    }
+
+    void rowsKeepEveryColumnNameAndTheLastOfRepeatedOnes()
+    {
+        // Enough short names to make the list of names grow several times while it is built.
+        const SqlRow distinct = awaitTask(db_->get(QStringLiteral(
+            "SELECT 1 AS a, 2 AS b, 3 AS c, 4 AS d, 5 AS e, 6 AS f, 7 AS g, 8 AS h, 9 AS i")));
+        QCOMPARE(distinct.dump(),
+            std::string(R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9})"));
+
+        const SqlRow repeated = awaitTask(db_->get(QStringLiteral(
+            "SELECT 1 AS a, 2 AS b, 3 AS c, 4 AS d, 5 AS e, 6 AS f, 7 AS g, 8 AS h, 9 AS a")));
+        QCOMPARE(
+            repeated.dump(), std::string(R"({"a":9,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8})"));
     }
 
     void getWithoutRowFailsAndGetOptionalGivesNothing()
@@ -530,6 +546,30 @@ private Q_SLOTS:
         COMPARE_JSON(local.at("target_op"), Json(17));
     }
 
+    // The triggers write every queue entry; one written some other way must still fail alone.
+    void queueEntryThatDoesNotReadFailsTheBatch_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::newRow("not JSON") << QByteArray("oops");
+        QTest::newRow("a list") << QByteArray("[1]");
+        QTest::newRow("nested 100,000 deep") << R"({"op":"PUT","type":"tags","id":"t","data":)"
+                + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    }
+
+    void queueEntryThatDoesNotReadFailsTheBatch()
+    {
+        QFETCH(QByteArray, entry);
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO ps_crud(tx_id, data) VALUES (1, ?)"),
+            { entry.toStdString() }));
+        try {
+            awaitTask(db_->getCrudBatch());
+            QFAIL("The batch was handed out");
+        } catch (const SqlError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                QStringLiteral("The upload queue entry 1 is not a JSON object"));
+        }
+    }
+
     void completeWithEntriesLeftKeepsTheTargetAtMax()
     {
         for (int i = 0; i < 3; ++i)
@@ -555,6 +595,73 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(1));
         const SqlRow mode = awaitTask(db_->get(QStringLiteral("PRAGMA journal_mode")));
         COMPARE_JSON(mode.at("journal_mode"), Json("wal"));
+    }
+
+    void setsAsideStoredRowsThatAViewCannotReadOnOpen()
+    {
+        // A file as an earlier version left it: rows it stored that no view can read (or that
+        // nest deeper than the program reads), and rows of a table the schema did not have yet.
+        awaitTask(db_->close());
+        db_.reset();
+        QFile::remove(path());
+        const std::string deep = std::string(2100, '[') + std::string(2100, ']');
+        {
+            SqliteConnection old(path(), true);
+            old.exec(sync_sql::bookkeepingTables());
+            old.exec("CREATE TABLE ps_data__projects(id TEXT PRIMARY KEY NOT NULL, data TEXT);"
+                     "CREATE TABLE ps_data__tags(id TEXT PRIMARY KEY NOT NULL, data TEXT);");
+            old.query("INSERT INTO ps_data__projects(id, data) VALUES ('p1', ?), ('p2', ?)",
+                { R"({"name":"a","count":1})", R"({"name":"b","notes":)" + deep + "}" });
+            old.query("INSERT INTO ps_data__tags(id, data) VALUES ('t1', ?), ('t2', ?), ('t3', ?)",
+                { R"({"label":"a"})",
+                    "not json",
+                    R"({"label":)" + std::string(200, '[') + std::string(200, ']') + "}" });
+            old.query("INSERT INTO ps_untyped(type, id, data) VALUES ('colors', 'c1', ?), "
+                      "('colors', 'c2', ?), ('other', 'o1', ?)",
+                { R"({"hex":"fff"})", "[1]", "{}" });
+        }
+        SyncSchema schema = indexedTestSchema();
+        schema.tables.push_back(SyncTable {
+            QStringLiteral("colors"), { { QStringLiteral("hex"), SyncColumnType::text } } });
+        test::LogCapture log;
+        db_ = open(schema);
+
+        // Every column, so that each stored row is read through the view.
+        const auto ids = [this](const QString &sql) {
+            std::vector<std::string> result;
+            for (const auto &row : awaitTask(db_->getAll(sql)))
+                result.push_back(row.at("id").get<std::string>());
+            return result;
+        };
+        QCOMPARE(ids(QStringLiteral("SELECT * FROM projects ORDER BY id")),
+            std::vector<std::string> { "p1" });
+        QCOMPARE(ids(QStringLiteral("SELECT * FROM tags ORDER BY id")),
+            std::vector<std::string> { "t1" });
+        QCOMPARE(ids(QStringLiteral("SELECT * FROM colors ORDER BY id")),
+            std::vector<std::string> { "c1" });
+        QCOMPARE(ids(QStringLiteral("SELECT * FROM projects WHERE count = 1")),
+            std::vector<std::string> { "p1" });
+        QCOMPARE(db_->currentStatus().setAsideRows, qint64(4));
+        const SqlRows aside
+            = awaitTask(db_->getAll(QStringLiteral("SELECT row_type || '/' || row_id AS name, "
+                                                   "reason FROM ps_set_aside_rows ORDER BY name")));
+        QCOMPARE(names(aside),
+            (std::vector<std::string> { "colors/c2", "projects/p2", "tags/t2", "tags/t3" }));
+        COMPARE_JSON(aside[0].at("reason"), Json("the data is not a JSON object"));
+        COMPARE_JSON(aside[2].at("reason"), Json("the data is not JSON"));
+        COMPARE_JSON(aside[3].at("reason"), Json("the data nests deeper than 128 levels"));
+        // Rows of tables the schema still lacks stay where they were.
+        QCOMPARE(names(awaitTask(db_->getAll(
+                     QStringLiteral("SELECT type || '/' || id AS name FROM ps_untyped")))),
+            std::vector<std::string> { "other/o1" });
+        const int reported
+            = log.count(test::LogCapture::Level::warning, QStringLiteral("Set aside"));
+        QCOMPARE(reported, 2); // the stored rows and the adopted ones
+
+        reopenWith(schema);
+        QCOMPARE(db_->currentStatus().setAsideRows, qint64(4));
+        QCOMPARE(
+            log.count(test::LogCapture::Level::warning, QStringLiteral("Set aside")), reported);
     }
 
     void rejectsUserIdsThatAreNotPlainNames_data()

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cstring>
+
 using namespace mosalo;
 using namespace mosalo::sync_protocol;
 
@@ -65,6 +67,82 @@ private Q_SLOTS:
         QCOMPARE(*data.data[1].data, std::string(R"({"label":"y"})"));
         QCOMPARE(*data.data[1].subkey, std::string("s"));
         QCOMPARE(data.data[2].op, std::string("CLEAR"));
+    }
+
+    // Outside JSON is parsed with a nesting limit, but the readers must hold on their own: a
+    // value nested 100,000 deep would overflow the stack of any recursive walk (printing,
+    // copying) of it.
+    void refusesDeepValuesWithAShortMessage_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("deepAt"); // where the deep value goes, as a JSON pointer
+        const QByteArray op
+            = R"({"op_id":"1","op":"PUT","object_type":"t","object_id":"x","checksum":1)";
+        const QByteArray checkpoint
+            = R"({"last_op_id":"1","buckets":[{"bucket":"b","checksum":1}]})";
+        QTest::newRow("checkpoint: bucket entry") << "checkpoint" << checkpoint << "/buckets/0";
+        QTest::newRow("checkpoint: bucket name")
+            << "checkpoint" << checkpoint << "/buckets/0/bucket";
+        QTest::newRow("checkpoint: bucket checksum")
+            << "checkpoint" << checkpoint << "/buckets/0/checksum";
+        QTest::newRow("checkpoint: last op id") << "checkpoint" << checkpoint << "/last_op_id";
+        QTest::newRow("checkpoint: write checkpoint")
+            << "checkpoint" << checkpoint << "/write_checkpoint";
+        QTest::newRow("diff: updated bucket checksum")
+            << "diff"
+            << QByteArray(R"({"last_op_id":"2","updated_buckets":[{"bucket":"b","checksum":1}]})")
+            << "/updated_buckets/0/checksum";
+        QTest::newRow("diff: last op id")
+            << "diff" << QByteArray(R"({"last_op_id":"2"})") << "/last_op_id";
+        const QByteArray data = R"({"bucket":"b","data":[)" + op + "}]}";
+        QTest::newRow("data: bucket name") << "data" << data << "/bucket";
+        QTest::newRow("data: op entry") << "data" << data << "/data/0";
+        QTest::newRow("data: op id") << "data" << data << "/data/0/op_id";
+        QTest::newRow("data: op kind") << "data" << data << "/data/0/op";
+        QTest::newRow("data: object id") << "data" << data << "/data/0/object_id";
+        QTest::newRow("data: checksum") << "data" << data << "/data/0/checksum";
+        QTest::newRow("data: row object") << "data" << data << "/data/0/data/a";
+        QTest::newRow("data: subkey") << "data" << data << "/data/0/subkey";
+    }
+
+    void refusesDeepValuesWithAShortMessage()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, deepAt);
+        // Built from the inside out and moved into place: parsing or copying it would recurse.
+        Json deep = Json::array();
+        for (int i = 1; i < 100000; ++i) {
+            Json outer = Json::array();
+            outer.push_back(std::move(deep));
+            deep = std::move(outer);
+        }
+        Json json = Json::parse(line.toStdString());
+        json[Json::json_pointer(deepAt.toStdString())] = std::move(deep);
+        try {
+            if (reader == QLatin1String("checkpoint")) {
+                (void)checkpointFrom(json);
+            } else if (reader == QLatin1String("diff")) {
+                std::vector<std::string> removed;
+                (void)applyDiff(Checkpoint {}, json, removed);
+            } else {
+                (void)bucketDataFrom(json);
+            }
+            QFAIL("The reader accepted the line");
+        } catch (const std::invalid_argument &error) {
+            QVERIFY2(std::strlen(error.what()) <= 300, error.what());
+        }
+    }
+
+    void readsRowObjectsUpToTheNestingLimit()
+    {
+        const std::string row
+            = std::string(kJsonNestingLimit - 1, '[') + std::string(kJsonNestingLimit - 1, ']');
+        const Json line = Json::parse(
+            R"({"bucket":"b","data":[{"op_id":"1","op":"PUT","object_type":"t","object_id":"x","checksum":1,"data":{"a":)"
+            + row + "}}]}");
+        QCOMPARE(*bucketDataFrom(line).data.at(0).data, R"({"a":)" + row + "}");
     }
 
     void refusesLinesWithoutRequiredFields()

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 using namespace mosalo;
@@ -89,6 +90,23 @@ Json putOp(qint64 opId, const std::string &type, const std::string &id, const Js
             {"checksum", checksum}};
 }
 
+// A PUT whose row is the given text, whatever it holds.
+Json rawPutOp(qint64 opId, const std::string &type, const std::string &id, const QByteArray &data)
+{
+    return { { "op_id", std::to_string(opId) },
+        { "op", "PUT" },
+        { "object_type", type },
+        { "object_id", id },
+        { "data", data.toStdString() },
+        { "checksum", 1 } };
+}
+
+// `depth` nested lists.
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 Json removeOp(qint64 opId, const std::string &type, const std::string &id, Json checksum)
 {
     return {{"op_id", std::to_string(opId)},
@@ -135,12 +153,41 @@ private:
         QTRY_VERIFY(server_->hasOpenStream());
     }
 
-    std::vector<std::string> tagIds()
+    std::vector<std::string> idsOf(const QString &table)
     {
         std::vector<std::string> ids;
-        for (const auto &row : awaitTask(db_->getAll(QStringLiteral("SELECT id FROM tags ORDER BY id"))))
+        // Every column, so that each stored row is read through the view.
+        for (const auto &row :
+            awaitTask(db_->getAll(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table))))
             ids.push_back(row.at("id").get<std::string>());
         return ids;
+    }
+
+    std::vector<std::string> tagIds() { return idsOf(QStringLiteral("tags")); }
+
+    // The rows set aside: "type/id" → row.
+    std::map<std::string, SqlRow> setAsideRows()
+    {
+        std::map<std::string, SqlRow> rows;
+        for (const auto &row :
+            awaitTask(db_->getAll(QStringLiteral("SELECT * FROM ps_set_aside_rows"))))
+            rows.emplace(
+                row.at("row_type").get<std::string>() + "/" + row.at("row_id").get<std::string>(),
+                row);
+        return rows;
+    }
+
+    // The kits table gets an index over a column, as the application's does: storing a row
+    // then reads it with SQLite's JSON functions.
+    void reopenWithIndexedKits()
+    {
+        SyncSchema schema = test::syncTestSchema();
+        schema.tables.front().indexes
+            = { { QStringLiteral("count"), { QStringLiteral("count") } } };
+        awaitTask(db_->close());
+        db_ = std::make_unique<SqliteSyncDatabase>(
+            dir_->filePath(QStringLiteral("powersync-u1.db")), std::move(schema), options_);
+        awaitTask(db_->initialize());
     }
 
 private Q_SLOTS:
@@ -311,6 +358,44 @@ private Q_SLOTS:
         QTRY_COMPARE(tagIds(), (std::vector<std::string>{"local", "s1"}));
     }
 
+    void unreadableWriteCheckpointAnswerIsLoggedAndLeftUnused_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("not JSON") << QByteArray("oops");
+        QTest::newRow("nested 100,000 deep")
+            << R"({"data":{"write_checkpoint":)" + nested(100000) + "}}";
+        QTest::newRow("op id that is a list")
+            << R"({"data":{"write_checkpoint":)" + nested(100) + "}}";
+    }
+
+    void unreadableWriteCheckpointAnswerIsLoggedAndLeftUnused()
+    {
+        QFETCH(QByteArray, answer);
+        test::LogCapture log;
+        const auto localTarget = [this] {
+            return awaitTask(
+                db_->get(QStringLiteral("SELECT target_op FROM ps_buckets WHERE name = '$local'")))
+                .at("target_op")
+                .get<qint64>();
+        };
+        server_->writeCheckpointAnswer = answer;
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('a', 'x')")));
+        connectStream();
+        QTRY_COMPARE(server_->checkpointRequests.size(), size_t(1));
+        QTRY_VERIFY(
+            log.count(test::LogCapture::Level::warning, QStringLiteral("write checkpoint")) == 1);
+        QCOMPARE(localTarget(), qint64(9223372036854775807LL));
+        for (const QString &text : log.allLines())
+            QVERIFY(text.size() <= 600);
+
+        // The next upload asks again, and a readable answer is taken.
+        server_->writeCheckpointAnswer.reset();
+        server_->writeCheckpoint = "7";
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('b', 'y')")));
+        QTRY_COMPARE(server_->checkpointRequests.size(), size_t(2));
+        QTRY_COMPARE(localTarget(), qint64(7));
+    }
+
     void uncompletedBatchIsRetriedAfterABackOff()
     {
         test::LogCapture log;
@@ -366,18 +451,173 @@ private Q_SLOTS:
         QCOMPARE(server_->streamRequests[1].authorization, QByteArray("Token token-2"));
     }
 
-    void skipsLinesThatAreNotJson()
+    void setsAsideRowsThatCannotBeStored_data()
+    {
+        QTest::addColumn<QByteArray>("badRow");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nested deeper than SQLite reads") << R"({"name":"x","count":1,"notes":)"
+                + nested(2100) + "}" << QStringLiteral("nests deeper than 128 levels");
+        QTest::newRow("nested deeper than the program reads") << R"({"name":"x","count":1,"notes":)"
+                + nested(200) + "}" << QStringLiteral("nests deeper than 128 levels");
+        QTest::newRow("not JSON") << QByteArray(R"({"name": "x", oops)")
+                                  << QStringLiteral("is not JSON");
+        QTest::newRow("JSON but not an object")
+            << QByteArray(R"(["x", 1])") << QStringLiteral("is not a JSON object");
+    }
+
+    void setsAsideRowsThatCannotBeStored()
+    {
+        QFETCH(QByteArray, badRow);
+        QFETCH(QString, reason);
+        test::LogCapture log;
+        reopenWithIndexedKits();
+        connectStream();
+        // A bad row in each table among good ones, and one of a type the schema does not know.
+        server_->send(checkpointLine(6, { { "b1", 6 } }));
+        server_->send(dataLine("b1",
+            { rawPutOp(1, "projects", "p1", R"({"name":"good","count":1})"),
+                rawPutOp(2, "projects", "p2", badRow),
+                rawPutOp(3, "tags", "t1", R"({"label":"good"})"),
+                rawPutOp(4, "tags", "t2", badRow),
+                rawPutOp(5, "colors", "c1", R"({"hex":"fff"})"),
+                rawPutOp(6, "colors", "c2", badRow) }));
+        server_->send(completeLine(6));
+        QTRY_COMPARE(db_->currentStatus().hasSynced, std::optional<bool>(true));
+        QCOMPARE(db_->currentStatus().setAsideRows, qint64(3));
+        QVERIFY(!db_->currentStatus().downloadError.has_value());
+        QCOMPARE(idsOf(QStringLiteral("projects")), std::vector<std::string> { "p1" });
+        QCOMPARE(tagIds(), std::vector<std::string> { "t1" });
+        QCOMPARE(
+            awaitTask(db_->getAll(QStringLiteral("SELECT id FROM ps_untyped"))).size(), size_t(1));
+        auto aside = setAsideRows();
+        QCOMPARE(aside.size(), size_t(3));
+        for (const char *key : { "projects/p2", "tags/t2", "colors/c2" }) {
+            QVERIFY2(aside.contains(key), key);
+            QVERIFY(aside[key].at("data") == Json(badRow.toStdString()));
+            const QString storedReason = QString::fromStdString(aside[key].value("reason", ""));
+            QVERIFY2(storedReason.contains(reason), qPrintable(storedReason));
+        }
+        QCOMPARE(log.count(test::LogCapture::Level::warning,
+                     QStringLiteral("Set aside downloaded rows that cannot be stored: 3;")),
+            1);
+
+        // A good version replaces a set-aside row, a removal clears one; the third stays, and is
+        // neither stored nor reported again.
+        server_->send(diffLine(8, { { "b1", 8 } }));
+        server_->send(dataLine("b1",
+            { rawPutOp(7, "projects", "p2", R"({"name":"fixed","count":2})"),
+                removeOp(8, "tags", "t2", 1) }));
+        server_->send(completeLine(8));
+        QTRY_COMPARE(db_->currentStatus().setAsideRows, qint64(1));
+        QCOMPARE(idsOf(QStringLiteral("projects")), (std::vector<std::string> { "p1", "p2" }));
+        QCOMPARE(tagIds(), std::vector<std::string> { "t1" });
+        aside = setAsideRows();
+        QCOMPARE(aside.size(), size_t(1));
+        QVERIFY(aside.contains("colors/c2"));
+        QCOMPARE(log.count(test::LogCapture::Level::warning, QStringLiteral("Set aside")), 1);
+
+        // A bad version of a stored row takes the stored one out with it.
+        server_->send(diffLine(9, { { "b1", 9 } }));
+        server_->send(dataLine("b1", { rawPutOp(9, "projects", "p1", badRow) }));
+        server_->send(completeLine(9));
+        QTRY_COMPARE(db_->currentStatus().setAsideRows, qint64(2));
+        QCOMPARE(idsOf(QStringLiteral("projects")), std::vector<std::string> { "p2" });
+        QVERIFY(awaitTask(db_->getAll(QStringLiteral("SELECT * FROM projects WHERE count = 1")))
+                    .empty());
+    }
+
+    void setsAsideRowsThatSqliteRefuses()
+    {
+        // Stands for any refusal of SQLite's that the JSON rule does not foresee.
+        awaitTask(db_->execute(QStringLiteral(
+            "CREATE TRIGGER refuse_t2 BEFORE INSERT ON ps_data__tags WHEN NEW.id = 't2' "
+            "BEGIN SELECT RAISE(ABORT, 'no room for t2'); END")));
+        connectStream();
+        server_->send(checkpointLine(3, { { "b1", 3 } }));
+        server_->send(dataLine("b1",
+            { rawPutOp(1, "tags", "t1", R"({"label":"a"})"),
+                rawPutOp(2, "tags", "t2", R"({"label":"b"})"),
+                rawPutOp(3, "tags", "t3", R"({"label":"c"})") }));
+        server_->send(completeLine(3));
+        QTRY_COMPARE(db_->currentStatus().hasSynced, std::optional<bool>(true));
+        QCOMPARE(tagIds(), (std::vector<std::string> { "t1", "t3" }));
+        QCOMPARE(db_->currentStatus().setAsideRows, qint64(1));
+        QVERIFY(
+            setAsideRows().at("tags/t2").at("reason") == Json("SQLite refused it: no room for t2"));
+    }
+
+    void failedPublishIsReportedAndRetried()
+    {
+        awaitTask(db_->execute(
+            QStringLiteral("CREATE TRIGGER refuse_sync_time BEFORE INSERT ON ps_sync_state "
+                           "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END")));
+        connectStream();
+        server_->send(checkpointLine(1, { { "b1", 1 } }));
+        server_->send(dataLine("b1", { rawPutOp(1, "tags", "t1", R"({"label":"a"})") }));
+        server_->send(completeLine(1));
+        QTRY_VERIFY(db_->currentStatus().downloadError.has_value());
+        QVERIFY(db_->currentStatus().downloadError->contains(QStringLiteral("the disk is full")));
+        QCOMPARE(db_->currentStatus().hasSynced, std::optional<bool>(false));
+        QVERIFY(tagIds().empty());
+
+        awaitTask(db_->execute(QStringLiteral("DROP TRIGGER refuse_sync_time")));
+        server_->send(diffLine(2, { { "b1", 2 } }));
+        server_->send(dataLine("b1", { rawPutOp(2, "tags", "t2", R"({"label":"b"})") }));
+        server_->send(completeLine(2));
+        QTRY_COMPARE(db_->currentStatus().hasSynced, std::optional<bool>(true));
+        QVERIFY(!db_->currentStatus().downloadError.has_value());
+        QCOMPARE(tagIds(), (std::vector<std::string> { "t1", "t2" }));
+    }
+
+    void unreadableLineReportsAnErrorAndReconnectsAfterTheBackOff_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("not JSON") << QByteArray("this is not json");
+        QTest::newRow("JSON but not an object") << QByteArray("[1, 2]");
+        QTest::newRow("nested 100,000 deep")
+            << R"({"checkpoint":{"last_op_id":"1","buckets":[)" + nested(100000) + "]}}";
+        QTest::newRow("checkpoint without its last op")
+            << QByteArray(R"({"checkpoint":{"buckets":[]}})");
+        QTest::newRow("op without its id")
+            << QByteArray(R"({"data":{"bucket":"b1","data":[{"op":"PUT"}]}})");
+    }
+
+    void unreadableLineReportsAnErrorAndReconnectsAfterTheBackOff()
+    {
+        QFETCH(QByteArray, line);
+        test::LogCapture log;
+        options_.retryDelay = 300ms;
+        awaitTask(db_->close());
+        db_ = open();
+        connectStream();
+        server_->sendRaw(line);
+        QTRY_COMPARE(server_->streamRequests.size(), size_t(2));
+        QVERIFY(db_->currentStatus().downloadError.has_value());
+        QVERIFY(db_->currentStatus().downloadError->size() <= 400);
+        QVERIFY(server_->streamRequests[1].receivedAtMs - server_->streamRequests[0].receivedAtMs
+            >= 300);
+        QCOMPARE(log.count(test::LogCapture::Level::warning, QStringLiteral("reconnecting")), 1);
+        for (const QString &text : log.allLines())
+            QVERIFY(text.size() <= 600);
+
+        QTRY_VERIFY(server_->hasOpenStream());
+        server_->send(checkpointLine(1, { { "b1", 1 } }));
+        server_->send(dataLine("b1", { putOp(1, "tags", "t1", { { "label", "a" } }, 1) }));
+        server_->send(completeLine(1));
+        QTRY_COMPARE(tagIds(), std::vector<std::string> { "t1" });
+        QVERIFY(!db_->currentStatus().downloadError.has_value());
+    }
+
+    void ignoresLinesItDoesNotKnow()
     {
         test::LogCapture log;
         connectStream();
-        server_->sendRaw("this is not json");
         server_->send({{"something_new", 1}});
         server_->send({{"partial_checkpoint_complete", {{"last_op_id", "1"}, {"priority", 1}}}});
         server_->send(checkpointLine(1, {{"b1", 1}}));
         server_->send(dataLine("b1", {putOp(1, "tags", "t1", {{"label", "a"}}, 1)}));
         server_->send(completeLine(1));
-        QTRY_COMPARE(tagIds(), std::vector<std::string>{"t1"});
-        QCOMPARE(log.count(test::LogCapture::Level::warning, QStringLiteral("not a JSON object")), 1);
+        QTRY_COMPARE(tagIds(), std::vector<std::string> { "t1" });
         QCOMPARE(log.count(test::LogCapture::Level::info, QStringLiteral("unknown sync line")), 1);
         QCOMPARE(server_->streamRequests.size(), size_t(1));
     }
