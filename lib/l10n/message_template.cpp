@@ -11,6 +11,8 @@ namespace mosalo {
 namespace {
 
 constexpr std::array kPluralForms = { "zero", "one", "two", "few", "many", "other" };
+// Deeper than any message needs; parsing, checking and formatting all recurse per level.
+constexpr int kMaxPlaceholderNesting = 16;
 
 MessagePart textPart(std::string text)
 {
@@ -56,6 +58,8 @@ private:
 
     MessagePart parsePlaceholder()
     {
+        if (++depth_ > kMaxPlaceholderNesting)
+            fail("placeholders nested deeper than " + std::to_string(kMaxPlaceholderNesting) + " levels");
         expect('{');
         skipSpaces();
         MessagePart part;
@@ -64,6 +68,7 @@ private:
         skipSpaces();
         if (peek() == '}') {
             ++pos_;
+            --depth_;
             return part;
         }
         expect(',');
@@ -93,6 +98,7 @@ private:
         if (part.forms.empty())
             fail(kind + " without forms");
         ++pos_;
+        --depth_;
         return part;
     }
 
@@ -145,6 +151,7 @@ private:
 
     const std::string &text_;
     std::size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 void checkParts(const std::vector<MessagePart> &parts,

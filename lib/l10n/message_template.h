@@ -49,7 +49,7 @@ public:
 
 // Parses "{1}", "{1, plural, one{…} other{…}}" and "{1, select, a{…} other{…}}" placeholders;
 // everything else, apostrophes included, is literal. Throws MessageTemplateError naming the
-// byte position of the fault.
+// byte position of the fault, also for placeholders nested more than 16 deep.
 [[nodiscard]] std::vector<MessagePart> parseMessageTemplate(const std::string &text);
 
 // Every problem of `text` as a message with `parameters`: a template that does not parse, an

@@ -88,6 +88,20 @@ private Q_SLOTS:
         QTest::newRow("double chooses")
             << "{1, plural, one{bag} other{bags}}" << int(Type::fraction) << "";
         QTest::newRow("unused parameter") << "or press ⌘V" << text << "";
+        const auto nestedSelects = [](int depth) {
+            QString nested;
+            for (int i = 0; i < depth; ++i)
+                nested += QStringLiteral("{1, select, a{");
+            nested += QStringLiteral("x");
+            for (int i = 0; i < depth; ++i)
+                nested += QStringLiteral("} other{y}}");
+            return nested;
+        };
+        QTest::newRow("choices nested 16 deep") << nestedSelects(16) << int(Type::value) << "";
+        QTest::newRow("choices nested 17 deep")
+            << nestedSelects(17) << int(Type::value) << "nested deeper than 16 levels";
+        QTest::newRow("choices nested 5,000 deep")
+            << nestedSelects(5000) << int(Type::value) << "nested deeper than 16 levels";
     }
 
     void reportsProblems()
