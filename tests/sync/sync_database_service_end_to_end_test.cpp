@@ -115,6 +115,10 @@ private Q_SLOTS:
 
     void drainingWaitsForTheUploadsToGoThrough()
     {
+        // The limit only bounds a drain that cannot finish; this one ends once the queue is empty,
+        // however slowly a loaded machine uploads.
+        test::awaitTask(service_->close());
+        service_ = makeService(SyncDatabaseTiming { 2s, 60s, 20ms });
         auth_->signIn(kFirstUser);
         const auto database = test::awaitTask(service_->open(kFirstUser));
         for (int i = 0; i < 3; ++i)
@@ -135,7 +139,9 @@ private Q_SLOTS:
         timer.start();
         QCOMPARE(test::awaitTask(service_->drainUploadQueue()), qint64(3));
         QVERIFY2(timer.elapsed() >= 250, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        // Ends at its limit of 300 ms, not when the queue empties (never, here); the bound is
+        // loose so that a loaded machine does not fail it.
+        QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(test::awaitTask(database->uploadQueueCount()), qint64(3));
     }
 

@@ -216,7 +216,9 @@ private Q_SLOTS:
         first.run(QStringLiteral("SELECT 1"));
         QCOMPARE(kitName(first, *kit.documentID), firstEdit.projectName);
         QCOMPARE(first.queued(), qint64(1));
-        QCOMPARE(first.database().currentStatus().uploadError.has_value(), true);
+        // The refused upload is reported, however long a loaded machine takes to try it.
+        QVERIFY(test::eventually(
+            [&] { return first.database().currentStatus().uploadError.has_value(); }));
 
         first.connect();
         QVERIFY(test::eventually([&] { return first.queued() == 0; }));

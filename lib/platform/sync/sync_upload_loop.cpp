@@ -6,13 +6,14 @@
 #include "platform/sync/sync_schema_sql.h"
 #include "utils/logger.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <coroutine>
 
 namespace mosalo {
 
@@ -25,6 +26,37 @@ std::optional<qint64> firstQueuedId(SqliteConnection &db)
         return std::nullopt;
     return rows[0].at("id").get<qint64>();
 }
+
+// Waits until a reply has finished or is deleted unfinished, as when the database's network
+// access manager goes with the database. Unlike a queued wake-up addressed to the reply, which
+// is dropped when the reply goes first, this always resumes the waiting coroutine.
+class ReplyEnd final {
+public:
+    explicit ReplyEnd(QNetworkReply *reply)
+        : reply_(reply)
+    {
+    }
+
+    [[nodiscard]] bool await_ready() const noexcept { return !reply_ || reply_->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        const auto resume = [this, waiting] {
+            QObject::disconnect(finished_);
+            QObject::disconnect(destroyed_);
+            waiting.resume();
+        };
+        finished_ = QObject::connect(reply_, &QNetworkReply::finished, resume);
+        destroyed_ = QObject::connect(reply_, &QObject::destroyed, resume);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> reply_;
+    QMetaObject::Connection finished_;
+    QMetaObject::Connection destroyed_;
+};
 
 } // namespace
 
@@ -167,8 +199,10 @@ QCoro::Task<> SyncUploadLoop::requestWriteCheckpoint()
         QUrl url = request.url();
         url.setQuery(query);
         request.setUrl(url);
-        QNetworkReply *reply = database->network()->get(request);
-        co_await qCoro(reply, &QNetworkReply::finished);
+        const QPointer<QNetworkReply> reply = database->network()->get(request);
+        co_await ReplyEnd(reply);
+        if (!reply)
+            co_return; // deleted with its database
         reply->deleteLater();
         if (!self)
             co_return;
