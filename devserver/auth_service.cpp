@@ -116,7 +116,7 @@ qint64 nowMs()
 // The request's JSON object, absent when the body is not one.
 std::optional<Json> jsonObject(const QByteArray &body)
 {
-    Json parsed = parseJsonOrDiscarded(std::string_view(body.constData(), body.size()));
+    Json parsed = parseJsonOrDiscarded(body);
     if (!parsed.is_object())
         return std::nullopt;
     return parsed;

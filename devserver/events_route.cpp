@@ -70,7 +70,7 @@ void addEventsRoute(QHttpServer &http, const QString &dataFolder)
             const QByteArray text = request.body();
             // Read with the nesting limit, so the line written below is printed from a shallow
             // value; the compact form keeps a batch on one line.
-            const Json body = parseJsonOrDiscarded(std::string_view(text.constData(), text.size()));
+            const Json body = parseJsonOrDiscarded(text);
             if (!isBatch(body))
                 return rejected(QStringLiteral("malformed batch"));
             if (!appendToLog(path, QByteArray::fromStdString(body.dump()) + '\n'))

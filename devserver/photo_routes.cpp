@@ -66,7 +66,7 @@ struct PhotoStore {
 Json jsonObjectOf(const QHttpServerRequest &request)
 {
     const QByteArray body = request.body();
-    Json parsed = parseJsonOrDiscarded(std::string_view(body.constData(), body.size()));
+    Json parsed = parseJsonOrDiscarded(body);
     return parsed.is_object() ? std::move(parsed) : Json::object();
 }
 

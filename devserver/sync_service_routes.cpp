@@ -70,7 +70,7 @@ std::variant<SyncStreamRequest, std::string> streamRequestOf(
 {
     const Json parsed = body.trimmed().isEmpty()
         ? Json::object()
-        : parseJsonOrDiscarded(std::string_view(body.constData(), body.size()));
+        : parseJsonOrDiscarded(body);
     if (!parsed.is_object())
         return std::string("The body must be a JSON object");
     SyncStreamRequest request;
@@ -144,8 +144,7 @@ QDeadlineTimer SyncServiceRoutes::tokenDeadline(
     if (parts.size() == 3) {
         const QByteArray payload = QByteArray::fromBase64(
             parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        const Json claims
-            = parseJsonOrDiscarded(std::string_view(payload.constData(), payload.size()));
+        const Json claims = parseJsonOrDiscarded(payload);
         const auto exp = claims.is_object() ? claims.find("exp") : claims.end();
         if (exp != claims.end() && exp->is_number_integer()) {
             const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();

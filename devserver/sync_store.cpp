@@ -170,7 +170,7 @@ quint32 opChecksum(const QString &uid,
 // so neither the id nor null values are kept in it.
 Json rowColumns(const QByteArray &text)
 {
-    Json parsed = parseJsonOrDiscarded(std::string_view(text.constData(), text.size()));
+    Json parsed = parseJsonOrDiscarded(text);
     Json row = Json::object();
     if (!parsed.is_object())
         return row;
@@ -184,8 +184,7 @@ Json rowColumns(const QByteArray &text)
 // Applies a patch's columns over the row: a null value clears the column.
 void mergeColumns(Json &row, const QByteArray &patchText)
 {
-    const Json patch
-        = parseJsonOrDiscarded(std::string_view(patchText.constData(), patchText.size()));
+    const Json patch = parseJsonOrDiscarded(patchText);
     if (!patch.is_object())
         return;
     for (const auto &[column, value] : patch.items()) {

@@ -32,8 +32,7 @@ Json opJson(const SyncOp &op, bool rawData)
         if (rawData)
             json["data"] = op.data.toStdString();
         else
-            json["data"]
-                = parseJsonOrDiscarded(std::string_view(op.data.constData(), op.data.size()));
+            json["data"] = parseJsonOrDiscarded(op.data);
         // The store writes only text it has parsed; should a row not read all the same, it goes
         // as its text rather than as a line that is not JSON.
         if (json["data"].is_discarded())

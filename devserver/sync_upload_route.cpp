@@ -122,7 +122,7 @@ QHttpServerResponse upload(DevServer &server, const QHttpServerRequest &request)
     const QByteArray body = request.body();
     // Nesting is limited, so every later walk of an entry (copies, comparisons, the stored
     // text) stays shallow.
-    const Json parsed = parseJsonOrDiscarded(std::string_view(body.constData(), body.size()));
+    const Json parsed = parseJsonOrDiscarded(body);
     if (!parsed.is_object())
         return errorResponse(StatusCode::BadRequest, "The body must be a JSON object");
     const auto batch = parsed.find("batch");

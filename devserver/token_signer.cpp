@@ -103,11 +103,10 @@ std::optional<Json> TokenSigner::verify(const QString &token, qint64 nowSecs) co
     const auto payload = decodePart(parts[1]);
     if (!header || !payload)
         return std::nullopt;
-    const Json headerJson
-        = parseJsonOrDiscarded(std::string_view(header->constData(), header->size()));
+    const Json headerJson = parseJsonOrDiscarded(*header);
     if (!headerJson.is_object() || headerJson.value("alg", std::string()) != "EdDSA")
         return std::nullopt;
-    Json claims = parseJsonOrDiscarded(std::string_view(payload->constData(), payload->size()));
+    Json claims = parseJsonOrDiscarded(*payload);
     if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string())
         return std::nullopt;
     if (const auto exp = claims.find("exp"); exp != claims.end()) {

@@ -22,7 +22,7 @@ const QString kCacheFileName = QStringLiteral("features.json");
 
 Json parseDocument(const QByteArray &body)
 {
-    Json document = parseJsonOrDiscarded(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+    Json document = parseJsonOrDiscarded(body);
     if (document.is_discarded())
         throw MalformedAnswer("Features document is not readable JSON");
     [[maybe_unused]] const Json &features = requireMember(document, "features", Json::value_t::object);

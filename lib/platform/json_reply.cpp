@@ -16,7 +16,7 @@ Json readJsonBody(QNetworkReply &reply)
     if (mediaType != QStringLiteral("application/json") && !mediaType.endsWith(QStringLiteral("+json")))
         throw MalformedAnswer("Answer is not JSON but " + (contentType.isEmpty() ? std::string("untyped") : contentType.toStdString()));
     const QByteArray body = reply.readAll();
-    Json json = parseJsonOrDiscarded(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+    Json json = parseJsonOrDiscarded(body);
     if (json.is_discarded())
         throw MalformedAnswer("Answer body is not readable JSON (" + std::to_string(body.size()) + " bytes)");
     return json;

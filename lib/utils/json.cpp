@@ -1,5 +1,7 @@
 #include "utils/json.h"
 
+#include <QByteArray>
+
 namespace mosalo {
 
 namespace {
@@ -122,6 +124,21 @@ Json parseJsonOrDiscarded(std::string_view text) noexcept
         // Only an allocation can fail here.
         return Json(Json::value_t::discarded);
     }
+}
+
+Json parseJsonOrDiscarded(const QByteArray &text) noexcept
+{
+    return parseJsonOrDiscarded(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+std::string textExcerpt(const QByteArray &text, std::size_t maxLength)
+{
+    std::string out = text.left(static_cast<qsizetype>(maxLength) + 1).toStdString();
+    if (out.size() > maxLength) {
+        cutAtCharacter(out, maxLength);
+        out += "…";
+    }
+    return out;
 }
 
 std::string jsonExcerpt(const Json &value, std::size_t maxLength)

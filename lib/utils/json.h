@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+class QByteArray;
 namespace mosalo {
 // Every JSON form of the program keeps its keys in the order they were written.
 using Json = nlohmann::ordered_json;
@@ -27,9 +28,13 @@ inline constexpr std::size_t kJsonNestingLimit = 128;
 
 // The same, giving a discarded value (`is_discarded()`) instead of throwing.
 [[nodiscard]] Json parseJsonOrDiscarded(std::string_view text) noexcept;
+[[nodiscard]] Json parseJsonOrDiscarded(const QByteArray &text) noexcept;
 
 // At most `maxLength` bytes of the compact text of `value`, followed by "…" when cut, for error
 // texts and log lines: only the part that is shown is ever printed, however large or deep the
 // value is, and the cut never splits a UTF-8 sequence.
 [[nodiscard]] std::string jsonExcerpt(const Json &value, std::size_t maxLength = 200);
+// The same for a text that came from outside, such as the body of an answer: at most
+// `maxLength` bytes of it as it is, followed by "…" when cut.
+[[nodiscard]] std::string textExcerpt(const QByteArray &text, std::size_t maxLength = 200);
 } // namespace mosalo

@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
 #include "utils/json.h"
 
+#include <QByteArray>
 #include <QTest>
 
 #include <string>
@@ -97,6 +98,10 @@ private Q_SLOTS:
         QCOMPARE(jsonExcerpt(Json("€"), 3), std::string("\"…"));
         QCOMPARE(jsonExcerpt(Json("𝄞"), 5), std::string("\"𝄞…"));
         QCOMPARE(jsonExcerpt(Json("a𝄞"), 5), std::string("\"a…"));
+        // An outside text is quoted as it is, cut the same way.
+        QCOMPARE(textExcerpt(QByteArray("a𝄞b"), 3), std::string("a…"));
+        QCOMPARE(textExcerpt(QByteArray("a𝄞b"), 5), std::string("a𝄞…"));
+        QCOMPARE(textExcerpt(QByteArray("a𝄞b"), 6), std::string("a𝄞b"));
     }
 };
 

@@ -84,13 +84,14 @@ bool setAside(SqliteConnection &db,
 
 // Stores the row in its table (ps_untyped when `storage` is null), or sets it aside when it
 // breaks the rule or SQLite refuses it (an index over the view's columns reads every stored
-// row).
+// row). `anySetAside` says whether an earlier version may be set aside, to be cleared.
 void storeRow(SqliteConnection &db,
     const std::string *storage,
     const std::string &type,
     const Json &id,
     const std::string &data,
     const std::string &now,
+    bool anySetAside,
     SetAsideReport &report)
 {
     std::optional<std::string> fault = BucketStorage::storageFault(data);
@@ -111,7 +112,8 @@ void storeRow(SqliteConnection &db,
         }
     }
     if (!fault) {
-        clearSetAside(db, type, id);
+        if (anySetAside)
+            clearSetAside(db, type, id);
         return;
     }
     // The table never holds a version older than the one set aside.
@@ -291,6 +293,9 @@ qint64 BucketStorage::publish(SqliteConnection &db, const std::string &syncedAt)
         "ON b.id = o.bucket WHERE o.op_id > b.last_applied_op "
         "UNION SELECT row_type, row_id FROM ps_updated_rows");
     SetAsideReport report;
+    // Each row comes once, so only rows set aside before this pass can need clearing; when there
+    // are none, as nearly always, the stored rows are written without looking.
+    const bool anySetAside = setAsideCount(db) > 0;
     for (const auto &row : touched) {
         const std::string type = row.at("type").is_string() ? row.at("type").get<std::string>() : "";
         const Json &id = row.at("id");
@@ -308,10 +313,12 @@ qint64 BucketStorage::publish(SqliteConnection &db, const std::string &syncedAt)
                 id,
                 latest[0].at("data").get_ref<const std::string &>(),
                 syncedAt,
+                anySetAside,
                 report);
         } else {
             removeStored(db, storage, type, id);
-            clearSetAside(db, type, id);
+            if (anySetAside)
+                clearSetAside(db, type, id);
         }
     }
     db.query("UPDATE ps_buckets SET last_applied_op = last_op WHERE name != '$local'");
@@ -379,6 +386,7 @@ void BucketStorage::adoptUntypedRows(SqliteConnection &db, const std::string &no
                         row.at("id"),
                         data.get_ref<const std::string &>(),
                         now,
+                        true,
                         report);
             }
             if (rows.size() < static_cast<size_t>(kRowsPerSlice))

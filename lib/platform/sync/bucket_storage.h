@@ -45,9 +45,9 @@ public:
     static bool canPublish(SqliteConnection &db);
     // Applies every row touched since the last publish to the storage tables and records the
     // sync time (ISO-8601 UTC text). A row that cannot be stored (storageFault(), or SQLite
-    // refuses it) is set aside in sync_sql::kSetAsideTable instead, so that it neither fails
-    // the publish nor makes its view unreadable; a later version of the row, or its removal,
-    // takes it out again. Gives the number of rows set aside now.
+    // refuses it) is set aside in the local table ps_set_aside_rows instead, so that it neither
+    // fails the publish nor makes its view unreadable; a later version of the row, or its
+    // removal, takes it out again. Gives the number of rows set aside now.
     qint64 publish(SqliteConnection &db, const std::string &syncedAt) const;
     // Run on open inside the schema's transaction, before the views and indexes are made: sets
     // aside the stored rows that do not meet the rule of publish() (a file written before the

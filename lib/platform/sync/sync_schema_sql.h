@@ -20,10 +20,6 @@ namespace sync_sql {
 inline constexpr const char *kLocalBucket = "$local";
 inline constexpr qint64 kMaxOpId = 9223372036854775807LL;
 inline constexpr qint64 kFullSyncPriority = 2147483647LL;
-// Downloaded rows that cannot be stored in their table (row_type, row_id, data, reason,
-// set_aside_at): kept here, local only, until a later version of the row replaces or removes
-// them.
-inline constexpr const char *kSetAsideTable = "ps_set_aside_rows";
 
 // Throws SqlError when a table or column name is not a plain identifier (they become part of
 // SQL text and JSON paths) or when a table declares the column `id`.

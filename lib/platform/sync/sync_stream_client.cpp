@@ -25,16 +25,6 @@ std::string syncTimeText()
     return appClock().now().toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
-// A short prefix of a text from the service, for logs and error texts: the value when the text
-// is JSON, the text itself otherwise.
-std::string excerpt(const QByteArray &text)
-{
-    const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
-    const Json parsed = parseJsonOrDiscarded(view);
-    return parsed.is_discarded() ? jsonExcerpt(Json(std::string(view.substr(0, 400))))
-                                 : jsonExcerpt(parsed);
-}
-
 const Json kNoValue;
 
 } // namespace
@@ -170,7 +160,7 @@ void SyncStreamClient::streamFinished()
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto retryDelay = database_->options().retryDelay;
     if (status == 401) {
-        const std::string body = excerpt(reply_->readAll());
+        const std::string body = textExcerpt(reply_->readAll());
         logger().w("The sync service refused the token; fetching new credentials: " + body);
         endStream(QStringLiteral("sync/stream responded 401: ") + QString::fromStdString(body),
             retryDelay,
@@ -181,7 +171,7 @@ void SyncStreamClient::streamFinished()
         const QString error = status != 0 && status != 200
             ? QStringLiteral("sync/stream responded %1: %2")
                   .arg(status)
-                  .arg(QString::fromStdString(excerpt(reply_->readAll())))
+                  .arg(QString::fromStdString(textExcerpt(reply_->readAll())))
             : reply_->errorString();
         logger().w("The sync stream failed: " + error);
         endStream(error, retryDelay, false);
@@ -221,14 +211,13 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
 {
     QPointer<SyncStreamClient> self(this);
     auto *database = database_;
-    const Json json = parseJsonOrDiscarded(
-        std::string_view(line.constData(), static_cast<size_t>(line.size())));
+    const Json json = parseJsonOrDiscarded(line);
     if (json.is_discarded() || !json.is_object()) {
         // Skipping it would leave its ops out, so the checksums would fail and the bucket would
         // be downloaded again at once, over and over. The error shows, and the next stream
         // starts after the usual back-off.
         logger().w("The sync stream sent a line that is not a JSON object; reconnecting: "
-            + excerpt(line));
+            + textExcerpt(line));
         endStream(QStringLiteral("The sync stream sent a line that is not a JSON object"),
             database->options().retryDelay,
             false);

@@ -215,16 +215,13 @@ QCoro::Task<> SyncUploadLoop::requestWriteCheckpoint()
                        + reply->errorString().toStdString());
             co_return;
         }
-        const Json answer = parseJsonOrDiscarded(
-            std::string_view(body.constData(), static_cast<size_t>(body.size())));
+        const Json answer = parseJsonOrDiscarded(body);
         const Json *value = nullptr;
         if (answer.is_object() && answer.contains("data") && answer.at("data").is_object()
             && answer.at("data").contains("write_checkpoint"))
             value = &answer.at("data").at("write_checkpoint");
         if (!value) {
-            logger().w("The write checkpoint answer has no write_checkpoint: "
-                + (answer.is_discarded() ? jsonExcerpt(Json(body.left(400).toStdString()))
-                                         : jsonExcerpt(answer)));
+            logger().w("The write checkpoint answer has no write_checkpoint: " + textExcerpt(body));
             co_return;
         }
         const qint64 checkpoint = sync_protocol::opIdFrom(*value, "write_checkpoint");
