@@ -36,21 +36,26 @@ RemoteConfigurationCubit::RemoteConfigurationCubit(RemoteConfigClient *config, Q
 
 QCoro::Task<RemoteAppConfigurationData> RemoteConfigurationCubit::init()
 {
-    QPointer<RemoteConfigurationCubit> self(this);
+    LifeGuard guard(this);
     config_->setConfigSettings(RemoteConfigSettings{60'000, 3'600'000});
     config_->setDefaults(RemoteAppConfigurationData::defaults());
     emitState(RemoteAppConfigurationData::fromRemoteConfig(*config_));
+    bool changed = false;
     try {
-        const bool changed = co_await config_->fetchAndActivate();
-        if (!self || !config_)
-            throw std::runtime_error("Remote configuration closed during the fetch");
-        if (changed)
-            emitState(RemoteAppConfigurationData::fromRemoteConfig(*config_));
+        changed = co_await config_->fetchAndActivate();
     } catch (const std::exception &error) {
         logger().e(QStringLiteral("Failed to fetch remote config: %1").arg(error.what()));
     }
-    if (!self || !config_)
+    // Closed or gone while fetching: nothing of the cubit may be touched any more.
+    if (!guard.alive() || !config_)
         throw std::runtime_error("Remote configuration closed during the fetch");
+    if (changed) {
+        try {
+            emitState(RemoteAppConfigurationData::fromRemoteConfig(*config_));
+        } catch (const std::exception &error) {
+            logger().e(QStringLiteral("Failed to fetch remote config: %1").arg(error.what()));
+        }
+    }
     co_return RemoteAppConfigurationData::fromRemoteConfig(*config_);
 }
 

@@ -38,8 +38,9 @@ public:
     explicit RemoteConfigurationCubit(RemoteConfigClient *config, QObject *parent = nullptr);
 
     // Completes with the final values once the start-up fetch has finished (a failed fetch is
-    // logged and leaves the cached or default values). Fails only when the values themselves
-    // are malformed.
+    // logged and leaves the cached or default values). Fails when the values themselves are
+    // malformed (std::invalid_argument), and with std::runtime_error when the cubit is closed
+    // or destroyed, or the client destroyed, before the fetch ends.
     QCoro::Task<RemoteAppConfigurationData> init();
 
 private:

@@ -93,6 +93,19 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
+    void closingDuringTheFetchEndsTheStartWithoutPublishing()
+    {
+        answer_ = "{\"state\":\"UPDATE\",\"entries\":{\"version_force_update\":\"1.2.0\"}}";
+        RemoteConfigurationCubit cubit(client_.get());
+        QSignalSpy changed(&cubit, &RemoteConfigurationCubit::stateChanged);
+        auto starting = cubit.init();
+        QCOMPARE(changed.count(), 1); // the defaults, published before the fetch
+        cubit.close();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(std::move(starting)));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(cubit.state().versionForceUpdate, std::optional<QString>("1.0.0"));
+    }
+
     void malformedFetchedPromotionIsLoggedAndFailsTheStart()
     {
         answer_ = "{\"state\":\"UPDATE\",\"entries\":{\"promotions_repo\":\"[5]\"}}";
