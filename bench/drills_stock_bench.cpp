@@ -78,7 +78,7 @@ void changeBagsOfThirtyColors(benchmark::State &state)
         changed = test::awaitTask(repository.changeBags(std::move(changes))).size();
     }
     state.counters["changed"] = static_cast<double>(changed);
-    repository.dispose();
+    repository.close();
     test::awaitTask(database->close());
 }
 

@@ -97,7 +97,7 @@ public:
     }
     ~LoadedCollection()
     {
-        repository->dispose();
+        repository->close();
         repository.reset();
         wait(database_->close());
     }

@@ -85,11 +85,11 @@ void CustomColorsRepository::updateCustomColor(std::optional<QColor> color,
     publishAndWrite(std::move(next));
 }
 
-void CustomColorsRepository::dispose()
+void CustomColorsRepository::close()
 {
-    if (disposed_)
+    if (closed_)
         return;
-    disposed_ = true;
+    closed_ = true;
     stopWatching();
 }
 
@@ -110,14 +110,14 @@ void CustomColorsRepository::publishStored(const std::function<StoredCustomColor
 
 void CustomColorsRepository::onCustomColorsUpdated(QList<ColorCodeItem> colors)
 {
-    if (disposed_)
+    if (closed_)
         return;
     colors_ = std::move(colors);
     byId_.clear();
     byId_.reserve(colors_.size());
     for (qsizetype i = 0; i < colors_.size(); ++i)
         byId_.insert(colors_.at(i).colorId, i);
-    emit customColorsChanged(colors_);
+    Q_EMIT customColorsChanged(colors_);
 }
 
 void CustomColorsRepository::requireReadableStore() const

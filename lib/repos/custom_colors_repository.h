@@ -56,17 +56,17 @@ public:
         std::optional<QString> name);
 
     // Stops the backend's watch and publishes nothing more. Safe to call again.
-    virtual void dispose();
-    [[nodiscard]] bool isDisposed() const { return disposed_; }
+    virtual void close();
+    [[nodiscard]] bool isClosed() const { return closed_; }
 
-signals:
+Q_SIGNALS:
     void customColorsChanged(const QList<mosalo::ColorCodeItem> &colors);
 
 protected:
     // Starts storing the whole list (readable colours, then the entries kept aside) without
     // waiting; a failure is logged.
     virtual void writeCustomColors(const Json &document) = 0;
-    // Stops the backend's watch or subscription; called once, by dispose().
+    // Stops the backend's watch or subscription; called once, by close().
     virtual void stopWatching() = 0;
 
     // Publishes what `read` gives for a delivery of the stored list; when it throws, logs the
@@ -83,7 +83,7 @@ private:
     QList<Json> unreadable_;
     QHash<QString, qsizetype> byId_;
     bool storedUnreadable_ = false;
-    bool disposed_ = false;
+    bool closed_ = false;
 };
 
 } // namespace mosalo

@@ -133,17 +133,17 @@ QCoro::Task<QList<StockTotal>> DrillsStockRepository::restoreBags(QList<StockTot
     co_return previous;
 }
 
-void DrillsStockRepository::dispose()
+void DrillsStockRepository::close()
 {
-    if (disposed_)
+    if (closed_)
         return;
-    disposed_ = true;
+    closed_ = true;
     stopWatching();
 }
 
 void DrillsStockRepository::onNewDrillsStock(QList<CombinedStockRecord> records)
 {
-    if (disposed_)
+    if (closed_)
         return;
     records_ = std::move(records);
     republish();
@@ -151,10 +151,10 @@ void DrillsStockRepository::onNewDrillsStock(QList<CombinedStockRecord> records)
 
 void DrillsStockRepository::republish()
 {
-    if (disposed_)
+    if (closed_)
         return;
     rebuildIndex();
-    emit stockChanged(records_);
+    Q_EMIT stockChanged(records_);
 }
 
 QCoro::Task<QList<StockTotal>> DrillsStockRepository::replaceTotals(

@@ -56,10 +56,10 @@ public:
     QCoro::Task<QList<StockTotal>> restoreBags(QList<StockTotal> totals);
 
     // Stops the backend's watch and publishes nothing more. Safe to call again.
-    virtual void dispose();
-    [[nodiscard]] bool isDisposed() const { return disposed_; }
+    virtual void close();
+    [[nodiscard]] bool isClosed() const { return closed_; }
 
-signals:
+Q_SIGNALS:
     void stockChanged(const QList<mosalo::CombinedStockRecord> &records);
 
 protected:
@@ -70,7 +70,7 @@ protected:
     virtual QCoro::Task<> insertDrillsStockAndAssignDocId(CombinedStockRecord record) = 0;
     // Sets one count of a stored record, rounded to one decimal.
     virtual QCoro::Task<> updateBagsLeft(QString id, DrillType type, double bags) = 0;
-    // Stops the backend's watch or subscription; called once, by dispose().
+    // Stops the backend's watch or subscription; called once, by close().
     virtual void stopWatching() = 0;
 
     // Makes `records` the current list and hands it to the listeners.
@@ -89,7 +89,7 @@ private:
     QList<CombinedStockRecord> records_;
     // Colour id → position in records_; a later record of a colour wins.
     QHash<QString, qsizetype> byColor_;
-    bool disposed_ = false;
+    bool closed_ = false;
 };
 
 } // namespace mosalo

@@ -52,9 +52,9 @@ void SingleProjectStream::deliver(const QList<Project> &combined)
 {
     const qsizetype index = indexOfId(combined, id_);
     if (index < 0)
-        emit projectChanged(std::nullopt);
+        Q_EMIT projectChanged(std::nullopt);
     else
-        emit projectChanged(combined.at(index));
+        Q_EMIT projectChanged(combined.at(index));
 }
 
 ProjectsRepository::ProjectsRepository(QObject *parent)
@@ -89,7 +89,7 @@ std::unique_ptr<SingleProjectStream> ProjectsRepository::createSingleProjectStre
         &ProjectsRepository::combinedProjectsChanged,
         target,
         [target](const QList<Project> &combined) { target->deliver(combined); });
-    connect(this, &ProjectsRepository::disposed, target, &SingleProjectStream::ended);
+    connect(this, &ProjectsRepository::closed, target, &SingleProjectStream::ended);
     return stream;
 }
 
@@ -153,32 +153,32 @@ QCoro::Task<> ProjectsRepository::updateProjectProgressImages(
     co_await saving;
 }
 
-void ProjectsRepository::dispose()
+void ProjectsRepository::close()
 {
-    if (disposed_)
+    if (closed_)
         return;
-    disposed_ = true;
+    closed_ = true;
     stopWatching();
-    emit disposed();
+    Q_EMIT closed();
 }
 
 void ProjectsRepository::onNewProjectItems(QList<Project> kits)
 {
-    if (disposed_)
+    if (closed_)
         return;
     colorIndexUpToDate_ = false;
     currentProjects_ = std::move(kits);
-    emit projectsChanged(currentProjects_);
+    Q_EMIT projectsChanged(currentProjects_);
     publishCombined(currentProjects_, currentWishlist_);
 }
 
 void ProjectsRepository::onNewWishlistItems(QList<Project> wishlist)
 {
-    if (disposed_)
+    if (closed_)
         return;
     colorIndexUpToDate_ = false;
     currentWishlist_ = std::move(wishlist);
-    emit wishlistChanged(currentWishlist_);
+    Q_EMIT wishlistChanged(currentWishlist_);
     publishCombined(currentWishlist_, currentProjects_);
 }
 
@@ -193,7 +193,7 @@ void ProjectsRepository::publishCombined(const QList<Project> &first, const QLis
     combined.reserve(first.size() + second.size());
     combined.append(first);
     combined.append(second);
-    emit combinedProjectsChanged(combined);
+    Q_EMIT combinedProjectsChanged(combined);
 }
 
 QList<Project> &ProjectsRepository::replaceProjectInList(const Project &kit, QList<Project> &list)

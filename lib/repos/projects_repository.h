@@ -39,9 +39,9 @@ public:
     explicit SingleProjectStream(QString id, QObject *parent = nullptr);
     [[nodiscard]] const QString &id() const { return id_; }
 
-signals:
+Q_SIGNALS:
     void projectChanged(const std::optional<mosalo::Project> &kit);
-    // The repository was disposed: nothing more comes.
+    // The repository was closed: nothing more comes.
     void ended();
 
 private:
@@ -57,7 +57,7 @@ private:
 // are the repository's own; listeners read them and never change them.
 //
 // A new listener of the list signals reads currentProjects()/currentWishlist() first: nothing
-// is replayed. After dispose() nothing is published any more.
+// is replayed. After close() nothing is published any more.
 class ProjectsRepository : public QObject {
     Q_OBJECT
 public:
@@ -116,20 +116,20 @@ public:
     QCoro::Task<> updateProjectProgressImages(QString kitId, QList<ProgressImageRecord> photos);
 
     // Stops the backend's store watches and ends the streams. Safe to call again: both the kit
-    // library's state holder and the account's owner dispose of the repository.
-    void dispose();
-    [[nodiscard]] bool isDisposed() const { return disposed_; }
+    // library's state holder and the account's owner close the repository.
+    void close();
+    [[nodiscard]] bool isClosed() const { return closed_; }
 
-signals:
+Q_SIGNALS:
     void projectsChanged(const QList<mosalo::Project> &kits);
     void wishlistChanged(const QList<mosalo::Project> &wishlist);
     // One per publication of either list: the published list followed by the other one.
     void combinedProjectsChanged(const QList<mosalo::Project> &combined);
-    // Emitted once, by the first dispose().
-    void disposed();
+    // Emitted once, by the first close().
+    void closed();
 
 protected:
-    // The backend's store watches stop here; called once, by the first dispose().
+    // The backend's store watches stop here; called once, by the first close().
     virtual void stopWatching() = 0;
 
     void onNewProjectItems(QList<Project> kits);
@@ -164,7 +164,7 @@ private:
     // Colour id → kits needing it, one map per drill type (indexed by the enum's value).
     std::array<QHash<QString, QList<Project>>, 6> colorToProjects_;
     bool colorIndexUpToDate_ = false;
-    bool disposed_ = false;
+    bool closed_ = false;
 };
 
 } // namespace mosalo

@@ -1,12 +1,11 @@
 #include "repos/user_repository.h"
 
-#include "build_settings.h"
 #include "platform/auth/auth_exception.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/crash_reporter.h"
-#include "utils/locator.h"
 #include "utils/logger.h"
+#include "utils/service_addresses.h"
 #include "utils/timeout_error.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -33,14 +32,18 @@ QString AccountDeletionException::toString() const
 UserRepositorySettings UserRepositorySettings::fromBuild()
 {
     UserRepositorySettings settings;
-    settings.apiHost = QString::fromUtf8(build::kApiHost);
+    settings.apiHost = serviceAddresses().apiHost;
     return settings;
 }
 
-UserRepository::UserRepository(
-    AuthClient &auth, AnalyticsManager &analytics, UserRepositorySettings settings, QObject *parent)
+UserRepository::UserRepository(AuthClient &auth,
+    MosaSharedPreferences &preferences,
+    AnalyticsManager &analytics,
+    UserRepositorySettings settings,
+    QObject *parent)
     : QObject(parent)
     , auth_(auth)
+    , preferences_(preferences)
     , analytics_(analytics)
     , settings_(std::move(settings))
     , network_(std::make_unique<QNetworkAccessManager>())
@@ -65,7 +68,7 @@ void UserRepository::onAuthStateChanged(const std::optional<AuthUser> &user)
         CrashReporter::instance().setUserIdentifier(user->uid);
         analytics_.setAnalyticsUserId(user->uid);
     }
-    emit userChanged(currentUser_);
+    Q_EMIT userChanged(currentUser_);
 }
 
 std::optional<AuthUser> UserRepository::fetchLoggedInUser() const
@@ -231,11 +234,9 @@ QCoro::Task<> UserRepository::signUp(QString email, QString password)
     if (!self)
         co_return;
     currentUser_ = user;
-    if (auto *preferences = locator().find<MosaSharedPreferences>()) {
-        preferences->setSignedInAccountType(QStringLiteral("registered"));
-        preferences->setSignedInEmail(email);
-        preferences->rememberAccount(QStringLiteral("registered"), user.uid);
-    }
+    preferences_.setSignedInAccountType(QStringLiteral("registered"));
+    preferences_.setSignedInEmail(email);
+    preferences_.rememberAccount(QStringLiteral("registered"), user.uid);
     analytics_.signupSuccess();
 }
 

@@ -16,6 +16,7 @@ class QNetworkAccessManager;
 
 namespace mosalo {
 class AnalyticsManager;
+class MosaSharedPreferences;
 
 // The account could not be deleted at the maker's API.
 class AccountDeletionException final : public std::runtime_error {
@@ -48,6 +49,7 @@ public:
     using TokenUnregisterHook = std::function<QCoro::Task<>(const AuthUser &user)>;
 
     UserRepository(AuthClient &auth,
+        MosaSharedPreferences &preferences,
         AnalyticsManager &analytics,
         UserRepositorySettings settings = UserRepositorySettings::fromBuild(),
         QObject *parent = nullptr);
@@ -73,13 +75,14 @@ public:
     // Turns the current guest into an e-mail account with the same user id.
     QCoro::Task<> signUp(QString email, QString password);
 
-signals:
+Q_SIGNALS:
     void userChanged(const std::optional<mosalo::AuthUser> &user);
 
 private:
     void onAuthStateChanged(const std::optional<AuthUser> &user);
 
     AuthClient &auth_;
+    MosaSharedPreferences &preferences_;
     AnalyticsManager &analytics_;
     UserRepositorySettings settings_;
     std::unique_ptr<QNetworkAccessManager> network_;

@@ -4,8 +4,8 @@
 #include "services/client_identification.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/clock.h"
-#include "utils/locator.h"
 #include "utils/logger.h"
+#include "utils/service_addresses.h"
 #include "utils/timeout_error.h"
 
 #include <sodium.h>
@@ -83,13 +83,15 @@ Json AppBuild::toJson() const
 
 AppBuild AppBuild::current()
 {
-    return { QString::fromUtf8(build::kAppVersion), QString(), operatingSystemVersion() };
+    return { QString::fromUtf8(build::kAppVersion),
+        QString::fromUtf8(build::kBuildNumber),
+        operatingSystemVersion() };
 }
 
 AnalyticsCollectorSettings AnalyticsCollectorSettings::fromBuild()
 {
     AnalyticsCollectorSettings settings;
-    QString host = QString::fromUtf8(build::kEventsHost);
+    QString host = serviceAddresses().eventsHost;
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     settings.endpoint = host + QStringLiteral("/api/events");
@@ -97,11 +99,14 @@ AnalyticsCollectorSettings AnalyticsCollectorSettings::fromBuild()
     return settings;
 }
 
-AnalyticsCollectorSources AnalyticsCollectorSources::defaults()
+AnalyticsCollectorSources AnalyticsCollectorSources::defaults(
+    AuthClient &auth, MosaSharedPreferences &preferences)
 {
     AnalyticsCollectorSources sources;
-    sources.idToken = [] { return currentIdToken(); };
-    sources.deviceId = [] { return AnalyticsCollectorClient::storedDeviceId(); };
+    sources.idToken = [&auth] { return currentIdToken(auth); };
+    sources.deviceId = [&preferences] {
+        return AnalyticsCollectorClient::storedDeviceId(preferences);
+    };
     sources.appBuild = [] { return AppBuild::current(); };
     sources.locale = [] { return QLocale::system().name().replace(QLatin1Char('_'), '-'); };
     return sources;
@@ -134,22 +139,20 @@ QString AnalyticsCollectorClient::randomId(const QString &prefix)
             QByteArray(reinterpret_cast<const char *>(bytes.data()), bytes.size()).toHex());
 }
 
-QCoro::Task<QString> AnalyticsCollectorClient::storedDeviceId()
+QCoro::Task<QString> AnalyticsCollectorClient::storedDeviceId(MosaSharedPreferences &preferences)
 {
-    // Without registered preferences (tools, some tests) the id lives for the process only.
+    // Before the preferences are loaded the id lives for the process only.
     static QString processId;
-    auto *preferences = locator().find<MosaSharedPreferences>();
-    if (!preferences || !preferences->isInitialized()) {
+    if (!preferences.isInitialized()) {
         if (processId.isEmpty())
             processId = randomId(QStringLiteral("did-"));
         co_return processId;
     }
-    const QString key = MosaSharedPreferences::analyticsDeviceIdKey;
-    if (auto stored = preferences->value<QString>(key); stored && !stored->isEmpty())
+    if (auto stored = preferences.get(kDeviceId); stored && !stored->isEmpty())
         co_return *stored;
     const QString id = randomId(QStringLiteral("did-"));
-    preferences->setValue(key, id);
-    preferences->sync();
+    preferences.set(kDeviceId, id);
+    preferences.sync();
     co_return id;
 }
 
@@ -229,7 +232,7 @@ QCoro::Task<> AnalyticsCollectorClient::flush()
     if (!self)
         co_return;
     draining_ = false;
-    emit drained();
+    Q_EMIT drained();
 }
 
 QCoro::Task<> AnalyticsCollectorClient::drain()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/preference.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,8 @@ class QNetworkAccessManager;
 class QTimer;
 
 namespace mosalo {
+class AuthClient;
+class MosaSharedPreferences;
 
 // The application build as the collector reports it.
 struct AppBuild {
@@ -27,7 +30,7 @@ struct AppBuild {
     [[nodiscard]] QString toString() const;
     [[nodiscard]] static AppBuild fromJson(const Json &json);
     [[nodiscard]] Json toJson() const;
-    // This program's version, no build number, and the operating system's version as
+    // This program's version, the build's number and the operating system's version as
     // major.minor.patch (empty when it cannot be read).
     [[nodiscard]] static AppBuild current();
 };
@@ -44,7 +47,7 @@ struct AnalyticsCollectorSettings {
     [[nodiscard]] static AnalyticsCollectorSettings fromBuild();
 };
 
-// What the collector asks its surroundings; each default reads the real source.
+// What the collector asks its surroundings.
 struct AnalyticsCollectorSources {
     // The signed-in user's ID token, absent without one.
     std::function<QCoro::Task<std::optional<QString>>()> idToken;
@@ -52,7 +55,10 @@ struct AnalyticsCollectorSources {
     std::function<AppBuild()> appBuild;
     std::function<QString()> locale;
 
-    [[nodiscard]] static AnalyticsCollectorSources defaults();
+    // The real sources: the token of `auth`'s signed-in user, the device id kept in
+    // `preferences`, this build and the system's locale. Both must outlive the collector.
+    [[nodiscard]] static AnalyticsCollectorSources defaults(
+        AuthClient &auth, MosaSharedPreferences &preferences);
 };
 
 // Sends the application's events to the maker's own collector: an in-memory queue of at most
@@ -66,8 +72,8 @@ public:
     static constexpr int kBatchSize = 25;
     static constexpr qint64 kSessionGapMs = 30 * 60 * 1000;
 
-    explicit AnalyticsCollectorClient(AnalyticsCollectorSettings settings,
-        AnalyticsCollectorSources sources = AnalyticsCollectorSources::defaults(),
+    AnalyticsCollectorClient(AnalyticsCollectorSettings settings,
+        AnalyticsCollectorSources sources,
         QObject *parent = nullptr);
     ~AnalyticsCollectorClient() override;
 
@@ -79,8 +85,13 @@ public:
     void start();
     void applicationStateChanged(Qt::ApplicationState state);
 
-    // This installation's id ("did-" and 32 hex digits), made and stored on first use.
-    static QCoro::Task<QString> storedDeviceId();
+    // Where storedDeviceId() keeps the id.
+    static inline const Preference<std::optional<QString>> kDeviceId {
+        QStringLiteral("analytics_device_id")
+    };
+    // This installation's id ("did-" and 32 hex digits), made and stored in `preferences` on
+    // first use; while they are not loaded, an id kept for this run only.
+    static QCoro::Task<QString> storedDeviceId(MosaSharedPreferences &preferences);
     // `prefix` and 16 bytes from the secure random source as lower-case hexadecimal digits.
     [[nodiscard]] static QString randomId(const QString &prefix);
 
@@ -88,7 +99,7 @@ public:
     [[nodiscard]] const std::deque<Json> &queued() const { return queue_; }
     [[nodiscard]] const QString &sessionId() const { return sessionId_; }
 
-signals:
+Q_SIGNALS:
     // A drain has ended (everything sent, or stopped at a failed batch).
     void drained();
 

@@ -1,7 +1,6 @@
 #include "services/client_identification.h"
 
 #include "platform/auth/auth_client.h"
-#include "utils/locator.h"
 
 #include "build_settings.h"
 
@@ -102,12 +101,11 @@ QString clientPlatform()
     return QString::fromUtf8(build::kPlatform);
 }
 
-QCoro::Task<std::optional<QString>> currentIdToken()
+QCoro::Task<std::optional<QString>> currentIdToken(AuthClient &auth)
 {
-    AuthClient *auth = locator().find<AuthClient>();
-    if (!auth || !auth->currentUser())
+    if (!auth.currentUser())
         co_return std::nullopt;
-    const std::optional<IdTokenResult> result = co_await auth->idTokenResult(false);
+    const std::optional<IdTokenResult> result = co_await auth.idTokenResult(false);
     if (!result)
         co_return std::nullopt;
     co_return result->token;

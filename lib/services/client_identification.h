@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace mosalo {
+class AuthClient;
 
 // How requests to the maker's API say which client sent them and for whom. The package
 // information and the header map are read once per process and shared by every caller.
@@ -32,9 +33,9 @@ QCoro::Task<std::shared_ptr<const ClientHeaderMap>> clientHeaders();
 QCoro::Task<QString> clientAppVersion();
 // The platform word of the build ("linux", "macos").
 [[nodiscard]] QString clientPlatform();
-// The signed-in account's ID token as the sign-in client has it (renewed by the client when it
-// has expired); absent when nobody is signed in. A failure of the token request is passed on.
-QCoro::Task<std::optional<QString>> currentIdToken();
+// The signed-in account's ID token as `auth` has it (renewed by the client when it has
+// expired); absent when nobody is signed in. A failure of the token request is passed on.
+QCoro::Task<std::optional<QString>> currentIdToken(AuthClient &auth);
 
 // Where the package information comes from; absent or a throw means it could not be read.
 using PackageInfoSource = std::function<QCoro::Task<std::optional<PackageInfo>>()>;

@@ -1,13 +1,12 @@
 #include "services/default_currency.h"
 
 #include "services/mosa_shared_preferences.h"
-#include "utils/locator.h"
 
 namespace mosalo {
 
-Currency defaultCurrency()
+Currency defaultCurrency(const MosaSharedPreferences &preferences)
 {
-    return Currency::fromCode(locator().get<MosaSharedPreferences>().selectedCurrency());
+    return Currency::fromCode(preferences.get(kSelectedCurrency));
 }
 
 } // namespace mosalo

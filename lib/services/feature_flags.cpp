@@ -3,7 +3,6 @@
 #include "platform/features_client.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/json.h"
-#include "utils/locator.h"
 #include "utils/logger.h"
 
 #include <QLocale>
@@ -21,8 +20,10 @@ QStringList FeatureFlags::allFlags()
             kitCheck,        legendScan,  legendSymbols, stats,         stickerSheet, tags};
 }
 
-std::unique_ptr<FeatureFlags> FeatureFlags::start(bool isGuest, const QString &userId,
-                                                  FeatureFlagsSettings settings)
+std::unique_ptr<FeatureFlags> FeatureFlags::start(const MosaSharedPreferences &preferences,
+    bool isGuest,
+    const QString &userId,
+    FeatureFlagsSettings settings)
 {
     std::unique_ptr<FeatureFlags> flags(new FeatureFlags());
     // Started from the event loop, so that even a start served from the stored document
@@ -30,28 +31,26 @@ std::unique_ptr<FeatureFlags> FeatureFlags::start(bool isGuest, const QString &u
     FeatureFlags *raw = flags.get();
     QMetaObject::invokeMethod(
         raw,
-        [raw, isGuest, userId, settings = std::move(settings)] {
-            raw->startClient(isGuest, userId, settings);
-        },
+        [raw,
+            attributes = userAttributes(preferences, isGuest, userId, settings),
+            settings = std::move(settings)] { raw->startClient(attributes, settings); },
         Qt::QueuedConnection);
     return flags;
 }
 
 FeatureFlags::~FeatureFlags() = default;
 
-QCoro::Task<> FeatureFlags::startClient(bool isGuest, QString userId,
-                                        FeatureFlagsSettings settings)
+QCoro::Task<> FeatureFlags::startClient(Json attributes, FeatureFlagsSettings settings)
 {
     QPointer<FeatureFlags> self(this);
     try {
-        Json attributes = userAttributes(isGuest, userId, settings);
         attributes_ = std::make_unique<Json>(attributes);
         auto client = std::make_unique<FeaturesClient>(
             settings.network,
             FeaturesClientSettings{settings.apiHost, settings.clientKey, settings.cacheFolder},
             std::move(attributes));
         co_await client->initialize();
-        if (!self || disposed_)
+        if (!self || closed_)
             co_return; // the account went while the flags were loading
         client_ = std::move(client);
         connect(client_.get(), &FeaturesClient::featuresChanged, this,
@@ -67,16 +66,18 @@ bool FeatureFlags::isOn(const QString &flag) const { return client_ && client_->
 
 Json FeatureFlags::attributes() const { return attributes_ ? *attributes_ : Json::object(); }
 
-void FeatureFlags::dispose() { disposed_ = true; }
+void FeatureFlags::close() { closed_ = true; }
 
 void FeatureFlags::notifyChanged()
 {
-    if (!disposed_ && client_)
+    if (!closed_ && client_)
         Q_EMIT changed();
 }
 
-Json FeatureFlags::userAttributes(bool isGuest, const QString &userId,
-                                  const FeatureFlagsSettings &settings)
+Json FeatureFlags::userAttributes(const MosaSharedPreferences &preferences,
+    bool isGuest,
+    const QString &userId,
+    const FeatureFlagsSettings &settings)
 {
     bool isNumber = false;
     const qint64 build = settings.appBuild.toLongLong(&isNumber);
@@ -87,16 +88,15 @@ Json FeatureFlags::userAttributes(bool isGuest, const QString &userId,
     attributes["appVersion"] = settings.appVersion.toStdString();
     attributes["appBuild"] = isNumber ? build : 0;
     attributes["guest"] = isGuest;
-    attributes["appLanguage"] = appLanguage().toStdString();
+    attributes["appLanguage"] = appLanguage(preferences).toStdString();
     return attributes;
 }
 
-QString FeatureFlags::appLanguage()
+QString FeatureFlags::appLanguage(const MosaSharedPreferences &preferences)
 {
     std::optional<QString> code;
-    const auto *preferences = locator().find<MosaSharedPreferences>();
-    if (preferences && preferences->isInitialized())
-        code = preferences->selectedLanguage();
+    if (preferences.isInitialized())
+        code = preferences.selectedLanguage();
     if (!code)
         code = QLocale::languageToCode(QLocale::system().language());
     return kAppLanguages.contains(*code) ? *code : QStringLiteral("en");

@@ -14,6 +14,7 @@ class QNetworkAccessManager;
 
 namespace mosalo {
 class FeaturesClient;
+class MosaSharedPreferences;
 
 // What the flags of one account are evaluated with besides the account itself.
 struct FeatureFlagsSettings {
@@ -28,7 +29,7 @@ struct FeatureFlagsSettings {
     QString platform;
 };
 
-// The feature flags of one signed-in account. Created with start() per account and disposed
+// The feature flags of one signed-in account. Created with start() per account and closed
 // with the account's objects; a flag the service does not define, and every flag before the
 // first document arrives or after the start failed, is off.
 class FeatureFlags final : public QObject {
@@ -50,9 +51,13 @@ public:
     [[nodiscard]] static QStringList allFlags();
 
     // Returns at once; the client starts in the background and changed() follows once the
-    // flags are known. `isGuest` is true also when there is no user object.
-    [[nodiscard]] static std::unique_ptr<FeatureFlags> start(bool isGuest, const QString &userId,
-                                                             FeatureFlagsSettings settings);
+    // flags are known. `isGuest` is true also when there is no user object. The attributes are
+    // read from `preferences` before this returns.
+    [[nodiscard]] static std::unique_ptr<FeatureFlags> start(
+        const MosaSharedPreferences &preferences,
+        bool isGuest,
+        const QString &userId,
+        FeatureFlagsSettings settings);
     ~FeatureFlags() override;
 
     [[nodiscard]] bool isOn(const QString &flag) const;
@@ -60,27 +65,29 @@ public:
     // The attributes sent for this account; empty until the start has built them.
     [[nodiscard]] Json attributes() const;
     // Stops every further notification; a start still running drops its client.
-    void dispose();
+    void close();
 
     // The attributes of an account: "uid", "device", "platform", "appVersion", "appBuild",
     // "guest" and "appLanguage", in this order.
-    [[nodiscard]] static Json userAttributes(bool isGuest, const QString &userId,
-                                             const FeatureFlagsSettings &settings);
-    // The application language sent to the service: the chosen one, else the system's, and
-    // "en" for a language the application does not offer.
-    [[nodiscard]] static QString appLanguage();
+    [[nodiscard]] static Json userAttributes(const MosaSharedPreferences &preferences,
+        bool isGuest,
+        const QString &userId,
+        const FeatureFlagsSettings &settings);
+    // The application language sent to the service: the one chosen in `preferences`, else the
+    // system's, and "en" for a language the application does not offer.
+    [[nodiscard]] static QString appLanguage(const MosaSharedPreferences &preferences);
 
 Q_SIGNALS:
     void changed();
 
 private:
     FeatureFlags() = default;
-    QCoro::Task<> startClient(bool isGuest, QString userId, FeatureFlagsSettings settings);
+    QCoro::Task<> startClient(Json attributes, FeatureFlagsSettings settings);
     void notifyChanged();
 
     std::unique_ptr<FeaturesClient> client_; // absent until started; for good when that failed
     std::unique_ptr<Json> attributes_;
-    bool disposed_ = false;
+    bool closed_ = false;
 };
 
 } // namespace mosalo

@@ -11,11 +11,11 @@
 
 namespace mosalo {
 
-Currency currencyOf(const Project &project)
+Currency currencyOf(const Project &project, const MosaSharedPreferences &preferences)
 {
     if (project.currency)
         return Currency::fromCode(project.currency);
-    return defaultCurrency();
+    return defaultCurrency(preferences);
 }
 
 QList<Currency> currenciesUsedOn(const QList<Project> &projects)

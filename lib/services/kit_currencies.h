@@ -5,10 +5,12 @@
 #include <QList>
 
 namespace mosalo {
+class MosaSharedPreferences;
 struct Project;
 
-// The currency of every amount of the kit: its own, or the default currency when it has none.
-[[nodiscard]] Currency currencyOf(const Project &project);
+// The currency of every amount of the kit: its own, or the default currency of `preferences`
+// when it has none.
+[[nodiscard]] Currency currencyOf(const Project &project, const MosaSharedPreferences &preferences);
 
 // The currencies the kits name themselves, most used first; equal counts in code order. Kits
 // without a currency of their own do not count.

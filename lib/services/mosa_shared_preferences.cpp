@@ -16,7 +16,6 @@ namespace {
 // Stored names: renaming one loses what users have saved under the old name.
 const QString kThemeMode = QStringLiteral("theme_mode");
 const QString kSelectedLanguage = QStringLiteral("selected_language");
-const QString kSelectedCurrency = QStringLiteral("selected_currency");
 const QString kKnownAccounts = QStringLiteral("known_accounts");
 const QString kSignedInAccountType = QStringLiteral("signed_in_account_type");
 const QString kSignedInEmail = QStringLiteral("signed_in_email");
@@ -267,21 +266,6 @@ std::optional<QString> MosaSharedPreferences::selectedLanguage() const
 void MosaSharedPreferences::setSelectedLanguage(const std::optional<QString> &code)
 {
     setOrRemove(kSelectedLanguage, code);
-}
-
-QString MosaSharedPreferences::selectedCurrency() const
-{
-    return safeGetter(kSelectedCurrency, QStringLiteral("USD"));
-}
-
-void MosaSharedPreferences::setSelectedCurrency(const QString &code)
-{
-    setValue(kSelectedCurrency, code);
-}
-
-bool MosaSharedPreferences::hasSelectedCurrency() const
-{
-    return contains(kSelectedCurrency);
 }
 
 QList<KnownAccount> MosaSharedPreferences::knownAccounts() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/known_account.h"
+#include "services/preference.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
@@ -9,21 +10,14 @@
 #include <QString>
 #include <QStringList>
 
-#include <concepts>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 class QSettings;
 
 namespace mosalo {
-
-// The value forms the preference store keeps. A time stamp is a whole number of milliseconds
-// since the Unix epoch.
-template <class T, class... Options>
-concept OneOf = (std::same_as<T, Options> || ...);
-template <class T>
-concept PreferenceValue = OneOf<T, QString, qint64, bool, QStringList>;
 
 // A stored value whose type differs from the accessor's. Every key has one value form, so only
 // a foreign writer of the preferences file can cause it.
@@ -37,21 +31,14 @@ private:
 };
 
 // The one typed front over the device's preference file: every local setting of the
-// application, each under a fixed key with one accessor pair. Reads and writes are served from
+// application. A feature declares its settings as Preference constants and reads and writes them
+// through get() and set(); the settings the store itself works with (known accounts, the
+// account-scoped keys it clears) keep accessors of their own. Reads and writes are served from
 // memory at once; the file is written later (or on sync()). Nothing can be read or written
 // before initialize() has completed.
 class MosaSharedPreferences final : public QObject {
     Q_OBJECT
 public:
-    // The key the analytics collector keeps its device id under; it reads and writes the key
-    // itself through value() and setValue().
-    static inline const QString analyticsDeviceIdKey = QStringLiteral("analytics_device_id");
-    // The remote configuration client keeps its values in use (a JSON object of texts) and the
-    // time of its last fetch (milliseconds since the epoch) under these keys.
-    static inline const QString remoteConfigValuesKey = QStringLiteral("remote_config_values");
-    static inline const QString remoteConfigFetchedAtKey
-        = QStringLiteral("remote_config_fetched_at");
-
     // `filePath` is the INI file; the application passes defaultFilePath().
     explicit MosaSharedPreferences(QString filePath, QObject *parent = nullptr);
     ~MosaSharedPreferences() override;
@@ -64,6 +51,37 @@ public:
     // Completes once initialize() has, at once when it already has; for code that may run
     // before start-up has finished.
     QCoro::Task<> initialized();
+
+    // The stored value, or the preference's default when nothing is stored; PreferenceTypeError
+    // when the file holds another form.
+    template <PreferenceValue T> [[nodiscard]] T get(const Preference<T> &preference) const
+    {
+        return value<T>(preference.name).value_or(preference.defaultValue);
+    }
+    template <PreferenceValue T>
+    [[nodiscard]] std::optional<T> get(const Preference<std::optional<T>> &preference) const
+    {
+        return value<T>(preference.name);
+    }
+    template <PreferenceValue T>
+    void set(const Preference<T> &preference, const std::type_identity_t<T> &value)
+    {
+        setValue(preference.name, value);
+    }
+    // Absent removes the stored value.
+    template <PreferenceValue T>
+    void set(const Preference<std::optional<T>> &preference,
+        const std::optional<std::type_identity_t<T>> &value)
+    {
+        if (value)
+            setValue(preference.name, *value);
+        else
+            remove(preference.name);
+    }
+    template <class T> [[nodiscard]] bool contains(const Preference<T> &preference) const
+    {
+        return contains(preference.name);
+    }
 
     // The stored value, absent when the key is not in the store; PreferenceTypeError when it
     // holds another form than T.
@@ -87,10 +105,6 @@ public:
 
     [[nodiscard]] std::optional<QString> selectedLanguage() const;
     void setSelectedLanguage(const std::optional<QString> &code);
-
-    [[nodiscard]] QString selectedCurrency() const;
-    void setSelectedCurrency(const QString &code);
-    [[nodiscard]] bool hasSelectedCurrency() const;
 
     // Newest first, at most ten.
     [[nodiscard]] QList<KnownAccount> knownAccounts() const;

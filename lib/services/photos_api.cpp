@@ -1,9 +1,9 @@
 #include "services/photos_api.h"
 
-#include "build_settings.h"
 #include "platform/json_reply.h"
 #include "services/photo_encoder.h"
 #include "utils/logger.h"
+#include "utils/service_addresses.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
@@ -338,7 +338,7 @@ QString thumbnailUrlFor(const QString &url, const QString &photoHost)
 
 QString thumbnailUrlFor(const QString &url)
 {
-    return thumbnailUrlFor(url, QString::fromUtf8(build::kPhotoHost));
+    return thumbnailUrlFor(url, serviceAddresses().photoHost);
 }
 
 } // namespace mosalo

@@ -52,7 +52,7 @@ void RemoteConfigClient::loadStored()
     if (!preferences_ || !preferences_->isInitialized())
         return;
     try {
-        const auto stored = preferences_->value<QString>(MosaSharedPreferences::remoteConfigValuesKey);
+        const auto stored = preferences_->get(kValuesPreference);
         if (!stored)
             return;
         const Json json = parseJson(stored->toStdString());
@@ -69,7 +69,7 @@ QCoro::Task<> RemoteConfigClient::fetch()
     QPointer<RemoteConfigClient> self(this);
     const qint64 now = appClock().nowMs();
     if (preferences_ && preferences_->isInitialized()) {
-        const auto fetchedAt = preferences_->value<qint64>(MosaSharedPreferences::remoteConfigFetchedAtKey);
+        const auto fetchedAt = preferences_->get(kFetchedAtPreference);
         if (fetchedAt && *fetchedAt <= now && now - *fetchedAt < settings_.minimumFetchIntervalMs)
             co_return;
     }
@@ -106,7 +106,7 @@ QCoro::Task<> RemoteConfigClient::fetch()
     if (fetched)
         fetched_ = std::move(fetched);
     if (preferences_ && preferences_->isInitialized())
-        preferences_->setValue(MosaSharedPreferences::remoteConfigFetchedAtKey, now);
+        preferences_->set(kFetchedAtPreference, now);
 }
 
 bool RemoteConfigClient::activate()
@@ -119,8 +119,7 @@ bool RemoteConfigClient::activate()
         return false;
     active_ = std::move(next);
     if (preferences_ && preferences_->isInitialized()) {
-        preferences_->setValue(MosaSharedPreferences::remoteConfigValuesKey,
-                               QString::fromStdString(toJson(active_).dump()));
+        preferences_->set(kValuesPreference, QString::fromStdString(toJson(active_).dump()));
     }
     return true;
 }

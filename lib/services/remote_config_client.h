@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/preference.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -31,6 +33,15 @@ struct RemoteConfigSettings {
 class RemoteConfigClient final : public QObject {
     Q_OBJECT
 public:
+    // The values in use (a JSON object of texts) and the time of the last fetch (milliseconds
+    // since the epoch).
+    static inline const Preference<std::optional<QString>> kValuesPreference {
+        QStringLiteral("remote_config_values")
+    };
+    static inline const Preference<std::optional<qint64>> kFetchedAtPreference {
+        QStringLiteral("remote_config_fetched_at")
+    };
+
     // `preferences` must be initialised; `url` answers {"entries": {key: text}, "state": …}.
     RemoteConfigClient(QNetworkAccessManager *network, QString url,
                        MosaSharedPreferences *preferences, QObject *parent = nullptr);

@@ -5,8 +5,7 @@
 #include "services/client_identification.h"
 #include "utils/crash_reporter.h"
 #include "utils/logger.h"
-
-#include "build_settings.h"
+#include "utils/service_addresses.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -86,7 +85,7 @@ SyncUploadError::SyncUploadError(const QString &message, std::optional<int> stat
 
 MosaSyncConnector::Options MosaSyncConnector::defaultOptions()
 {
-    return { QString::fromUtf8(build::kApiHost), QString::fromUtf8(build::kSyncServiceUrl) };
+    return { serviceAddresses().apiHost, serviceAddresses().syncServiceUrl };
 }
 
 MosaSyncConnector::MosaSyncConnector(QString uid, AuthClient &auth, Options options)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "models/color_code_item.h"
-#include "models/configuration_row.h"
 #include "models/colour_issue.h"
 #include "models/project.h"
 #include "models/project_enums.h"
 #include "models/tag.h"
 #include "platform/sync/sync_types.h"
+#include "sync/configuration_row.h"
 #include "utils/json.h"
 
 #include <QList>

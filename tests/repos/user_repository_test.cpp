@@ -62,13 +62,17 @@ private Q_SLOTS:
         // Events stay queued, so that a test reads what was recorded.
         collectorSettings.flushDelay = std::chrono::hours(1);
         analytics_ = std::make_unique<AnalyticsManager>(
-            sink_, std::make_unique<AnalyticsCollectorClient>(collectorSettings));
+            sink_,
+            std::make_unique<AnalyticsCollectorClient>(
+                collectorSettings, test::offlineCollectorSources()));
         auth_ = fixture_->makeClient();
+        preferences_ = std::make_unique<test::TempPreferences>();
         repository_ = makeRepository(fixture_->baseUrl());
     }
     void cleanup()
     {
         repository_.reset();
+        preferences_.reset();
         auth_.reset();
         analytics_.reset();
         locator().unregister<CrashReporter>();
@@ -324,7 +328,7 @@ private Q_SLOTS:
         UserRepositorySettings settings;
         settings.apiHost = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
         settings.deletionTimeout = std::chrono::milliseconds(300);
-        UserRepository repository(*auth_, *analytics_, settings);
+        UserRepository repository(*auth_, preferences_->preferences(), *analytics_, settings);
         test::awaitTask(repository.createAccount(kEmail, kPassword));
         QElapsedTimer elapsed;
         elapsed.start();
@@ -336,16 +340,16 @@ private Q_SLOTS:
 
     void guestAccountsOfThePhoneLayout()
     {
-        test::TempPreferences preferences;
+        auto &preferences = preferences_->preferences();
         const auto guest = test::awaitTask(repository_->signInAnonymously());
         QVERIFY(guest && isGuest(*guest));
         test::awaitTask(repository_->signUp(kEmail, kPassword));
         QCOMPARE(repository_->currentUser()->uid, guest->uid);
         QCOMPARE(repository_->currentUser()->email, std::optional<QString>(kEmail));
-        QCOMPARE(preferences.preferences().signedInAccountType(),
+        QCOMPARE(preferences.signedInAccountType(),
             std::optional<QString>(QStringLiteral("registered")));
-        QCOMPARE(preferences.preferences().signedInEmail(), std::optional<QString>(kEmail));
-        QCOMPARE(preferences.preferences().knownAccounts().size(), 1);
+        QCOMPARE(preferences.signedInEmail(), std::optional<QString>(kEmail));
+        QCOMPARE(preferences.knownAccounts().size(), 1);
         QVERIFY(recorded().contains(QStringLiteral("signup_success")));
 
         QCOMPARE(test::authFailureCode([&] {
@@ -370,7 +374,8 @@ private:
     {
         UserRepositorySettings settings;
         settings.apiHost = apiHost;
-        return std::make_unique<UserRepository>(*auth_, *analytics_, settings);
+        return std::make_unique<UserRepository>(
+            *auth_, preferences_->preferences(), *analytics_, settings);
     }
 
     // Names of the events the collector holds.
@@ -396,6 +401,7 @@ private:
     std::shared_ptr<test::RecordingAnalyticsSink> sink_;
     std::unique_ptr<AnalyticsManager> analytics_;
     std::unique_ptr<IdentityToolkitAuthClient> auth_;
+    std::unique_ptr<test::TempPreferences> preferences_;
     std::unique_ptr<UserRepository> repository_;
     QNetworkAccessManager network_;
 };

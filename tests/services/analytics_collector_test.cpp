@@ -1,7 +1,9 @@
 #include "dev_server.h"
+#include "build_settings.h"
 #include "services/analytics_collector.h"
 #include "services/mosa_shared_preferences.h"
 #include "support/await_task.h"
+#include "support/fake_auth_client.h"
 #include "support/recording_http_server.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
@@ -274,13 +276,44 @@ private Q_SLOTS:
     void theDeviceIdIsMadeOnceAndKept()
     {
         test::TempPreferences preferences;
-        const QString first = test::awaitTask(AnalyticsCollectorClient::storedDeviceId());
-        const QString second = test::awaitTask(AnalyticsCollectorClient::storedDeviceId());
+        const QString first
+            = test::awaitTask(AnalyticsCollectorClient::storedDeviceId(preferences.preferences()));
+        const QString second
+            = test::awaitTask(AnalyticsCollectorClient::storedDeviceId(preferences.preferences()));
         QVERIFY(QRegularExpression("^did-[0-9a-f]{32}$").match(first).hasMatch());
         QCOMPARE(second, first);
         QCOMPARE(
-            preferences.preferences().value<QString>(MosaSharedPreferences::analyticsDeviceIdKey),
+            preferences.preferences().get(AnalyticsCollectorClient::kDeviceId),
             std::optional<QString>(first));
+    }
+
+    void theRealSourcesSendTheBuildTheAccountsTokenAndTheStoredDeviceId()
+    {
+        test::TempPreferences preferences;
+        test::FakeAuthClient auth;
+        auth.signIn(QStringLiteral("user-a"));
+        AnalyticsCollectorSettings settings;
+        settings.endpoint = server_->baseUrl() + QStringLiteral("/api/events");
+        settings.surface = QStringLiteral("linux");
+        settings.flushDelay = std::chrono::hours(1);
+        AnalyticsCollectorClient collector(
+            settings, AnalyticsCollectorSources::defaults(auth, preferences.preferences()));
+        collector.track(QStringLiteral("support_tapped"));
+        test::awaitTask(collector.flush());
+        QCOMPARE(server_->requests.size(), 1);
+        const auto &request = server_->requests[0];
+        const Json app = bodyOf(request)["app"];
+        // The build number the README promises for the build setting (1 unless configured).
+        QCOMPARE(QString::fromStdString(app["build"].get<std::string>()),
+            QString::fromUtf8(build::kBuildNumber));
+        QVERIFY(!app["build"].get<std::string>().empty());
+        QCOMPARE(QString::fromStdString(app["version"].get<std::string>()),
+            QString::fromUtf8(build::kAppVersion));
+        QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer token-1"));
+        QCOMPARE(
+            preferences.preferences().get(AnalyticsCollectorClient::kDeviceId),
+            std::optional<QString>(
+                QString::fromStdString(bodyOf(request)["deviceId"].get<std::string>())));
     }
 
 private:

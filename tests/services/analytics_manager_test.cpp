@@ -35,6 +35,21 @@ public:
     }
     QStringList keys;
 };
+// What the platform sink receives for an event: the name and each key and value as lower-case
+// text (a text without its quotes), in the event's order.
+QString sinkCall(const QString &name, const Json &parameters)
+{
+    QStringList pairs;
+    if (parameters.is_object()) {
+        for (const auto &[key, value] : parameters.items()) {
+            const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                : value.is_null()                  ? QString()
+                                                   : QString::fromStdString(value.dump());
+            pairs << QString::fromStdString(key).toLower() + "=" + text.toLower();
+        }
+    }
+    return name.toLower() + "(" + pairs.join(",") + ")";
+}
 } // namespace
 
 class AnalyticsManagerTest : public QObject {
@@ -748,8 +763,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(event["properties"].dump()),
             QString::fromStdString(expectedProperties.dump()));
         QCOMPARE(sink_->calls.size(), 1);
-        QVERIFY2(
-            sink_->calls.back().startsWith(name.toLower() + "("), qPrintable(sink_->calls.back()));
+        QCOMPARE(sink_->calls.back(), sinkCall(name, expected));
     }
 
     void thePlatformSinkGetsLowerCaseTexts()
@@ -834,11 +848,8 @@ private:
         settings.surface = QStringLiteral("linux");
         settings.flushDelay = std::chrono::hours(1);
         settings.requestTimeout = std::chrono::milliseconds(800);
-        AnalyticsCollectorSources sources = AnalyticsCollectorSources::defaults();
-        sources.idToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        sources.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("did-test"); };
-        return std::make_unique<AnalyticsManager>(
-            sink_, std::make_unique<AnalyticsCollectorClient>(settings, sources));
+        return std::make_unique<AnalyticsManager>(sink_,
+            std::make_unique<AnalyticsCollectorClient>(settings, test::offlineCollectorSources()));
     }
 
     std::shared_ptr<ManualClock> clock_;

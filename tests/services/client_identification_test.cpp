@@ -2,7 +2,6 @@
 #include "support/await_task.h"
 #include "support/fake_auth_client.h"
 #include "support/test_registry.h"
-#include "utils/locator.h"
 
 #include "build_settings.h"
 
@@ -41,11 +40,7 @@ using Headers = ClientHeaderMap;
 class ClientIdentificationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        resetClientIdentificationForTests();
-        locator().unregister<AuthClient>();
-    }
+    void cleanup() { resetClientIdentificationForTests(); }
 
     void identifiesPlatformAndBuild_data()
     {
@@ -125,21 +120,18 @@ private Q_SLOTS:
 
     void currentIdTokenIsAbsentWithoutASignedInAccount()
     {
-        QCOMPARE(test::awaitTask(currentIdToken()), std::optional<QString>());
-        auto auth = std::make_shared<test::FakeAuthClient>();
-        locator().registerSingleton<AuthClient>(auth);
-        QCOMPARE(test::awaitTask(currentIdToken()), std::optional<QString>());
-        QVERIFY(auth->tokenRequests.isEmpty());
+        test::FakeAuthClient auth;
+        QCOMPARE(test::awaitTask(currentIdToken(auth)), std::optional<QString>());
+        QVERIFY(auth.tokenRequests.isEmpty());
     }
 
     void currentIdTokenIsTheSignedInAccountsWithoutForcedRenewal()
     {
-        auto auth = std::make_shared<test::FakeAuthClient>();
-        locator().registerSingleton<AuthClient>(auth);
-        auth->signIn(QStringLiteral("user-a"));
-        QCOMPARE(test::awaitTask(currentIdToken()), std::optional(QStringLiteral("token-1")));
-        QCOMPARE(test::awaitTask(currentIdToken()), std::optional(QStringLiteral("token-2")));
-        QCOMPARE(auth->tokenRequests, (QList<bool> { false, false }));
+        test::FakeAuthClient auth;
+        auth.signIn(QStringLiteral("user-a"));
+        QCOMPARE(test::awaitTask(currentIdToken(auth)), std::optional(QStringLiteral("token-1")));
+        QCOMPARE(test::awaitTask(currentIdToken(auth)), std::optional(QStringLiteral("token-2")));
+        QCOMPARE(auth.tokenRequests, (QList<bool> { false, false }));
     }
 };
 

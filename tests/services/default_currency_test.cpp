@@ -38,8 +38,8 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, name);
         if (selected)
-            preferences_->preferences().setSelectedCurrency(*selected);
-        const Currency currency = defaultCurrency();
+            preferences_->preferences().set(kSelectedCurrency, *selected);
+        const Currency currency = defaultCurrency(preferences_->preferences());
         QCOMPARE(currency.code, code);
         QCOMPARE(currency.name, name);
     }
@@ -47,10 +47,10 @@ private Q_SLOTS:
     void readsTheCurrentValueEachTime()
     {
         auto &prefs = preferences_->preferences();
-        prefs.setSelectedCurrency(QStringLiteral("JPY"));
-        QCOMPARE(defaultCurrency().code, QStringLiteral("JPY"));
-        prefs.setSelectedCurrency(QStringLiteral("GBP"));
-        QCOMPARE(defaultCurrency().code, QStringLiteral("GBP"));
+        prefs.set(kSelectedCurrency, QStringLiteral("JPY"));
+        QCOMPARE(defaultCurrency(prefs).code, QStringLiteral("JPY"));
+        prefs.set(kSelectedCurrency, QStringLiteral("GBP"));
+        QCOMPARE(defaultCurrency(prefs).code, QStringLiteral("GBP"));
     }
 };
 

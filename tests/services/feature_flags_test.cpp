@@ -31,6 +31,7 @@ class FeatureFlagsTest : public QObject {
 private Q_SLOTS:
     void init()
     {
+        preferences_ = std::make_unique<test::TempPreferences>();
         cache_ = std::make_unique<QTemporaryDir>();
         server_ = std::make_unique<QHttpServer>();
         requests_ = 0;
@@ -51,11 +52,12 @@ private Q_SLOTS:
     {
         server_.reset();
         cache_.reset();
+        preferences_.reset();
     }
 
     void everyFlagIsOffBeforeTheFirstFetch()
     {
-        auto flags = FeatureFlags::start(false, "alice", settings());
+        auto flags = FeatureFlags::start(preferences_->preferences(), false, "alice", settings());
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);
         for (const QString &flag : FeatureFlags::allFlags())
             QVERIFY(!flags->isOn(flag));
@@ -136,7 +138,7 @@ private Q_SLOTS:
         // The service now switches the flag off: the next start shows the stored document at
         // once, then the fetched one, and tells its listeners each time.
         document_ = kStatsOff;
-        auto flags = FeatureFlags::start(false, "alice", settings());
+        auto flags = FeatureFlags::start(preferences_->preferences(), false, "alice", settings());
         QList<bool> seen;
         connect(flags.get(), &FeatureFlags::changed, this,
                 [&] { seen.append(flags->isOn(FeatureFlags::stats)); });
@@ -160,7 +162,7 @@ private Q_SLOTS:
     void unchangedRefreshNotifiesNobody()
     {
         startAndWait(false, "alice");
-        auto flags = FeatureFlags::start(false, "alice", settings());
+        auto flags = FeatureFlags::start(preferences_->preferences(), false, "alice", settings());
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);
         QTRY_COMPARE(requests_, 2);
         QTRY_COMPARE(changed.count(), 1); // the start only
@@ -168,11 +170,11 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
-    void disposingBeforeTheStartKeepsNoClientAndNotifiesNobody()
+    void closingBeforeTheStartKeepsNoClientAndNotifiesNobody()
     {
-        auto flags = FeatureFlags::start(false, "alice", settings());
+        auto flags = FeatureFlags::start(preferences_->preferences(), false, "alice", settings());
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);
-        flags->dispose();
+        flags->close();
         QTRY_COMPARE(requests_, 1);
         QTest::qWait(50);
         QCOMPARE(changed.count(), 0);
@@ -182,12 +184,12 @@ private Q_SLOTS:
 
     void destroyingTheFlagsEndsTheirStart()
     {
-        FeatureFlags::start(false, "alice", settings()).reset();
+        FeatureFlags::start(preferences_->preferences(), false, "alice", settings()).reset();
         QTest::qWait(50);
         QCOMPARE(requests_, 0);
 
         LogCapture log;
-        auto flags = FeatureFlags::start(false, "alice", settings());
+        auto flags = FeatureFlags::start(preferences_->preferences(), false, "alice", settings());
         QTRY_COMPARE(requests_, 1);
         flags.reset(); // while the answer is on its way
         QTest::qWait(50);
@@ -196,11 +198,11 @@ private Q_SLOTS:
 
     void sendsTheAccountsAttributes()
     {
-        test::TempPreferences preferences;
-        preferences.preferences().setSelectedLanguage(QStringLiteral("nl"));
+        preferences_->preferences().setSelectedLanguage(QStringLiteral("nl"));
         auto s = settings();
         s.appBuild = QStringLiteral("317");
-        const Json attributes = FeatureFlags::userAttributes(true, "guest-7", s);
+        const Json attributes
+            = FeatureFlags::userAttributes(preferences_->preferences(), true, "guest-7", s);
         QCOMPARE(QString::fromStdString(attributes.dump()),
                  QStringLiteral(R"({"uid":"guest-7","device":"desktop","platform":"linux",)"
                                 R"("appVersion":"1.2.3","appBuild":317,"guest":true,)"
@@ -224,11 +226,11 @@ private Q_SLOTS:
         QFETCH(QString, build);
         QFETCH(QString, expectedLanguage);
         QFETCH(int, expectedBuild);
-        test::TempPreferences preferences;
-        preferences.preferences().setSelectedLanguage(language);
+        preferences_->preferences().setSelectedLanguage(language);
         auto s = settings();
         s.appBuild = build;
-        const Json attributes = FeatureFlags::userAttributes(false, "alice", s);
+        const Json attributes
+            = FeatureFlags::userAttributes(preferences_->preferences(), false, "alice", s);
         QCOMPARE(QString::fromStdString(attributes["appLanguage"].get<std::string>()),
                  expectedLanguage);
         QCOMPARE(attributes["appBuild"].get<int>(), expectedBuild);
@@ -248,7 +250,7 @@ private:
 
     std::unique_ptr<FeatureFlags> startAndWait(bool isGuest, const QString &uid)
     {
-        auto flags = FeatureFlags::start(isGuest, uid, settings());
+        auto flags = FeatureFlags::start(preferences_->preferences(), isGuest, uid, settings());
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);
         if (!changed.wait())
             qWarning("The flags did not start");
@@ -258,7 +260,7 @@ private:
     void expectFailedStart(const FeatureFlagsSettings &s)
     {
         LogCapture log;
-        auto flags = FeatureFlags::start(false, "alice", s);
+        auto flags = FeatureFlags::start(preferences_->preferences(), false, "alice", s);
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);
         QTRY_COMPARE(log.count(LogCapture::Level::warning,
                                "Feature flags unavailable, every flag is off: "),
@@ -271,6 +273,7 @@ private:
     }
 
     QNetworkAccessManager network_;
+    std::unique_ptr<test::TempPreferences> preferences_;
     std::unique_ptr<QTemporaryDir> cache_;
     std::unique_ptr<QHttpServer> server_;
     quint16 port_ = 0;

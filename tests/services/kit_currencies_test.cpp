@@ -1,5 +1,6 @@
 #include "models/project.h"
 #include "services/kit_currencies.h"
+#include "services/default_currency.h"
 #include "services/mosa_shared_preferences.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
@@ -36,14 +37,16 @@ private Q_SLOTS:
 
     void kitCurrencyWinsOverTheDefault()
     {
-        preferences_->preferences().setSelectedCurrency("GBP");
-        QCOMPARE(currencyOf(kitIn("EUR")).name, QStringLiteral("Euro"));
-        QCOMPARE(currencyOf(kitIn(std::nullopt)).code, QStringLiteral("GBP"));
+        auto &preferences = preferences_->preferences();
+        preferences.set(kSelectedCurrency, "GBP");
+        QCOMPARE(currencyOf(kitIn("EUR"), preferences).name, QStringLiteral("Euro"));
+        QCOMPARE(currencyOf(kitIn(std::nullopt), preferences).code, QStringLiteral("GBP"));
     }
 
     void kitWithoutCurrencyUsesTheUsDollarWhileNothingIsSelected()
     {
-        QCOMPARE(currencyOf(kitIn(std::nullopt)).code, QStringLiteral("USD"));
+        QCOMPARE(currencyOf(kitIn(std::nullopt), preferences_->preferences()).code,
+            QStringLiteral("USD"));
     }
 
     void listsCurrenciesByUse_data()

@@ -1,4 +1,7 @@
+#include "services/analytics_collector.h"
+#include "services/default_currency.h"
 #include "services/mosa_shared_preferences.h"
+#include "services/remote_config_client.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
@@ -126,8 +129,8 @@ private Q_SLOTS:
     void emptyStoreGivesTheDefaults()
     {
         QCOMPARE(prefs_->themeMode(), QStringLiteral("system"));
-        QCOMPARE(prefs_->selectedCurrency(), QStringLiteral("USD"));
-        QVERIFY(!prefs_->hasSelectedCurrency());
+        QCOMPARE(prefs_->get(kSelectedCurrency), QStringLiteral("USD"));
+        QVERIFY(!prefs_->contains(kSelectedCurrency));
         QCOMPARE(prefs_->selectedLanguage(), std::nullopt);
         QCOMPARE(prefs_->signedInAccountType(), std::nullopt);
         QCOMPARE(prefs_->firstLaunchTimestamp(), std::nullopt);
@@ -145,9 +148,9 @@ private Q_SLOTS:
         QVERIFY(!prefs_->sparesReviewKept(QStringLiteral("kit"), QStringLiteral("round")));
         QVERIFY(prefs_->keys().isEmpty());
 
-        prefs_->setSelectedCurrency(QStringLiteral("EUR"));
-        QVERIFY(prefs_->hasSelectedCurrency());
-        QCOMPARE(prefs_->selectedCurrency(), QStringLiteral("EUR"));
+        prefs_->set(kSelectedCurrency, QStringLiteral("EUR"));
+        QVERIFY(prefs_->contains(kSelectedCurrency));
+        QCOMPARE(prefs_->get(kSelectedCurrency), QStringLiteral("EUR"));
     }
 
     void savesTheDefaultThemeOnlyWhenUnset_data()
@@ -369,7 +372,7 @@ private Q_SLOTS:
         p.setSignedInEmail(QStringLiteral("a@example.com"));
         // Device keys.
         p.setThemeMode(QStringLiteral("dark"));
-        p.setSelectedCurrency(QStringLiteral("EUR"));
+        p.set(kSelectedCurrency, QStringLiteral("EUR"));
         p.setSelectedLanguage(QStringLiteral("de"));
         p.setFirstLaunchTimestamp(6);
         p.setGridViewEnabledForTabProjects(true);
@@ -384,7 +387,7 @@ private Q_SLOTS:
         p.setStatsMoneyHidden(true);
         p.markSparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round"));
         p.setDesktopUpdateUrgencyForVersion(QStringLiteral("1.4.0"), QStringLiteral("none"));
-        p.setValue(MosaSharedPreferences::analyticsDeviceIdKey,
+        p.set(AnalyticsCollectorClient::kDeviceId,
             QStringLiteral("did-0123456789abcdef0123456789abcdef"));
         const QStringList deviceKeys = { "desktop_access_allowed_B",
             "migration_mode_B",
@@ -572,6 +575,54 @@ private Q_SLOTS:
             PreferenceTypeError, (void)q.value<QString>(QStringLiteral("stats_money_hidden")));
         QVERIFY_THROWS_EXCEPTION(
             PreferenceTypeError, (void)q.value<QString>(QStringLiteral("one_item_list")));
+    }
+
+    void typedKeysKeepTheStoredNamesAndForms()
+    {
+        // A file as the store has always written it: each value's JSON text under its name.
+        prefs_.reset();
+        {
+            QSettings file(filePath(), QSettings::IniFormat);
+            file.setValue(QStringLiteral("selected_currency"), QStringLiteral("\"EUR\""));
+            file.setValue(QStringLiteral("analytics_device_id"), QStringLiteral("\"did-01\""));
+            file.setValue(
+                QStringLiteral("remote_config_values"), QStringLiteral("\"{\\\"a\\\":\\\"b\\\"}\""));
+            file.setValue(
+                QStringLiteral("remote_config_fetched_at"), QStringLiteral("1714555800000"));
+        }
+        prefs_ = open();
+        QCOMPARE(prefs_->get(kSelectedCurrency), QStringLiteral("EUR"));
+        QCOMPARE(prefs_->get(AnalyticsCollectorClient::kDeviceId), QStringLiteral("did-01"));
+        QCOMPARE(prefs_->get(RemoteConfigClient::kValuesPreference),
+            QStringLiteral("{\"a\":\"b\"}"));
+        QCOMPARE(prefs_->get(RemoteConfigClient::kFetchedAtPreference), qint64(1714555800000));
+
+        // What the typed keys write is the same text under the same name.
+        prefs_->set(kSelectedCurrency, QStringLiteral("JPY"));
+        prefs_->set(AnalyticsCollectorClient::kDeviceId, std::nullopt);
+        prefs_->set(RemoteConfigClient::kValuesPreference, QStringLiteral("{\"c\":\"d\"}"));
+        prefs_->set(RemoteConfigClient::kFetchedAtPreference, qint64(1) << 53);
+        prefs_.reset();
+        QSettings file(filePath(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("selected_currency")), QVariant(QStringLiteral("\"JPY\"")));
+        QVERIFY(!file.contains(QStringLiteral("analytics_device_id")));
+        QCOMPARE(file.value(QStringLiteral("remote_config_values")),
+            QVariant(QStringLiteral("\"{\\\"c\\\":\\\"d\\\"}\"")));
+        QCOMPARE(file.value(QStringLiteral("remote_config_fetched_at")),
+            QVariant(QStringLiteral("9007199254740992")));
+    }
+
+    void typedKeysGiveTheirDefaultAndRefuseAForeignForm()
+    {
+        QCOMPARE(prefs_->get(kSelectedCurrency), QStringLiteral("USD"));
+        QVERIFY(!prefs_->contains(kSelectedCurrency));
+        QCOMPARE(prefs_->get(AnalyticsCollectorClient::kDeviceId), std::nullopt);
+        prefs_->setValue<qint64>(QStringLiteral("selected_currency"), 978);
+        prefs_->setValue<bool>(QStringLiteral("remote_config_fetched_at"), true);
+        QVERIFY(prefs_->contains(kSelectedCurrency));
+        QVERIFY_THROWS_EXCEPTION(PreferenceTypeError, (void)prefs_->get(kSelectedCurrency));
+        QVERIFY_THROWS_EXCEPTION(
+            PreferenceTypeError, (void)prefs_->get(RemoteConfigClient::kFetchedAtPreference));
     }
 
     void syncWritesTheFileAtOnce()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics_collector.h"
 #include "services/analytics_sink.h"
 
 #include <QStringList>
@@ -27,5 +28,17 @@ public:
 
     QStringList calls;
 };
+
+// Collector sources for tests that do not look at what is sent: no token, a fixed device id,
+// this build and a fixed locale.
+inline AnalyticsCollectorSources offlineCollectorSources()
+{
+    AnalyticsCollectorSources sources;
+    sources.idToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    sources.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("did-test"); };
+    sources.appBuild = [] { return AppBuild::current(); };
+    sources.locale = [] { return QStringLiteral("en-US"); };
+    return sources;
+}
 
 } // namespace mosalo::test

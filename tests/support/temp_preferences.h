@@ -8,8 +8,9 @@
 
 namespace mosalo::test {
 
-// Fresh, initialised preferences in a temporary file, registered in the locator for as long as
-// the fixture lives, for code that reads them from there (the default currency, for example).
+// Fresh, initialised preferences in a temporary file. They are handed to what a test builds and
+// also registered in the locator for as long as the fixture lives, for the start-up and screen
+// code that reads them from there.
 class TempPreferences final {
 public:
     TempPreferences();

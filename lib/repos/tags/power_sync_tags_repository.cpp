@@ -61,13 +61,13 @@ PowerSyncTagsRepository::PowerSyncTagsRepository(
 
 PowerSyncTagsRepository::~PowerSyncTagsRepository() = default;
 
-void PowerSyncTagsRepository::dispose()
+void PowerSyncTagsRepository::close()
 {
     if (watch_) {
         watch_->cancel();
         watch_.reset();
     }
-    TagsRepository::dispose();
+    TagsRepository::close();
 }
 
 QCoro::Task<std::optional<Tag>> PowerSyncTagsRepository::createTag(QString label, TagColor color)

@@ -24,7 +24,7 @@ public:
     QCoro::Task<> reorderTags(QStringList orderedIds) override;
 
     // Cancels the table watch, then ends the stream.
-    void dispose() override;
+    void close() override;
 
 private:
     std::shared_ptr<SyncDatabase> database_;

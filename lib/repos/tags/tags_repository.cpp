@@ -30,7 +30,7 @@ std::optional<Tag> TagsRepository::tagByLabel(const QString &label) const
     return *found;
 }
 
-void TagsRepository::dispose()
+void TagsRepository::close()
 {
     tags_.close();
 }

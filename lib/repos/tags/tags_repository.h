@@ -37,11 +37,11 @@ public:
     virtual QCoro::Task<> reorderTags(QStringList orderedIds) = 0;
 
     // Ends the stream: nothing is published afterwards. Safe to call more than once.
-    virtual void dispose();
-    [[nodiscard]] bool isDisposed() const { return tags_.isClosed(); }
+    virtual void close();
+    [[nodiscard]] bool isClosed() const { return tags_.isClosed(); }
 
 protected:
-    // Publishes `tags` unless the repository was disposed.
+    // Publishes `tags` unless the repository was closed.
     void onTags(QList<Tag> tags);
 
 private:

@@ -86,12 +86,12 @@ private Q_SLOTS:
             QCOMPARE(
                 test::jsonText(store_->queries.at(i)->where->value), test::jsonText(Json(i == 1)));
         }
-        emit store_->queries.at(1)->snapshot(
+        Q_EMIT store_->queries.at(1)->snapshot(
             QuerySnapshot { { documentOf(test::testKit("w", "Wish", true)) }, {} });
         QCOMPARE(publications_->order, QStringList { "wishlist" });
         QCOMPARE(test::namesOf(repository_->currentWishlist()), QStringList { "Wish" });
 
-        repository_->dispose();
+        repository_->close();
         QVERIFY(store_->queries.at(0).isNull() || store_->queries.at(0)->cancelled);
         QVERIFY(store_->queries.at(1).isNull() || store_->queries.at(1)->cancelled);
     }
@@ -119,13 +119,13 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         test::LogCapture log;
         test::FakeQuery *kits = store_->queries.at(0);
-        emit kits->snapshot(
+        Q_EMIT kits->snapshot(
             QuerySnapshot { { documentNamed("A"), documentNamed("bad"), documentNamed("C") },
                 changesOf({ "added:A", "added:bad", "added:C" }) });
         QCOMPARE(test::namesOf(repository_->currentProjects()), (QStringList { "A", "C" }));
         QCOMPARE(log.count(test::LogCapture::Level::error, "Error parsing the project "), 1);
 
-        emit kits->snapshot(QuerySnapshot { { documentNamed("Z") }, changesOf(changes) });
+        Q_EMIT kits->snapshot(QuerySnapshot { { documentNamed("Z") }, changesOf(changes) });
         QCOMPARE(test::namesOf(repository_->currentProjects()), names);
         QCOMPARE(publications_->kits.size(), 2);
     }
@@ -177,12 +177,12 @@ private Q_SLOTS:
         const DocumentSnapshot stored = test::awaitTask(
             store->get(kCollection + '/' + *repository.currentProjects().first().documentID));
         QVERIFY(!stored.exists());
-        repository.dispose();
+        repository.close();
     }
 
     void documentsNeverGetTags()
     {
-        emit store_->queries.at(0)->snapshot(QuerySnapshot { { documentNamed("A") }, {} });
+        Q_EMIT store_->queries.at(0)->snapshot(QuerySnapshot { { documentNamed("A") }, {} });
         Project kit = test::testKit("", "Tagged");
         kit.documentID.reset();
         kit.tags = { "t1" };
@@ -208,7 +208,7 @@ private Q_SLOTS:
 
     void changingTagsFailsBeforeAnyChange()
     {
-        emit store_->queries.at(0)->snapshot(QuerySnapshot { { documentNamed("A") }, {} });
+        Q_EMIT store_->queries.at(0)->snapshot(QuerySnapshot { { documentNamed("A") }, {} });
         publications_->clear();
         bool called = false;
         try {
@@ -239,7 +239,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, leftovers);
         QFETCH(QString, line);
-        emit store_->queries.at(0)->snapshot(QuerySnapshot { { documentNamed("A") }, {} });
+        Q_EMIT store_->queries.at(0)->snapshot(QuerySnapshot { { documentNamed("A") }, {} });
         publications_->clear();
         test::LogCapture log;
         store_->failureCode = QStringLiteral("unavailable");
@@ -269,7 +269,7 @@ private Q_SLOTS:
     {
         Project kit = test::testKit("A", "A");
         kit.colourIssues = { missing("310") };
-        emit store_->queries.at(0)->snapshot(QuerySnapshot { { documentOf(kit) }, {} });
+        Q_EMIT store_->queries.at(0)->snapshot(QuerySnapshot { { documentOf(kit) }, {} });
         test::awaitTask(repository_->changeProjectColourIssues(
             "A", [](const QList<ColourIssue> &) { return QList<ColourIssue> {}; }));
         test::awaitTask(

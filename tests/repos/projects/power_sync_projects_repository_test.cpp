@@ -3,13 +3,13 @@
 #include "platform/sync/sqlite_sync_database.h"
 #include "projects_backend.h"
 #include "repos/power_sync_projects_repository.h"
+#include "support/account_database_fixture.h"
 #include "support/await_task.h"
 #include "support/json_text.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "sync/sync_schema.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <set>
@@ -32,20 +32,16 @@ class PowerSyncProjectsRepositoryTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        database_ = openSqliteSyncDatabase(
-            dir_->filePath(QStringLiteral("powersync-kits.db")), syncSchema());
-        test::awaitTask(database_->initialize());
+        account_ = std::make_unique<test::AccountDatabaseFixture>(QStringLiteral("kits"));
+        database_ = account_->database();
     }
 
     void cleanup()
     {
         publications_.reset();
         repository_.reset();
-        test::awaitTask(database_->close());
         database_.reset();
-        dir_.reset();
+        account_.reset();
     }
 
     void changingTagsWritesOnlyTheChangedKitsInOneTransaction()
@@ -243,7 +239,7 @@ private:
         return entries;
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::AccountDatabaseFixture> account_;
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<PowerSyncProjectsRepository> repository_;
     std::unique_ptr<test::Publications> publications_;

@@ -4,6 +4,7 @@
 #include "platform/sync/sqlite_sync_database.h"
 #include "repos/firestore_projects_repository.h"
 #include "repos/power_sync_projects_repository.h"
+#include "support/account_database_fixture.h"
 #include "support/await_task.h"
 #include "sync/sync_schema.h"
 
@@ -20,14 +21,10 @@ namespace {
 class SyncBackend final : public ProjectsBackend {
 public:
     SyncBackend()
+        : account_(QStringLiteral("kits"))
+        , database_(account_.database())
     {
-        if (!dir_.isValid())
-            throw std::runtime_error("no temporary folder");
-        database_ = openSqliteSyncDatabase(
-            dir_.filePath(QStringLiteral("powersync-kits.db")), syncSchema());
-        awaitTask(database_->initialize());
     }
-    ~SyncBackend() override { awaitTask(database_->close()); }
 
     std::unique_ptr<ProjectsRepository> makeRepository() override
     {
@@ -61,7 +58,7 @@ public:
     [[nodiscard]] SyncDatabase &database() { return *database_; }
 
 private:
-    QTemporaryDir dir_;
+    AccountDatabaseFixture account_;
     std::shared_ptr<SyncDatabase> database_;
 };
 
@@ -204,7 +201,7 @@ Publications::Publications(ProjectsRepository &repository)
         &ProjectsRepository::combinedProjectsChanged,
         this,
         [this](const QList<Project> &) { ++combined; });
-    connect(&repository, &ProjectsRepository::disposed, this, [this] { ++disposed; });
+    connect(&repository, &ProjectsRepository::closed, this, [this] { ++closed; });
 }
 
 void Publications::clear()

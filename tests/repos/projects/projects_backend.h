@@ -44,7 +44,7 @@ public:
     QList<QList<Project>> kits;
     QList<QList<Project>> wishlists;
     int combined = 0;
-    int disposed = 0;
+    int closed = 0;
 
     [[nodiscard]] int lists() const { return static_cast<int>(order.size()); }
     void clear();

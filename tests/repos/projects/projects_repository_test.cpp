@@ -198,7 +198,7 @@ private Q_SLOTS:
         test::awaitTask(std::move(modifying));
     }
 
-    void aSingleKitStreamFollowsPublicationsAndEndsOnDispose()
+    void aSingleKitStreamFollowsPublicationsAndEndsOnClose()
     {
         backend_->store(test::testKit("kit", "Kit"));
         QVERIFY(start());
@@ -223,8 +223,8 @@ private Q_SLOTS:
         QVERIFY(!seen.last().has_value());
         test::awaitTask(std::move(deleting));
 
-        repository_->dispose();
-        repository_->dispose();
+        repository_->close();
+        repository_->close();
         QCOMPARE(ended, 1);
     }
 
@@ -371,13 +371,13 @@ private Q_SLOTS:
         QVERIFY(!repository_->projectByDocumentId("kit")->leftovers);
     }
 
-    void disposingTwiceEndsOnceAndStopsPublishing()
+    void closingTwiceEndsOnceAndStopsPublishing()
     {
         QVERIFY(start());
-        repository_->dispose();
-        repository_->dispose();
-        QCOMPARE(publications_->disposed, 1);
-        QVERIFY(repository_->isDisposed());
+        repository_->close();
+        repository_->close();
+        QCOMPARE(publications_->closed, 1);
+        QVERIFY(repository_->isClosed());
 
         // A change the store delivers afterwards reaches a fresh repository but not this one.
         backend_->store(test::testKit("late", "Late kit"));
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QCOMPARE(test::namesOf(fresh->currentProjects()), QStringList { "Late kit" });
         QCOMPARE(publications_->lists(), 0);
         QVERIFY(repository_->currentProjects().isEmpty());
-        fresh->dispose();
+        fresh->close();
     }
 
 private:

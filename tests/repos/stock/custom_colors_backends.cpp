@@ -6,6 +6,7 @@
 #include "platform/sync/sqlite_sync_database.h"
 #include "repos/firestore_custom_colors_repository.h"
 #include "repos/power_sync_custom_colors_repository.h"
+#include "support/account_database_fixture.h"
 #include "support/await_task.h"
 #include "sync/sync_schema.h"
 
@@ -50,7 +51,7 @@ public:
 
     ~DocumentStoreCustomColorsBackend() override
     {
-        repository_->dispose();
+        repository_->close();
         repository_.reset();
     }
 
@@ -84,20 +85,14 @@ private:
 } // namespace
 
 struct PowerSyncCustomColorsBackend::Parts {
-    QTemporaryDir dir;
-    std::shared_ptr<SyncDatabase> database;
+    AccountDatabaseFixture account;
+    std::shared_ptr<SyncDatabase> database = account.database();
     std::unique_ptr<PowerSyncCustomColorsRepository> repository;
-    bool closed = false;
 };
 
 PowerSyncCustomColorsBackend::PowerSyncCustomColorsBackend()
     : parts_(std::make_unique<Parts>())
 {
-    if (!parts_->dir.isValid())
-        throw std::runtime_error("No temporary folder for the database");
-    parts_->database = openSqliteSyncDatabase(
-        parts_->dir.filePath(QStringLiteral("powersync-u1.db")), syncSchema());
-    awaitTask(parts_->database->initialize());
     parts_->repository = std::make_unique<PowerSyncCustomColorsRepository>(kUid, parts_->database);
     countPublications();
     if (!waitForPublicationAfter(0))
@@ -106,10 +101,8 @@ PowerSyncCustomColorsBackend::PowerSyncCustomColorsBackend()
 
 PowerSyncCustomColorsBackend::~PowerSyncCustomColorsBackend()
 {
-    parts_->repository->dispose();
+    parts_->repository->close();
     parts_->repository.reset();
-    if (!parts_->closed)
-        awaitTask(parts_->database->close());
 }
 
 CustomColorsRepository &PowerSyncCustomColorsBackend::repository()
@@ -143,8 +136,7 @@ std::optional<Json> PowerSyncCustomColorsBackend::storedDocument()
 
 void PowerSyncCustomColorsBackend::breakStore()
 {
-    awaitTask(parts_->database->close());
-    parts_->closed = true;
+    parts_->account.close();
 }
 
 std::unique_ptr<CustomColorsBackend> makeCustomColorsBackend(const QString &name)

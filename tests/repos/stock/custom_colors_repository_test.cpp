@@ -307,19 +307,19 @@ private Q_SLOTS:
             log.count(test::LogCapture::Level::error, "Error saving the custom colors: "), 1);
     }
 
-    void disposeStopsPublishingAndCanBeCalledTwice_data()
+    void closeStopsPublishingAndCanBeCalledTwice_data()
     {
         test::addBackendRows(test::customColorsBackendNames());
     }
 
-    void disposeStopsPublishingAndCanBeCalledTwice()
+    void closeStopsPublishingAndCanBeCalledTwice()
     {
         QFETCH(QString, backend);
         start(backend);
         auto &repository = backend_->repository();
-        repository.dispose();
-        repository.dispose();
-        QVERIFY(repository.isDisposed());
+        repository.close();
+        repository.close();
+        QVERIFY(repository.isClosed());
         const int seen = backend_->publications();
 
         (void)repository.addNewCustomColor(std::nullopt, QStringLiteral("N1"), std::nullopt);

@@ -378,19 +378,19 @@ private Q_SLOTS:
         QVERIFY(repository.getStockRecordOrNull(QStringLiteral("c2")));
     }
 
-    void disposeStopsPublishingAndCanBeCalledTwice_data()
+    void closeStopsPublishingAndCanBeCalledTwice_data()
     {
         test::addBackendRows(test::stockBackendNames());
     }
 
-    void disposeStopsPublishingAndCanBeCalledTwice()
+    void closeStopsPublishingAndCanBeCalledTwice()
     {
         QFETCH(QString, backend);
         start(backend);
         auto &repository = backend_->repository();
-        repository.dispose();
-        repository.dispose();
-        QVERIFY(repository.isDisposed());
+        repository.close();
+        repository.close();
+        QVERIFY(repository.isClosed());
         const int publishedBefore = published_.size();
 
         (void)test::awaitTask(repository.changeBags({ change("c1", DrillType::Square, 1) }));

@@ -6,6 +6,7 @@
 #include "platform/sync/sqlite_sync_database.h"
 #include "repos/firestore_drills_stock_repository.h"
 #include "repos/power_sync_drills_stock_repository.h"
+#include "support/account_database_fixture.h"
 #include "support/await_task.h"
 #include "sync/sync_schema.h"
 
@@ -47,21 +48,15 @@ std::unique_ptr<Repository> startedRepository(Args &&...args)
 class PowerSyncStockBackend final : public StockBackend {
 public:
     PowerSyncStockBackend()
+        : database_(account_.database())
     {
-        if (!dir_.isValid())
-            throw std::runtime_error("No temporary folder for the database");
-        database_ = openSqliteSyncDatabase(
-            dir_.filePath(QStringLiteral("powersync-u1.db")), syncSchema());
-        awaitTask(database_->initialize());
         repository_ = startedRepository<PowerSyncDrillsStockRepository>(database_);
     }
 
     ~PowerSyncStockBackend() override
     {
-        repository_->dispose();
+        repository_->close();
         repository_.reset();
-        if (!closed_)
-            awaitTask(database_->close());
     }
 
     DrillsStockRepository &repository() override { return *repository_; }
@@ -91,17 +86,12 @@ public:
         return QList<Json>(rows.begin(), rows.end());
     }
 
-    void breakStore() override
-    {
-        awaitTask(database_->close());
-        closed_ = true;
-    }
+    void breakStore() override { account_.close(); }
 
 private:
-    QTemporaryDir dir_;
+    AccountDatabaseFixture account_;
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<PowerSyncDrillsStockRepository> repository_;
-    bool closed_ = false;
 };
 
 class DocumentStoreStockBackend final : public StockBackend {
@@ -118,7 +108,7 @@ public:
 
     ~DocumentStoreStockBackend() override
     {
-        repository_->dispose();
+        repository_->close();
         repository_.reset();
     }
 

@@ -1,6 +1,7 @@
 #include "repos/tags/power_sync_tags_repository.h"
 
 #include "platform/sync/sqlite_sync_database.h"
+#include "support/account_database_fixture.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/sync_test_device.h"
@@ -8,7 +9,6 @@
 #include "sync/sync_schema.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -40,7 +40,7 @@ QStringList labelsOf(const QList<Tag> &tags)
 class PowerSyncTagsRepositoryTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::AccountDatabaseFixture> account_;
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<PowerSyncTagsRepository> repository_;
 
@@ -116,11 +116,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        database_ = openSqliteSyncDatabase(
-            dir_->filePath(QStringLiteral("powersync-u1.db")), syncSchema());
-        test::awaitTask(database_->initialize());
+        account_ = std::make_unique<test::AccountDatabaseFixture>();
+        database_ = account_->database();
         repository_ = std::make_unique<PowerSyncTagsRepository>(database_);
         // The watch's first delivery, so that none arrives in the middle of a test.
         QSignalSpy delivered(&repository_->tagsStream(), &ReplayingValueBase::changed);
@@ -130,11 +127,10 @@ private Q_SLOTS:
     void cleanup()
     {
         if (repository_)
-            repository_->dispose();
+            repository_->close();
         repository_.reset();
-        test::awaitTask(database_->close());
         database_.reset();
-        dir_.reset();
+        account_.reset();
     }
 
     void createsANormalisedTagAndReusesItForTheSameLabel()
@@ -350,13 +346,13 @@ private Q_SLOTS:
         QCOMPARE(published.count(), 0);
     }
 
-    void publishesNothingAfterDisposeEvenWhenDisposedTwice()
+    void publishesNothingAfterCloseEvenWhenClosedTwice()
     {
         threeTags();
         QSignalSpy published(&repository_->tagsStream(), &ReplayingValueBase::changed);
-        repository_->dispose();
-        repository_->dispose();
-        QVERIFY(repository_->isDisposed());
+        repository_->close();
+        repository_->close();
+        QVERIFY(repository_->isClosed());
         insertRows({ tagAt("D", "Delta", 4) });
         test::awaitTask(repository_->deleteTag(QStringLiteral("A")));
         test::pauseFor(50ms);

@@ -79,8 +79,8 @@ private Q_SLOTS:
         QVERIFY(test::eventually([&] { return labelsOf(onDesktop) == expected; }));
         QCOMPARE(onDesktop.currentTags(), onLaptop.currentTags());
 
-        onLaptop.dispose();
-        onDesktop.dispose();
+        onLaptop.close();
+        onDesktop.close();
     }
 };
 

@@ -23,9 +23,9 @@ private Q_SLOTS:
         QVERIFY(repository.currentTags().isEmpty());
         QVERIFY(!repository.tagByLabel(QStringLiteral("Winter")));
         QCOMPARE(published.count(), 0);
-        repository.dispose();
-        repository.dispose();
-        QVERIFY(repository.isDisposed());
+        repository.close();
+        repository.close();
+        QVERIFY(repository.isClosed());
     }
 };
 

@@ -56,8 +56,8 @@ public:
 
     // Stops the row watch and any pending first-row check; nothing is adopted, written or
     // announced afterwards. Safe to call more than once.
-    void dispose();
-    [[nodiscard]] bool isDisposed() const { return disposed_; }
+    void close();
+    [[nodiscard]] bool isClosed() const { return closed_; }
 
 Q_SIGNALS:
     void changed();
@@ -73,7 +73,7 @@ private:
     RegionFunction regionOfDevice_;
     std::unique_ptr<SqlWatch> watch_;
     QMetaObject::Connection freshSyncWait_;
-    bool disposed_ = false;
+    bool closed_ = false;
     ReplayingValue<Currency> defaultCurrency_;
 };
 

@@ -1,8 +1,9 @@
-#include "services/account_preferences.h"
+#include "repos/account_preferences.h"
 
-#include "models/configuration_row.h"
 #include "platform/sync/sync_database.h"
+#include "services/default_currency.h"
 #include "services/mosa_shared_preferences.h"
+#include "sync/configuration_row.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 
@@ -76,7 +77,7 @@ AccountPreferences::AccountPreferences(std::shared_ptr<SyncDatabase> database,
     , preferences_(preferences)
     , uid_(std::move(uid))
     , regionOfDevice_(std::move(regionOfDevice))
-    , defaultCurrency_(Currency::fromCode(preferences.selectedCurrency()))
+    , defaultCurrency_(Currency::fromCode(preferences.get(kSelectedCurrency)))
 {
 }
 
@@ -92,7 +93,7 @@ std::optional<QString> AccountPreferences::systemRegion()
 
 void AccountPreferences::initialize()
 {
-    if (!database_ || disposed_ || watch_)
+    if (!database_ || closed_ || watch_)
         return;
     watch_ = database_->watch(kReadConfigurationSql, { rowIdOf(uid_).toStdString() });
     connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
@@ -131,8 +132,8 @@ QCoro::Task<> AccountPreferences::writeFirstRow()
     try {
         const std::shared_ptr<SyncDatabase> database = database_;
         const QString rowId = rowIdOf(uid_);
-        const bool hasChosenCurrency = preferences_.hasSelectedCurrency();
-        const Currency chosen = Currency::fromCode(preferences_.selectedCurrency());
+        const bool hasChosenCurrency = preferences_.contains(kSelectedCurrency);
+        const Currency chosen = Currency::fromCode(preferences_.get(kSelectedCurrency));
         const std::optional<QString> region = regionOfDevice_ ? regionOfDevice_() : std::nullopt;
         auto writeUnlessPresent = [rowId, hasChosenCurrency, chosen, region](SqlTransaction &tx) {
             if (tx.getOptional(kRowExistsSql, { rowId.toStdString() }))
@@ -148,10 +149,10 @@ QCoro::Task<> AccountPreferences::writeFirstRow()
         auto pending = database->writeTransaction(std::move(writeUnlessPresent));
         co_await pending;
     } catch (const std::exception &error) {
-        if (self && !self->disposed_)
+        if (self && !self->closed_)
             logger().e(kFirstRowError + QString::fromUtf8(error.what()));
     } catch (...) {
-        if (self && !self->disposed_)
+        if (self && !self->closed_)
             logger().e(kFirstRowError + QStringLiteral("unknown error"));
     }
 }
@@ -189,16 +190,16 @@ QCoro::Task<int> AccountPreferences::countKitsFollowingDefault()
 
 void AccountPreferences::adopt(const std::optional<Currency> &currency)
 {
-    if (disposed_ || !currency || *currency == defaultCurrency_.value())
+    if (closed_ || !currency || *currency == defaultCurrency_.value())
         return;
-    preferences_.setSelectedCurrency(currency->code);
+    preferences_.set(kSelectedCurrency, currency->code);
     defaultCurrency_.setValue(*currency);
     Q_EMIT changed();
 }
 
-void AccountPreferences::dispose()
+void AccountPreferences::close()
 {
-    disposed_ = true;
+    closed_ = true;
     disconnect(freshSyncWait_);
     if (watch_) {
         watch_->cancel();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/sponsor_tier_source.h"
+#include "repos/sponsor_tier_source.h"
 
 #include <QString>
 
@@ -19,9 +19,9 @@ class SponsorService final : public SponsorTierSource {
     Q_OBJECT
 public:
     // Without a user id or a database only the cached tier is shown.
-    SponsorService(MosaSharedPreferences &preferences,
+    SponsorService(std::shared_ptr<SyncDatabase> database,
+        MosaSharedPreferences &preferences,
         std::optional<QString> uid,
-        std::shared_ptr<SyncDatabase> database,
         QObject *parent = nullptr);
     ~SponsorService() override;
 
@@ -31,18 +31,18 @@ public:
     [[nodiscard]] SponsorTier currentTier() const override { return tier_; }
 
     // Stops following the row; no tier is announced afterwards. Safe to call more than once.
-    void dispose();
-    [[nodiscard]] bool isDisposed() const { return disposed_; }
+    void close();
+    [[nodiscard]] bool isClosed() const { return closed_; }
 
 private:
     void publish(SponsorTier tier);
 
+    std::shared_ptr<SyncDatabase> database_;
     MosaSharedPreferences &preferences_;
     std::optional<QString> uid_;
-    std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<SqlWatch> watch_;
     SponsorTier tier_ = SponsorTier::none;
-    bool disposed_ = false;
+    bool closed_ = false;
 };
 
 } // namespace mosalo

@@ -1,7 +1,9 @@
-#include "services/account_preferences.h"
+#include "repos/account_preferences.h"
 
 #include "platform/sync/sqlite_sync_database.h"
+#include "services/default_currency.h"
 #include "services/mosa_shared_preferences.h"
+#include "support/account_database_fixture.h"
 #include "support/auth_server_fixture.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
@@ -13,7 +15,6 @@
 #include "utils/locator.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -42,7 +43,7 @@ std::optional<QString> regionOrNone(const QString &region)
 class AccountPreferencesTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::AccountDatabaseFixture> account_;
     std::shared_ptr<SqliteSyncDatabase> database_;
     std::unique_ptr<test::TempPreferences> preferences_;
     std::shared_ptr<ManualClock> clock_;
@@ -120,19 +121,14 @@ private Q_SLOTS:
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock_);
         preferences_ = std::make_unique<test::TempPreferences>();
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        database_ = std::make_shared<SqliteSyncDatabase>(
-            dir_->filePath(QStringLiteral("powersync-u1.db")), syncSchema());
-        test::awaitTask(database_->initialize());
+        account_ = std::make_unique<test::AccountDatabaseFixture>();
+        database_ = account_->database();
     }
 
     void cleanup()
     {
-        if (!database_->isClosed())
-            test::awaitTask(database_->close());
         database_.reset();
-        dir_.reset();
+        account_.reset();
         preferences_.reset();
         locator().unregister<Clock>();
     }
@@ -162,7 +158,7 @@ private Q_SLOTS:
         QFETCH(QString, region);
         QFETCH(QString, expected);
         if (!chosen.isEmpty())
-            preferences().setSelectedCurrency(chosen);
+            preferences().set(kSelectedCurrency, chosen);
         if (hasKit)
             insertKit(QStringLiteral("k1"), 10.0, std::nullopt, std::nullopt);
         // A sync that ended before the check started may not have brought the account's row yet.
@@ -176,8 +172,8 @@ private Q_SLOTS:
         syncedAt(clock_->now().addSecs(-5));
         QVERIFY(test::eventually([&] { return storedCode() == expected; }));
         QVERIFY(test::eventually([&] { return account->defaultCurrency().code == expected; }));
-        QCOMPARE(preferences().selectedCurrency(), expected);
-        account->dispose();
+        QCOMPARE(preferences().get(kSelectedCurrency), expected);
+        account->close();
     }
 
     void writesAtOnceWhenTheLastSyncIsRecent()
@@ -186,12 +182,12 @@ private Q_SLOTS:
         auto account = make();
         account->initialize();
         QVERIFY(test::eventually([&] { return storedCode() == QStringLiteral("EUR"); }));
-        account->dispose();
+        account->close();
     }
 
     void adoptsTheAccountsRowAndNeverOverwritesIt()
     {
-        preferences().setSelectedCurrency(QStringLiteral("CHF"));
+        preferences().set(kSelectedCurrency, QStringLiteral("CHF"));
         writeRow(rowData(QStringLiteral("JPY")));
         const qint64 queuedBefore = test::awaitTask(database_->uploadQueueCount());
         auto account = make();
@@ -201,12 +197,12 @@ private Q_SLOTS:
         syncedAt(clock_->now());
 
         QVERIFY(test::eventually([&] { return account->defaultCurrency().code == "JPY"; }));
-        QCOMPARE(preferences().selectedCurrency(), QStringLiteral("JPY"));
+        QCOMPARE(preferences().get(kSelectedCurrency), QStringLiteral("JPY"));
         test::pauseFor(50ms);
         QCOMPARE(storedCode(), QStringLiteral("JPY"));
         QCOMPARE(test::awaitTask(database_->uploadQueueCount()), queuedBefore);
         QCOMPARE(changed.count(), 1);
-        account->dispose();
+        account->close();
     }
 
     void followsAChangeOfTheRow()
@@ -219,9 +215,9 @@ private Q_SLOTS:
         writeRow(rowData(QStringLiteral("NOK")));
         QVERIFY(test::eventually([&] { return account->defaultCurrency().code == "NOK"; }));
         QCOMPARE(account->defaultCurrencyStream().value().code, QStringLiteral("NOK"));
-        QCOMPARE(preferences().selectedCurrency(), QStringLiteral("NOK"));
+        QCOMPARE(preferences().get(kSelectedCurrency), QStringLiteral("NOK"));
         QCOMPARE(published.count(), 2);
-        account->dispose();
+        account->close();
     }
 
     void keepsTheDefaultForARowWithoutACurrencyCode_data()
@@ -239,19 +235,19 @@ private Q_SLOTS:
     void keepsTheDefaultForARowWithoutACurrencyCode()
     {
         QFETCH(QString, data);
-        preferences().setSelectedCurrency(QStringLiteral("CHF"));
+        preferences().set(kSelectedCurrency, QStringLiteral("CHF"));
         writeRow(data.toStdString());
         auto account = make();
         QSignalSpy changed(account.get(), &AccountPreferences::changed);
         account->initialize();
         test::pauseFor(100ms);
         QCOMPARE(account->defaultCurrency().code, QStringLiteral("CHF"));
-        QCOMPARE(preferences().selectedCurrency(), QStringLiteral("CHF"));
+        QCOMPARE(preferences().get(kSelectedCurrency), QStringLiteral("CHF"));
         QCOMPARE(changed.count(), 0);
         // The watch is still running: a readable row that follows is adopted.
         writeRow(rowData(QStringLiteral("EUR")));
         QVERIFY(test::eventually([&] { return account->defaultCurrency().code == "EUR"; }));
-        account->dispose();
+        account->close();
     }
 
     void pinsTheOldCurrencyOnKitsFollowingTheDefaultInOneTransaction()
@@ -273,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(kitCurrency(QStringLiteral("no-amount")), QStringLiteral("null"));
         QCOMPARE(storedCode(), QStringLiteral("EUR"));
         QCOMPARE(account->defaultCurrency().code, QStringLiteral("EUR"));
-        QCOMPARE(preferences().selectedCurrency(), QStringLiteral("EUR"));
+        QCOMPARE(preferences().get(kSelectedCurrency), QStringLiteral("EUR"));
         QCOMPARE(test::awaitTask(account->countKitsFollowingDefault()), 0);
 
         const auto queued = queuedChanges();
@@ -287,7 +283,7 @@ private Q_SLOTS:
         }
         QCOMPARE(written, (std::set<QString> { "priced", "sold", kRowId }));
         QCOMPARE(transactions.size(), size_t(1));
-        account->dispose();
+        account->close();
     }
 
     void withoutThePinnedCurrencyKitsFollowTheNewDefault()
@@ -299,12 +295,12 @@ private Q_SLOTS:
         QCOMPARE(kitCurrency(QStringLiteral("priced")), QStringLiteral("null"));
         QCOMPARE(storedCode(), QStringLiteral("EUR"));
         QCOMPARE(test::awaitTask(account->countKitsFollowingDefault()), 1);
-        account->dispose();
+        account->close();
     }
 
     void settingTheCurrentDefaultAgainAnnouncesNothing()
     {
-        preferences().setSelectedCurrency(QStringLiteral("EUR"));
+        preferences().set(kSelectedCurrency, QStringLiteral("EUR"));
         auto account = make();
         QSignalSpy changed(account.get(), &AccountPreferences::changed);
         QSignalSpy published(&account->defaultCurrencyStream(), &ReplayingValueBase::changed);
@@ -312,18 +308,18 @@ private Q_SLOTS:
             account->setDefaultCurrency(Currency::fromCode(QStringLiteral("EUR")), std::nullopt));
         QCOMPARE(changed.count(), 0);
         QCOMPARE(published.count(), 0);
-        account->dispose();
+        account->close();
     }
 
-    void afterDisposeThePendingCheckWritesAndLogsNothing()
+    void afterCloseThePendingCheckWritesAndLogsNothing()
     {
         test::LogCapture log;
         auto account = make();
         QSignalSpy changed(account.get(), &AccountPreferences::changed);
         account->initialize();
-        account->dispose();
-        account->dispose();
-        QVERIFY(account->isDisposed());
+        account->close();
+        account->close();
+        QVERIFY(account->isClosed());
 
         syncedAt(clock_->now());
         writeRow(rowData(QStringLiteral("JPY")));
@@ -346,21 +342,21 @@ private Q_SLOTS:
             test::eventually([&] { return log.count(test::LogCapture::Level::error, line) == 1; }));
         test::pauseFor(50ms);
         QCOMPARE(log.count(test::LogCapture::Level::error, line), 1);
-        account->dispose();
+        account->close();
     }
 
     void withoutADatabaseTheDefaultStaysOnTheDevice()
     {
-        preferences().setSelectedCurrency(QStringLiteral("CHF"));
+        preferences().set(kSelectedCurrency, QStringLiteral("CHF"));
         AccountPreferences account(nullptr, preferences(), kUid);
         account.initialize();
         QCOMPARE(account.defaultCurrency().code, QStringLiteral("CHF"));
         test::awaitTask(account.setDefaultCurrency(
             Currency::fromCode(QStringLiteral("EUR")), Currency::fromCode(QStringLiteral("CHF"))));
         QCOMPARE(account.defaultCurrency().code, QStringLiteral("EUR"));
-        QCOMPARE(preferences().selectedCurrency(), QStringLiteral("EUR"));
+        QCOMPARE(preferences().get(kSelectedCurrency), QStringLiteral("EUR"));
         QCOMPARE(test::awaitTask(account.countKitsFollowingDefault()), 0);
-        account.dispose();
+        account.close();
     }
 
     void aRowAnotherDeviceSyncedIsFoundAfterTheFirstSync()
@@ -387,13 +383,13 @@ private Q_SLOTS:
         laptop.connect();
 
         QVERIFY(test::eventually([&] { return account.defaultCurrency().code == "JPY"; }));
-        QCOMPARE(preferences().selectedCurrency(), QStringLiteral("JPY"));
+        QCOMPARE(preferences().get(kSelectedCurrency), QStringLiteral("JPY"));
         test::pauseFor(200ms);
         QCOMPARE(laptop.queued(), qint64(0));
         const auto stored = stand->server().syncStore().row(uid, kConfigurationTable, rowId);
         QVERIFY(stored);
         QCOMPARE(Json::parse(stored->toStdString()).value("data", std::string()), rowData("JPY"));
-        account.dispose();
+        account.close();
     }
 };
 

@@ -1,7 +1,8 @@
-#include "services/sponsor_service.h"
+#include "repos/sponsor_service.h"
 
 #include "platform/sync/sqlite_sync_database.h"
 #include "services/mosa_shared_preferences.h"
+#include "support/account_database_fixture.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/sync_test_device.h"
@@ -10,7 +11,6 @@
 #include "sync/sync_schema.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -32,7 +32,7 @@ const QString kParseError
 class SponsorServiceTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::AccountDatabaseFixture> account_;
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<test::TempPreferences> preferences_;
 
@@ -40,7 +40,7 @@ private:
 
     std::unique_ptr<SponsorService> make(std::optional<QString> uid = kUid)
     {
-        return std::make_unique<SponsorService>(preferences(), std::move(uid), database_);
+        return std::make_unique<SponsorService>(database_, preferences(), std::move(uid));
     }
 
     void writeRow(const QString &data)
@@ -53,18 +53,14 @@ private Q_SLOTS:
     void init()
     {
         preferences_ = std::make_unique<test::TempPreferences>();
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        database_ = openSqliteSyncDatabase(
-            dir_->filePath(QStringLiteral("powersync-u1.db")), syncSchema());
-        test::awaitTask(database_->initialize());
+        account_ = std::make_unique<test::AccountDatabaseFixture>();
+        database_ = account_->database();
     }
 
     void cleanup()
     {
-        test::awaitTask(database_->close());
         database_.reset();
-        dir_.reset();
+        account_.reset();
         preferences_.reset();
     }
 
@@ -79,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(test::eventually([&] { return service->currentTier() == SponsorTier::diamond; }));
         QCOMPARE(preferences().sponsorTier(), QStringLiteral("diamond"));
         QCOMPARE(changed.count(), 2);
-        service->dispose();
+        service->close();
     }
 
     void followsTheSyncedRow_data()
@@ -119,7 +115,7 @@ private Q_SLOTS:
                 && preferences().sponsorTier() == expectedPreference;
         }));
         QVERIFY(log.lines(test::LogCapture::Level::error).isEmpty());
-        service->dispose();
+        service->close();
     }
 
     void anUnreadableRowLogsOnceAndKeepsTheTier_data()
@@ -147,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(service->currentTier(), SponsorTier::ruby);
         QCOMPARE(preferences().sponsorTier(), QStringLiteral("ruby"));
         QCOMPARE(changed.count(), 0);
-        service->dispose();
+        service->close();
     }
 
     void withoutAUserIdShowsOnlyTheCachedTier()
@@ -159,19 +155,19 @@ private Q_SLOTS:
         test::pauseFor(100ms);
         QCOMPARE(service->currentTier(), SponsorTier::ruby);
         QCOMPARE(preferences().sponsorTier(), QStringLiteral("ruby"));
-        service->dispose();
+        service->close();
     }
 
-    void announcesNothingAfterDisposeEvenWhenDisposedTwice()
+    void announcesNothingAfterCloseEvenWhenClosedTwice()
     {
         writeRow(QStringLiteral("{\"tier\":\"ruby\"}"));
         auto service = make();
         service->initialize();
         QVERIFY(test::eventually([&] { return service->currentTier() == SponsorTier::ruby; }));
         QSignalSpy changed(service.get(), &SponsorTierSource::tierChanged);
-        service->dispose();
-        service->dispose();
-        QVERIFY(service->isDisposed());
+        service->close();
+        service->close();
+        QVERIFY(service->isClosed());
         writeRow(QStringLiteral("{\"tier\":\"diamond\"}"));
         test::pauseFor(100ms);
         QCOMPARE(service->currentTier(), SponsorTier::ruby);

@@ -1,8 +1,8 @@
-#include "services/sponsor_service.h"
+#include "repos/sponsor_service.h"
 
-#include "models/configuration_row.h"
 #include "platform/sync/sync_database.h"
 #include "services/mosa_shared_preferences.h"
+#include "sync/configuration_row.h"
 #include "utils/logger.h"
 
 #include <stdexcept>
@@ -34,14 +34,14 @@ std::optional<QString> tierTextOf(const SqlRows &rows)
 
 } // namespace
 
-SponsorService::SponsorService(MosaSharedPreferences &preferences,
+SponsorService::SponsorService(std::shared_ptr<SyncDatabase> database,
+    MosaSharedPreferences &preferences,
     std::optional<QString> uid,
-    std::shared_ptr<SyncDatabase> database,
     QObject *parent)
     : SponsorTierSource(parent)
+    , database_(std::move(database))
     , preferences_(preferences)
     , uid_(std::move(uid))
-    , database_(std::move(database))
 {
 }
 
@@ -49,7 +49,7 @@ SponsorService::~SponsorService() = default;
 
 void SponsorService::initialize()
 {
-    if (disposed_ || watch_)
+    if (closed_ || watch_)
         return;
     try {
         if (const auto cached = preferences_.sponsorTier())
@@ -80,15 +80,15 @@ void SponsorService::initialize()
 
 void SponsorService::publish(SponsorTier tier)
 {
-    if (disposed_ || tier == tier_)
+    if (closed_ || tier == tier_)
         return;
     tier_ = tier;
     Q_EMIT tierChanged();
 }
 
-void SponsorService::dispose()
+void SponsorService::close()
 {
-    disposed_ = true;
+    closed_ = true;
     if (watch_) {
         watch_->cancel();
         watch_.reset();
