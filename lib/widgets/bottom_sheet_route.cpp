@@ -24,7 +24,7 @@ void BottomSheetRoute::outsideClicked()
 {
     // Strictly more than 599,999 microseconds: exactly 600 ms already counts.
     if (openedAt_.msecsTo(appClock().now()) >= kOutsideClickDelayMs)
-        close();
+        dismiss();
 }
 
 } // namespace mosalo

@@ -50,12 +50,18 @@ void Navigator::focusFirstIn(Route *route)
     route->setFocus(Qt::OtherFocusReason);
 }
 
-Navigator::Navigator(QWidget *host, QString firstRouteName, QObject *parent)
-    : QObject(parent), host_(host), firstRouteName_(std::move(firstRouteName))
+Navigator::Navigator(QWidget *host, QString firstRouteName, ScreenViewReporter reportScreenView,
+                     QObject *parent)
+    : QObject(parent),
+      host_(host),
+      firstRouteName_(std::move(firstRouteName)),
+      reportScreenView_(std::move(reportScreenView))
 {
     host_->setProperty(kNavigatorProperty, QVariant::fromValue<QObject *>(this));
     host_->installEventFilter(this);
     lastHostSize_ = host_->size();
+    if (reportScreenView_)
+        reportScreenView_(firstRouteName_);
 }
 
 Navigator::~Navigator()
@@ -100,7 +106,30 @@ Route *Navigator::topRoute() const
     return routes_.empty() ? nullptr : routes_.back().data();
 }
 
-void Navigator::show(Route *route)
+QCoro::Task<std::any> Navigator::showUntilPopped(Route *route)
+{
+    // The route is deleted soon after it is popped, possibly before a queued resumption tied
+    // to it would run; the outcome is therefore kept by an object this coroutine owns.
+    auto outcome = std::make_unique<RouteOutcome>(route);
+    showRoute(route);
+    if (!outcome->isKnown()) {
+        auto known = qCoro(outcome.get(), &RouteOutcome::known);
+        co_await std::move(known);
+    }
+    std::any result = outcome->result();
+    co_return result;
+}
+
+QCoro::Task<> Navigator::push(RouteHandle<void> route)
+{
+    Route *shown = route.route();
+    if (!shown)
+        co_return;
+    auto closing = showUntilPopped(shown);
+    co_await std::move(closing);
+}
+
+void Navigator::showRoute(Route *route)
 {
     route->attach(this);
     route->setParent(host_);
@@ -114,16 +143,23 @@ void Navigator::show(Route *route)
     const QWidget *focused = QApplication::focusWidget();
     if (!focused || !route->isAncestorOf(focused))
         focusFirstIn(route);
+    if (reportScreenView_)
+        reportScreenView_(route->name());
     Q_EMIT routesChanged();
 }
 
-void Navigator::pop(std::any result)
+void Navigator::pop()
 {
     if (!routes_.empty())
-        removeTop(std::move(result));
+        removeTop({});
 }
 
-void Navigator::popRoute(Route *route, std::any result)
+void Navigator::popRoute(Route *route)
+{
+    popRouteWith(route, {});
+}
+
+void Navigator::popRouteWith(Route *route, std::any result)
 {
     if (std::none_of(routes_.begin(), routes_.end(), [route](const auto &r) { return r.data() == route; }))
         return;

@@ -1,5 +1,6 @@
 #include "widgets/route.h"
 
+#include "utils/logger.h"
 #include "widgets/navigator.h"
 
 #include <QKeyEvent>
@@ -30,11 +31,34 @@ QRect Route::contentGeometry(const QSize &overlay) const
             hint};
 }
 
-void Route::close(std::any result)
+void Route::dismiss()
+{
+    closeWith({});
+}
+
+void Route::closeWith(std::any result)
 {
     if (navigator_ && !popped_)
-        navigator_->popRoute(this, std::move(result));
+        navigator_->popRouteWith(this, std::move(result));
 }
+
+bool Route::adoptResultType(std::type_index type)
+{
+    if (!resultType_)
+        resultType_ = type;
+    return *resultType_ == type;
+}
+
+namespace detail {
+void reportRouteResultTypeMismatch(const Route *route, std::type_index wanted)
+{
+    logger().e(QStringLiteral("A route was asked for a result of another type than it closes "
+                              "with: %1 (%2 asked for, %3 fixed)")
+                   .arg(route->name(), QString::fromLatin1(wanted.name()),
+                        QString::fromLatin1(route->resultType() ? route->resultType()->name()
+                                                                : "none")));
+}
+} // namespace detail
 
 Route *Route::of(const QWidget *widget)
 {
@@ -48,13 +72,13 @@ Route *Route::of(const QWidget *widget)
 void Route::outsideClicked()
 {
     if (options_.barrierDismissible)
-        close();
+        dismiss();
 }
 
 void Route::escapePressed()
 {
     if (options_.escapeDismisses)
-        close();
+        dismiss();
 }
 
 void Route::hostResized(const QSize &, const QSize &) {}

@@ -2,7 +2,7 @@
 #include "desktop/widgets/desktop_toolbar.h"
 #include "styles/app_theme.h"
 #include "support/await_task.h"
-#include "support/navigator_window.h"
+#include "support/screen_fixture.h"
 #include "support/test_registry.h"
 #include "widgets/rounded_frame.h"
 #include "widgets/snack_bar.h"
@@ -18,8 +18,8 @@ using namespace mosalo;
 class DesktopPageRoutesTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppTheme> theme_;
-    std::unique_ptr<test::NavigatorWindow> screen_;
+    std::unique_ptr<test::ScreenFixture> screen_;
+    AppTheme *theme_ = nullptr;
     QWidget *window_ = nullptr;
     Navigator *navigator_ = nullptr;
     QWidget *caller_ = nullptr;
@@ -27,23 +27,26 @@ private:
 private Q_SLOTS:
     void init()
     {
-        theme_ = std::make_unique<AppTheme>(ThemeMode::dark);
-        screen_ = std::make_unique<test::NavigatorWindow>(QSize(1200, 900));
-        window_ = screen_->window.get();
-        navigator_ = screen_->navigator.get();
+        test::ScreenOptions options;
+        options.windowSize = QSize(1200, 900);
+        options.themeMode = ThemeMode::dark;
+        screen_ = std::make_unique<test::ScreenFixture>(options);
+        theme_ = &screen_->theme();
+        window_ = screen_->window();
+        navigator_ = &screen_->navigator();
         caller_ = new QPushButton(QStringLiteral("Open"), window_);
         caller_->show();
     }
     void cleanup()
     {
         screen_.reset();
-        theme_.reset();
     }
 
     void pageSheetHasExactlyItsSizeAndIs480WideByDefault()
     {
         auto *page = new test::SizedBox(QSize(100, 100));
-        auto task = showDesktopPageSheet<int>(caller_, page, *theme_, 600, QStringLiteral("Statistics"));
+        auto task = Navigator::of(caller_)->push(
+            desktopPageSheetRoute<int>(page, QStringLiteral("Statistics"), 600));
         Route *route = navigator_->topRoute();
         QCOMPARE(route->name(), QStringLiteral("Statistics"));
         QCOMPARE(route->content()->geometry(), QRect(360, 150, 480, 600));
@@ -53,11 +56,17 @@ private Q_SLOTS:
         QCOMPARE(frame->look().background.rgba(), 0xFF0A0A0Bu); // dark desktop surface
         QCOMPARE(frame->look().border.rgba(), 0xFF26262Du);
         QVERIFY(route->barrierColor().alpha() > 0);
-        Route::of(page)->close(5);
+        // The panel follows a change of theme while it is open.
+        theme_->setMode(ThemeMode::light);
+        QTRY_COMPARE(frame->look().background.rgba(), theme_->desktop().scheme.surface.rgba());
+        QCOMPARE(frame->look().border.rgba(), theme_->desktop().scheme.outlineVariant.rgba());
+        QVERIFY(frame->look().background.rgba() != 0xFF0A0A0Bu);
+        QCOMPARE(screen_->screenViews().last(), QStringLiteral("Statistics"));
+        RouteHandle<int>::of(page).close(5);
         QCOMPARE(test::awaitTask(std::move(task)), std::optional<int>(5));
 
-        auto wide = showDesktopPageSheet<int>(caller_, new test::SizedBox(QSize(10, 10)), *theme_, 500,
-                                              QStringLiteral("Export"), 720);
+        auto wide = navigator_->push(desktopPageSheetRoute<int>(
+            new test::SizedBox(QSize(10, 10)), QStringLiteral("Export"), 500, 720));
         QCOMPARE(navigator_->topRoute()->content()->size(), QSize(720, 500));
         QTest::mouseClick(navigator_->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(test::awaitTask(std::move(wide)), std::nullopt);
@@ -66,13 +75,13 @@ private Q_SLOTS:
     void pageDialogShrinksToItsContentUpTo520By760()
     {
         auto *small = new test::SizedBox(QSize(300, 200));
-        auto task = showDesktopPageDialog<int>(caller_, small, *theme_, QStringLiteral("Add Leftovers"));
+        auto task = navigator_->push(desktopPageDialogRoute<int>(small, QStringLiteral("Add Leftovers")));
         QCOMPARE(navigator_->topRoute()->content()->geometry(), QRect(450, 350, 300, 200));
         navigator_->pop();
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
 
         auto *large = new test::SizedBox(QSize(900, 2000));
-        navigator_->show(makeDesktopPageDialogRoute(large, *theme_, QStringLiteral("Project Editor")));
+        auto shown = navigator_->push(desktopPageDialogRoute(large, QStringLiteral("Project Editor")));
         QCOMPARE(navigator_->topRoute()->content()->geometry(), QRect(340, 70, 520, 760));
         window_->resize(500, 600);
         QCOMPARE(navigator_->topRoute()->content()->geometry(), QRect(32, 32, 436, 536));
@@ -82,8 +91,8 @@ private Q_SLOTS:
     {
         auto *content = new test::SizedBox(QSize(400, 300));
         auto *inside = new QLabel(content);
-        SnackBarHost windowHost(window_, *theme_);
-        navigator_->show(makeDesktopPageDialogRoute(content, *theme_, QStringLiteral("Dialog")));
+        SnackBarHost windowHost(window_);
+        auto shown = navigator_->push(desktopPageDialogRoute(content, QStringLiteral("Dialog")));
         SnackBarHost *host = SnackBarHost::of(inside);
         QVERIFY(host);
         QVERIFY(host != &windowHost);
@@ -102,7 +111,7 @@ private Q_SLOTS:
 
     void snackBarGoesAfterItsDuration()
     {
-        SnackBarHost host(window_, *theme_);
+        SnackBarHost host(window_);
         host.showMessage({QStringLiteral("Saved"), std::chrono::milliseconds(50), std::nullopt});
         QVERIFY(host.isShowingMessage());
         QVERIFY(!host.findChild<QPushButton *>(QStringLiteral("snackBarAction"))->isVisible());
@@ -113,7 +122,7 @@ private Q_SLOTS:
     void toolbarShowsTitleSubtitleAndActions()
     {
         auto *action = new QPushButton(QStringLiteral("Add"));
-        DesktopToolbar toolbar(QStringLiteral("Projects"), QStringLiteral("12 kits"), {action}, *theme_);
+        DesktopToolbar toolbar(QStringLiteral("Projects"), QStringLiteral("12 kits"), {action});
         toolbar.resize(800, DesktopToolbar::kHeight);
         toolbar.show();
         QCOMPARE(toolbar.height(), 56);
@@ -133,8 +142,7 @@ private Q_SLOTS:
 
     void sectionHeadingIsUpperCase()
     {
-        DesktopSectionHeading heading(QStringLiteral("Overview"), DesktopSectionHeading::kPaneInsets,
-                                      *theme_);
+        DesktopSectionHeading heading(QStringLiteral("Overview"), DesktopSectionHeading::kPaneInsets);
         auto *label = heading.findChild<QLabel *>(QStringLiteral("sectionHeading"));
         QCOMPARE(label->text(), QStringLiteral("OVERVIEW"));
         QVERIFY(qAbs(label->font().letterSpacing() - 1.2) < 0.02); // fixed-point in QFont

@@ -7,17 +7,21 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace mosalo::test {
 
 // A shown window of a given size with a navigator over it, for tests of views that open
-// routes. The navigator goes before the window.
+// routes. The navigator goes before the window. ScreenFixture (screen_fixture.h) adds the
+// theme, the texts and a clean locator around one.
 struct NavigatorWindow {
-    explicit NavigatorWindow(QSize size, const QString &firstRoute = QStringLiteral("Home"))
+    explicit NavigatorWindow(QSize size, const QString &firstRoute = QStringLiteral("Home"),
+                             Navigator::ScreenViewReporter reportScreenView = {})
         : window(std::make_unique<QWidget>())
     {
         window->resize(size);
-        navigator = std::make_unique<Navigator>(window.get(), firstRoute);
+        navigator = std::make_unique<Navigator>(window.get(), firstRoute,
+                                                std::move(reportScreenView));
         window->show();
     }
     ~NavigatorWindow() { navigator.reset(); }

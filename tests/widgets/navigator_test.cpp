@@ -1,5 +1,6 @@
 #include "support/await_task.h"
-#include "support/navigator_window.h"
+#include "support/log_capture.h"
+#include "support/screen_fixture.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
 #include "utils/locator.h"
@@ -11,11 +12,39 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <concepts>
 #include <memory>
 
 using namespace mosalo;
 
 namespace {
+
+// What the type of a route's result allows, checked when this file compiles: a route is pushed
+// only through a handle that carries its result type, the awaited result has that type, and
+// closing takes a value of that type only.
+template <class Handle>
+concept Pushable = requires(Navigator &navigator, Handle handle) { navigator.push(handle); };
+template <class Handle, class Value>
+concept ClosesWith = requires(Handle handle, Value value) { handle.close(value); };
+
+static_assert(Pushable<RouteHandle<int>>);
+static_assert(!Pushable<Route *>, "a route without its result type cannot be pushed");
+static_assert(std::same_as<decltype(std::declval<Navigator &>().push(RouteHandle<int>())),
+                           QCoro::Task<std::optional<int>>>);
+static_assert(!std::convertible_to<decltype(std::declval<Navigator &>().push(RouteHandle<int>())),
+                                   QCoro::Task<std::optional<QString>>>,
+              "a route of int results cannot be awaited as a QString");
+static_assert(ClosesWith<RouteHandle<int>, int>);
+static_assert(!ClosesWith<RouteHandle<int>, QString>);
+static_assert(!ClosesWith<RouteHandle<QString>, int>);
+static_assert(!ClosesWith<RouteHandle<>, int>, "a route without a result closes with none");
+static_assert(std::same_as<decltype(std::declval<Navigator &>().push(RouteHandle<>())),
+                           QCoro::Task<>>);
+// QWidget::close would hide a route and leave it on the stack, its awaiting caller waiting.
+template <class View>
+concept ClosesByItself = requires(View &view) { view.close(); };
+static_assert(ClosesByItself<QWidget>);
+static_assert(!ClosesByItself<Route>);
 
 QWidget *box(QSize size)
 {
@@ -36,7 +65,7 @@ Route::Options options(const QString &name, bool dimmed = true)
 class NavigatorTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<test::NavigatorWindow> screen_;
+    std::unique_ptr<test::ScreenFixture> screen_;
     QWidget *window_ = nullptr;
     Navigator *navigator_ = nullptr;
     std::shared_ptr<ManualClock> clock_;
@@ -44,27 +73,88 @@ private:
 private Q_SLOTS:
     void init()
     {
+        test::ScreenOptions options;
+        options.windowSize = QSize(1000, 700);
+        screen_ = std::make_unique<test::ScreenFixture>(options);
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock_);
-        screen_ = std::make_unique<test::NavigatorWindow>(QSize(1000, 700));
-        window_ = screen_->window.get();
-        navigator_ = screen_->navigator.get();
+        window_ = screen_->window();
+        navigator_ = &screen_->navigator();
     }
     void cleanup()
     {
         screen_.reset();
-        locator().unregister<Clock>();
     }
 
     void pushedRouteHandsBackItsResult()
     {
-        auto *route = new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")));
-        auto task = navigator_->push<int>(route);
+        RouteHandle<int> route(new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog"))));
+        auto task = navigator_->push(route);
         QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Dialog"}));
         QVERIFY(route->isVisible());
-        route->close(42);
+        route.close(42);
         QCOMPARE(test::awaitTask(std::move(task)), std::optional<int>(42));
         QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
+    }
+
+    void contentClosesItsRouteThroughAHandleOfTheSameType()
+    {
+        auto *content = box({200, 100});
+        auto *inner = new QLabel(content);
+        auto task = navigator_->push(
+            RouteHandle<QString>(new CenteredRoute(content, options(QStringLiteral("Name")))));
+        RouteHandle<QString>::of(inner).close(QStringLiteral("Ruby"));
+        QCOMPARE(test::awaitTask(std::move(task)), std::optional<QString>(QStringLiteral("Ruby")));
+    }
+
+    void handleOfAnotherResultTypeStaysEmptyAndClosesNothing()
+    {
+        test::LogCapture log;
+        auto *content = box({200, 100});
+        auto task = navigator_->push(
+            RouteHandle<QString>(new CenteredRoute(content, options(QStringLiteral("Name")))));
+        const RouteHandle<int> wrong = RouteHandle<int>::of(content);
+        QVERIFY(!wrong);
+        wrong.close(7);
+        QCOMPARE(navigator_->overlayCount(), 1);
+        QCOMPARE(log.count(test::LogCapture::Level::error, QStringLiteral("Name")), 1);
+        // Nor can the route be pushed again under another type.
+        QVERIFY(!RouteHandle<int>(navigator_->topRoute()));
+        RouteHandle<QString>::of(content).close(QStringLiteral("kept"));
+        QCOMPARE(test::awaitTask(std::move(task)), std::optional<QString>(QStringLiteral("kept")));
+    }
+
+    void routeWithoutResultCompletesWhenClosed()
+    {
+        RouteHandle<> route(new CenteredRoute(box({200, 100}), options(QStringLiteral("Message"))));
+        auto task = navigator_->push(route);
+        QVERIFY(!task.isReady());
+        route.close();
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 1000);
+        test::awaitTask(std::move(task));
+        QCOMPARE(navigator_->overlayCount(), 0);
+    }
+
+    void reportsEveryRouteNameAsAScreenView()
+    {
+        // The first route when the navigator is made, then each route as it is shown; closing
+        // one reports nothing.
+        QCOMPARE(screen_->screenViews(), QStringList{"Home"});
+        RouteHandle<int> settings(new CenteredRoute(box({300, 300}), options("Settings")));
+        auto first = navigator_->push(settings);
+        auto second = navigator_->push(RouteHandle<>(new CenteredRoute(box({100, 100}), options("Confirm"))));
+        QCOMPARE(screen_->screenViews(), (QStringList{"Home", "Settings", "Confirm"}));
+        navigator_->popUntilFirst();
+        QCOMPARE(screen_->screenViews(), (QStringList{"Home", "Settings", "Confirm"}));
+
+        QStringList reported;
+        QWidget area;
+        Navigator account(&area, QStringLiteral("Account"),
+                          [&reported](const QString &name) { reported << name; });
+        auto shown = account.push(RouteHandle<>(new CenteredRoute(box({10, 10}), options("Tags"))));
+        QCOMPARE(reported, (QStringList{"Account", "Tags"}));
+        QCOMPARE(screen_->screenViews(), (QStringList{"Home", "Settings", "Confirm"}));
+        account.popUntilFirst();
     }
 
     void resultSurvivesTheRouteBeingDeletedAtOnce_data()
@@ -79,41 +169,35 @@ private Q_SLOTS:
     {
         QFETCH(bool, popped);
         QFETCH(std::optional<int>, expected);
-        QPointer<Route> route = new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")));
-        auto task = navigator_->push<int>(route);
+        RouteHandle<int> route(new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog"))));
+        QPointer<Route> shown = route.route();
+        auto task = navigator_->push(route);
         if (popped) {
-            route->close(42);
+            route.close(42);
             // As QTest's waits do: the deferred deletion runs before any queued call.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         } else {
-            delete route;
+            delete shown.data();
         }
-        QVERIFY(route.isNull());
+        QVERIFY(shown.isNull());
+        QVERIFY(!route);
         QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 1000);
         QCOMPARE(test::awaitTask(std::move(task)), expected);
     }
 
     void routeClosedWithoutResultGivesNone()
     {
-        auto task = navigator_->push<QString>(
-            new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog"))));
+        auto task = navigator_->push(RouteHandle<QString>(
+            new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")))));
         navigator_->pop();
-        QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
-    }
-
-    void resultOfAnotherTypeGivesNone()
-    {
-        auto task = navigator_->push<QString>(
-            new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog"))));
-        navigator_->pop(7);
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
     }
 
     void keepsRouteNamesAndClosesEveryRouteAboveTheFirst()
     {
-        auto first = navigator_->push<int>(new CenteredRoute(box({300, 300}), options("Settings")));
-        auto second = navigator_->push<int>(new CenteredRoute(box({200, 200}), options("Export")));
-        auto third = navigator_->push<int>(new CenteredRoute(box({100, 100}), options("Confirm")));
+        auto first = navigator_->push(RouteHandle<int>(new CenteredRoute(box({300, 300}), options("Settings"))));
+        auto second = navigator_->push(RouteHandle<int>(new CenteredRoute(box({200, 200}), options("Export"))));
+        auto third = navigator_->push(RouteHandle<int>(new CenteredRoute(box({100, 100}), options("Confirm"))));
         QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings", "Export", "Confirm"}));
         QCOMPARE(navigator_->topRoute()->name(), QStringLiteral("Confirm"));
         navigator_->popUntilFirst();
@@ -127,11 +211,11 @@ private Q_SLOTS:
     void closingAMiddleRouteClosesThoseAboveIt()
     {
         auto *settings = new CenteredRoute(box({300, 300}), options("Settings"));
-        navigator_->show(settings);
-        auto *export_ = new CenteredRoute(box({200, 200}), options("Export"));
-        auto exported = navigator_->push<int>(export_);
-        navigator_->show(new CenteredRoute(box({100, 100}), options("Confirm")));
-        export_->close(3);
+        auto settingsShown = navigator_->push(RouteHandle<>(settings));
+        RouteHandle<int> export_(new CenteredRoute(box({200, 200}), options("Export")));
+        auto exported = navigator_->push(export_);
+        auto confirmShown = navigator_->push(RouteHandle<>(new CenteredRoute(box({100, 100}), options("Confirm"))));
+        export_.close(3);
         QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings"}));
         QCOMPARE(test::awaitTask(std::move(exported)), std::optional<int>(3));
         navigator_->popUntil(settings);
@@ -140,27 +224,28 @@ private Q_SLOTS:
 
     void callerResumedByAPopMayCloseMoreRoutes()
     {
-        QPointer<Route> settings = new CenteredRoute(box({300, 300}), options("Settings"));
-        navigator_->show(settings);
+        RouteHandle<int> settings(new CenteredRoute(box({300, 300}), options("Settings")));
+        auto settingsShown = navigator_->push(settings);
         // When the dialog above closes, its caller closes the settings too, if they are still open.
         auto caller = [this, settings]() -> QCoro::Task<> {
-            auto confirming
-                = navigator_->push<int>(new CenteredRoute(box({100, 100}), options("Confirm")));
+            RouteHandle<int> confirm(new CenteredRoute(box({100, 100}), options("Confirm")));
+            auto confirming = navigator_->push(confirm);
             co_await std::move(confirming);
             if (settings)
-                settings->close();
+                settings.dismiss();
         };
         auto running = caller();
-        settings->close(9);
+        settings.close(9);
         QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
         test::awaitTask(std::move(running));
         QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
+        QCOMPARE(test::awaitTask(std::move(settingsShown)), std::optional<int>(9));
     }
 
     void dimmedBarrierCoversTheWindowAndClickOutsideCloses()
     {
         auto *route = new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")));
-        auto task = navigator_->push<int>(route);
+        auto task = navigator_->push(RouteHandle<int>(route));
         QCOMPARE(route->geometry(), window_->rect());
         QCOMPARE(route->barrierColor().alpha(), 138);
         const QColor under = QColor(Qt::white);
@@ -177,7 +262,7 @@ private Q_SLOTS:
     void escapeClosesTheTopRoute()
     {
         auto *route = new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")));
-        navigator_->show(route);
+        auto shown = navigator_->push(RouteHandle<>(route));
         QTest::keyClick(route, Qt::Key_Escape);
         QCOMPARE(navigator_->overlayCount(), 0);
     }
@@ -186,7 +271,7 @@ private Q_SLOTS:
     {
         auto *content = new test::SizedBox(QSize(10, 10));
         auto *route = new CenteredRoute(content, options("Page dialog"), QSize(520, 760), 32);
-        navigator_->show(route);
+        auto shown = navigator_->push(RouteHandle<>(route));
         // 700 high: the dialog keeps 32 from the top and bottom edges.
         content->setHint(QSize(600, 900));
         QCOMPARE(route->contentGeometry(QSize(1000, 700)), QRect(240, 32, 520, 636));
@@ -196,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(content->geometry(), QRect(340, 70, 520, 760));
 
         auto *sheet = new CenteredRoute(box({10, 10}), options("Sheet"), QSize(480, 600), 0, true);
-        navigator_->show(sheet);
+        auto sheetShown = navigator_->push(RouteHandle<>(sheet));
         QCOMPARE(sheet->content()->geometry(), QRect(360, 150, 480, 600));
     }
 
@@ -205,7 +290,7 @@ private Q_SLOTS:
         auto *inner = new QWidget;
         auto *label = new QLabel(inner);
         auto *route = new CenteredRoute(inner, options("Dialog"));
-        navigator_->show(route);
+        auto shown = navigator_->push(RouteHandle<>(route));
         QCOMPARE(Navigator::of(label), navigator_);
         QCOMPARE(Navigator::rootOf(label), navigator_);
         QCOMPARE(Route::of(label), route);
@@ -232,7 +317,7 @@ private Q_SLOTS:
         QFETCH(int, afterMs);
         QFETCH(bool, closes);
         auto *sheet = new BottomSheetRoute(box({300, 200}), options(QStringLiteral("Sheet")), 0.76);
-        auto task = navigator_->push<int>(sheet);
+        auto task = navigator_->push(RouteHandle<int>(sheet));
         QCOMPARE(sheet->content()->geometry(), QRect(180, 500, 640, 200));
         clock_->advanceMs(afterMs);
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
@@ -248,7 +333,7 @@ private Q_SLOTS:
     void sheetIsAtMostItsShareOfTheWindowHeight()
     {
         auto *sheet = new BottomSheetRoute(box({300, 2000}), options(QStringLiteral("Sheet")), 0.76);
-        navigator_->show(sheet);
+        auto shown = navigator_->push(RouteHandle<>(sheet));
         QCOMPARE(sheet->content()->geometry(), QRect(180, 700 - 532, 640, 532));
     }
 };

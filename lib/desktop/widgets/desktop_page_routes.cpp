@@ -1,7 +1,6 @@
 #include "desktop/widgets/desktop_page_routes.h"
 
 #include "styles/app_theme.h"
-#include "styles/theme_style_sheet.h"
 #include "widgets/rounded_frame.h"
 #include "widgets/snack_bar.h"
 
@@ -11,23 +10,22 @@ namespace {
 
 constexpr int kPanelRadius = 12;
 
-// Keeps a panel's frame and content in the desktop theme across theme changes.
-void styleAndFollow(RoundedFrame *frame, QWidget *content, const AppTheme &theme, bool pageSheet)
+// The panel of page sheets and page dialogs, in the roles it paints with, following the theme.
+RoundedFrame *panel(QWidget *content, const QString &objectName)
 {
-    auto restyle = [frame, content, &theme, pageSheet] {
-        const ThemeData desk = pageSheet ? pageSheetThemeFrom(theme.desktop()) : theme.desktop();
-        frame->setLook({desk.scheme.surface, desk.scheme.outlineVariant, kPanelRadius, false});
-        applyTheme(content, desk);
-    };
-    QObject::connect(&theme, &AppTheme::changed, frame, restyle);
-    restyle();
+    auto *frame = new RoundedFrame(content, [](const ThemeData &roles) {
+        return RoundedFrame::Look{roles.scheme.surface, roles.scheme.outlineVariant, kPanelRadius,
+                                  false};
+    });
+    frame->setObjectName(objectName);
+    return frame;
 }
 
-Route::Options dialogOptions(const QString &routeName, const AppTheme &theme)
+Route::Options dialogOptions(const QString &routeName)
 {
     Route::Options options;
     options.name = routeName;
-    options.barrierColor = theme.desktop().barrier;
+    options.barrierColor = AppTheme::of().desktop().barrier;
     options.barrierDismissible = true;
     options.escapeDismisses = true;
     return options;
@@ -44,25 +42,23 @@ ThemeData pageSheetThemeFrom(const ThemeData &desktopTheme)
     return t;
 }
 
-Route *makeDesktopPageSheetRoute(QWidget *page, const AppTheme &theme, const QString &routeName,
-                                 QSize size)
+namespace detail {
+
+Route *makeDesktopPageSheetRoute(QWidget *page, const QString &routeName, QSize size)
 {
-    auto *frame = new RoundedFrame(page, {});
-    frame->setObjectName(QStringLiteral("desktopPageSheet"));
-    styleAndFollow(frame, page, theme, true);
-    return new CenteredRoute(frame, dialogOptions(routeName, theme), size, 0, true);
+    RoundedFrame *frame = panel(page, QStringLiteral("desktopPageSheet"));
+    return new CenteredRoute(frame, dialogOptions(routeName), size, 0, true);
 }
 
-Route *makeDesktopPageDialogRoute(QWidget *content, const AppTheme &theme,
-                                  const QString &routeName)
+Route *makeDesktopPageDialogRoute(QWidget *content, const QString &routeName)
 {
-    auto *frame = new RoundedFrame(content, {});
-    frame->setObjectName(QStringLiteral("desktopPageDialog"));
-    styleAndFollow(frame, content, theme, false);
+    RoundedFrame *frame = panel(content, QStringLiteral("desktopPageDialog"));
     // Messages the dialog raises show inside it, not behind the barrier.
-    new SnackBarHost(content, theme);
-    return new CenteredRoute(frame, dialogOptions(routeName, theme), kDesktopPageDialogMaxSize,
+    new SnackBarHost(content);
+    return new CenteredRoute(frame, dialogOptions(routeName), kDesktopPageDialogMaxSize,
                              kDesktopPageDialogMargin);
 }
+
+} // namespace detail
 
 } // namespace mosalo

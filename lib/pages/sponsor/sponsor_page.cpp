@@ -1,13 +1,16 @@
-#include "widgets/sponsor_page.h"
+#include "pages/sponsor/sponsor_page.h"
 
-#include "services/sponsor_tier_source.h"
+#include "l10n/app_localizations.h"
+#include "pages/sponsor/sponsor_page_state_holder.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "styles/sponsor_tier_look.h"
 #include "styles/theme_style_sheet.h"
 #include "widgets/filled_shape.h"
 #include "widgets/icon.h"
 #include "widgets/rounded_frame.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -29,8 +32,7 @@ constexpr int kTitleBarHeight = 56;
 
 } // namespace
 
-SponsorTierBadge::SponsorTierBadge(SponsorPageTexts texts, QWidget *parent)
-    : QWidget(parent), texts_(std::move(texts))
+SponsorTierBadge::SponsorTierBadge(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sponsorBadge"));
     auto *row = new QHBoxLayout(this);
@@ -42,27 +44,42 @@ SponsorTierBadge::SponsorTierBadge(SponsorPageTexts texts, QWidget *parent)
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    thanks_ = new QLabel(texts_.thankYou, this);
+    thanks_ = new QLabel(this);
     thanks_->setObjectName(QStringLiteral("sponsorThanks"));
-    styleLabel(thanks_, TextStyle{12, QFont::Normal, withOpacity(Qt::white, 0.7), 0.0, 0.0});
+    thanks_->setFont(TextStyle{12, QFont::Normal, {}, 0.0, 0.0}.font());
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("sponsorTierTitle"));
-    styleLabel(title_, TextStyle{18, QFont::Bold, Qt::white, 0.0, 0.0});
+    title_->setFont(TextStyle{18, QFont::Bold, {}, 0.0, 0.0}.font());
     column->addWidget(thanks_);
     column->addWidget(title_);
     row->addLayout(column, 1);
     setVisible(false);
+    retranslate();
 }
 
 void SponsorTierBadge::setTier(SponsorTier tier)
 {
     tier_ = tier;
-    const SponsorTierLook look = sponsorTierLook(tier);
-    icon_->setCodePoint(look.icon);
-    title_->setText(tier == SponsorTier::none || !texts_.youAreASponsor ? QString()
-                                                                        : texts_.youAreASponsor(look.name));
+    icon_->setCodePoint(sponsorTierLook(tier).icon);
+    retranslate();
     setVisible(tier != SponsorTier::none);
     update();
+}
+
+void SponsorTierBadge::retranslate()
+{
+    const AppLocalizations &l10n = AppLocalizations::of(this);
+    thanks_->setText(l10n.thankYou());
+    // The tier's name is the same in every language.
+    title_->setText(tier_ == SponsorTier::none ? QString()
+                                               : l10n.youAreASponsor(sponsorTierLook(tier_).name));
+}
+
+void SponsorTierBadge::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void SponsorTierBadge::paintEvent(QPaintEvent *)
@@ -84,31 +101,36 @@ void SponsorTierBadge::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(card, kBadgeRadius, kBadgeRadius);
 }
 
-SponsorPage::SponsorPage(SponsorTierSource *tiers, const AppTheme &theme, SponsorPageTexts texts,
-                         const std::function<void()> &recordOpened, QWidget *parent)
-    : QWidget(parent), tiers_(tiers), theme_(theme)
+SponsorPage::SponsorPage(SponsorTierSource *tiers, const std::function<void()> &recordOpened,
+                         QWidget *parent)
+    : QWidget(parent), holder_(new SponsorPageStateHolder(tiers, this))
 {
     setObjectName(QStringLiteral("sponsorPage"));
+    // The phone-layout page: the application roles, in painting and in the style sheet.
+    useAppRoles(this);
     setAttribute(Qt::WA_StyledBackground);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    titleBar_ = new QWidget(this);
-    titleBar_->setObjectName(QStringLiteral("sponsorTitleBar"));
-    titleBar_->setAttribute(Qt::WA_StyledBackground);
-    titleBar_->setFixedHeight(kTitleBarHeight);
-    auto *bar = new QHBoxLayout(titleBar_);
+    auto *titleBar = new QWidget(this);
+    titleBar->setObjectName(QStringLiteral("sponsorTitleBar"));
+    titleBar->setAttribute(Qt::WA_StyledBackground);
+    titleBar->setFixedHeight(kTitleBarHeight);
+    auto *bar = new QHBoxLayout(titleBar);
     bar->setContentsMargins(kPadding, 0, kPadding, 0);
-    titleBarText_ = new QLabel(texts.supportDevelopment, titleBar_);
+    titleBarText_ = new QLabel(titleBar);
     titleBarText_->setObjectName(QStringLiteral("sponsorPageTitle"));
     bar->addWidget(titleBarText_);
-    page->addWidget(titleBar_);
+    page->addWidget(titleBar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The page's background shows through the scrolled column.
+    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(kPadding, kPadding + 12, kPadding, kPadding);
     column->setSpacing(16);
@@ -118,7 +140,7 @@ SponsorPage::SponsorPage(SponsorTierSource *tiers, const AppTheme &theme, Sponso
     heart_->move((kHeartCircle - kHeartSize) / 2, (kHeartCircle - kHeartSize) / 2);
     column->addWidget(heartCircle_, 0, Qt::AlignHCenter);
 
-    title_ = new QLabel(texts.supportMosalo, body);
+    title_ = new QLabel(body);
     title_->setObjectName(QStringLiteral("sponsorTitle"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
@@ -129,39 +151,56 @@ SponsorPage::SponsorPage(SponsorTierSource *tiers, const AppTheme &theme, Sponso
     description_->setAlignment(Qt::AlignCenter);
     description_->setWordWrap(true);
     description_->setTextFormat(Qt::RichText);
-    description_->setText(QStringLiteral("<p style=\"line-height:150%\">%1</p>")
-                              .arg(texts.sponsorDescription.toHtmlEscaped()));
     column->addWidget(description_);
     column->addSpacing(24 - 16);
 
-    badge_ = new SponsorTierBadge(std::move(texts), body);
+    badge_ = new SponsorTierBadge(body);
     column->addWidget(badge_);
     column->addStretch(1);
     scroll->setWidget(body);
     page->addWidget(scroll, 1);
 
-    if (tiers_) {
-        connect(tiers_, &SponsorTierSource::tierChanged, this,
-                [this] { badge_->setTier(tiers_->currentTier()); });
-        badge_->setTier(tiers_->currentTier());
-    }
-    connect(&theme_, &AppTheme::changed, this, &SponsorPage::restyle);
+    connect(holder_, &StateHolderBase::stateChanged, this, &SponsorPage::render);
+    render();
+    retranslate();
     restyle();
     if (recordOpened)
         recordOpened();
 }
 
+void SponsorPage::render()
+{
+    badge_->setTier(holder_->state().tier);
+}
+
+void SponsorPage::retranslate()
+{
+    const AppLocalizations &l10n = AppLocalizations::of(this);
+    titleBarText_->setText(l10n.supportDevelopment());
+    title_->setText(l10n.supportMosalo());
+    description_->setText(QStringLiteral("<p style=\"line-height:150%\">%1</p>")
+                              .arg(l10n.sponsorDescription().toHtmlEscaped()));
+}
+
 void SponsorPage::restyle()
 {
-    const ThemeData &t = theme_.app();
-    setStyleSheet(QStringLiteral("#sponsorPage { background: %1; } #sponsorTitleBar { background: %2; }"
-                                 " QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
-                      .arg(cssColor(t.scaffoldBackground), cssColor(t.appBarBackground)));
-    styleLabel(titleBarText_, t.appBarTitle);
+    // Colours of the page, its title bar and its labels come from the application's style
+    // sheet; the fonts and the painted heart are set here.
+    const ThemeData &t = AppTheme::of(this).rolesFor(this);
+    titleBarText_->setFont(t.appBarTitle.font());
+    title_->setFont(t.text.headlineLarge.withSize(24).withWeight(QFont::Bold).font());
+    description_->setFont(t.text.bodySmall.withSize(15).font());
     heartCircle_->setColor(withOpacity(t.scheme.primary, 0.15));
     heart_->setColor(t.scheme.primary);
-    styleLabel(title_, t.text.headlineLarge.withSize(24).withWeight(QFont::Bold));
-    styleLabel(description_, t.text.bodySmall.withSize(15));
+}
+
+void SponsorPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    else if (isThemeChange(event))
+        restyle();
+    QWidget::changeEvent(event);
 }
 
 } // namespace mosalo

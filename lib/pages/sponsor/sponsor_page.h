@@ -2,7 +2,6 @@
 
 #include "models/sponsor_tier.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,34 +10,27 @@ class QLabel;
 
 namespace mosalo {
 
-class AppTheme;
 class FilledShape;
 class Icon;
+class SponsorPageStateHolder;
 class SponsorTierSource;
-
-struct SponsorPageTexts {
-    QString supportDevelopment; // the title bar
-    QString supportMosalo;
-    QString sponsorDescription;
-    QString thankYou;
-    // "You are a {1}" with the tier's name.
-    std::function<QString(const QString &tierName)> youAreASponsor;
-};
 
 // The card that shows an account's sponsor tier: the tier's gradient and shadow, its icon,
 // "Thank you!" over "You are a …". Hidden for none.
 class SponsorTierBadge final : public QWidget {
     Q_OBJECT
 public:
-    SponsorTierBadge(SponsorPageTexts texts, QWidget *parent = nullptr);
+    explicit SponsorTierBadge(QWidget *parent = nullptr);
     void setTier(SponsorTier tier);
     [[nodiscard]] SponsorTier tier() const { return tier_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    SponsorPageTexts texts_;
+    void retranslate();
+
     SponsorTier tier_ = SponsorTier::none;
     Icon *icon_ = nullptr;
     QLabel *thanks_ = nullptr;
@@ -46,19 +38,26 @@ private:
 };
 
 // Thanks the user for supporting the app and shows their tier, following the account's tier
-// as it changes. Opening it is recorded through `recordOpened` (the analytics event).
+// as it changes (SponsorPageStateHolder). Opening it is recorded through `recordOpened` (the
+// analytics event). Its colours come from the theme in effect and the application's style
+// sheet; its texts follow the language.
 class SponsorPage final : public QWidget {
     Q_OBJECT
 public:
-    SponsorPage(SponsorTierSource *tiers, const AppTheme &theme, SponsorPageTexts texts,
-                const std::function<void()> &recordOpened, QWidget *parent = nullptr);
+    SponsorPage(SponsorTierSource *tiers, const std::function<void()> &recordOpened,
+                QWidget *parent = nullptr);
+
+    [[nodiscard]] const SponsorPageStateHolder &holder() const { return *holder_; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
     void restyle();
+    void render();
 
-    QPointer<SponsorTierSource> tiers_;
-    const AppTheme &theme_;
-    QWidget *titleBar_ = nullptr;
+    SponsorPageStateHolder *holder_ = nullptr;
     QLabel *titleBarText_ = nullptr;
     FilledShape *heartCircle_ = nullptr;
     Icon *heart_ = nullptr;
