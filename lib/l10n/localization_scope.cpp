@@ -2,6 +2,9 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace mosalo {
 
 LocalizationScope::LocalizationScope(QObject *parent)
@@ -16,8 +19,10 @@ void LocalizationScope::install(std::unique_ptr<AppLocalizations> catalogue)
     const bool changed
         = !catalogue_ || !catalogue || catalogue_->localeName() != catalogue->localeName();
     catalogue_ = std::move(catalogue);
-    if (changed)
-        Q_EMIT localeChanged();
+    if (changed && QCoreApplication::instance()) {
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &languageChange);
+    }
 }
 
 void LocalizationScope::applyLanguage(

@@ -10,9 +10,11 @@ namespace mosalo {
 
 class AppLocalizations;
 
-// Holds the application's one catalogue and tells the views when it changed, so that they
-// retranslate in place. It lives in the Locator; AppLocalizations::of() reads it. It does not
-// read the preferences: whoever owns the language choice passes it in.
+// Holds the application's one catalogue. It lives in the Locator; AppLocalizations::of() reads
+// it. A change of language reaches every open view as Qt's own QEvent::LanguageChange: the scope
+// sends it to the application, which posts it to every top-level widget, and each widget passes
+// it to its children; a view sets its texts again in changeEvent. It does not read the
+// preferences: whoever owns the language choice passes it in.
 class LocalizationScope final : public QObject {
     Q_OBJECT
 public:
@@ -22,17 +24,14 @@ public:
     // Null until a catalogue is installed.
     [[nodiscard]] const AppLocalizations *catalogue() const { return catalogue_.get(); }
 
-    // Replaces the catalogue; emits localeChanged() when its language differs from the one
-    // before.
+    // Replaces the catalogue; sends QEvent::LanguageChange to the application when its language
+    // differs from the one before (the views receive it on the next turn of the event loop).
     void install(std::unique_ptr<AppLocalizations> catalogue);
 
     // Installs the language chooseAppLanguage() picks from the stored choice and the device's
     // preferred languages.
     void applyLanguage(
         const std::optional<QString> &storedChoice, const QStringList &deviceLanguages);
-
-Q_SIGNALS:
-    void localeChanged();
 
 private:
     std::unique_ptr<AppLocalizations> catalogue_;

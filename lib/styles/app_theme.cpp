@@ -2,6 +2,13 @@
 
 #include "styles/app_fonts.h"
 #include "styles/theme_style_sheet.h"
+#include "utils/locator.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+#include <stdexcept>
 
 namespace mosalo {
 
@@ -257,6 +264,20 @@ QColor currencyAccentOf(const ThemeData &theme)
     return theme.isDark() ? argb(kPinkAccent) : theme.scheme.primary;
 }
 
+void useAppRoles(QWidget *widget)
+{
+    widget->setProperty(kThemeRolesProperty, QString::fromLatin1(kAppRoles));
+}
+
+bool usesAppRoles(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kThemeRolesProperty).toString() == QLatin1String(kAppRoles))
+            return true;
+    }
+    return false;
+}
+
 AppTheme::AppTheme(ThemeMode mode, bool systemIsDark, QObject *parent)
     : QObject(parent),
       mode_(mode),
@@ -264,6 +285,55 @@ AppTheme::AppTheme(ThemeMode mode, bool systemIsDark, QObject *parent)
       desktopLight_(desktopThemeFrom(appThemeLight())),
       desktopDark_(desktopThemeFrom(appThemeDark()))
 {
+}
+
+AppTheme::~AppTheme()
+{
+    if (!applied_ || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    qApp->setStyleSheet(previousStyleSheet_);
+    QApplication::setPalette(*previousPalette_);
+    QApplication::setFont(*previousFont_);
+}
+
+const AppTheme &AppTheme::of(const QWidget *widget)
+{
+    if (const auto *theme = locator().find<AppTheme>())
+        return *theme;
+    QString asker = QStringLiteral("no view");
+    if (widget) {
+        asker = QString::fromLatin1(widget->metaObject()->className());
+        if (!widget->objectName().isEmpty())
+            asker += QStringLiteral(" \"%1\"").arg(widget->objectName());
+    }
+    throw std::logic_error("AppTheme.of was asked before a theme was registered (asked by "
+                           + asker.toStdString() + ")");
+}
+
+const ThemeData &AppTheme::rolesFor(const QWidget *widget) const
+{
+    return widget && usesAppRoles(widget) ? app() : desktop();
+}
+
+void AppTheme::apply()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (!applied_) {
+        previousPalette_ = std::make_unique<QPalette>(QApplication::palette());
+        previousFont_ = std::make_unique<QFont>(QApplication::font());
+        previousStyleSheet_ = qApp->styleSheet();
+        applied_ = true;
+    }
+    applyToApplication();
+}
+
+void AppTheme::applyToApplication()
+{
+    // The palette first: the style sheet's repolish then reads the new one.
+    QApplication::setPalette(paletteFor(desktop()));
+    QApplication::setFont(desktop().text.bodyMedium.font());
+    qApp->setStyleSheet(themeStyleSheet(desktop(), app()));
 }
 
 bool AppTheme::isDark() const
@@ -286,8 +356,11 @@ void AppTheme::update(ThemeMode mode, bool systemIsDark)
     const bool wasDark = isDark();
     mode_ = mode;
     systemIsDark_ = systemIsDark;
-    if (isDark() != wasDark)
-        Q_EMIT changed();
+    if (isDark() == wasDark)
+        return;
+    if (applied_)
+        applyToApplication();
+    Q_EMIT changed();
 }
 
 } // namespace mosalo

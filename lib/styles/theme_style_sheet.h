@@ -3,29 +3,24 @@
 #include <QString>
 
 class QColor;
-class QLabel;
 class QPalette;
-class QWidget;
 
 namespace mosalo {
 
 struct ThemeData;
 
-// The palette and style sheet that make Qt's stock widgets (fields, buttons, scroll bars,
-// menus, tool tips) follow a theme.
+// The application's palette in a theme's roles.
 [[nodiscard]] QPalette paletteFor(const ThemeData &theme);
-[[nodiscard]] QString styleSheetFor(const ThemeData &theme);
 
-// Gives a top-level view (a page, a route's content) the theme: palette, font and style sheet.
-// Its children inherit all three.
-void applyTheme(QWidget *widget, const ThemeData &theme);
+// The one application style sheet AppTheme::apply() sets: Qt's stock widgets (fields, buttons,
+// scroll bars, menus, tool tips) in the desktop roles, the same inside views marked for the
+// application roles (useAppRoles) in those, and the kit's views by object name (snack bar, hint
+// bubble, currency list, picker sheets, toolbar, section headings, sponsor page). Rules select
+// by object name or dynamic property only, so every colour follows a change of theme.
+[[nodiscard]] QString themeStyleSheet(const ThemeData &desktop, const ThemeData &app);
 
 // The colour at an opacity from 0 to 1.
 [[nodiscard]] QColor withOpacity(QColor color, double opacity);
-
-struct TextStyle;
-// Gives a label a text style's font and colour (on a clear background).
-void styleLabel(QLabel *label, const TextStyle &style);
 
 // "rgba(r, g, b, a)" for a style sheet.
 [[nodiscard]] QString cssColor(const QColor &color);

@@ -33,7 +33,7 @@ protected:
         const double opacity = badge_->badgeOpacity();
         if (opacity <= 0.0)
             return;
-        const ThemeData &t = badge_->theme_.app();
+        const ThemeData &t = AppTheme::of(this).rolesFor(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(opacity);
@@ -56,10 +56,9 @@ private:
     Badge *badge_ = nullptr;
 };
 
-Badge::Badge(QWidget *child, const QString &text, const AppTheme &theme,
-             BadgeAnimationType animation, BadgePosition position, QWidget *parent)
+Badge::Badge(QWidget *child, const QString &text, BadgeAnimationType animation,
+             BadgePosition position, QWidget *parent)
     : QWidget(parent),
-      theme_(theme),
       child_(child),
       text_(text),
       animation_(animation),
@@ -67,6 +66,7 @@ Badge::Badge(QWidget *child, const QString &text, const AppTheme &theme,
       entry_(new QVariantAnimation(this)),
       fade_(new QVariantAnimation(this))
 {
+    useAppRoles(this);
     child_->setParent(this);
     mark_ = new Mark(this);
     entry_->setDuration(kEntryMs);
@@ -77,7 +77,6 @@ Badge::Badge(QWidget *child, const QString &text, const AppTheme &theme,
     fade_->setEndValue(1.0);
     connect(entry_, &QVariantAnimation::valueChanged, mark_, qOverload<>(&QWidget::update));
     connect(fade_, &QVariantAnimation::valueChanged, mark_, qOverload<>(&QWidget::update));
-    connect(&theme_, &AppTheme::changed, mark_, qOverload<>(&QWidget::update));
     entry_->start();
 }
 
@@ -107,7 +106,7 @@ void Badge::setShowBadge(bool show)
 
 QSize Badge::badgeSize() const
 {
-    const QFontMetrics metrics(badgeTextStyle(theme_.app()).font());
+    const QFontMetrics metrics(badgeTextStyle(AppTheme::of(this).rolesFor(this)).font());
     const int side = qMax(metrics.horizontalAdvance(text_), metrics.height()) + 2 * kPadding;
     return {side, side};
 }

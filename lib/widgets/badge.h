@@ -7,8 +7,6 @@ class QVariantAnimation;
 
 namespace mosalo {
 
-class AppTheme;
-
 enum class BadgeAnimationType { slide, scale, fade };
 enum class BadgeShape { circle };
 
@@ -22,13 +20,14 @@ struct BadgePosition {
 // A count badge over the top right of a button: the text on an orange circle. It fades in or
 // out in 200 ms when shown or hidden, keeping its place either way, and plays its entry
 // animation (500 ms) when first built and whenever its text changes. It never takes clicks.
+// It paints in the application roles.
 class Badge final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kFadeMs = 200;
     static constexpr int kEntryMs = 500;
 
-    Badge(QWidget *child, const QString &text, const AppTheme &theme,
+    Badge(QWidget *child, const QString &text,
           BadgeAnimationType animation = BadgeAnimationType::slide,
           BadgePosition position = BadgePosition::topRight(), QWidget *parent = nullptr);
 
@@ -54,7 +53,6 @@ private:
     [[nodiscard]] QSize badgeSize() const;
     void placeMark();
 
-    const AppTheme &theme_;
     QWidget *child_ = nullptr;
     Mark *mark_ = nullptr;
     QString text_;

@@ -1,10 +1,11 @@
 #include "widgets/currency_picker_list.h"
 
+#include "l10n/app_localizations.h"
 #include "styles/app_theme.h"
-#include "styles/theme_style_sheet.h"
 #include "widgets/icon.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +52,7 @@ public:
                const QModelIndex &index) const override
     {
         const Metrics &m = list_->settings_.compact ? kCompact : kRegular;
-        const ThemeData &theme = list_->settings_.compact ? list_->theme_.desktop() : list_->theme_.app();
+        const ThemeData &theme = AppTheme::of(list_).rolesFor(list_);
         const QColor muted = list_->muted();
         const QColor accent = currencyAccentOf(theme);
         const QRect box = option.rect.adjusted(m.sidePadding, 0, -m.sidePadding, 0);
@@ -111,7 +112,7 @@ public:
             pillFont.setPixelSize(m.headingSize);
             pillFont.setWeight(QFont::DemiBold);
             const QFontMetrics pillMetrics(pillFont);
-            const QString mark = list_->texts_.defaultMark;
+            const QString mark = list_->defaultMark_;
             const int pillWidth = pillMetrics.horizontalAdvance(mark) + 14;
             const int pillHeight = pillMetrics.height() + 4;
             const QRect pill(right - pillWidth, box.center().y() - pillHeight / 2, pillWidth, pillHeight);
@@ -138,11 +139,12 @@ private:
     CurrencyPickerList *list_ = nullptr;
 };
 
-CurrencyPickerList::CurrencyPickerList(Settings settings, CurrencyPickerTexts texts,
-                                       const AppTheme &theme, QWidget *parent)
-    : QWidget(parent), settings_(std::move(settings)), texts_(std::move(texts)), theme_(theme)
+CurrencyPickerList::CurrencyPickerList(Settings settings, QWidget *parent)
+    : QWidget(parent), settings_(std::move(settings))
 {
     setObjectName(QStringLiteral("currencyPickerList"));
+    if (!settings_.compact)
+        useAppRoles(this);
     auto *layout = new QVBoxLayout(this);
     const int pad = settings_.compact ? 8 : 16;
     layout->setContentsMargins(0, pad, 0, 0);
@@ -151,7 +153,6 @@ CurrencyPickerList::CurrencyPickerList(Settings settings, CurrencyPickerTexts te
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("currencySearch"));
     search_->setMaxLength(kMaxSearchLength);
-    search_->setPlaceholderText(texts_.search);
     search_->setClearButtonEnabled(false);
     searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
     auto *searchRow = new QHBoxLayout;
@@ -169,7 +170,7 @@ CurrencyPickerList::CurrencyPickerList(Settings settings, CurrencyPickerTexts te
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setUniformItemSizes(false);
-    noneFound_ = new QLabel(texts_.noneFound, stack_);
+    noneFound_ = new QLabel(stack_);
     noneFound_->setObjectName(QStringLiteral("currencyNoneFound"));
     noneFound_->setAlignment(Qt::AlignCenter);
     stack_->addWidget(list_);
@@ -182,9 +183,33 @@ CurrencyPickerList::CurrencyPickerList(Settings settings, CurrencyPickerTexts te
         if (item->data(kKindRole).toInt() == int(RowKind::currency))
             Q_EMIT picked(currencyOfRow(item->data(kCodeRole).toString()));
     });
-    connect(&theme_, &AppTheme::changed, this, &CurrencyPickerList::restyle);
     restyle();
-    rebuild();
+    retranslate();
+}
+
+void CurrencyPickerList::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::LanguageChange:
+        retranslate();
+        break;
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+        restyle();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void CurrencyPickerList::retranslate()
+{
+    const AppLocalizations &l10n = AppLocalizations::of(this);
+    search_->setPlaceholderText(l10n.search());
+    noneFound_->setText(l10n.currencyNoneFound());
+    defaultMark_ = l10n.currencyDefaultMark();
+    rebuild(); // the group headings
 }
 
 Currency CurrencyPickerList::currencyOfRow(const QString &code) const
@@ -200,9 +225,10 @@ Currency CurrencyPickerList::currencyOfRow(const QString &code) const
 
 QColor CurrencyPickerList::muted() const
 {
+    const ThemeData &theme = AppTheme::of(this).rolesFor(this);
     if (settings_.compact)
-        return theme_.desktop().scheme.onSurfaceVariant;
-    return QColor::fromRgba(theme_.isDark() ? Greys::grey400 : Greys::grey600);
+        return theme.scheme.onSurfaceVariant;
+    return QColor::fromRgba(theme.isDark() ? Greys::grey400 : Greys::grey600);
 }
 
 void CurrencyPickerList::rebuild()
@@ -223,8 +249,9 @@ void CurrencyPickerList::rebuild()
             row->setToolTip(currency.name);
         }
     };
-    addGroup(texts_.common, choices_.common);
-    addGroup(texts_.all, choices_.all);
+    const AppLocalizations &l10n = AppLocalizations::of(this);
+    addGroup(l10n.currencyCommon(), choices_.common);
+    addGroup(l10n.currencyAll(), choices_.all);
     stack_->setCurrentWidget(choices_.isEmpty() ? static_cast<QWidget *>(noneFound_) : list_);
 }
 
@@ -236,15 +263,13 @@ void CurrencyPickerList::pickFirst()
 
 void CurrencyPickerList::restyle()
 {
-    const ThemeData &theme = settings_.compact ? theme_.desktop() : theme_.app();
+    const ThemeData &theme = AppTheme::of(this).rolesFor(this);
     const Metrics &m = settings_.compact ? kCompact : kRegular;
     QFont font = theme.text.bodyMedium.font();
     font.setPixelSize(m.textSize);
     search_->setFont(font);
     searchIcon_->setIcon(Icon::icon(Icons::search, muted(), m.iconSize));
     noneFound_->setFont(font);
-    noneFound_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(muted())));
-    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     list_->viewport()->update();
 }
 

@@ -2,7 +2,6 @@
 
 #include "models/currency.h"
 #include "widgets/currency_choices.h"
-#include "widgets/picker_texts.h"
 
 #include <QWidget>
 
@@ -16,13 +15,12 @@ class QStackedWidget;
 
 namespace mosalo {
 
-class AppTheme;
-
 // The searchable currency list of the currency sheet and the desktop currency popover: a
 // search field over the "Common" and "All currencies" groups, the selected currency's radio
 // mark set and the default currency marked. A click on a row, or Enter in the search field
 // (the first match), reports the currency through picked(). The compact form (popover) is
-// denser and focuses its search field at once.
+// denser, paints in the desktop roles and focuses its search field at once; the regular form
+// (sheet) paints in the application roles.
 class CurrencyPickerList final : public QWidget {
     Q_OBJECT
 public:
@@ -35,8 +33,7 @@ public:
         bool compact = false;
     };
 
-    CurrencyPickerList(Settings settings, CurrencyPickerTexts texts, const AppTheme &theme,
-                       QWidget *parent = nullptr);
+    explicit CurrencyPickerList(Settings settings, QWidget *parent = nullptr);
 
     [[nodiscard]] const CurrencyChoices &choices() const { return choices_; }
     // The codes of the rows as shown, headings as "#" followed by their text.
@@ -50,18 +47,19 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     class RowDelegate;
     void rebuild();
+    void retranslate();
     void restyle();
     void pickFirst();
     [[nodiscard]] QColor muted() const;
     [[nodiscard]] Currency currencyOfRow(const QString &code) const;
 
     Settings settings_;
-    CurrencyPickerTexts texts_;
-    const AppTheme &theme_;
+    QString defaultMark_;
     CurrencyChoices choices_;
     QLineEdit *search_ = nullptr;
     QAction *searchIcon_ = nullptr;

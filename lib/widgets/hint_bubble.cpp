@@ -1,9 +1,9 @@
 #include "widgets/hint_bubble.h"
 
 #include "styles/app_theme.h"
-#include "styles/theme_style_sheet.h"
 #include "widgets/rounded_frame.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -24,19 +24,25 @@ const int kPointerRoom = qCeil(HintBubble::kPointerSide * std::sqrt(2.0) / 2.0
                                - HintBubble::kPointerSide / 2.0 + HintBubble::kPointerRise);
 } // namespace
 
-HintBubble::HintBubble(const QString &title, const QString &body, const QString &gotIt,
-                       int pointerOffsetFromRight, const AppTheme &theme,
-                       std::function<void()> onDismiss, QWidget *parent)
-    : QWidget(parent), theme_(theme), pointerOffset_(pointerOffsetFromRight)
+HintBubble::HintBubble(LocalizedText title, LocalizedText body, LocalizedText gotIt,
+                       int pointerOffsetFromRight, std::function<void()> onDismiss, QWidget *parent)
+    : QWidget(parent),
+      titleText_(std::move(title)),
+      bodyText_(std::move(body)),
+      gotItText_(std::move(gotIt)),
+      pointerOffset_(pointerOffsetFromRight)
 {
     setObjectName(QStringLiteral("hintBubble"));
+    useAppRoles(this);
+    const ThemeData &t = AppTheme::of(this).rolesFor(this);
     setFixedWidth(kWidth + 2 * kElevationBlur);
     auto *column = new QVBoxLayout(this);
     // Padding 16 left, 14 top, 8 right, 2 bottom inside the bubble, plus the shadow's room.
     column->setContentsMargins(kElevationBlur + 16, kPointerRoom + 14, kElevationBlur + 8,
                                kElevationBlur + 2);
     column->setSpacing(4);
-    title_ = new QLabel(title, this);
+    title_ = new QLabel(this);
+    title_->setFont(TextStyle{15, QFont::Bold, t.hintBubbleTitle, 0.0, 0.0}.font());
     title_->setObjectName(QStringLiteral("hintTitle"));
     title_->setWordWrap(true);
     column->addWidget(title_);
@@ -44,10 +50,11 @@ HintBubble::HintBubble(const QString &title, const QString &body, const QString 
     body_->setObjectName(QStringLiteral("hintBody"));
     body_->setWordWrap(true);
     body_->setTextFormat(Qt::RichText);
-    body_->setText(QStringLiteral("<p style=\"line-height:140%\">%1</p>").arg(body.toHtmlEscaped()));
+    body_->setFont(TextStyle{14, QFont::Normal, t.hintBubbleBody, 1.4, 0.0}.font());
     body_->setContentsMargins(0, 0, 8, 0);
     column->addWidget(body_);
-    gotIt_ = new QPushButton(gotIt, this);
+    gotIt_ = new QPushButton(this);
+    gotIt_->setFont(TextStyle{14, QFont::Bold, t.hintBubbleAction, 0.0, 0.0}.font());
     gotIt_->setObjectName(QStringLiteral("hintGotIt"));
     gotIt_->setFlat(true);
     gotIt_->setMinimumHeight(44);
@@ -57,8 +64,22 @@ HintBubble::HintBubble(const QString &title, const QString &body, const QString 
         if (onDismiss)
             onDismiss();
     });
-    connect(&theme_, &AppTheme::changed, this, &HintBubble::restyle);
-    restyle();
+    retranslate();
+}
+
+void HintBubble::retranslate()
+{
+    title_->setText(titleText_.text(this));
+    body_->setText(QStringLiteral("<p style=\"line-height:140%\">%1</p>")
+                       .arg(bodyText_.text(this).toHtmlEscaped()));
+    gotIt_->setText(gotItText_.text(this));
+}
+
+void HintBubble::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 QRect HintBubble::bubbleRect() const
@@ -73,24 +94,9 @@ QPointF HintBubble::pointerCentre() const
             bubble.top() - kPointerRise + kPointerSide / 2.0};
 }
 
-void HintBubble::restyle()
-{
-    const ThemeData &t = theme_.app();
-    title_->setFont(TextStyle{15, QFont::Bold, t.hintBubbleTitle, 0.0, 0.0}.font());
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.hintBubbleTitle)));
-    body_->setFont(TextStyle{14, QFont::Normal, t.hintBubbleBody, 1.4, 0.0}.font());
-    body_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.hintBubbleBody)));
-    gotIt_->setFont(TextStyle{14, QFont::Bold, t.hintBubbleAction, 0.0, 0.0}.font());
-    // The weight and size are repeated here: a style sheet of the page above would override them.
-    gotIt_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                         " padding: 0 8px; font-weight: 700; font-size: 14px; }")
-                              .arg(cssColor(t.hintBubbleAction)));
-    update();
-}
-
 void HintBubble::paintEvent(QPaintEvent *)
 {
-    const ThemeData &t = theme_.app();
+    const ThemeData &t = AppTheme::of(this).rolesFor(this);
     const QRectF bubble(bubbleRect());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

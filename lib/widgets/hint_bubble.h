@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/localized_text.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -9,11 +11,10 @@ class QPushButton;
 
 namespace mosalo {
 
-class AppTheme;
-
 // A one-off hint: a dark bubble 264 wide with a title, a body and a "Got it" button that runs
 // the dismiss action, and a pointer above its top edge at a given distance from its right edge.
-// The view reserves room above the bubble for the pointer.
+// The view reserves room above the bubble for the pointer. It paints in the application roles
+// and reads the caller's texts again on a change of language.
 class HintBubble final : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +22,8 @@ public:
     static constexpr int kPointerSide = 14;
     static constexpr int kPointerRise = 6;
 
-    HintBubble(const QString &title, const QString &body, const QString &gotIt,
-               int pointerOffsetFromRight, const AppTheme &theme, std::function<void()> onDismiss,
+    HintBubble(LocalizedText title, LocalizedText body, LocalizedText gotIt,
+               int pointerOffsetFromRight, std::function<void()> onDismiss,
                QWidget *parent = nullptr);
 
     // The bubble's own rectangle, below the pointer's room.
@@ -32,11 +33,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void restyle();
+    void retranslate();
 
-    const AppTheme &theme_;
+    LocalizedText titleText_;
+    LocalizedText bodyText_;
+    LocalizedText gotItText_;
     int pointerOffset_ = 0;
     QLabel *title_ = nullptr;
     QLabel *body_ = nullptr;

@@ -1,12 +1,8 @@
 #include "widgets/localized_texts.h"
 
 #include "l10n/app_localizations.h"
-#include "styles/sponsor_tier_look.h"
 #include "utils/number_format.h"
 #include "widgets/image_drop_target.h"
-#include "widgets/sponsor_page.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -55,11 +51,6 @@ QString localizedTitle(ProjectStatusTypes status, const AppLocalizations &l10n)
     return l10n.statusAbandoned();
 }
 
-QString getLocalizedTitle(ProjectStatusTypes status, const QObject *context)
-{
-    return localizedTitle(status, AppLocalizations::of(context));
-}
-
 } // namespace LocalizedProjectStatus
 
 namespace FilterLocalizations {
@@ -83,24 +74,13 @@ QString drillTypeTitle(const AppLocalizations &l10n, DrillType drillType)
     return l10n.filterDrillTypeCrystalSpecial();
 }
 
-QString getLocalizedDrillTypeTitle(const QObject *context, DrillType drillType)
-{
-    return drillTypeTitle(AppLocalizations::of(context), drillType);
-}
-
 QString coverageTitle(const AppLocalizations &l10n, FullOrPartialDrillType coverage)
 {
     return coverage == FullOrPartialDrillType::Full ? l10n.fullDrill() : l10n.partialDrill();
 }
 
-QString getLocalizedCoverageTitle(const QObject *context, FullOrPartialDrillType coverage)
+std::optional<QString> getLocalizedAnyTitle(const AppLocalizations &l10n, const QString &key)
 {
-    return coverageTitle(AppLocalizations::of(context), coverage);
-}
-
-std::optional<QString> getLocalizedAnyTitle(const QObject *context, const QString &key)
-{
-    const AppLocalizations &l10n = AppLocalizations::of(context);
     if (key == QLatin1String("any_status"))
         return l10n.filterAnyStatus();
     if (key == QLatin1String("any_size"))
@@ -118,9 +98,8 @@ std::optional<QString> getLocalizedAnyTitle(const QObject *context, const QStrin
     return std::nullopt;
 }
 
-std::optional<QString> getLocalizedDateFilterTitle(const QObject *context, const QString &key)
+std::optional<QString> getLocalizedDateFilterTitle(const AppLocalizations &l10n, const QString &key)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(context);
     if (key == QLatin1String("date_ordered"))
         return l10n.ordered();
     if (key == QLatin1String("date_received"))
@@ -132,31 +111,32 @@ std::optional<QString> getLocalizedDateFilterTitle(const QObject *context, const
     return std::nullopt;
 }
 
-std::optional<QString> getLocalizedRatingFilterTitle(const QObject *context, const QString &key)
+std::optional<QString> getLocalizedRatingFilterTitle(const AppLocalizations &l10n,
+                                                     const QString &key)
 {
     if (key == QLatin1String("without_rating"))
-        return AppLocalizations::of(context).filterWithoutRating();
+        return l10n.filterWithoutRating();
     return std::nullopt;
 }
 
-QString getLocalizedStatusChipLabel(const QObject *context, const QString &title)
+QString getLocalizedStatusChipLabel(const AppLocalizations &l10n, const QString &title)
 {
-    return AppLocalizations::of(context).filterChipStatus(title);
+    return l10n.filterChipStatus(title);
 }
 
-QString getLocalizedDrillTypeChipLabel(const QObject *context, const QString &title)
+QString getLocalizedDrillTypeChipLabel(const AppLocalizations &l10n, const QString &title)
 {
-    return AppLocalizations::of(context).filterChipDrillType(title);
+    return l10n.filterChipDrillType(title);
 }
 
-QString getLocalizedCoverageChipLabel(const QObject *context, const QString &title)
+QString getLocalizedCoverageChipLabel(const AppLocalizations &l10n, const QString &title)
 {
-    return AppLocalizations::of(context).filterChipCoverage(title);
+    return l10n.filterChipCoverage(title);
 }
 
-QString getLocalizedRatingChipLabel(const QObject *context, const QString &title)
+QString getLocalizedRatingChipLabel(const AppLocalizations &l10n, const QString &title)
 {
-    return AppLocalizations::of(context).filterChipRating(title);
+    return l10n.filterChipRating(title);
 }
 
 QString sizeFilterTitle(const AppLocalizations &l10n, std::optional<double> max,
@@ -201,24 +181,6 @@ QString numberOfDrillsFilterTitle(const AppLocalizations &l10n, std::optional<do
     return {};
 }
 
-QString getLocalizedSizeFilterTitle(const QObject *context, std::optional<double> max,
-                                    std::optional<double> min, const QString &unit)
-{
-    return sizeFilterTitle(AppLocalizations::of(context), max, min, unit);
-}
-
-QString getLocalizedPriceFilterTitle(const QObject *context, const QString &symbol,
-                                     std::optional<double> max, std::optional<double> min)
-{
-    return priceFilterTitle(AppLocalizations::of(context), symbol, max, min);
-}
-
-QString getLocalizedNumberOfDrillsFilterTitle(const QObject *context, std::optional<double> max,
-                                              std::optional<double> min)
-{
-    return numberOfDrillsFilterTitle(AppLocalizations::of(context), max, min);
-}
-
 } // namespace FilterLocalizations
 
 QString shortDurationLabel(const AppLocalizations &l10n, std::chrono::microseconds duration)
@@ -234,29 +196,6 @@ QString shortDurationLabel(const AppLocalizations &l10n, std::chrono::microsecon
 QString dropOrPasteHint(const AppLocalizations &l10n)
 {
     return l10n.dropOrPasteImageHint(pasteShortcutText());
-}
-
-CurrencyPickerTexts currencyPickerTexts(const AppLocalizations &l10n)
-{
-    return {l10n.search(), l10n.currencyCommon(), l10n.currencyAll(), l10n.currencyNoneFound(),
-            l10n.currencyDefaultMark()};
-}
-
-ThemePickerTexts themePickerTexts(const AppLocalizations &l10n)
-{
-    return {l10n.theme(), l10n.themeSystem(), l10n.themeLight(), l10n.themeDark()};
-}
-
-SponsorPageTexts sponsorPageTexts(const AppLocalizations &l10n)
-{
-    // The sentences are made now: a language change replaces the catalogue object.
-    QHash<QString, QString> sentences;
-    for (SponsorTier tier : {SponsorTier::ruby, SponsorTier::sapphire, SponsorTier::diamond}) {
-        const QString name = sponsorTierLook(tier).name;
-        sentences.insert(name, l10n.youAreASponsor(name));
-    }
-    return {l10n.supportDevelopment(), l10n.supportMosalo(), l10n.sponsorDescription(),
-            l10n.thankYou(), [sentences](const QString &name) { return sentences.value(name); }};
 }
 
 } // namespace mosalo

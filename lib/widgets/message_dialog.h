@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "l10n/localized_text.h"
 
 #include <optional>
 
@@ -8,12 +8,10 @@ class QWidget;
 
 namespace mosalo {
 
-class AppTheme;
-
 // The program's plain message: an optional title, the message (scrolling when long) and one
-// "OK" button, as a dialog over the caller's navigator. It returns at once; "OK", a click
-// outside and Escape close it.
-void showMessageDialog(QWidget *caller, const AppTheme &theme, const std::optional<QString> &title,
-                       const QString &message);
+// "OK" button, as a dialog over the caller's navigator, in the application roles. It returns at
+// once; "OK", a click outside and Escape close it. Its texts follow a change of language.
+void showMessageDialog(QWidget *caller, const std::optional<LocalizedText> &title,
+                       const LocalizedText &message);
 
 } // namespace mosalo

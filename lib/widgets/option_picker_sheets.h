@@ -1,7 +1,6 @@
 #pragma once
 
 #include "styles/app_theme.h"
-#include "widgets/picker_texts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -31,12 +30,12 @@ struct LanguageOption {
 
 namespace LanguagePickerBottomSheet {
 [[nodiscard]] QCoro::Task<std::optional<LanguageSelectionResult>>
-show(QWidget *caller, const AppTheme &theme, const std::optional<QString> &currentCode);
+show(QWidget *caller, const std::optional<QString> &currentCode);
 } // namespace LanguagePickerBottomSheet
 
+// The three theme modes, in the catalogue's language.
 namespace ThemePickerBottomSheet {
-[[nodiscard]] QCoro::Task<std::optional<ThemeMode>>
-show(QWidget *caller, const AppTheme &theme, const ThemePickerTexts &texts, ThemeMode current);
+[[nodiscard]] QCoro::Task<std::optional<ThemeMode>> show(QWidget *caller, ThemeMode current);
 } // namespace ThemePickerBottomSheet
 
 } // namespace mosalo

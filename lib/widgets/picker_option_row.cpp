@@ -3,6 +3,7 @@
 #include "styles/app_theme.h"
 #include "widgets/icon.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace mosalo {
@@ -16,24 +17,40 @@ constexpr int kSubtitleSize = 13;
 constexpr int kTagSize = 11;
 } // namespace
 
-PickerOptionRow::PickerOptionRow(Option option, const AppTheme &theme, QWidget *parent)
-    : QAbstractButton(parent), option_(std::move(option)), theme_(theme)
+PickerOptionRow::PickerOptionRow(Option option, QWidget *parent)
+    : QAbstractButton(parent), option_(std::move(option))
 {
+    useAppRoles(this);
     setCursor(Qt::PointingHandCursor);
-    setText(option_.label);
     setCheckable(false);
-    setAccessibleName(option_.label);
-    connect(&theme_, &AppTheme::changed, this, qOverload<>(&QWidget::update));
+    retranslate();
+}
+
+void PickerOptionRow::retranslate()
+{
+    setText(option_.label.text(this));
+    setAccessibleName(text());
+    subtitle_ = option_.subtitle.text(this);
+    tag_ = option_.tag.text(this);
+    updateGeometry();
+    update();
+}
+
+void PickerOptionRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QAbstractButton::changeEvent(event);
 }
 
 QSize PickerOptionRow::sizeHint() const
 {
-    return {320, option_.subtitle.isEmpty() ? 52 : 64};
+    return {320, subtitle_.isEmpty() ? 52 : 64};
 }
 
 void PickerOptionRow::paintEvent(QPaintEvent *)
 {
-    const ThemeData &t = theme_.app();
+    const ThemeData &t = AppTheme::of(this).rolesFor(this);
     const QColor accent = currencyAccentOf(t);
     const QColor grey = QColor::fromRgba(t.isDark() ? Greys::grey500 : Greys::grey600);
     QPainter painter(this);
@@ -71,21 +88,21 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
     label.setPixelSize(kLabelSize);
     label.setWeight(option_.selected ? QFont::DemiBold : QFont::Normal);
     const QFontMetrics labelMetrics(label);
-    const int labelWidth = labelMetrics.horizontalAdvance(option_.label);
-    const int labelTop = option_.subtitle.isEmpty() ? (height() - labelMetrics.height()) / 2
+    const int labelWidth = labelMetrics.horizontalAdvance(text());
+    const int labelTop = subtitle_.isEmpty() ? (height() - labelMetrics.height()) / 2
                                                     : height() / 2 - labelMetrics.height() + 2;
     painter.setFont(label);
     painter.setPen(option_.selected ? accent : t.scheme.onSurface);
     painter.drawText(QRect(x, labelTop, labelWidth + 1, labelMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, option_.label);
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
 
-    if (!option_.tag.isEmpty()) {
+    if (!tag_.isEmpty()) {
         QFont tagFont = label;
         tagFont.setPixelSize(kTagSize);
         tagFont.setWeight(QFont::Medium);
         const QFontMetrics tagMetrics(tagFont);
         const QRectF tag(x + labelWidth + 8, labelTop + (labelMetrics.height() - tagMetrics.height() - 4) / 2.0,
-                         tagMetrics.horizontalAdvance(option_.tag) + 12, tagMetrics.height() + 4);
+                         tagMetrics.horizontalAdvance(tag_) + 12, tagMetrics.height() + 4);
         QColor tagFill = grey;
         tagFill.setAlphaF(0.18f);
         painter.setPen(Qt::NoPen);
@@ -93,16 +110,16 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(tag, 4, 4);
         painter.setFont(tagFont);
         painter.setPen(grey);
-        painter.drawText(tag, Qt::AlignCenter, option_.tag);
+        painter.drawText(tag, Qt::AlignCenter, tag_);
     }
 
-    if (!option_.subtitle.isEmpty()) {
+    if (!subtitle_.isEmpty()) {
         QFont subtitle = t.text.bodySmall.font();
         subtitle.setPixelSize(kSubtitleSize);
         painter.setFont(subtitle);
         painter.setPen(grey);
         painter.drawText(QRect(x, height() / 2 + 2, width() - x - kSidePadding, height() / 2 - 2),
-                         Qt::AlignLeft | Qt::AlignTop, option_.subtitle);
+                         Qt::AlignLeft | Qt::AlignTop, subtitle_);
     }
 }
 

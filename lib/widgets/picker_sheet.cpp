@@ -1,11 +1,12 @@
 #include "widgets/picker_sheet.h"
 
-#include "styles/theme_style_sheet.h"
+#include "styles/app_theme.h"
 #include "widgets/currency_picker_list.h"
 #include "widgets/filled_shape.h"
+#include "widgets/localized_label.h"
 #include "widgets/rounded_frame.h"
 
-#include <QLabel>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace mosalo {
@@ -18,10 +19,10 @@ constexpr int kCornerRadius = 20;
 constexpr int kTitleSize = 18;
 } // namespace
 
-PickerSheetPanel::PickerSheetPanel(QWidget *content, const AppTheme &theme, QWidget *parent)
-    : QWidget(parent), theme_(theme)
+PickerSheetPanel::PickerSheetPanel(QWidget *content, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pickerSheet"));
+    useAppRoles(this);
     auto *inner = new QWidget;
     inner->setObjectName(QStringLiteral("pickerSheetBody"));
     auto *layout = new QVBoxLayout(inner);
@@ -30,51 +31,53 @@ PickerSheetPanel::PickerSheetPanel(QWidget *content, const AppTheme &theme, QWid
     handle_ = new FilledShape(QSize(kHandleWidth, kHandleHeight), kHandleHeight / 2.0, inner);
     layout->addWidget(handle_, 0, Qt::AlignHCenter);
     layout->addWidget(content, 1);
-    frame_ = new RoundedFrame(inner, {}, this);
+    auto *frame = new RoundedFrame(
+        inner,
+        [](const ThemeData &t) { return RoundedFrame::Look{t.bottomSheet, {}, kCornerRadius, true}; },
+        this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame_);
-    connect(&theme_, &AppTheme::changed, this, &PickerSheetPanel::restyle);
+    outer->addWidget(frame);
     restyle();
+}
+
+void PickerSheetPanel::changeEvent(QEvent *event)
+{
+    if (isThemeChange(event))
+        restyle();
+    QWidget::changeEvent(event);
 }
 
 void PickerSheetPanel::restyle()
 {
-    const ThemeData &t = theme_.app();
-    frame_->setLook({t.bottomSheet, {}, kCornerRadius, true});
-    applyTheme(frame_->child(), t);
+    const ThemeData &t = AppTheme::of(this).rolesFor(this);
     handle_->setColor(QColor::fromRgba(t.isDark() ? Greys::grey600 : Greys::grey300));
 }
 
 namespace CurrencyPickerBottomSheet {
 
-QCoro::Task<std::optional<Currency>> show(QWidget *caller, const AppTheme &theme,
-                                          const CurrencyPickerTexts &texts,
-                                          const Currency &defaultCurrency,
+QCoro::Task<std::optional<Currency>> show(QWidget *caller, const Currency &defaultCurrency,
                                           const std::optional<Currency> &selected,
-                                          const QString &title, const QList<Currency> &suggested)
+                                          LocalizedText title, const QList<Currency> &suggested)
 {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("currencySheet"));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *heading = new QLabel(title, content);
+    auto *heading = new LocalizedLabel(std::move(title), content);
     heading->setObjectName(QStringLiteral("currencySheetTitle"));
-    const TextStyle titleStyle = theme.app().text.titleMedium.withSize(kTitleSize).withWeight(QFont::DemiBold);
-    heading->setFont(titleStyle.font());
+    heading->setFont(
+        AppTheme::of(caller).app().text.titleMedium.withSize(kTitleSize).withWeight(QFont::DemiBold).font());
     heading->setContentsMargins(20, 0, 20, 0);
     layout->addWidget(heading);
-    auto *list = new CurrencyPickerList({selected, defaultCurrency, suggested, false}, texts, theme,
-                                        content);
+    auto *list = new CurrencyPickerList({selected, defaultCurrency, suggested, false}, content);
     list->setMinimumHeight(420);
     layout->addWidget(list, 1);
     QObject::connect(list, &CurrencyPickerList::picked, content, [content](const Currency &currency) {
-        if (Route *route = Route::of(content))
-            route->close(currency);
+        RouteHandle<Currency>::of(content).close(currency);
     });
-    co_return co_await showPickerSheet<Currency>(caller, content, theme,
-                                                 QStringLiteral("Currency Picker"));
+    co_return co_await showPickerSheet<Currency>(caller, content, QStringLiteral("Currency Picker"));
 }
 
 } // namespace CurrencyPickerBottomSheet

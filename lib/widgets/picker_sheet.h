@@ -1,10 +1,10 @@
 #pragma once
 
+#include "l10n/localized_text.h"
 #include "models/currency.h"
 #include "styles/app_theme.h"
 #include "widgets/bottom_sheet_route.h"
 #include "widgets/navigator.h"
-#include "widgets/picker_texts.h"
 
 #include <QWidget>
 
@@ -16,19 +16,20 @@ class FilledShape;
 class RoundedFrame;
 
 // The common panel of the picker sheets: rounded top corners (20), the sheet colour of the
-// theme, a 40 × 4 drag handle 12 above the content.
+// theme, a 40 × 4 drag handle 12 above the content. It and its content use the application roles.
 class PickerSheetPanel final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kMaxHeightFraction = 0.76;
 
-    PickerSheetPanel(QWidget *content, const AppTheme &theme, QWidget *parent = nullptr);
+    explicit PickerSheetPanel(QWidget *content, QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void restyle();
 
-    const AppTheme &theme_;
-    RoundedFrame *frame_ = nullptr;
     FilledShape *handle_ = nullptr;
 };
 
@@ -36,24 +37,23 @@ private:
 // the content closes its route with, or none when the sheet is closed without a choice.
 template <class T>
 QCoro::Task<std::optional<T>> showPickerSheet(QWidget *caller, QWidget *content,
-                                              const AppTheme &theme, const QString &routeName)
+                                              const QString &routeName)
 {
     Navigator *root = Navigator::rootOf(caller);
     Route::Options options;
     options.name = routeName;
-    options.barrierColor = theme.app().barrier;
-    auto *route = new BottomSheetRoute(new PickerSheetPanel(content, theme), options,
+    options.barrierColor = AppTheme::of(caller).app().barrier;
+    auto *route = new BottomSheetRoute(new PickerSheetPanel(content), options,
                                        PickerSheetPanel::kMaxHeightFraction);
-    co_return co_await root->push<T>(route);
+    co_return co_await root->push(RouteHandle<T>(route));
 }
 
-// The currency sheet: a title over the searchable currency list; completes with the picked
-// currency, or none.
+// The currency sheet: the caller's title over the searchable currency list; completes with the
+// picked currency, or none.
 namespace CurrencyPickerBottomSheet {
 [[nodiscard]] QCoro::Task<std::optional<Currency>>
-show(QWidget *caller, const AppTheme &theme, const CurrencyPickerTexts &texts,
-     const Currency &defaultCurrency, const std::optional<Currency> &selected,
-     const QString &title, const QList<Currency> &suggested);
+show(QWidget *caller, const Currency &defaultCurrency, const std::optional<Currency> &selected,
+     LocalizedText title, const QList<Currency> &suggested);
 } // namespace CurrencyPickerBottomSheet
 
 } // namespace mosalo

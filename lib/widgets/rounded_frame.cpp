@@ -1,5 +1,8 @@
 #include "widgets/rounded_frame.h"
 
+#include "styles/app_theme.h"
+
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -63,6 +66,44 @@ RoundedFrame::RoundedFrame(QWidget *child, Look look, QWidget *parent)
     layout->addWidget(child_);
     edge_ = new Edge(this);
     edge_->raise();
+}
+
+RoundedFrame::RoundedFrame(QWidget *child, LookOf lookOf, QWidget *parent)
+    : RoundedFrame(child, Look{}, parent)
+{
+    lookOf_ = std::move(lookOf);
+    followTheme();
+}
+
+void RoundedFrame::followTheme()
+{
+    if (lookOf_)
+        setLook(lookOf_(AppTheme::of(this).rolesFor(this)));
+}
+
+void RoundedFrame::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::ParentChange:
+        followTheme();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+bool RoundedFrame::event(QEvent *event)
+{
+    // Marked for other roles after it was built, or shown for the first time: a window that
+    // was never shown hears of no theme change before then.
+    if ((event->type() == QEvent::DynamicPropertyChange
+         && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == kThemeRolesProperty)
+        || event->type() == QEvent::Polish)
+        followTheme();
+    return QWidget::event(event);
 }
 
 void RoundedFrame::setLook(Look look)

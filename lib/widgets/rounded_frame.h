@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 class QPainterPath;
 class QRectF;
@@ -11,6 +13,8 @@ namespace mosalo {
 
 // A rounded panel holding one view: the background and a 1 px border in the given colours,
 // the child clipped to the rounded shape. Cards, sheets, page sheets and page dialogs use it.
+struct ThemeData;
+
 class RoundedFrame final : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +26,12 @@ public:
         bool operator==(const Look &) const = default;
     };
 
+    // The look from the theme's roles: taken from the roles the frame paints with
+    // (AppTheme::rolesFor) when built and again whenever the theme or the frame's place changes.
+    using LookOf = std::function<Look(const ThemeData &)>;
+
     RoundedFrame(QWidget *child, Look look, QWidget *parent = nullptr);
+    RoundedFrame(QWidget *child, LookOf lookOf, QWidget *parent = nullptr);
 
     void setLook(Look look);
     [[nodiscard]] const Look &look() const { return look_; }
@@ -32,14 +41,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     class Edge;
     void updateMask();
+    void followTheme();
 
     QWidget *child_ = nullptr;
     Edge *edge_ = nullptr;
     Look look_;
+    LookOf lookOf_;
 };
 
 // A soft drop shadow under a rounded rectangle, painted in layers (no blur pass on paint).

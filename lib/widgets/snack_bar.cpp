@@ -1,8 +1,6 @@
 #include "widgets/snack_bar.h"
 
 #include "l10n/app_localizations.h"
-#include "styles/app_theme.h"
-#include "styles/theme_style_sheet.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,8 +22,8 @@ SnackBarAction undoAction(const AppLocalizations &l10n, std::function<void()> on
     return {l10n.undo(), std::move(onUndo)};
 }
 
-SnackBarHost::SnackBarHost(QWidget *host, const AppTheme &theme)
-    : QWidget(host), theme_(theme), host_(host)
+SnackBarHost::SnackBarHost(QWidget *host)
+    : QWidget(host), host_(host)
 {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -54,8 +52,6 @@ SnackBarHost::SnackBarHost(QWidget *host, const AppTheme &theme)
         if (callback)
             callback();
     });
-    connect(&theme_, &AppTheme::changed, this, &SnackBarHost::restyle);
-    restyle();
     hide();
 }
 
@@ -91,18 +87,6 @@ void SnackBarHost::hideMessage()
 QString SnackBarHost::currentText() const
 {
     return isVisible() ? text_->text() : QString();
-}
-
-void SnackBarHost::restyle()
-{
-    const ThemeData &t = theme_.app();
-    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 8px; }"
-                                 "#snackBarText { color: %2; }"
-                                 "#snackBarAction { background: transparent; color: %3; "
-                                 "font-weight: 600; padding: 6px 10px; }")
-                      .arg(cssColor(t.snackBarBackground), cssColor(t.snackBarText),
-                           cssColor(t.snackBarAction)));
-    text_->setFont(t.text.bodyMedium.font());
 }
 
 void SnackBarHost::place()

@@ -15,7 +15,6 @@ class QTimer;
 namespace mosalo {
 
 class AppLocalizations;
-class AppTheme;
 
 struct SnackBarAction {
     QString label; // "Undo" in most places, from the catalogue
@@ -33,11 +32,12 @@ struct SnackBarMessage {
 
 // The one place where short messages of a window (or of a page dialog) appear: a bar floating
 // at the bottom centre of its host, above the host's content and routes. A new message replaces
-// the one on screen. The host finds it through SnackBarHost::of().
+// the one on screen. The host finds it through SnackBarHost::of(). Its colours come from the
+// application style sheet (the theme's snack-bar roles).
 class SnackBarHost final : public QWidget {
     Q_OBJECT
 public:
-    SnackBarHost(QWidget *host, const AppTheme &theme);
+    explicit SnackBarHost(QWidget *host);
 
     // The host of the nearest enclosing window or page dialog, or none.
     [[nodiscard]] static SnackBarHost *of(const QWidget *widget);
@@ -51,10 +51,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void restyle();
     void place();
 
-    const AppTheme &theme_;
     QPointer<QWidget> host_;
     QLabel *text_ = nullptr;
     QPushButton *action_ = nullptr;

@@ -1,7 +1,7 @@
 #include "desktop/widgets/currency_popover.h"
 #include "styles/app_theme.h"
 #include "support/await_task.h"
-#include "support/navigator_window.h"
+#include "support/screen_fixture.h"
 #include "support/test_registry.h"
 #include "widgets/navigator.h"
 
@@ -17,37 +17,32 @@ using namespace mosalo;
 class CurrencyPopoverTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppTheme> theme_;
-    std::unique_ptr<test::NavigatorWindow> screen_;
+    std::unique_ptr<test::ScreenFixture> screen_;
     QWidget *window_ = nullptr;
     Navigator *navigator_ = nullptr;
     QPushButton *button_ = nullptr;
 
     QCoro::Task<std::optional<Currency>> open()
     {
-        const CurrencyPickerTexts texts{"Search", "Common", "All currencies", "No currency found",
-                                        "Default"};
-        return showCurrencyPopover(button_, *theme_, texts, Currency::fromCode(QStringLiteral("EUR")),
+        return showCurrencyPopover(button_, Currency::fromCode(QStringLiteral("EUR")),
                                    Currency::fromCode(QStringLiteral("USD")), {});
     }
 
 private Q_SLOTS:
     void init()
     {
-        theme_ = std::make_unique<AppTheme>(ThemeMode::dark);
-        screen_ = std::make_unique<test::NavigatorWindow>(QSize(1000, 700));
-        window_ = screen_->window.get();
-        navigator_ = screen_->navigator.get();
+        test::ScreenOptions options;
+        options.windowSize = QSize(1000, 700);
+        options.themeMode = ThemeMode::dark;
+        screen_ = std::make_unique<test::ScreenFixture>(options);
+        window_ = screen_->window();
+        navigator_ = &screen_->navigator();
         button_ = new QPushButton(QStringLiteral("USD"), window_);
         button_->setGeometry(100, 80, 90, 32);
         button_->show();
         window_->activateWindow();
     }
-    void cleanup()
-    {
-        screen_.reset();
-        theme_.reset();
-    }
+    void cleanup() { screen_.reset(); }
 
     void opensACompactListUnderTheButtonWithTheSearchFocused()
     {

@@ -3,6 +3,7 @@
 #include "styles/app_theme.h"
 #include "support/await_task.h"
 #include "support/navigator_window.h"
+#include "support/screen_fixture.h"
 #include "support/test_registry.h"
 #include "widgets/rounded_frame.h"
 
@@ -23,8 +24,7 @@ Q_DECLARE_METATYPE(OptionalInt)
 class DesktopPopoverTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppTheme> theme_;
-    std::unique_ptr<test::NavigatorWindow> screen_;
+    std::unique_ptr<test::ScreenFixture> screen_;
     QWidget *window_ = nullptr;
     Navigator *navigator_ = nullptr;
     QPushButton *button_ = nullptr;
@@ -32,19 +32,16 @@ private:
 private Q_SLOTS:
     void init()
     {
-        theme_ = std::make_unique<AppTheme>(ThemeMode::light);
-        screen_ = std::make_unique<test::NavigatorWindow>(QSize(1000, 700));
-        window_ = screen_->window.get();
-        navigator_ = screen_->navigator.get();
+        test::ScreenOptions options;
+        options.windowSize = QSize(1000, 700);
+        screen_ = std::make_unique<test::ScreenFixture>(options);
+        window_ = screen_->window();
+        navigator_ = &screen_->navigator();
         button_ = new QPushButton(QStringLiteral("Currency"), window_);
         button_->setGeometry(700, 100, 120, 32);
         button_->show();
     }
-    void cleanup()
-    {
-        screen_.reset();
-        theme_.reset();
-    }
+    void cleanup() { screen_.reset(); }
 
     // Overlay 1000 × 700 throughout.
     void placesPopovers_data()
@@ -128,17 +125,17 @@ private Q_SLOTS:
     void opensUnderItsCallerAndHandsBackTheChoice()
     {
         auto *content = new test::SizedBox(QSize(320, 200));
-        auto task = showDesktopPopover<QString>(button_, content, *theme_);
+        auto task = showDesktopPopover<QString>(button_, content);
         QCOMPARE(navigator_->overlayCount(), 1);
         QCOMPARE(content->geometry(), QRect(500, 136, 320, 200));
-        Route::of(content)->close(QStringLiteral("EUR"));
+        RouteHandle<QString>::of(content).close(QStringLiteral("EUR"));
         QCOMPARE(test::awaitTask(std::move(task)), std::optional<QString>(QStringLiteral("EUR")));
     }
 
     void clickOutsideDismissesWithNothing()
     {
         auto *content = new test::SizedBox(QSize(320, 200));
-        auto task = showDesktopPopover<QString>(button_, content, *theme_, true);
+        auto task = showDesktopPopover<QString>(button_, content, true);
         QCOMPARE(content->geometry().topLeft(), QPoint(672, 136)); // kept 8 inside the right edge
         QTest::mouseClick(Route::of(content), Qt::LeftButton, {}, QPoint(20, 600));
         QCOMPARE(navigator_->overlayCount(), 0);
@@ -148,12 +145,12 @@ private Q_SLOTS:
     void resizingTheWindowClosesThePopoverAndWhatIsAboveIt()
     {
         auto *sheet = new CenteredRoute(new test::SizedBox(QSize(400, 400)), Route::Options{"Settings", {}, true, true});
-        navigator_->show(sheet);
+        auto sheetShown = navigator_->push(RouteHandle<>(sheet));
         auto *inSheet = new QPushButton(QStringLiteral("Pick"), sheet->content());
         inSheet->setGeometry(10, 10, 80, 30);
         inSheet->show();
-        auto task = showDesktopPopover<int>(inSheet, new test::SizedBox(QSize(200, 100)), *theme_);
-        navigator_->show(new CenteredRoute(new test::SizedBox(QSize(100, 100)), Route::Options{"Confirm", {}, true, true}));
+        auto task = showDesktopPopover<int>(inSheet, new test::SizedBox(QSize(200, 100)));
+        auto confirmShown = navigator_->push(RouteHandle<>(new CenteredRoute(new test::SizedBox(QSize(100, 100)), Route::Options{"Confirm", {}, true, true})));
         QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings", "Popover", "Confirm"}));
         window_->resize(1100, 700);
         QTRY_COMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings"}));
@@ -162,9 +159,9 @@ private Q_SLOTS:
 
     void fadesInOver100Milliseconds()
     {
-        auto *route = new DesktopPopoverRoute(new test::SizedBox(QSize(200, 100)), *theme_,
+        auto *route = new DesktopPopoverRoute(new test::SizedBox(QSize(200, 100)),
                                               {QRect(10, 10, 50, 20), DesktopPopoverSide::under, {}, true});
-        navigator_->show(route);
+        auto shown = navigator_->push(RouteHandle<>(route));
         QVERIFY(route->isFading());
         QTRY_VERIFY_WITH_TIMEOUT(!route->isFading(), 1000);
     }
@@ -172,8 +169,8 @@ private Q_SLOTS:
     void besideCardWithoutPageUnderSurvivesAResize()
     {
         DesktopPopoverLayout layout{QRect(300, 200, 100, 40), DesktopPopoverSide::beside, 210, false};
-        auto *route = new DesktopPopoverRoute(new test::SizedBox(QSize(200, 100)), *theme_, layout);
-        navigator_->show(route);
+        auto *route = new DesktopPopoverRoute(new test::SizedBox(QSize(200, 100)), layout);
+        auto shown = navigator_->push(RouteHandle<>(route));
         QCOMPARE(route->content()->geometry(), QRect(408, 210, 200, 100));
         window_->resize(1100, 800);
         QTest::qWait(20);
@@ -183,14 +180,15 @@ private Q_SLOTS:
     void cardHasItsWidthAndFrame()
     {
         auto *label = new QLabel(QStringLiteral("content"));
-        DesktopPopoverCard card(320, label, *theme_);
+        DesktopPopoverCard card(320, label);
+        card.show();
         QCOMPARE(card.width(), 320);
         auto *frame = card.findChild<RoundedFrame *>();
         QVERIFY(frame);
         QCOMPARE(frame->look().radius, 8);
-        QCOMPARE(frame->look().background, theme_->desktop().scheme.surfaceContainer);
+        QCOMPARE(frame->look().background, screen_->theme().desktop().scheme.surfaceContainer);
         QCOMPARE(frame->look().border.rgba(), 0xFFD9D9DFu);
-        theme_->setMode(ThemeMode::dark);
+        screen_->theme().setMode(ThemeMode::dark);
         QCOMPARE(frame->look().border.rgba(), 0xFF26262Du);
     }
 };

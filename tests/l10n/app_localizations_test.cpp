@@ -7,12 +7,33 @@
 #include "support/test_registry.h"
 #include "utils/locator.h"
 
-#include <QSignalSpy>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTest>
 
 #include <optional>
 
 using namespace mosalo;
+
+namespace {
+// Counts the language changes sent to the application, which hands them on to every view.
+class LanguageChanges final : public QObject {
+public:
+    LanguageChanges() { QCoreApplication::instance()->installEventFilter(this); }
+    [[nodiscard]] int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange)
+            ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+} // namespace
 
 class AppLocalizationsTest : public QObject {
     Q_OBJECT
@@ -143,23 +164,23 @@ private Q_SLOTS:
     void scopeAnnouncesAnotherLanguage()
     {
         auto &scope = locator().emplace<LocalizationScope>();
-        QSignalSpy changed(&scope, &LocalizationScope::localeChanged);
+        LanguageChanges changed;
         scope.applyLanguage(std::nullopt, { "de-AT" });
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.count(), 1);
         QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("de"));
 
         scope.applyLanguage(QStringLiteral("nl"), { "de-AT" });
-        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.count(), 2);
         QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("nl"));
 
         // Clearing the stored choice returns to the device's language at once.
         scope.applyLanguage(std::nullopt, { "de-AT" });
-        QCOMPARE(changed.size(), 3);
+        QCOMPARE(changed.count(), 3);
         QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("de"));
 
         // The same language again leaves the views alone.
         scope.applyLanguage(std::nullopt, { "de-CH" });
-        QCOMPARE(changed.size(), 3);
+        QCOMPARE(changed.count(), 3);
     }
 
     void logsAStoredLanguageItCannotShow()

@@ -2,14 +2,19 @@
 #include "styles/app_theme.h"
 #include "styles/status_colors.h"
 #include "support/test_registry.h"
+#include "utils/locator.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QRawFont>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
+#include <memory>
+#include <stdexcept>
 
 using namespace mosalo;
 
@@ -161,6 +166,69 @@ private Q_SLOTS:
         theme.setSystemDark(false); // no change in the light mode
         theme.setMode(ThemeMode::dark);
         QCOMPARE(changed.count(), 3);
+    }
+
+    void ofAnswersWithTheRegisteredThemeAndRefusesWithoutOne()
+    {
+        QWidget view;
+        view.setObjectName(QStringLiteral("statsPage"));
+        try {
+            (void)AppTheme::of(&view);
+            QFAIL("a theme was found before one was registered");
+        } catch (const std::logic_error &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"QWidget \"statsPage\""), error.what());
+        }
+        auto &theme = locator().emplace<AppTheme>(ThemeMode::dark);
+        QCOMPARE(&AppTheme::of(&view), &theme);
+        QCOMPARE(&AppTheme::of(), &theme);
+        locator().unregister<AppTheme>();
+    }
+
+    // A mark for the application roles holds for the marked view and everything inside it.
+    void viewsInsideAMarkPaintWithTheApplicationRoles()
+    {
+        const AppTheme theme(ThemeMode::dark);
+        QWidget window;
+        auto *sheet = new QWidget(&window);
+        auto *row = new QWidget(sheet);
+        QCOMPARE(&theme.rolesFor(row), &theme.desktop());
+        QCOMPARE(&theme.rolesFor(nullptr), &theme.desktop());
+        useAppRoles(sheet);
+        QCOMPARE(&theme.rolesFor(row), &theme.app());
+        QCOMPARE(&theme.rolesFor(sheet), &theme.app());
+        QCOMPARE(&theme.rolesFor(&window), &theme.desktop());
+    }
+
+    // The application's palette and style sheet follow every change of the applied theme, in
+    // the roles of each view, and go back to what they were when the theme goes.
+    void appliedThemeRestylesOpenViewsAtOnce()
+    {
+        const QString sheetBefore = qApp->styleSheet();
+        const QRgb windowBefore = QApplication::palette().color(QPalette::Window).rgba();
+        auto theme = std::make_unique<AppTheme>(ThemeMode::light);
+        QWidget window;
+        auto *desk = new QLabel(QStringLiteral("desktop"), &window);
+        auto *sheet = new QWidget(&window);
+        useAppRoles(sheet);
+        auto *inSheet = new QLabel(QStringLiteral("sheet"), sheet);
+        window.show();
+        const auto text = [](const QLabel *label) {
+            return label->palette().color(label->foregroundRole()).rgba();
+        };
+
+        theme->apply();
+        QVERIFY(theme->isApplied());
+        QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), 0xFFF7F7F9u);
+        QCOMPARE(text(desk), 0xFF1A1A1Fu);    // desktop on-surface
+        QCOMPARE(text(inSheet), 0xFF000000u); // application on-surface
+        theme->setMode(ThemeMode::dark);
+        QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), 0xFF0A0A0Bu);
+        QCOMPARE(text(desk), 0xFFF2F2F4u);
+        QCOMPARE(text(inSheet), 0xFFFFFFFFu);
+
+        theme.reset();
+        QCOMPARE(qApp->styleSheet(), sheetBefore);
+        QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), windowBefore);
     }
 
     void colorsEveryStatus()

@@ -1,6 +1,6 @@
 #include "styles/app_theme.h"
 #include "support/await_task.h"
-#include "support/navigator_window.h"
+#include "support/screen_fixture.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
 #include "utils/locator.h"
@@ -21,20 +21,13 @@ Currency code(const char *c)
 {
     return Currency::fromCode(QString::fromLatin1(c));
 }
-
-CurrencyPickerTexts texts()
-{
-    return {QStringLiteral("Search"), QStringLiteral("Common"), QStringLiteral("All currencies"),
-            QStringLiteral("No currency found"), QStringLiteral("Default")};
-}
 } // namespace
 
 class CurrencyPickerTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppTheme> theme_;
+    std::unique_ptr<test::ScreenFixture> screen_;
     std::shared_ptr<ManualClock> clock_;
-    std::unique_ptr<test::NavigatorWindow> screen_;
     QWidget *window_ = nullptr;
     Navigator *navigator_ = nullptr;
 
@@ -42,7 +35,7 @@ private:
                                                  QList<Currency> suggested = {})
     {
         auto list = std::make_unique<CurrencyPickerList>(
-            CurrencyPickerList::Settings{selected, code("EUR"), suggested, false}, texts(), *theme_);
+            CurrencyPickerList::Settings{selected, code("EUR"), suggested, false});
         list->resize(400, 600);
         list->show();
         return list;
@@ -51,19 +44,15 @@ private:
 private Q_SLOTS:
     void init()
     {
-        theme_ = std::make_unique<AppTheme>(ThemeMode::light);
+        test::ScreenOptions options;
+        options.windowSize = QSize(900, 800);
+        screen_ = std::make_unique<test::ScreenFixture>(options);
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock_);
-        screen_ = std::make_unique<test::NavigatorWindow>(QSize(900, 800));
-        window_ = screen_->window.get();
-        navigator_ = screen_->navigator.get();
+        window_ = screen_->window();
+        navigator_ = &screen_->navigator();
     }
-    void cleanup()
-    {
-        screen_.reset();
-        locator().unregister<Clock>();
-        theme_.reset();
-    }
+    void cleanup() { screen_.reset(); }
 
     void listsTheCommonGroupThenTheWholeTable()
     {
@@ -131,8 +120,8 @@ private Q_SLOTS:
 
     void sheetHandsBackTheChoice()
     {
-        auto task = CurrencyPickerBottomSheet::show(window_, *theme_, texts(), code("EUR"),
-                                                    code("EUR"), QStringLiteral("Default currency"), {});
+        auto task = CurrencyPickerBottomSheet::show(window_, code("EUR"), code("EUR"),
+                                                    QStringLiteral("Default currency"), {});
         QCOMPARE(navigator_->overlayCount(), 1);
         auto *title = window_->findChild<QLabel *>(QStringLiteral("currencySheetTitle"));
         QCOMPARE(title->text(), QStringLiteral("Default currency"));
@@ -145,8 +134,8 @@ private Q_SLOTS:
 
     void sheetClosesOnOutsideClicksOnlyAfter600Milliseconds()
     {
-        auto task = CurrencyPickerBottomSheet::show(window_, *theme_, texts(), code("EUR"),
-                                                    std::nullopt, QStringLiteral("Currency of this kit"), {});
+        auto task = CurrencyPickerBottomSheet::show(window_, code("EUR"), std::nullopt,
+                                                    QStringLiteral("Currency of this kit"), {});
         Route *sheet = navigator_->topRoute();
         QVERIFY(sheet->content()->height() <= qRound(800 * 0.76));
         QCOMPARE(sheet->content()->geometry().bottom(), 799);

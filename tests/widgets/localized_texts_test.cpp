@@ -3,7 +3,6 @@
 #include "support/test_registry.h"
 #include "utils/locator.h"
 #include "widgets/localized_texts.h"
-#include "widgets/sponsor_page.h"
 
 #include <QTest>
 
@@ -56,13 +55,14 @@ private Q_SLOTS:
         QFETCH(Bound, max);
         QFETCH(Bound, min);
         QFETCH(QString, expected);
+        const AppLocalizations &l10n = AppLocalizations::of(this);
         QString title;
         if (kind == QLatin1String("size"))
-            title = FilterLocalizations::getLocalizedSizeFilterTitle(this, max, min, QStringLiteral("cm"));
+            title = FilterLocalizations::sizeFilterTitle(l10n, max, min, QStringLiteral("cm"));
         else if (kind == QLatin1String("price"))
-            title = FilterLocalizations::getLocalizedPriceFilterTitle(this, QString::fromUtf8("€"), max, min);
+            title = FilterLocalizations::priceFilterTitle(l10n, QString::fromUtf8("€"), max, min);
         else
-            title = FilterLocalizations::getLocalizedNumberOfDrillsFilterTitle(this, max, min);
+            title = FilterLocalizations::numberOfDrillsFilterTitle(l10n, max, min);
         QCOMPARE(title, expected);
     }
 
@@ -71,7 +71,7 @@ private Q_SLOTS:
         const AppLocalizations &l10n = AppLocalizations::of(this);
         QCOMPARE(LocalizedProjectStatus::localizedTitle(ProjectStatusTypes::receivedNotStarted, l10n),
                  QStringLiteral("Received, Not Started"));
-        QCOMPARE(LocalizedProjectStatus::getLocalizedTitle(ProjectStatusTypes::completedKept, this),
+        QCOMPARE(LocalizedProjectStatus::localizedTitle(ProjectStatusTypes::completedKept, l10n),
                  QStringLiteral("Completed - Kept"));
         QStringList titles;
         for (ProjectStatusTypes status : enumValues<ProjectStatusTypes>())
@@ -79,25 +79,26 @@ private Q_SLOTS:
         QCOMPARE(titles.removeDuplicates(), 0);
         QCOMPARE(FilterLocalizations::drillTypeTitle(l10n, DrillType::CrystalSpecial),
                  QStringLiteral("Crystal Special"));
-        QCOMPARE(FilterLocalizations::getLocalizedCoverageTitle(this, FullOrPartialDrillType::Partial),
+        QCOMPARE(FilterLocalizations::coverageTitle(l10n, FullOrPartialDrillType::Partial),
                  QStringLiteral("Partial Drill"));
     }
 
     void titlesFilterOptionsByKey()
     {
-        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(this, QStringLiteral("any_full_partial")),
+        const AppLocalizations &l10n = AppLocalizations::of(this);
+        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(l10n, QStringLiteral("any_full_partial")),
                  std::optional<QString>(QStringLiteral("Any")));
-        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(this, QStringLiteral("any_rating")),
+        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(l10n, QStringLiteral("any_rating")),
                  std::optional<QString>(QStringLiteral("Any rating")));
-        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(this, QStringLiteral("any_colour")), std::nullopt);
-        QCOMPARE(FilterLocalizations::getLocalizedDateFilterTitle(this, QStringLiteral("date_started")),
+        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(l10n, QStringLiteral("any_colour")), std::nullopt);
+        QCOMPARE(FilterLocalizations::getLocalizedDateFilterTitle(l10n, QStringLiteral("date_started")),
                  std::optional<QString>(QStringLiteral("Started")));
-        QCOMPARE(FilterLocalizations::getLocalizedDateFilterTitle(this, QString()), std::nullopt);
-        QCOMPARE(FilterLocalizations::getLocalizedRatingFilterTitle(this, QStringLiteral("without_rating")),
+        QCOMPARE(FilterLocalizations::getLocalizedDateFilterTitle(l10n, QString()), std::nullopt);
+        QCOMPARE(FilterLocalizations::getLocalizedRatingFilterTitle(l10n, QStringLiteral("without_rating")),
                  std::optional<QString>(QStringLiteral("Without rating")));
-        QCOMPARE(FilterLocalizations::getLocalizedStatusChipLabel(this, QStringLiteral("On Hold")),
+        QCOMPARE(FilterLocalizations::getLocalizedStatusChipLabel(l10n, QStringLiteral("On Hold")),
                  QStringLiteral("Status: On Hold"));
-        QCOMPARE(FilterLocalizations::getLocalizedRatingChipLabel(this, QStringLiteral("5")),
+        QCOMPARE(FilterLocalizations::getLocalizedRatingChipLabel(l10n, QStringLiteral("5")),
                  QStringLiteral("Rating: 5"));
     }
 
@@ -114,19 +115,6 @@ private Q_SLOTS:
     {
         QCOMPARE(dropOrPasteHint(AppLocalizations::of(this)),
                  QStringLiteral("Drop an image here or press Ctrl+V"));
-    }
-
-    void givesThePickersAndSponsorPageTheirTexts()
-    {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
-        const CurrencyPickerTexts currency = currencyPickerTexts(l10n);
-        QCOMPARE(currency.all, QStringLiteral("All currencies"));
-        QCOMPARE(currency.noneFound, QStringLiteral("No currency found"));
-        QCOMPARE(themePickerTexts(l10n).system, QStringLiteral("System Default"));
-        const SponsorPageTexts sponsor = sponsorPageTexts(l10n);
-        QCOMPARE(sponsor.youAreASponsor(QStringLiteral("Ruby Sponsor")),
-                 QStringLiteral("You are a Ruby Sponsor"));
-        QCOMPARE(sponsor.thankYou, QStringLiteral("Thank you!"));
     }
 };
 

@@ -2,7 +2,7 @@
 #include "l10n/localization_scope.h"
 #include "styles/app_theme.h"
 #include "support/log_capture.h"
-#include "support/navigator_window.h"
+#include "support/screen_fixture.h"
 #include "support/test_registry.h"
 #include "utils/locator.h"
 #include "widgets/hint_bubble.h"
@@ -23,28 +23,24 @@ using namespace mosalo;
 class SharedDialogsTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppTheme> theme_;
-    std::unique_ptr<test::NavigatorWindow> screen_;
+    std::unique_ptr<test::ScreenFixture> screen_;
     QWidget *window_ = nullptr;
     Navigator *navigator_ = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        theme_ = std::make_unique<AppTheme>(ThemeMode::light);
-        screen_ = std::make_unique<test::NavigatorWindow>(QSize(800, 600));
-        window_ = screen_->window.get();
-        navigator_ = screen_->navigator.get();
+        test::ScreenOptions options;
+        options.windowSize = QSize(800, 600);
+        screen_ = std::make_unique<test::ScreenFixture>(options);
+        window_ = screen_->window();
+        navigator_ = &screen_->navigator();
     }
-    void cleanup()
-    {
-        screen_.reset();
-        theme_.reset();
-    }
+    void cleanup() { screen_.reset(); }
 
     void messageDialogShowsAndClosesWithOk()
     {
-        showMessageDialog(window_, *theme_, QStringLiteral("Export failed"),
+        showMessageDialog(window_, QStringLiteral("Export failed"),
                           QStringLiteral("The file could not be written."));
         QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Message Dialog"}));
         QCOMPARE(window_->findChild<QLabel *>(QStringLiteral("messageDialogTitle"))->text(),
@@ -57,7 +53,7 @@ private Q_SLOTS:
 
     void messageDialogWithoutTitleClosesOnAClickOutside()
     {
-        showMessageDialog(window_, *theme_, std::nullopt, QString(5000, QLatin1Char('x')));
+        showMessageDialog(window_, std::nullopt, QString(5000, QLatin1Char('x')));
         QVERIFY(!window_->findChild<QLabel *>(QStringLiteral("messageDialogTitle")));
         QVERIFY(navigator_->topRoute()->content()->height() <= 600 - 64);
         QTest::mouseClick(navigator_->topRoute(), Qt::LeftButton, {}, QPoint(3, 3));
@@ -68,7 +64,7 @@ private Q_SLOTS:
     {
         int dismissed = 0;
         HintBubble bubble(QStringLiteral("Check your kit"), QStringLiteral("Tap a kit to check it."),
-                          QStringLiteral("Got it"), 19, *theme_, [&dismissed] { ++dismissed; });
+                          QStringLiteral("Got it"), 19, [&dismissed] { ++dismissed; });
         bubble.show();
         QCOMPARE(bubble.bubbleRect().width(), 264);
         QVERIFY(bubble.rect().contains(bubble.bubbleRect()));
@@ -102,16 +98,15 @@ private Q_SLOTS:
 
     void undoActionSpeaksTheCataloguesLanguage()
     {
-        installAppLocalizations(lookupAppLocalizations(QStringLiteral("de")));
+        screen_->setLanguage(QStringLiteral("de"));
         bool undone = false;
         const SnackBarAction action = undoAction(AppLocalizations::of(this), [&undone] { undone = true; });
         QVERIFY(!action.label.isEmpty());
         QVERIFY(action.label != QStringLiteral("Undo"));
         action.onPressed();
         QVERIFY(undone);
-        installAppLocalizations(lookupAppLocalizations(QStringLiteral("en")));
+        screen_->setLanguage(QStringLiteral("en"));
         QCOMPARE(undoAction(AppLocalizations::of(this), {}).label, QStringLiteral("Undo"));
-        locator().unregister<LocalizationScope>();
     }
 };
 

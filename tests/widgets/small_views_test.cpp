@@ -1,6 +1,7 @@
 #include "styles/app_theme.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
+#include "utils/locator.h"
 #include "widgets/badge.h"
 #include "widgets/navigator.h"
 #include "widgets/pulsing.h"
@@ -19,11 +20,9 @@ using namespace mosalo;
 class SmallViewsTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppTheme> theme_;
-
 private Q_SLOTS:
-    void init() { theme_ = std::make_unique<AppTheme>(ThemeMode::light); }
-    void cleanup() { theme_.reset(); }
+    void init() { locator().emplace<AppTheme>(ThemeMode::light); }
+    void cleanup() { locator().unregister<AppTheme>(); }
 
     void pulseStaysBetween40And100Percent()
     {
@@ -53,7 +52,7 @@ private Q_SLOTS:
         auto *button = new QPushButton(QStringLiteral("Filters"));
         int clicks = 0;
         connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
-        Badge badge(button, QStringLiteral("3"), *theme_, BadgeAnimationType::fade);
+        Badge badge(button, QStringLiteral("3"), BadgeAnimationType::fade);
         badge.resize(120, 40);
         badge.show();
         const QRect place = badge.restingRect();
@@ -73,7 +72,7 @@ private Q_SLOTS:
 
     void onlyATextChangeReplaysTheEntryAnimation()
     {
-        Badge badge(new QPushButton(QStringLiteral("Colours")), QStringLiteral("1"), *theme_);
+        Badge badge(new QPushButton(QStringLiteral("Colours")), QStringLiteral("1"));
         badge.resize(120, 40);
         badge.show();
         QVERIFY(badge.badgeRect() != QRectF(badge.restingRect())); // sliding in
@@ -88,7 +87,7 @@ private Q_SLOTS:
 
     void scaleBadgeGrowsFromATenth()
     {
-        Badge badge(new QPushButton(QStringLiteral("x")), QStringLiteral("7"), *theme_,
+        Badge badge(new QPushButton(QStringLiteral("x")), QStringLiteral("7"),
                     BadgeAnimationType::scale);
         badge.resize(80, 40);
         QVERIFY(badge.badgeRect().width() < badge.restingRect().width() * 0.5);
@@ -103,12 +102,12 @@ private Q_SLOTS:
         window.show();
         auto *page = new QLabel(QStringLiteral("Filters"));
         auto *route = new SlideBottomRoute(page, QStringLiteral("Filters Page"));
-        auto task = navigator.push<int>(route);
+        auto task = navigator.push(RouteHandle<int>(route));
         QVERIFY(page->geometry().top() > 200);
         QTRY_COMPARE(page->geometry(), QRect(0, 0, 600, 400));
         QVERIFY(!route->isAnimating());
         QPointer<Route> guard(route);
-        route->close(1);
+        RouteHandle<int>::of(page).close(1);
         QCOMPARE(test::awaitTask(std::move(task)), std::optional<int>(1));
         QCOMPARE(navigator.routeNames(), QStringList{"Home"});
         QVERIFY(guard);               // still sliding out

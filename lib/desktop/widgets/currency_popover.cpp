@@ -12,19 +12,18 @@ constexpr int kListHeight = 400;
 } // namespace
 
 QCoro::Task<std::optional<Currency>>
-showCurrencyPopover(QWidget *caller, const AppTheme &theme, const CurrencyPickerTexts &texts,
-                    const Currency &defaultCurrency, const std::optional<Currency> &selected,
-                    const QList<Currency> &suggested, bool alignLeft)
+showCurrencyPopover(QWidget *caller, const Currency &defaultCurrency,
+                    const std::optional<Currency> &selected, const QList<Currency> &suggested,
+                    bool alignLeft)
 {
-    auto *list = new CurrencyPickerList({selected, defaultCurrency, suggested, true}, texts, theme);
+    auto *list = new CurrencyPickerList({selected, defaultCurrency, suggested, true});
     list->setFixedHeight(kListHeight);
-    auto *card = new DesktopPopoverCard(kCardWidth, list, theme);
+    auto *card = new DesktopPopoverCard(kCardWidth, list);
     card->setObjectName(QStringLiteral("currencyPopover"));
     QObject::connect(list, &CurrencyPickerList::picked, card, [card](const Currency &currency) {
-        if (Route *route = Route::of(card))
-            route->close(currency);
+        RouteHandle<Currency>::of(card).close(currency);
     });
-    co_return co_await showDesktopPopover<Currency>(caller, card, theme, alignLeft);
+    co_return co_await showDesktopPopover<Currency>(caller, card, alignLeft);
 }
 
 } // namespace mosalo

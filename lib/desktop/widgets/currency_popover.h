@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/currency.h"
-#include "widgets/picker_texts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -12,13 +11,11 @@ class QWidget;
 
 namespace mosalo {
 
-class AppTheme;
-
 // A popover under `caller` with the compact currency list (320 wide, the list at most 400
 // high, its search field focused); completes with the picked currency, or none when dismissed.
 [[nodiscard]] QCoro::Task<std::optional<Currency>>
-showCurrencyPopover(QWidget *caller, const AppTheme &theme, const CurrencyPickerTexts &texts,
-                    const Currency &defaultCurrency, const std::optional<Currency> &selected,
-                    const QList<Currency> &suggested, bool alignLeft = true);
+showCurrencyPopover(QWidget *caller, const Currency &defaultCurrency,
+                    const std::optional<Currency> &selected, const QList<Currency> &suggested,
+                    bool alignLeft = true);
 
 } // namespace mosalo

@@ -1,7 +1,6 @@
 #include "desktop/widgets/desktop_popover.h"
 
 #include "styles/app_theme.h"
-#include "styles/theme_style_sheet.h"
 #include "widgets/rounded_frame.h"
 
 #include <QGraphicsOpacityEffect>
@@ -35,19 +34,15 @@ QRect rectInOverlay(const QWidget *view, const Navigator *navigator)
     return {topLeft, view->size()};
 }
 
-DesktopPopoverRoute::DesktopPopoverRoute(QWidget *content, const AppTheme &theme,
-                                         DesktopPopoverLayout layout,
+DesktopPopoverRoute::DesktopPopoverRoute(QWidget *content, DesktopPopoverLayout layout,
                                          std::optional<PageUnder> pageUnder, QString barrierLabel)
     : Route(content, popoverOptions(barrierLabel)),
-      theme_(theme),
       layout_(layout),
       pageUnder_(std::move(pageUnder))
 {
     setObjectName(QStringLiteral("desktopPopover"));
     if (!barrierLabel.isEmpty())
         setAccessibleName(barrierLabel);
-    connect(&theme_, &AppTheme::changed, this, &DesktopPopoverRoute::restyle);
-    restyle();
     fadeIn();
 }
 
@@ -116,14 +111,8 @@ void DesktopPopoverRoute::paintEvent(QPaintEvent *)
     if (isFading())
         return; // the shadow would stand out while the card is still transparent
     QPainter painter(this);
-    paintSoftShadow(painter, QRectF(content()->geometry()), kCardRadius, theme_.desktop().shadow,
-                    kShadowOffset, kShadowBlur);
-}
-
-void DesktopPopoverRoute::restyle()
-{
-    applyTheme(content(), theme_.desktop());
-    update();
+    paintSoftShadow(painter, QRectF(content()->geometry()), kCardRadius,
+                    AppTheme::of(this).rolesFor(this).shadow, kShadowOffset, kShadowBlur);
 }
 
 } // namespace mosalo

@@ -10,15 +10,12 @@
 
 namespace mosalo {
 
-class AppTheme;
-
 // The rectangle `view` occupies, in the coordinates of the navigator's overlay (its host).
 // The view must be laid out and shown.
 [[nodiscard]] QRect rectInOverlay(const QWidget *view, const Navigator *navigator);
 
 // A pop-up route next to an anchor: a clear barrier (a click outside or Escape closes it with
-// no result), the content placed by DesktopPopoverLayout and styled with the desktop theme of
-// the program. Given the route of the page it was opened from (`pageUnder`), it closes itself
+// no result), the content placed by DesktopPopoverLayout, in the desktop roles. Given the route of the page it was opened from (`pageUnder`), it closes itself
 // and everything above that page when the window changes size; without one it stays.
 class DesktopPopoverRoute final : public Route {
     Q_OBJECT
@@ -27,7 +24,7 @@ public:
         QPointer<Route> route; // none: the navigator's first route
     };
 
-    DesktopPopoverRoute(QWidget *content, const AppTheme &theme, DesktopPopoverLayout layout,
+    DesktopPopoverRoute(QWidget *content, DesktopPopoverLayout layout,
                         std::optional<PageUnder> pageUnder = std::nullopt,
                         QString barrierLabel = {});
 
@@ -42,29 +39,27 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void restyle();
     void fadeIn();
 
-    const AppTheme &theme_;
     DesktopPopoverLayout layout_;
     std::optional<PageUnder> pageUnder_;
 };
 
 // Opens `content` in a popover under `caller` on the root navigator and completes with the
-// value the content closes its route with (Route::of(content)->close(value)), or none when the
-// popover is dismissed.
+// value the content closes its route with (RouteHandle<T>::of(content).close(value)), or none
+// when the popover is dismissed.
 template <class T>
 QCoro::Task<std::optional<T>> showDesktopPopover(QWidget *caller, QWidget *content,
-                                                 const AppTheme &theme, bool alignLeft = false)
+                                                 bool alignLeft = false)
 {
     Navigator *root = Navigator::rootOf(caller);
     DesktopPopoverLayout layout;
     layout.anchor = rectInOverlay(caller, root);
     layout.side = DesktopPopoverSide::under;
     layout.alignLeft = alignLeft;
-    auto *route = new DesktopPopoverRoute(content, theme, layout,
+    auto *route = new DesktopPopoverRoute(content, layout,
                                           DesktopPopoverRoute::PageUnder{Route::of(caller)});
-    co_return co_await root->push<T>(route);
+    co_return co_await root->push(RouteHandle<T>(route));
 }
 
 } // namespace mosalo

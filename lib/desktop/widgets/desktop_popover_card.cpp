@@ -7,24 +7,20 @@
 
 namespace mosalo {
 
-DesktopPopoverCard::DesktopPopoverCard(int width, QWidget *content, const AppTheme &theme,
-                                       QWidget *parent)
-    : QWidget(parent), theme_(theme), content_(content)
+DesktopPopoverCard::DesktopPopoverCard(int width, QWidget *content, QWidget *parent)
+    : QWidget(parent), content_(content)
 {
     setObjectName(QStringLiteral("desktopPopoverCard"));
     setFixedWidth(width);
-    frame_ = new RoundedFrame(content_, {}, this);
+    frame_ = new RoundedFrame(
+        content_,
+        [](const ThemeData &t) {
+            return RoundedFrame::Look{t.scheme.surfaceContainer, t.scheme.outlineVariant, 8, false};
+        },
+        this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);
-    connect(&theme_, &AppTheme::changed, this, &DesktopPopoverCard::restyle);
-    restyle();
-}
-
-void DesktopPopoverCard::restyle()
-{
-    const ColorScheme &s = theme_.desktop().scheme;
-    frame_->setLook({s.surfaceContainer, s.outlineVariant, 8, false});
 }
 
 } // namespace mosalo

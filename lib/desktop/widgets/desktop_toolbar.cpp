@@ -1,8 +1,8 @@
 #include "desktop/widgets/desktop_toolbar.h"
 
 #include "styles/app_theme.h"
-#include "styles/theme_style_sheet.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,22 +15,25 @@ constexpr int kSpacing = 10;
 constexpr qreal kHeadingLetterSpacing = 1.2;
 } // namespace
 
-DesktopToolbar::DesktopToolbar(const QString &title, const QString &subtitle,
-                               QList<QWidget *> actions, const AppTheme &theme, QWidget *parent)
-    : QWidget(parent), theme_(theme)
+DesktopToolbar::DesktopToolbar(LocalizedText title, LocalizedText subtitle,
+                               QList<QWidget *> actions, QWidget *parent)
+    : QWidget(parent), titleText_(std::move(title)), subtitleText_(std::move(subtitle))
 {
     setObjectName(QStringLiteral("desktopToolbar"));
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kSideSpace, 0, kSideSpace, 1);
     row->setSpacing(0);
-    title_ = new QLabel(title, this);
+    title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("toolbarTitle"));
+    // Colours come from the application style sheet (by object name), fonts from the roles.
+    const TextTheme &text = AppTheme::of(this).rolesFor(this).text;
+    title_->setFont(text.titleMedium.withWeight(QFont::DemiBold).font());
     row->addWidget(title_);
     row->addSpacing(kSpacing);
-    subtitle_ = new QLabel(subtitle, this);
+    subtitle_ = new QLabel(this);
     subtitle_->setObjectName(QStringLiteral("toolbarSubtitle"));
-    subtitle_->setVisible(!subtitle.isEmpty());
+    subtitle_->setFont(text.bodySmall.font());
     row->addWidget(subtitle_);
     row->addStretch(1);
     for (qsizetype i = 0; i < actions.size(); ++i) {
@@ -38,56 +41,68 @@ DesktopToolbar::DesktopToolbar(const QString &title, const QString &subtitle,
             row->addSpacing(kSpacing);
         row->addWidget(actions[i]);
     }
-    connect(&theme_, &AppTheme::changed, this, &DesktopToolbar::restyle);
-    restyle();
+    retranslate();
 }
 
-void DesktopToolbar::setTitle(const QString &title)
+void DesktopToolbar::setTitle(LocalizedText title)
 {
-    title_->setText(title);
+    titleText_ = std::move(title);
+    retranslate();
 }
 
-void DesktopToolbar::setSubtitle(const QString &subtitle)
+void DesktopToolbar::setSubtitle(LocalizedText subtitle)
 {
+    subtitleText_ = std::move(subtitle);
+    retranslate();
+}
+
+void DesktopToolbar::retranslate()
+{
+    title_->setText(titleText_.text(this));
+    const QString subtitle = subtitleText_.text(this);
     subtitle_->setText(subtitle);
     subtitle_->setVisible(!subtitle.isEmpty());
 }
 
+void DesktopToolbar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
 void DesktopToolbar::paintEvent(QPaintEvent *)
 {
-    const ThemeData &t = theme_.desktop();
+    const ThemeData &t = AppTheme::of(this).rolesFor(this);
     QPainter painter(this);
     painter.fillRect(rect(), t.scheme.surfaceContainerLow);
     painter.fillRect(QRect(0, height() - t.dividerThickness, width(), t.dividerThickness), t.divider);
 }
 
-void DesktopToolbar::restyle()
-{
-    const ThemeData &t = theme_.desktop();
-    styleLabel(title_, t.text.titleMedium.withWeight(QFont::DemiBold).withColor(t.scheme.onSurface));
-    styleLabel(subtitle_, t.text.bodySmall.withColor(t.scheme.outline));
-    update();
-}
-
-DesktopSectionHeading::DesktopSectionHeading(const QString &text, QMargins insets,
-                                             const AppTheme &theme, QWidget *parent)
-    : QWidget(parent), theme_(theme)
+DesktopSectionHeading::DesktopSectionHeading(LocalizedText text, QMargins insets, QWidget *parent)
+    : QWidget(parent), text_(std::move(text))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(insets);
-    label_ = new QLabel(text.toUpper(), this);
+    label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("sectionHeading"));
+    TextStyle style = AppTheme::of(this).rolesFor(this).text.labelSmall;
+    style.letterSpacing = kHeadingLetterSpacing;
+    label_->setFont(style.font());
     layout->addWidget(label_);
-    connect(&theme_, &AppTheme::changed, this, &DesktopSectionHeading::restyle);
-    restyle();
+    retranslate();
 }
 
-void DesktopSectionHeading::restyle()
+void DesktopSectionHeading::retranslate()
 {
-    const ThemeData &t = theme_.desktop();
-    TextStyle style = t.text.labelSmall.withColor(t.scheme.outline);
-    style.letterSpacing = kHeadingLetterSpacing;
-    styleLabel(label_, style);
+    label_->setText(text_.text(this).toUpper());
+}
+
+void DesktopSectionHeading::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace mosalo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/localized_text.h"
+
 #include <QList>
 #include <QMargins>
 #include <QWidget>
@@ -8,28 +10,29 @@ class QLabel;
 
 namespace mosalo {
 
-class AppTheme;
-
 // The title bar of a workspace page: 56 high, the title (and an optional subtitle) on the
-// left, the actions on the right, a 1 px divider below.
+// left, the actions on the right, a 1 px divider below. It paints in the desktop roles and reads
+// its texts again on a change of language.
 class DesktopToolbar final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 56;
 
-    DesktopToolbar(const QString &title, const QString &subtitle, QList<QWidget *> actions,
-                   const AppTheme &theme, QWidget *parent = nullptr);
+    DesktopToolbar(LocalizedText title, LocalizedText subtitle, QList<QWidget *> actions,
+                   QWidget *parent = nullptr);
 
-    void setTitle(const QString &title);
-    void setSubtitle(const QString &subtitle);
+    void setTitle(LocalizedText title);
+    void setSubtitle(LocalizedText subtitle);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void restyle();
+    void retranslate();
 
-    const AppTheme &theme_;
+    LocalizedText titleText_;
+    LocalizedText subtitleText_;
     QLabel *title_ = nullptr;
     QLabel *subtitle_ = nullptr;
 };
@@ -41,13 +44,15 @@ public:
     // The space the workspace's panes mostly use.
     static constexpr QMargins kPaneInsets{18, 24, 18, 8};
 
-    DesktopSectionHeading(const QString &text, QMargins insets, const AppTheme &theme,
-                          QWidget *parent = nullptr);
+    DesktopSectionHeading(LocalizedText text, QMargins insets, QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
-    void restyle();
+    void retranslate();
 
-    const AppTheme &theme_;
+    LocalizedText text_;
     QLabel *label_ = nullptr;
 };
 
