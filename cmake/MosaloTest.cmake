@@ -22,16 +22,63 @@ function(mosalo_sanitizer_environment out windows)
     set(${out} "${environment}" PARENT_SCOPE)
 endfunction()
 
-# mosalo_add_test_area(<area> [WINDOWS] SOURCES <files>... [LIBRARIES <targets>...])
-# Builds one QtTest executable for an area of the code from its test classes and registers it
-# with CTest, headless. WINDOWS marks an area whose tests show widgets.
+# The test classes registered with MOSALO_TEST(Class) in the given sources, in source order.
+# Read at configure time; the sources are configure dependencies, so a new class reconfigures.
+function(mosalo_registered_test_classes out)
+    set(classes "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS "${path}")
+            continue()
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+        file(STRINGS "${path}" lines REGEX "^[ \t]*MOSALO_TEST\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\\)")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*MOSALO_TEST\\([ \t]*([A-Za-z_][A-Za-z0-9_]*).*$" "\\1"
+                   class "${line}")
+            list(APPEND classes "${class}")
+        endforeach()
+    endforeach()
+    set(${out} "${classes}" PARENT_SCOPE)
+endfunction()
+
+# Registers one CTest entry "<name>.<Class>" per test class of test_<area>, so that ctest -j runs
+# the classes side by side. TIME_ZONE runs them in that zone (TZ).
+function(mosalo_add_test_run area name)
+    cmake_parse_arguments(ARG "" "TIME_ZONE" "" ${ARGN})
+    get_property(classes GLOBAL PROPERTY MOSALO_TEST_CLASSES_${area})
+    get_property(windows GLOBAL PROPERTY MOSALO_TEST_WINDOWS_${area})
+    mosalo_sanitizer_environment(environment "${windows}")
+    if(ARG_TIME_ZONE)
+        list(APPEND environment "TZ=${ARG_TIME_ZONE}")
+    endif()
+    if(NOT classes)
+        message(FATAL_ERROR "test_${area} registers no test class with MOSALO_TEST(Class)")
+    endif()
+    foreach(class IN LISTS classes)
+        add_test(NAME ${name}.${class} COMMAND test_${area} -class ${class})
+        set_tests_properties(${name}.${class} PROPERTIES
+            ENVIRONMENT "${environment}" TIMEOUT 600 LABELS ${area})
+    endforeach()
+endfunction()
+
+# mosalo_add_test_area(<area> [WINDOWS] [TIME_ZONE <zone>] SOURCES <files>... [LIBRARIES <targets>...])
+# Builds one QtTest executable for an area of the code from its test classes and registers each
+# class with CTest as "<area>.<Class>", headless. WINDOWS marks an area whose tests show widgets;
+# TIME_ZONE runs the area's tests in that zone. mosalo_add_test_run runs them again under
+# another name, for instance in another zone.
 function(mosalo_add_test_area area)
-    cmake_parse_arguments(ARG "WINDOWS" "" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "WINDOWS" "TIME_ZONE" "SOURCES;LIBRARIES" ${ARGN})
     set(target "test_${area}")
     add_executable(${target} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE mosalo_test_support mosalo_app Qt6::Test ${ARG_LIBRARIES})
-    add_test(NAME ${area} COMMAND ${target})
-    mosalo_sanitizer_environment(environment "${ARG_WINDOWS}")
-    set_tests_properties(${area} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
+    mosalo_registered_test_classes(classes ${ARG_SOURCES})
+    set_property(GLOBAL PROPERTY MOSALO_TEST_CLASSES_${area} "${classes}")
+    set_property(GLOBAL PROPERTY MOSALO_TEST_WINDOWS_${area} "${ARG_WINDOWS}")
+    if(ARG_TIME_ZONE)
+        mosalo_add_test_run(${area} ${area} TIME_ZONE "${ARG_TIME_ZONE}")
+    else()
+        mosalo_add_test_run(${area} ${area})
+    endif()
 endfunction()

@@ -25,7 +25,6 @@ public:
 
     // Applies to streams opened afterwards.
     void setStreamSettings(const SyncStreamSettings &settings) { settings_ = settings; }
-    [[nodiscard]] const SyncStreamSettings &streamSettings() const { return settings_; }
     [[nodiscard]] int openStreamCount() const { return int(sessions_.size()); }
 
     // When the token of an "authorization" header ends: an ID token is a JWT whose payload

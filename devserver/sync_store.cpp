@@ -288,11 +288,6 @@ SyncStore::~SyncStore()
     sqlite3_close(d_->db);
 }
 
-bool SyncStore::isOpen() const
-{
-    return d_->db != nullptr;
-}
-
 bool SyncStore::apply(const QString &uid, const std::vector<SyncWrite> &writes)
 {
     if (!d_->db)

@@ -53,7 +53,6 @@ public:
     explicit SyncStore(const QString &folder, QObject *parent = nullptr);
     ~SyncStore() override;
 
-    [[nodiscard]] bool isOpen() const;
     // Applies the writes in order, all or none, one new op per changed row. A patch or delete of
     // a row that does not exist changes nothing: a row deleted on one device stays deleted when
     // another device's edit of it arrives later. Returns false when the file could not be

@@ -46,7 +46,6 @@ public:
     // ones. FeaturesUnavailable when the fetch fails; the current document stays.
     QCoro::Task<> refresh();
 
-    [[nodiscard]] bool hasFeatures() const { return features_.has_value(); }
     [[nodiscard]] Json value(const QString &key) const;
     [[nodiscard]] bool isOn(const QString &key) const;
     [[nodiscard]] const Json &attributes() const { return attributes_; }

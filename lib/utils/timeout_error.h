@@ -23,7 +23,7 @@ namespace detail {
 // Tells a waiter that the raced task has finished.
 class TaskFinished final : public QObject {
     Q_OBJECT
-signals:
+Q_SIGNALS:
     void finished();
 };
 
@@ -49,7 +49,7 @@ QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, std::chrono::mill
             shared->failure = std::current_exception();
         }
         shared->done = true;
-        emit shared->notifier.finished();
+        Q_EMIT shared->notifier.finished();
     };
     // When the time runs out the runner's frame outlives this wait: QCoro frees it once the
     // raced task ends, and the shared state lives as long as the frame.

@@ -23,8 +23,9 @@ private Q_SLOTS:
         devserver::DevServer server(dir.filePath("data"));
         QVERIFY(server.listen() != 0);
         QNetworkAccessManager network;
+        test::TempPreferences preferences;
         auto flags = FeatureFlags::start(
-            false, "alice",
+            preferences.preferences(), false, "alice",
             {&network, server.baseUrl() + "/flags", "sdk-mosalo-local", dir.filePath("cache"),
              "1.0.0", "1", "linux"});
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);

@@ -5,13 +5,13 @@ namespace mosalo::test {
 void FakeAuthClient::signIn(const QString &uid)
 {
     user_ = AuthUser { uid, uid + QStringLiteral("@example.org"), false };
-    emit authStateChanged(user_);
+    Q_EMIT authStateChanged(user_);
 }
 
 void FakeAuthClient::signOut()
 {
     user_.reset();
-    emit authStateChanged(user_);
+    Q_EMIT authStateChanged(user_);
 }
 
 QCoro::Task<std::optional<IdTokenResult>> FakeAuthClient::idTokenResult(bool forceRefresh)

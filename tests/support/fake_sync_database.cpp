@@ -42,7 +42,7 @@ void FakeSyncDatabase::setStatus(const SyncStatus &status)
     if (status == status_)
         return;
     status_ = status;
-    emit statusChanged(status_);
+    Q_EMIT statusChanged(status_);
 }
 
 QCoro::Task<> FakeSyncDatabase::initialize()

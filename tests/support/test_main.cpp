@@ -1,8 +1,10 @@
 #include "support/test_registry.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
 #include <cstring>
 
 namespace mosalo::test {
@@ -27,6 +29,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mosalo-tests"));
     QApplication::setOrganizationName(QStringLiteral("Mosalo"));
+    // Anything a test writes to the standard folders goes to the test folders (~/.qttest), never
+    // into a person's own configuration, data or cache.
+    QStandardPaths::setTestModeEnabled(true);
 
     const char *only = nullptr;
     std::vector<char *> args;
@@ -39,11 +44,19 @@ int main(int argc, char *argv[])
     }
 
     int failures = 0;
+    bool ranAny = false;
     for (const auto &test : mosalo::test::registeredTests()) {
         if (only && std::strcmp(only, test.name) != 0)
             continue;
+        ranAny = true;
         auto object = test.make();
         failures += QTest::qExec(object.get(), static_cast<int>(args.size()), args.data());
+    }
+    // A class that is not registered here (renamed, or its file left out of the build) must not
+    // pass as an empty run.
+    if (!ranAny) {
+        std::fprintf(stderr, "No test class %s in this executable\n", only ? only : "at all");
+        return 1;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -63,7 +63,7 @@ public:
     // Turns the current guest into an e-mail and password account under the same user id.
     virtual QCoro::Task<AuthUser> linkWithEmailAndPassword(QString email, QString password);
 
-signals:
+Q_SIGNALS:
     // The signed-in user changed (signed in, signed out, another account).
     void authStateChanged(const std::optional<mosalo::AuthUser> &user);
 };

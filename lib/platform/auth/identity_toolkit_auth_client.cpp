@@ -6,6 +6,7 @@
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/logger.h"
+#include "utils/service_addresses.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -104,7 +105,7 @@ AuthException serviceError(int status, const QByteArray &body)
 AuthServiceSettings AuthServiceSettings::fromBuild()
 {
     AuthServiceSettings settings;
-    settings.accountsUrl = QString::fromUtf8(build::kAuthServiceUrl);
+    settings.accountsUrl = serviceAddresses().authServiceUrl;
     settings.tokenUrl = settings.accountsUrl;
     settings.apiKey = QString::fromUtf8(build::kAuthApiKey);
     return settings;
@@ -157,7 +158,7 @@ QCoro::Task<> IdentityToolkitAuthClient::restoreSession()
         = anonymous != record.end() && anonymous->is_boolean() && anonymous->get<bool>();
     // The ID token is not kept: the first request renews it with the refresh token.
     session_ = std::move(session);
-    emit authStateChanged(session_->user);
+    Q_EMIT authStateChanged(session_->user);
 }
 
 QCoro::Task<> IdentityToolkitAuthClient::persist()
@@ -178,7 +179,7 @@ QCoro::Task<> IdentityToolkitAuthClient::forget()
     const bool hadUser = session_.has_value();
     session_.reset();
     if (hadUser)
-        emit authStateChanged(std::nullopt);
+        Q_EMIT authStateChanged(std::nullopt);
     co_await secrets_->remove(sessionKey);
 }
 
@@ -261,7 +262,7 @@ QCoro::Task<AuthUser> IdentityToolkitAuthClient::adoptSignIn(const Json &answer,
     session_ = std::move(session);
     const AuthUser user = session_->user;
     if (announce && changed)
-        emit authStateChanged(user);
+        Q_EMIT authStateChanged(user);
     co_await persist();
     co_return user;
 }

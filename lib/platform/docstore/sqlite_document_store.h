@@ -57,7 +57,6 @@ private:
     class CollectionWatch;
     class DocumentWatch;
 
-    void createSchema();
     void checkAccess(const QString &path, DocumentAccess access) const;
     [[nodiscard]] bool allows(const QString &path, DocumentAccess access) const;
     [[nodiscard]] DocumentSnapshot readDocument(const QString &documentPath);

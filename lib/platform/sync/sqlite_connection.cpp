@@ -300,9 +300,4 @@ bool SqliteConnection::inTransaction() const
     return sqlite3_get_autocommit(db_) == 0;
 }
 
-qint64 SqliteConnection::totalChanges() const
-{
-    return sqlite3_total_changes64(db_);
-}
-
 } // namespace mosalo

@@ -80,7 +80,6 @@ public:
     }
 
     [[nodiscard]] bool inTransaction() const;
-    [[nodiscard]] qint64 totalChanges() const;
     [[nodiscard]] sqlite3 *handle() const { return db_; }
 
 private:

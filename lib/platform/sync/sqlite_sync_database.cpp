@@ -130,7 +130,7 @@ QCoro::Task<> completeBatch(QPointer<SqliteSyncDatabase> database,
             throw SqlError(error.what());
         }
     }
-    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = database->write<void>([lastId, checkpoint](SqliteConnection &db) {
         db.query("DELETE FROM ps_crud WHERE id <= ?", {lastId});
         const bool empty = db.query("SELECT 1 FROM ps_crud LIMIT 1").empty();
@@ -444,7 +444,7 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
 
 QCoro::Task<SqlRows> SqliteSyncDatabase::execute(QString sql, SqlParams params)
 {
-    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = write<SqlRows>(
         [sql = sql.toStdString(), params = std::move(params)](SqliteConnection &db) {
             return db.query(sql, params);
@@ -454,7 +454,7 @@ QCoro::Task<SqlRows> SqliteSyncDatabase::execute(QString sql, SqlParams params)
 
 QCoro::Task<SqlRows> SqliteSyncDatabase::getAll(QString sql, SqlParams params)
 {
-    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = read<SqlRows>(
         [sql = sql.toStdString(), params = std::move(params)](SqliteConnection &db) {
             return db.query(sql, params);
@@ -480,7 +480,7 @@ QCoro::Task<std::optional<SqlRow>> SqliteSyncDatabase::getOptional(QString sql, 
 
 QCoro::Task<> SqliteSyncDatabase::runWriteTransaction(std::function<void(SqlTransaction &)> body)
 {
-    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = write<void>([body = std::move(body)](SqliteConnection &db) {
         ConnectionTransaction transaction(db);
         body(transaction);
@@ -545,7 +545,7 @@ QCoro::Task<qint64> SqliteSyncDatabase::uploadQueueCount()
 QCoro::Task<std::optional<CrudBatch>> SqliteSyncDatabase::getCrudBatch(int limit)
 {
     const int size = std::max(1, limit);
-    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = read<SqlRows>([size](SqliteConnection &db) {
         return db.query("SELECT id, tx_id, data FROM ps_crud ORDER BY id LIMIT ?", {size + 1});
     });
@@ -610,7 +610,7 @@ QCoro::Task<> SqliteSyncDatabase::close()
     auto writer = writer_;
     auto readers = readers_;
     // Joining waits for the queued statements; off the UI thread, since a long read may run.
-    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = QtConcurrent::run([writer, readers] {
         if (writer)
             writer->stop();
@@ -619,7 +619,7 @@ QCoro::Task<> SqliteSyncDatabase::close()
     });
     co_await pending;
     if (self)
-        emit statusChanged(status_); // wakes waitForFirstSync, which then fails
+        Q_EMIT statusChanged(status_); // wakes waitForFirstSync, which then fails
 }
 
 QCoro::Task<> SqliteSyncDatabase::disconnectAndClear()
@@ -627,7 +627,7 @@ QCoro::Task<> SqliteSyncDatabase::disconnectAndClear()
     ensureOpen();
     co_await disconnectSync();
     const BucketStorage &storage = *buckets_;
-    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = write<void>([&storage](SqliteConnection &db) { storage.clearAll(db); });
     co_await pending;
     changeStatus([](SyncStatus &status) {
@@ -657,7 +657,7 @@ void SqliteSyncDatabase::changeStatus(const std::function<void(SyncStatus &)> &c
     if (next == status_)
         return;
     status_ = std::move(next);
-    emit statusChanged(status_);
+    Q_EMIT statusChanged(status_);
 }
 
 QNetworkAccessManager *SqliteSyncDatabase::network()

@@ -100,7 +100,7 @@ void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
         schedule();
     if (result.error) {
         heldSince_.reset();
-        emit errorOccurred(*result.error);
+        Q_EMIT errorOccurred(*result.error);
         return;
     }
     if (!shapeChecked_) {
@@ -113,7 +113,7 @@ void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
             scanned_ = nullptr;
         }
         heldSince_.reset();
-        emit resultsChanged(result.rows);
+        Q_EMIT resultsChanged(result.rows);
         return;
     }
     if (result.reread && heldSince_) {
@@ -129,7 +129,7 @@ void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
         scanned_ = nullptr;
         heldSince_.reset();
     }
-    emit resultsChanged(rows_);
+    Q_EMIT resultsChanged(rows_);
 }
 
 void SqliteSyncWatch::merge(SqlRows rows, std::vector<qint64> rowids, const std::vector<qint64> &reread)

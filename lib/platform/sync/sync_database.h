@@ -28,7 +28,7 @@ class SqlWatch : public QObject {
 public:
     using QObject::QObject;
     virtual void cancel() = 0;
-signals:
+Q_SIGNALS:
     void resultsChanged(const mosalo::SqlRows &rows);
     void errorOccurred(const QString &message);
 };
@@ -75,7 +75,7 @@ public:
     virtual QCoro::Task<> waitForFirstSync() = 0;
     [[nodiscard]] virtual QString clientId() const = 0;
 
-signals:
+Q_SIGNALS:
     void statusChanged(const mosalo::SyncStatus &status);
 
 protected:
@@ -83,17 +83,22 @@ protected:
     virtual QCoro::Task<> runWriteTransaction(std::function<void(SqlTransaction &)> body) = 0;
 };
 
+// GCC 12 mishandles the temporaries of an awaited expression: a closure built inside
+// `co_await f([...] { ... })` can be destroyed before the task has run it, or twice. A task that
+// takes a closure is therefore made in one statement, which keeps it and the closure in named
+// variables of the coroutine frame, and awaited in the next:
+//     auto pending = database->write<void>([rows](SqliteConnection &db) { ... });
+//     co_await pending;
+// The code of the sync client does this everywhere and points here.
 template <class Body>
 auto SyncDatabase::writeTransaction(Body body)
     -> QCoro::Task<std::invoke_result_t<Body &, SqlTransaction &>> {
     using Result = std::invoke_result_t<Body &, SqlTransaction &>;
     if constexpr (std::is_void_v<Result>) {
-        // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
         auto pending = runWriteTransaction([body = std::move(body)](SqlTransaction &tx) mutable { body(tx); });
         co_await pending;
     } else {
         std::optional<Result> result;
-        // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
         auto pending = runWriteTransaction(
             [&result, body = std::move(body)](SqlTransaction &tx) mutable { result.emplace(body(tx)); });
         co_await pending;

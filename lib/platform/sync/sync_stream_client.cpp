@@ -237,7 +237,7 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
             Checkpoint checkpoint = sync_protocol::checkpointFrom(json.at("checkpoint"));
             target_ = checkpoint;
             pendingPublish_.reset();
-            // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+            // Made, then awaited: see SyncDatabase::writeTransaction.
             auto pending = database->write<void>([checkpoint](SqliteConnection &db) {
                 BucketStorage::deleteBuckets(db, BucketStorage::bucketsNotIn(db, checkpoint));
             });
@@ -254,7 +254,7 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
             target_ = sync_protocol::applyDiff(*target_, json.at("checkpoint_diff"), removed);
             pendingPublish_.reset();
             if (!removed.empty()) {
-                // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+                // Made, then awaited: see SyncDatabase::writeTransaction.
                 auto pending = database->write<void>(
                     [removed](SqliteConnection &db) { BucketStorage::deleteBuckets(db, removed); });
                 co_await pending;
@@ -262,7 +262,7 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
         } else if (json.contains("data")) {
             const auto data = sync_protocol::bucketDataFrom(json.at("data"));
             database->changeStatus([](SyncStatus &status) { status.downloading = true; });
-            // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+            // Made, then awaited: see SyncDatabase::writeTransaction.
             auto pending = database->write<void>(
                 [data](SqliteConnection &db) { BucketStorage::saveData(db, data); });
             co_await pending;
@@ -317,7 +317,7 @@ QCoro::Task<> SyncStreamClient::completeCheckpoint(Checkpoint checkpoint, quint6
 {
     QPointer<SyncStreamClient> self(this);
     auto *database = database_;
-    // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+    // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = database->write<std::vector<std::string>>(
         [checkpoint](SqliteConnection &db) {
             auto failed = BucketStorage::failedBuckets(db, checkpoint);
@@ -364,7 +364,7 @@ QCoro::Task<> SyncStreamClient::tryPublish(quint64 generation)
         std::optional<qint64> published;
         std::optional<QString> failure;
         try {
-            // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+            // Made, then awaited: see SyncDatabase::writeTransaction.
             auto pending = database->write<std::optional<qint64>>(
                 [&storage, syncedAt](SqliteConnection &db) -> std::optional<qint64> {
                     // Downloads wait for an empty upload queue, so a local edit is never

@@ -173,7 +173,7 @@ QCoro::Task<> SyncUploadLoop::requestWriteCheckpoint()
             bool needsCheckpoint = false;
             qint64 sequence = 0;
         };
-        // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+        // Made, then awaited: see SyncDatabase::writeTransaction.
         auto pending = database->read<LocalState>([](SqliteConnection &db) {
             LocalState result;
             const SqlRows local = db.query(
@@ -226,7 +226,7 @@ QCoro::Task<> SyncUploadLoop::requestWriteCheckpoint()
         }
         const qint64 checkpoint = sync_protocol::opIdFrom(*value, "write_checkpoint");
         const qint64 sequence = state.sequence;
-        // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+        // Made, then awaited: see SyncDatabase::writeTransaction.
         auto storing = database->write<void>([checkpoint, sequence](SqliteConnection &db) {
             // A write queued while we asked would not be covered by this checkpoint.
             const SqlRows seq = db.query("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'");

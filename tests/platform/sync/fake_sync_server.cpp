@@ -91,7 +91,7 @@ void FakeSyncServer::readRequest(QTcpSocket *socket)
             stream_->abort();
         stream_ = socket;
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nConnection: close\r\n\r\n");
-        emit streamOpened();
+        Q_EMIT streamOpened();
         return;
     }
     if (request.path.startsWith("/write-checkpoint2.json")) {

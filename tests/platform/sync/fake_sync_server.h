@@ -50,7 +50,7 @@ public:
     // When set, the whole body of the write checkpoint answers instead.
     std::optional<QByteArray> writeCheckpointAnswer;
 
-signals:
+Q_SIGNALS:
     void streamOpened();
 
 private:

@@ -30,7 +30,7 @@ QCoro::Task<> writeForever(SqliteSyncDatabase *database)
                 QString("INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
                 std::move(params));
         } else {
-            // Built before the co_await: GCC 12 mishandles closures inside a co_await expression.
+            // Made, then awaited: see SyncDatabase::writeTransaction.
             auto pending = database->writeTransaction([id, i](SqlTransaction &tx) {
                 tx.execute(QString("INSERT INTO projects (id, name, count) VALUES (?, ?, ?)"),
                            {id, std::string("Kit"), i});
