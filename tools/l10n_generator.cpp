@@ -561,10 +561,11 @@ std::string byKeySource(const std::vector<Message> &messages)
 {
     std::ostringstream out;
     out << kNotice << "\n#include \"l10n/message_by_key.h\"\n\n";
-    out << "#include \"l10n/app_localizations.h\"\n\n#include <QHash>\n\n#include <functional>\n\n";
+    out << "#include \"l10n/app_localizations.h\"\n\n#include <QHash>\n\n";
     out << "namespace mosalo::test {\n\nnamespace {\n\n";
-    out << "using Render = std::function<QString(const AppLocalizations &, const QVariantList "
-           "&)>;\n\n";
+    // A plain function pointer: a std::function per key would instantiate its templates once
+    // for each of the thousand lambdas, which makes this one file take over a minute to compile.
+    out << "using Render = QString (*)(const AppLocalizations &, const QVariantList &);\n\n";
     out << "const QHash<QString, Render> &renderers()\n{\n";
     out << "    static const QHash<QString, Render> table = {\n";
     for (const auto &message : messages) {

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace mosalo {
 
 namespace {

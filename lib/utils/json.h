@@ -7,6 +7,12 @@
 #include <string_view>
 
 class QByteArray;
+
+// The JSON class is instantiated once, in json.cpp: every file that includes this header uses
+// that instantiation instead of compiling its members again, which roughly halves the time to
+// compile a file that reads or writes JSON.
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace mosalo {
 // Every JSON form of the program keeps its keys in the order they were written.
 using Json = nlohmann::ordered_json;
