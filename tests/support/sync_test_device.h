@@ -60,7 +60,7 @@ public:
     void signIn(const QString &uid)
     {
         user_ = AuthUser { uid, std::nullopt, false };
-        emit authStateChanged(user_);
+        Q_EMIT authStateChanged(user_);
     }
 
     [[nodiscard]] std::optional<AuthUser> currentUser() const override { return user_; }
