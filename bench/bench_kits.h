@@ -17,7 +17,7 @@ inline Project makeBenchKit(int index)
     const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
     kit.dateOrdered = start;
     kit.dateStarted = start.addDays(10);
-    kit.tags = {QStringLiteral("tag-a"), QStringLiteral("tag-b")};
+    kit.tags = { QStringLiteral("tag-a"), QStringLiteral("tag-b") };
     for (int i = 0; i < 40; ++i) {
         WorkLogRecord session;
         session.recordId = QStringLiteral("session-%1-%2").arg(index).arg(i);

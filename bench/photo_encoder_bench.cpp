@@ -37,7 +37,8 @@ void encodeRenditions(benchmark::State &state)
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray photo = PhotoEncoder::encodeJpeg(path, PhotoEncoder::kPhotoBound, 82);
-        const QByteArray thumbnail = PhotoEncoder::encodeJpeg(path, PhotoEncoder::kThumbnailBound, 82);
+        const QByteArray thumbnail
+            = PhotoEncoder::encodeJpeg(path, PhotoEncoder::kThumbnailBound, 82);
         bytes = photo.size() + thumbnail.size();
         benchmark::DoNotOptimize(bytes);
     }

@@ -32,7 +32,8 @@ void runUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-template <class T> T wait(QCoro::Task<T> task)
+template <class T>
+T wait(QCoro::Task<T> task)
 {
     bool finished = false;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;

@@ -35,7 +35,8 @@ void signInRoundTrip(benchmark::State &state)
     const QString password = QStringLiteral("bench-password");
     test::awaitTask(client.createUserWithEmailAndPassword(email, password));
     for (auto _ : state)
-        benchmark::DoNotOptimize(test::awaitTask(client.signInWithEmailAndPassword(email, password)));
+        benchmark::DoNotOptimize(
+            test::awaitTask(client.signInWithEmailAndPassword(email, password)));
 }
 
 } // namespace

@@ -23,42 +23,83 @@ using namespace mosalo;
 
 constexpr int kKits = 5000;
 
-const char *const kWrittenColumns[] = {
-    "imageUrl",       "projectName",  "isWishList",      "dimensions",    "obtainedFrom",
-    "obtainedFromUrl", "artistName",  "cost",            "shippingCost",  "taxCost",
-    "numberOfColors", "numberOfDrills", "drillType",     "fullOrPartialDrillType", "status",
-    "dateOrdered",    "dateReceived", "dateStarted",     "dateFinished",  "dateAbandoned",
-    "priceSold",      "notes",        "rating",          "workLogRecords", "bagsRequired",
-    "progressImages", "colourIssues", "leftovers",       "tags",          "currency"};
+const char *const kWrittenColumns[] = { "imageUrl",
+    "projectName",
+    "isWishList",
+    "dimensions",
+    "obtainedFrom",
+    "obtainedFromUrl",
+    "artistName",
+    "cost",
+    "shippingCost",
+    "taxCost",
+    "numberOfColors",
+    "numberOfDrills",
+    "drillType",
+    "fullOrPartialDrillType",
+    "status",
+    "dateOrdered",
+    "dateReceived",
+    "dateStarted",
+    "dateFinished",
+    "dateAbandoned",
+    "priceSold",
+    "notes",
+    "rating",
+    "workLogRecords",
+    "bagsRequired",
+    "progressImages",
+    "colourIssues",
+    "leftovers",
+    "tags",
+    "currency" };
 
 SyncSchema kitSchema()
 {
     const auto text = SyncColumnType::text;
     const auto real = SyncColumnType::real;
-    SyncTable projects{QStringLiteral("projects"), {}, false};
-    const std::pair<const char *, SyncColumnType> columns[] = {
-        {"imageUrl", text},        {"imageKey", text},        {"projectName", text},
-        {"isWishList", SyncColumnType::integer},              {"dimensions", text},
-        {"obtainedFrom", text},    {"obtainedFromUrl", text}, {"artistName", text},
-        {"cost", real},            {"shippingCost", real},    {"taxCost", real},
-        {"numberOfColors", real},  {"numberOfDrills", real},  {"drillType", text},
-        {"fullOrPartialDrillType", text},                     {"status", text},
-        {"dateOrdered", text},     {"dateReceived", text},    {"dateStarted", text},
-        {"dateFinished", text},    {"dateAbandoned", text},   {"priceSold", real},
-        {"notes", text},           {"rating", real},          {"workLogRecords", text},
-        {"bagsRequired", text},    {"progressImages", text},  {"colourIssues", text},
-        {"leftovers", text},       {"tags", text},            {"currency", text}};
+    SyncTable projects { QStringLiteral("projects"), {}, false };
+    const std::pair<const char *, SyncColumnType> columns[] = { { "imageUrl", text },
+        { "imageKey", text },
+        { "projectName", text },
+        { "isWishList", SyncColumnType::integer },
+        { "dimensions", text },
+        { "obtainedFrom", text },
+        { "obtainedFromUrl", text },
+        { "artistName", text },
+        { "cost", real },
+        { "shippingCost", real },
+        { "taxCost", real },
+        { "numberOfColors", real },
+        { "numberOfDrills", real },
+        { "drillType", text },
+        { "fullOrPartialDrillType", text },
+        { "status", text },
+        { "dateOrdered", text },
+        { "dateReceived", text },
+        { "dateStarted", text },
+        { "dateFinished", text },
+        { "dateAbandoned", text },
+        { "priceSold", real },
+        { "notes", text },
+        { "rating", real },
+        { "workLogRecords", text },
+        { "bagsRequired", text },
+        { "progressImages", text },
+        { "colourIssues", text },
+        { "leftovers", text },
+        { "tags", text },
+        { "currency", text } };
     for (const auto &[name, type] : columns)
-        projects.columns.push_back({QString::fromLatin1(name), type});
-    return SyncSchema{{projects}};
+        projects.columns.push_back({ QString::fromLatin1(name), type });
+    return SyncSchema { { projects } };
 }
 
 // The bound values of one kit row, in the written-column order.
 SqlParams kitRow(int index, int revision)
 {
     const Json json = makeBenchKit(index).toJson();
-    return SqlParams{
-        "https://photos.example/cover.jpg",
+    return SqlParams { "https://photos.example/cover.jpg",
         "Kit number " + std::to_string(index) + " revision " + std::to_string(revision),
         index % 5 == 0 ? 1 : 0,
         R"({"width":40.0,"height":50.0})",
@@ -87,7 +128,7 @@ SqlParams kitRow(int index, int revision)
         nullptr,
         nullptr,
         R"(["tag-a","tag-b"])",
-        "EUR"};
+        "EUR" };
 }
 
 std::string insertStatement()
@@ -161,10 +202,11 @@ void openUntilFirstKitsResult(benchmark::State &state)
         waitVoid(db->initialize());
         auto watch = db->watch(kKitsQuery);
         bool delivered = false;
-        QObject::connect(watch.get(), &SqlWatch::resultsChanged, watch.get(), [&](const SqlRows &result) {
-            rows = result.size();
-            delivered = true;
-        });
+        QObject::connect(
+            watch.get(), &SqlWatch::resultsChanged, watch.get(), [&](const SqlRows &result) {
+                rows = result.size();
+                delivered = true;
+            });
         runUntil([&] { return delivered; });
         state.PauseTiming();
         watch.reset();

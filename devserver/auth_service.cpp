@@ -603,7 +603,8 @@ void addAuthRoutes(QHttpServer &http, std::shared_ptr<AuthService> service)
         { "v1/accounts:delete", &AuthService::deleteWithIdToken },
     };
     for (const auto &[path, handler] : operations) {
-        http.route(prefix + QLatin1String(path), QHttpServerRequest::Method::Post,
+        http.route(prefix + QLatin1String(path),
+            QHttpServerRequest::Method::Post,
             [service, handler](const QHttpServerRequest &request) {
                 if (!hasApiKey(request))
                     return toResponse(missingApiKey());
@@ -613,7 +614,8 @@ void addAuthRoutes(QHttpServer &http, std::shared_ptr<AuthService> service)
                 return toResponse(((*service).*handler)(*body));
             });
     }
-    http.route(prefix + QStringLiteral("v1/token"), QHttpServerRequest::Method::Post,
+    http.route(prefix + QStringLiteral("v1/token"),
+        QHttpServerRequest::Method::Post,
         [service](const QHttpServerRequest &request) {
             if (!hasApiKey(request))
                 return toResponse(missingApiKey());

@@ -22,8 +22,10 @@
 namespace mosalo::devserver {
 
 DevServer::DevServer(QString dataFolder, QObject *parent)
-    : QObject(parent), dataFolder_(std::move(dataFolder)), http_(std::make_unique<QHttpServer>()),
-      auth_(dataFolder_)
+    : QObject(parent)
+    , dataFolder_(std::move(dataFolder))
+    , http_(std::make_unique<QHttpServer>())
+    , auth_(dataFolder_)
 {
     QDir().mkpath(dataFolder_);
     addRoutes();
@@ -37,14 +39,18 @@ quint16 DevServer::listen(quint16 port)
     return port_;
 }
 
-QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+QString DevServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
 
 void DevServer::addRoutes()
 {
     // First, so that the router tries it before any route.
     addRequestSizeGuard(*http_);
     http_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get, [] {
-        return QHttpServerResponse(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
+        return QHttpServerResponse(
+            QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") } });
     });
     syncStore_ = std::make_unique<SyncStore>(dataFolder_);
     connect(

@@ -96,8 +96,8 @@ qint64 sizeField(const Json &object, const char *key)
 // "<uuid>.jpg" or "<uuid>_t.jpg" (or .webp): nothing else names a stored photo.
 bool isPhotoFileName(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}(_t)?\\.(jpg|webp)$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}(_t)?\\.(jpg|webp)$"));
     return pattern.match(text).hasMatch();
 }
 
@@ -109,25 +109,28 @@ QString randomSecret()
 
 QHttpServerResponse error(Status status, const QString &message)
 {
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("error"), message}}, status);
+    return QHttpServerResponse(QJsonObject { { QStringLiteral("error"), message } }, status);
 }
 
-QJsonObject issueTarget(PhotoStore &store, const QString &base, const QString &uid,
-                        const QString &file, qint64 size, const QString &contentType)
+QJsonObject issueTarget(PhotoStore &store,
+    const QString &base,
+    const QString &uid,
+    const QString &file,
+    qint64 size,
+    const QString &contentType)
 {
     const QString key = uid + QLatin1Char('/') + file;
-    const Grant grant{randomSecret(), size, contentType.toUtf8()};
+    const Grant grant { randomSecret(), size, contentType.toUtf8() };
     store.grants.insert(key, grant);
     const QString url = base + QStringLiteral("/photos/") + key;
-    return QJsonObject{
-        {QStringLiteral("url"), url},
-        {QStringLiteral("uploadUrl"), url + QStringLiteral("?grant=") + grant.secret},
-        {QStringLiteral("uploadHeaders"),
-         QJsonObject{{QStringLiteral("content-type"), contentType}}}};
+    return QJsonObject { { QStringLiteral("url"), url },
+        { QStringLiteral("uploadUrl"), url + QStringLiteral("?grant=") + grant.secret },
+        { QStringLiteral("uploadHeaders"),
+            QJsonObject { { QStringLiteral("content-type"), contentType } } } };
 }
 
-QHttpServerResponse requestUploads(DevServer &server, PhotoStore &store,
-                                   const QHttpServerRequest &request)
+QHttpServerResponse requestUploads(
+    DevServer &server, PhotoStore &store, const QHttpServerRequest &request)
 {
     const auto uid = server.auth().userIdOf(request);
     if (!uid)
@@ -144,16 +147,20 @@ QHttpServerResponse requestUploads(DevServer &server, PhotoStore &store,
         return error(Status::BadRequest, QStringLiteral("Unsupported photo"));
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString base = server.baseUrl();
-    return QHttpServerResponse(QJsonObject{
-        {QStringLiteral("photo"),
-         issueTarget(store, base, *uid, id + QLatin1Char('.') + extension, size, contentType)},
-        {QStringLiteral("thumbnail"),
-         issueTarget(store, base, *uid, id + QStringLiteral("_t.") + extension, thumbnailSize,
-                     contentType)}});
+    return QHttpServerResponse(QJsonObject {
+        { QStringLiteral("photo"),
+            issueTarget(store, base, *uid, id + QLatin1Char('.') + extension, size, contentType) },
+        { QStringLiteral("thumbnail"),
+            issueTarget(store,
+                base,
+                *uid,
+                id + QStringLiteral("_t.") + extension,
+                thumbnailSize,
+                contentType) } });
 }
 
-QHttpServerResponse storePhoto(PhotoStore &store, const QString &uid, const QString &file,
-                               const QHttpServerRequest &request)
+QHttpServerResponse storePhoto(
+    PhotoStore &store, const QString &uid, const QString &file, const QHttpServerRequest &request)
 {
     if (!isUserId(uid) || !isPhotoFileName(file))
         return error(Status::NotFound, QStringLiteral("No such photo"));
@@ -185,8 +192,8 @@ QHttpServerResponse servePhoto(const PhotoStore &store, const QString &uid, cons
     return QHttpServerResponse(type, in.readAll());
 }
 
-QHttpServerResponse releasePhoto(DevServer &server, PhotoStore &store,
-                                 const QHttpServerRequest &request)
+QHttpServerResponse releasePhoto(
+    DevServer &server, PhotoStore &store, const QHttpServerRequest &request)
 {
     const auto uid = server.auth().userIdOf(request);
     if (!uid)
@@ -219,22 +226,22 @@ void addPhotoRoutes(DevServer &server)
         &server,
         [store](const QString &uid) { store->forgetAccount(uid); });
     QHttpServer &http = server.http();
-    http.route(QStringLiteral("/api/photos/uploads"), QHttpServerRequest::Method::Post,
-               [&server, store](const QHttpServerRequest &request) {
-                   return requestUploads(server, *store, request);
-               });
-    http.route(QStringLiteral("/api/photos"), QHttpServerRequest::Method::Delete,
-               [&server, store](const QHttpServerRequest &request) {
-                   return releasePhoto(server, *store, request);
-               });
-    http.route(QStringLiteral("/photos/<arg>/<arg>"), QHttpServerRequest::Method::Put,
-               [store](const QString &uid, const QString &file, const QHttpServerRequest &request) {
-                   return storePhoto(*store, uid, file, request);
-               });
-    http.route(QStringLiteral("/photos/<arg>/<arg>"), QHttpServerRequest::Method::Get,
-               [store](const QString &uid, const QString &file) {
-                   return servePhoto(*store, uid, file);
-               });
+    http.route(QStringLiteral("/api/photos/uploads"),
+        QHttpServerRequest::Method::Post,
+        [&server, store](
+            const QHttpServerRequest &request) { return requestUploads(server, *store, request); });
+    http.route(QStringLiteral("/api/photos"),
+        QHttpServerRequest::Method::Delete,
+        [&server, store](
+            const QHttpServerRequest &request) { return releasePhoto(server, *store, request); });
+    http.route(QStringLiteral("/photos/<arg>/<arg>"),
+        QHttpServerRequest::Method::Put,
+        [store](const QString &uid, const QString &file, const QHttpServerRequest &request) {
+            return storePhoto(*store, uid, file, request);
+        });
+    http.route(QStringLiteral("/photos/<arg>/<arg>"),
+        QHttpServerRequest::Method::Get,
+        [store](const QString &uid, const QString &file) { return servePhoto(*store, uid, file); });
 }
 
 } // namespace mosalo::devserver

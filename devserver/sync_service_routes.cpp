@@ -68,9 +68,7 @@ std::optional<qint64> opIdOf(const Json &value)
 std::variant<SyncStreamRequest, std::string> streamRequestOf(
     const QByteArray &body, const QString &uid)
 {
-    const Json parsed = body.trimmed().isEmpty()
-        ? Json::object()
-        : parseJsonOrDiscarded(body);
+    const Json parsed = body.trimmed().isEmpty() ? Json::object() : parseJsonOrDiscarded(body);
     if (!parsed.is_object())
         return std::string("The body must be a JSON object");
     SyncStreamRequest request;

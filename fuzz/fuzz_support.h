@@ -25,7 +25,8 @@ namespace mosalo::fuzz {
 
 // Runs a step that must not fail for an input the reader has already accepted (writing a kit
 // that read, reading back what was written); a failure becomes a FuzzFinding naming the step.
-template <class Step> decltype(auto) mustSucceed(const char *step, Step &&run)
+template <class Step>
+decltype(auto) mustSucceed(const char *step, Step &&run)
 {
     try {
         return run();

@@ -67,7 +67,8 @@ private:
     }
 
     // Every input starts from the same empty database.
-    template <class Step> SqlRow inRolledBackTransaction(Step &&step)
+    template <class Step>
+    SqlRow inRolledBackTransaction(Step &&step)
     {
         db_.exec("BEGIN");
         try {

@@ -21,8 +21,8 @@
 #include "utils/local_time_zone.h"
 #include "utils/locator.h"
 #include "utils/second_tick.h"
-#include "widgets/navigator.h"
 #include "utils/service_addresses.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,9 +56,8 @@ std::shared_ptr<mosalo::ImageUploadsService> makeImageUploadsService(
     dependencies.api.apiHost = mosalo::serviceAddresses().apiHost;
     dependencies.token = [&auth] { return mosalo::currentIdToken(auth); };
     dependencies.clientHeaders = [] { return mosalo::clientHeaders(); };
-    dependencies.onUploaded = [&analytics](const QString &format) {
-        analytics.hetznerPhotoUploaded(format);
-    };
+    dependencies.onUploaded
+        = [&analytics](const QString &format) { analytics.hetznerPhotoUploaded(format); };
     dependencies.onUploadFailed = [&analytics](const QString &stage, const QString &statusCode) {
         bool isNumber = false;
         const int code = statusCode.toInt(&isNumber);
@@ -77,8 +76,8 @@ int main(int argc, char *argv[])
     mosalo::pinLocalTimeZone();
     QApplication app(argc, argv);
     mosalo::QuitOnSignal quitOnSignal;
-    QObject::connect(&quitOnSignal, &mosalo::QuitOnSignal::quitRequested, &app,
-                     &QApplication::quit);
+    QObject::connect(
+        &quitOnSignal, &mosalo::QuitOnSignal::quitRequested, &app, &QApplication::quit);
     QApplication::setApplicationName(QStringLiteral("Mosalo"));
     QApplication::setOrganizationName(QStringLiteral("Mosalo"));
 
@@ -98,15 +97,15 @@ int main(int argc, char *argv[])
         = mosalo::locator().registerSingleton(makeAnalyticsManager(*authClient, preferences));
     mosalo::locator().registerSingleton(makeImageUploadsService(*authClient, analytics));
     mosalo::locator().emplace<mosalo::MigrationModeService>();
-    mosalo::locator().registerSingleton(std::make_shared<mosalo::SyncDatabaseService>(
-        [dataFolder] { return dataFolder; },
-        [](const QString &uid) {
-            return std::make_shared<mosalo::MosaSyncConnector>(
-                uid, mosalo::locator().get<mosalo::AuthClient>());
-        },
-        [](const QString &path, const mosalo::SyncSchema &schema) {
-            return mosalo::openSqliteSyncDatabase(path, schema);
-        }));
+    mosalo::locator().registerSingleton(
+        std::make_shared<mosalo::SyncDatabaseService>([dataFolder] { return dataFolder; },
+            [](const QString &uid) {
+                return std::make_shared<mosalo::MosaSyncConnector>(
+                    uid, mosalo::locator().get<mosalo::AuthClient>());
+            },
+            [](const QString &path, const mosalo::SyncSchema &schema) {
+                return mosalo::openSqliteSyncDatabase(path, schema);
+            }));
 
     mosalo::ChannelRegistry channels;
     std::unique_ptr<mosalo::MainWindow> window;
@@ -118,16 +117,18 @@ int main(int argc, char *argv[])
         mosalo::locator().emplace<mosalo::LocalizationScope>().applyLanguage(
             preferences.selectedLanguage(), QLocale::system().uiLanguages());
         const bool systemIsDark = QApplication::palette().color(QPalette::Window).lightness() < 128;
-        mosalo::locator().emplace<mosalo::AppTheme>(
-            mosalo::themeModeFromStoredName(preferences.themeMode()).value_or(mosalo::ThemeMode::system),
-            systemIsDark).apply();
+        mosalo::locator()
+            .emplace<mosalo::AppTheme>(mosalo::themeModeFromStoredName(preferences.themeMode())
+                                           .value_or(mosalo::ThemeMode::system),
+                systemIsDark)
+            .apply();
         mosalo::locator().emplace<mosalo::SecondTick>();
         analytics.startCollector();
         co_await authClient->restoreSession();
         window = std::make_unique<mosalo::MainWindow>(&channels);
         // The window's root navigator; the name of every route it shows is a screen view.
-        rootNavigator = std::make_unique<mosalo::Navigator>(
-            window.get(), QStringLiteral("Desktop Shell"),
+        rootNavigator = std::make_unique<mosalo::Navigator>(window.get(),
+            QStringLiteral("Desktop Shell"),
             [&analytics](const QString &routeName) { analytics.screenViewed(routeName); });
         window->show();
     };

@@ -8,7 +8,8 @@
 namespace mosalo {
 
 MainWindow::MainWindow(ChannelRegistry *channels, QWidget *parent)
-    : QMainWindow(parent), channels_(channels)
+    : QMainWindow(parent)
+    , channels_(channels)
 {
     setWindowTitle(QStringLiteral("Mosalo"));
     setObjectName(QStringLiteral("mainWindow"));

@@ -37,7 +37,8 @@ QCoro::Task<QVariant> answerClipboard(QString method, QVariant)
 } // namespace
 
 NativeChannels::NativeChannels(ChannelRegistry *channels, QObject *parent)
-    : QObject(parent), channels_(channels)
+    : QObject(parent)
+    , channels_(channels)
 {
     channels_->setHostHandler(kStorageChannel, answerStorage);
     channels_->setHostHandler(kClipboardChannel, answerClipboard);

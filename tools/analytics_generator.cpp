@@ -27,7 +27,7 @@ struct Parameter {
     std::string key;
     Kind kind = Kind::argument;
     std::string type; // text, int, real, flag; empty for a fixed value
-    Json value;       // the default or the fixed value
+    Json value; // the default or the fixed value
 };
 
 struct Event {
@@ -108,7 +108,8 @@ Parameter readParameter(const std::string &text)
             throw TableError("parameter without a type or a value: " + text);
         parameter.key = text.substr(0, equals);
         parameter.kind = Kind::fixed;
-        parameter.value = readJsonValue(text.substr(equals + 1), "the fixed value of " + parameter.key);
+        parameter.value
+            = readJsonValue(text.substr(equals + 1), "the fixed value of " + parameter.key);
     } else {
         parameter.key = text.substr(0, colon);
         std::string type = text.substr(colon + 1);

@@ -13,8 +13,9 @@ std::vector<char> longestIncreasingRun(const std::vector<int> &values)
     std::vector<std::size_t> previous(values.size(), values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto place = std::lower_bound(
-            tails.begin(), tails.end(), values[i],
-            [&values](std::size_t tail, int value) { return values[tail] < value; });
+            tails.begin(), tails.end(), values[i], [&values](std::size_t tail, int value) {
+                return values[tail] < value;
+            });
         if (place != tails.begin())
             previous[i] = *(place - 1);
         if (place == tails.end())
@@ -32,8 +33,8 @@ std::vector<char> longestIncreasingRun(const std::vector<int> &values)
 
 void logDuplicateListKeys(qsizetype count)
 {
-    logger().w(QStringLiteral("A list model dropped items whose key was already listed: %1")
-                   .arg(count));
+    logger().w(
+        QStringLiteral("A list model dropped items whose key was already listed: %1").arg(count));
 }
 
 } // namespace mosalo::detail

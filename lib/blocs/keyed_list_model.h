@@ -26,14 +26,14 @@ void logDuplicateListKeys(qsizetype count);
 // the row changes a view can follow cheaply: removes, moves, inserts and dataChanged for rows
 // whose item differs (operator==), never a reset, so a view keeps its scroll position,
 // selection and current row. When more than kMaxSingleMoves rows are out of order (a new sort
-// order), the reorder is one layoutChanged that carries the persistent indexes instead. Items are told apart by a key (an id); a key listed twice keeps
-// its first item and the rest are dropped and logged, since two rows for one kit is a fault of
-// the source.
+// order), the reorder is one layoutChanged that carries the persistent indexes instead. Items are
+// told apart by a key (an id); a key listed twice keeps its first item and the rest are dropped and
+// logged, since two rows for one kit is a fault of the source.
 //
 // Applying a list costs O(n log n) for n rows plus O(n) for every contiguous run of removed or
 // inserted rows and the distance of every move; only rows outside the longest run that kept
-// its order are moved, and a reorder beyond that bound costs O(n log n) once. A list with nothing in common with the shown one becomes one remove and
-// one insert.
+// its order are moved, and a reorder beyond that bound costs O(n log n) once. A list with nothing
+// in common with the shown one becomes one remove and one insert.
 template <class Item, class Key>
 class KeyedListModel : public QAbstractListModel {
 public:
@@ -42,7 +42,9 @@ public:
     using DataOf = std::function<QVariant(const Item &, int role)>;
 
     KeyedListModel(KeyOf keyOf, DataOf dataOf, QObject *parent = nullptr)
-        : QAbstractListModel(parent), keyOf_(std::move(keyOf)), dataOf_(std::move(dataOf))
+        : QAbstractListModel(parent)
+        , keyOf_(std::move(keyOf))
+        , dataOf_(std::move(dataOf))
     {
     }
 
@@ -59,7 +61,10 @@ public:
     }
 
     [[nodiscard]] const std::vector<Item> &items() const { return items_; }
-    [[nodiscard]] const Item &itemAt(int row) const { return items_.at(static_cast<std::size_t>(row)); }
+    [[nodiscard]] const Item &itemAt(int row) const
+    {
+        return items_.at(static_cast<std::size_t>(row));
+    }
     // The row showing `key`, or -1.
     [[nodiscard]] int rowOf(const Key &key) const { return rows_.value(key, -1); }
 
@@ -69,8 +74,9 @@ public:
     void follow(const Holder *holder, Select select)
     {
         setItems(select(holder->state()));
-        QObject::connect(holder, &StateHolderBase::stateChanged, this,
-                         [this, holder, select] { setItems(select(holder->state())); });
+        QObject::connect(holder, &StateHolderBase::stateChanged, this, [this, holder, select] {
+            setItems(select(holder->state()));
+        });
     }
 
     // Makes the model show `next` through row signals.
@@ -130,7 +136,8 @@ private:
             if (target.rowOfKey.contains(keys_[static_cast<std::size_t>(last)]))
                 continue;
             int first = last;
-            while (first > 0 && !target.rowOfKey.contains(keys_[static_cast<std::size_t>(first - 1)]))
+            while (
+                first > 0 && !target.rowOfKey.contains(keys_[static_cast<std::size_t>(first - 1)]))
                 --first;
             beginRemoveRows(QModelIndex(), first, last);
             items_.erase(items_.begin() + first, items_.begin() + last + 1);
@@ -157,8 +164,8 @@ private:
             rowOfKey.insert(keys_[row], static_cast<int>(row));
         }
 
-        const auto outOfOrder = static_cast<std::size_t>(
-            std::count(staysInRow.begin(), staysInRow.end(), char(0)));
+        const auto outOfOrder
+            = static_cast<std::size_t>(std::count(staysInRow.begin(), staysInRow.end(), char(0)));
         if (outOfOrder > kMaxSingleMoves) {
             reorderInOneLayoutChange(targetRows);
             return;
@@ -194,7 +201,8 @@ private:
         for (std::size_t row = 0; row < count; ++row)
             oldRowAt[row] = static_cast<int>(row);
         std::sort(oldRowAt.begin(), oldRowAt.end(), [&targetRows](int a, int b) {
-            return targetRows[static_cast<std::size_t>(a)] < targetRows[static_cast<std::size_t>(b)];
+            return targetRows[static_cast<std::size_t>(a)]
+                < targetRows[static_cast<std::size_t>(b)];
         });
         std::vector<int> newRowOf(count);
         for (std::size_t row = 0; row < count; ++row)
@@ -236,10 +244,11 @@ private:
             const auto offset = static_cast<std::ptrdiff_t>(first);
             const auto length = static_cast<std::ptrdiff_t>(end - first);
             items_.insert(items_.begin() + offset,
-                          std::make_move_iterator(target.items.begin() + offset),
-                          std::make_move_iterator(target.items.begin() + offset + length));
-            keys_.insert(keys_.begin() + offset, target.keys.begin() + offset,
-                         target.keys.begin() + offset + length);
+                std::make_move_iterator(target.items.begin() + offset),
+                std::make_move_iterator(target.items.begin() + offset + length));
+            keys_.insert(keys_.begin() + offset,
+                target.keys.begin() + offset,
+                target.keys.begin() + offset + length);
             endInsertRows();
             first = end;
         }

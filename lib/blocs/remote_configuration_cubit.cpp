@@ -9,11 +9,11 @@ namespace mosalo {
 
 QHash<QString, QString> RemoteAppConfigurationData::defaults()
 {
-    return {{QStringLiteral("version_nudge_update"), QStringLiteral("1.0.0")},
-            {QStringLiteral("version_force_update"), QStringLiteral("1.0.0")},
-            {QStringLiteral("promotions_repo"), QString()},
-            {QStringLiteral("current_promotion"), QString()},
-            {QStringLiteral("photos_on_hetzner"), QStringLiteral("false")}};
+    return { { QStringLiteral("version_nudge_update"), QStringLiteral("1.0.0") },
+        { QStringLiteral("version_force_update"), QStringLiteral("1.0.0") },
+        { QStringLiteral("promotions_repo"), QString() },
+        { QStringLiteral("current_promotion"), QString() },
+        { QStringLiteral("photos_on_hetzner"), QStringLiteral("false") } };
 }
 
 RemoteAppConfigurationData RemoteAppConfigurationData::fromRemoteConfig(
@@ -30,14 +30,15 @@ RemoteAppConfigurationData RemoteAppConfigurationData::fromRemoteConfig(
 }
 
 RemoteConfigurationCubit::RemoteConfigurationCubit(RemoteConfigClient *config, QObject *parent)
-    : StateHolder(RemoteAppConfigurationData{}, parent), config_(config)
+    : StateHolder(RemoteAppConfigurationData {}, parent)
+    , config_(config)
 {
 }
 
 QCoro::Task<RemoteAppConfigurationData> RemoteConfigurationCubit::init()
 {
     LifeGuard guard(this);
-    config_->setConfigSettings(RemoteConfigSettings{60'000, 3'600'000});
+    config_->setConfigSettings(RemoteConfigSettings { 60'000, 3'600'000 });
     config_->setDefaults(RemoteAppConfigurationData::defaults());
     emitState(RemoteAppConfigurationData::fromRemoteConfig(*config_));
     bool changed = false;

@@ -27,7 +27,8 @@ struct RemoteAppConfigurationData {
     // Keys and defaults registered before the first read; renaming a key loses its value.
     [[nodiscard]] static QHash<QString, QString> defaults();
     // The values of `config`; std::invalid_argument for malformed promotion JSON.
-    [[nodiscard]] static RemoteAppConfigurationData fromRemoteConfig(const RemoteConfigClient &config);
+    [[nodiscard]] static RemoteAppConfigurationData fromRemoteConfig(
+        const RemoteConfigClient &config);
 };
 
 // Application-wide holder of the remote configuration: publishes the cached or default values,

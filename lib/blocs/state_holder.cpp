@@ -2,7 +2,10 @@
 
 namespace mosalo {
 
-StateHolderBase::StateHolderBase(QObject *parent) : QObject(parent) {}
+StateHolderBase::StateHolderBase(QObject *parent)
+    : QObject(parent)
+{
+}
 
 StateHolderBase::~StateHolderBase()
 {

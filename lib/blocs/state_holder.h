@@ -37,7 +37,7 @@ Q_SIGNALS:
 
 protected:
     // Derives the state from the inputs again; what scheduleRecompute() runs.
-    virtual void recompute() {}
+    virtual void recompute() { }
 
     // Ends `connection` with close(). A connection handed to a closed holder ends at once.
     QMetaObject::Connection track(QMetaObject::Connection connection);
@@ -69,8 +69,15 @@ private:
 //         co_return; // closed or gone while loading
 class LifeGuard final {
 public:
-    explicit LifeGuard(const QObject *object) : object_(object) {}
-    explicit LifeGuard(const StateHolderBase *holder) : object_(holder), holder_(holder) {}
+    explicit LifeGuard(const QObject *object)
+        : object_(object)
+    {
+    }
+    explicit LifeGuard(const StateHolderBase *holder)
+        : object_(holder)
+        , holder_(holder)
+    {
+    }
 
     [[nodiscard]] bool alive() const { return object_ && !(holder_ && holder_->isClosed()); }
     explicit operator bool() const { return alive(); }
@@ -90,7 +97,8 @@ public:
 
 protected:
     explicit StateHolder(State initial, QObject *parent = nullptr)
-        : StateHolderBase(parent), state_(std::move(initial))
+        : StateHolderBase(parent)
+        , state_(std::move(initial))
     {
     }
 

@@ -18,15 +18,17 @@ class AppLocalizations;
 class LocalizedText {
 public:
     LocalizedText() = default;
-    LocalizedText(QString fixed) : fixed_(std::move(fixed)) {} // NOLINT: a text is a LocalizedText
+    LocalizedText(QString fixed)
+        : fixed_(std::move(fixed))
+    {
+    } // NOLINT: a text is a LocalizedText
 
     template <class Read>
-        requires(!std::convertible_to<Read, QString>
-                 && std::is_invocable_r_v<QString, const Read &, const AppLocalizations &>)
-    LocalizedText(Read read) // NOLINT: a reader is a LocalizedText
-        : read_([read = std::move(read)](const AppLocalizations &l10n) {
-              return std::invoke(read, l10n);
-          })
+    requires(!std::convertible_to<Read,
+                 QString> && std::is_invocable_r_v<QString, const Read &, const AppLocalizations &>)
+        LocalizedText(Read read) // NOLINT: a reader is a LocalizedText
+        : read_([read = std::move(read)](
+                    const AppLocalizations &l10n) { return std::invoke(read, l10n); })
     {
     }
 

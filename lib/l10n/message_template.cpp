@@ -59,7 +59,8 @@ private:
     MessagePart parsePlaceholder()
     {
         if (++depth_ > kMaxPlaceholderNesting)
-            fail("placeholders nested deeper than " + std::to_string(kMaxPlaceholderNesting) + " levels");
+            fail("placeholders nested deeper than " + std::to_string(kMaxPlaceholderNesting)
+                + " levels");
         expect('{');
         skipSpaces();
         MessagePart part;

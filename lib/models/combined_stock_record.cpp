@@ -21,7 +21,8 @@ constexpr std::array kStoredOrder { DrillType::Square,
     DrillType::CrystalSpecial };
 
 // The count field of `type`, const or not as the record is.
-template <class Record> auto &countIn(Record &record, DrillType type)
+template <class Record>
+auto &countIn(Record &record, DrillType type)
 {
     switch (type) {
     case DrillType::Round:

@@ -81,7 +81,8 @@ Project readProject(const Json &json)
     };
 }
 
-template <class T> Json recordListJson(const QList<T> &records)
+template <class T>
+Json recordListJson(const QList<T> &records)
 {
     Json list = Json::array();
     for (const T &record : records)
@@ -104,7 +105,8 @@ QString dateText(const std::optional<QDateTime> &value)
     return nullOr(value, dateTimeTextForm);
 }
 
-template <class T> QString recordsText(const QList<T> &records)
+template <class T>
+QString recordsText(const QList<T> &records)
 {
     return listTextForm(records, [](const T &record) { return record.toString(); });
 }
@@ -231,7 +233,8 @@ std::chrono::seconds Project::totalDurationSpentOnProject() const
 {
     std::chrono::seconds total(0);
     for (const WorkLogRecord &session : workLogRecords)
-        total = saturatingAdd(total, std::chrono::duration_cast<std::chrono::seconds>(session.duration()));
+        total = saturatingAdd(
+            total, std::chrono::duration_cast<std::chrono::seconds>(session.duration()));
     return total;
 }
 

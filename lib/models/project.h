@@ -121,6 +121,7 @@ struct Project final {
 
 } // namespace mosalo
 
-template <> struct std::hash<mosalo::Project> {
+template <>
+struct std::hash<mosalo::Project> {
     size_t operator()(const mosalo::Project &value) const { return mosalo::qHash(value); }
 };

@@ -9,9 +9,11 @@ namespace mosalo {
 namespace {
 
 // The name of each enum and the stored names of its values, indexed by the value.
-template <class E> struct EnumNames;
+template <class E>
+struct EnumNames;
 
-template <> struct EnumNames<ProjectStatusTypes> {
+template <>
+struct EnumNames<ProjectStatusTypes> {
     static constexpr const char *typeName = "ProjectStatusTypes";
     static constexpr const char *names[] = {
         "wishList",
@@ -26,7 +28,8 @@ template <> struct EnumNames<ProjectStatusTypes> {
     };
 };
 
-template <> struct EnumNames<DrillType> {
+template <>
+struct EnumNames<DrillType> {
     static constexpr const char *typeName = "DrillType";
     static constexpr const char *names[] = {
         "Round",
@@ -38,32 +41,38 @@ template <> struct EnumNames<DrillType> {
     };
 };
 
-template <> struct EnumNames<FullOrPartialDrillType> {
+template <>
+struct EnumNames<FullOrPartialDrillType> {
     static constexpr const char *typeName = "FullOrPartialDrillType";
     static constexpr const char *names[] = { "Full", "Partial" };
 };
 
-template <> struct EnumNames<SizeMeasureUnit> {
+template <>
+struct EnumNames<SizeMeasureUnit> {
     static constexpr const char *typeName = "SizeMeasureUnit";
     static constexpr const char *names[] = { "inch", "cm" };
 };
 
-template <> struct EnumNames<ColourIssueType> {
+template <>
+struct EnumNames<ColourIssueType> {
     static constexpr const char *typeName = "ColourIssueType";
     static constexpr const char *names[] = { "missing", "notEnough" };
 };
 
-template <> struct EnumNames<ColourIssueResolution> {
+template <>
+struct EnumNames<ColourIssueResolution> {
     static constexpr const char *typeName = "ColourIssueResolution";
     static constexpr const char *names[] = { "spares", "manual" };
 };
 
-template <class E> constexpr int valueCount()
+template <class E>
+constexpr int valueCount()
 {
     return static_cast<int>(std::size(EnumNames<E>::names));
 }
 
-template <class E> QString storedNameOf(E value)
+template <class E>
+QString storedNameOf(E value)
 {
     const int index = static_cast<int>(value);
     if (index < 0 || index >= valueCount<E>())
@@ -71,12 +80,14 @@ template <class E> QString storedNameOf(E value)
     return QString::fromLatin1(EnumNames<E>::names[index]);
 }
 
-template <class E> QString textFormOf(E value)
+template <class E>
+QString textFormOf(E value)
 {
     return QString::fromLatin1(EnumNames<E>::typeName) + QLatin1Char('.') + storedNameOf(value);
 }
 
-template <class E> const QList<E> &valuesOf()
+template <class E>
+const QList<E> &valuesOf()
 {
     static const QList<E> values = [] {
         QList<E> all;
@@ -87,7 +98,8 @@ template <class E> const QList<E> &valuesOf()
     return values;
 }
 
-template <class E> std::optional<E> find(const QString &name)
+template <class E>
+std::optional<E> find(const QString &name)
 {
     for (int i = 0; i < valueCount<E>(); ++i) {
         if (name == QLatin1String(EnumNames<E>::names[i]))
@@ -96,7 +108,8 @@ template <class E> std::optional<E> find(const QString &name)
     return std::nullopt;
 }
 
-template <class E> QStringList namesOf()
+template <class E>
+QStringList namesOf()
 {
     QStringList names;
     for (const char *name : EnumNames<E>::names)
@@ -104,20 +117,23 @@ template <class E> QStringList namesOf()
     return names;
 }
 
-template <class E> QString unsupportedMessage(const QString &shownValue)
+template <class E>
+QString unsupportedMessage(const QString &shownValue)
 {
     return QStringLiteral("`%1` is not one of the supported %2 values: %3")
         .arg(shownValue, QString::fromLatin1(EnumNames<E>::typeName), namesOf<E>().join(", "));
 }
 
-template <class E> E strictLookup(const QString &name)
+template <class E>
+E strictLookup(const QString &name)
 {
     if (const auto value = find<E>(name))
         return *value;
     throw std::invalid_argument(unsupportedMessage<E>(name).toStdString());
 }
 
-template <class E> E lenientLookup(const QString &text, E fallback)
+template <class E>
+E lenientLookup(const QString &text, E fallback)
 {
     if (const auto value = find<E>(text))
         return *value;
@@ -137,23 +153,28 @@ template <class E> E lenientLookup(const QString &text, E fallback)
     {                                                                                              \
         return textFormOf(value);                                                                  \
     }                                                                                              \
-    template <> const QList<E> &enumValues<E>()                                                    \
+    template <>                                                                                    \
+    const QList<E> &enumValues<E>()                                                                \
     {                                                                                              \
         return valuesOf<E>();                                                                      \
     }                                                                                              \
-    template <> QStringList supportedStoredNames<E>()                                              \
+    template <>                                                                                    \
+    QStringList supportedStoredNames<E>()                                                          \
     {                                                                                              \
         return namesOf<E>();                                                                       \
     }                                                                                              \
-    template <> std::optional<E> findByStoredName<E>(const QString &name)                          \
+    template <>                                                                                    \
+    std::optional<E> findByStoredName<E>(const QString &name)                                      \
     {                                                                                              \
         return find<E>(name);                                                                      \
     }                                                                                              \
-    template <> E fromStoredName<E>(const QString &name)                                           \
+    template <>                                                                                    \
+    E fromStoredName<E>(const QString &name)                                                       \
     {                                                                                              \
         return strictLookup<E>(name);                                                              \
     }                                                                                              \
-    template <> QString unsupportedStoredNameMessage<E>(const QString &shownValue)                 \
+    template <>                                                                                    \
+    QString unsupportedStoredNameMessage<E>(const QString &shownValue)                             \
     {                                                                                              \
         return unsupportedMessage<E>(shownValue);                                                  \
     }

@@ -58,13 +58,16 @@ enum class ColourIssueResolution { spares, manual };
 [[nodiscard]] QString toTextForm(ColourIssueResolution value);
 
 // Every value of the enum, in declaration order.
-template <class E> [[nodiscard]] const QList<E> &enumValues();
+template <class E>
+[[nodiscard]] const QList<E> &enumValues();
 
 // The stored names of every value, in declaration order.
-template <class E> [[nodiscard]] QStringList supportedStoredNames();
+template <class E>
+[[nodiscard]] QStringList supportedStoredNames();
 
 // The value stored under exactly this name (case-sensitive), or none. Never logs.
-template <class E> [[nodiscard]] std::optional<E> findByStoredName(const QString &name);
+template <class E>
+[[nodiscard]] std::optional<E> findByStoredName(const QString &name);
 
 // fromStoredName<E> (utils/stored_name.h) of these enums is the strict lookup of the JSON
 // readers: the value stored under exactly this name; otherwise it throws std::invalid_argument
@@ -72,14 +75,20 @@ template <class E> [[nodiscard]] std::optional<E> findByStoredName(const QString
 
 // The message of a failed strict lookup, `shownValue` being the offending value as written in
 // the message (the JSON readers pass non-text values such as null through it).
-template <class E> [[nodiscard]] QString unsupportedStoredNameMessage(const QString &shownValue);
+template <class E>
+[[nodiscard]] QString unsupportedStoredNameMessage(const QString &shownValue);
 
 #define MOSALO_DECLARE_STORED_ENUM(E)                                                              \
-    template <> const QList<E> &enumValues<E>();                                                   \
-    template <> QStringList supportedStoredNames<E>();                                             \
-    template <> std::optional<E> findByStoredName<E>(const QString &name);                         \
-    template <> E fromStoredName<E>(const QString &name);                                          \
-    template <> QString unsupportedStoredNameMessage<E>(const QString &shownValue);
+    template <>                                                                                    \
+    const QList<E> &enumValues<E>();                                                               \
+    template <>                                                                                    \
+    QStringList supportedStoredNames<E>();                                                         \
+    template <>                                                                                    \
+    std::optional<E> findByStoredName<E>(const QString &name);                                     \
+    template <>                                                                                    \
+    E fromStoredName<E>(const QString &name);                                                      \
+    template <>                                                                                    \
+    QString unsupportedStoredNameMessage<E>(const QString &shownValue);
 
 MOSALO_DECLARE_STORED_ENUM(ProjectStatusTypes)
 MOSALO_DECLARE_STORED_ENUM(DrillType)

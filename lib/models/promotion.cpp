@@ -17,7 +17,8 @@ Json parseText(const QString &text, const char *what)
 {
     Json json = parseJsonOrDiscarded(text.toStdString());
     if (json.is_discarded())
-        throw std::invalid_argument(std::string(what) + " is not JSON: " + text.left(200).toStdString());
+        throw std::invalid_argument(
+            std::string(what) + " is not JSON: " + text.left(200).toStdString());
     return json;
 }
 
@@ -64,7 +65,7 @@ QList<std::optional<PromotionTab>> countdownTabsOf(const Json &json)
 {
     const auto found = json.find("countdown_tab");
     if (found == json.end() || found->is_null())
-        return {PromotionTab::customDp, PromotionTab::shop};
+        return { PromotionTab::customDp, PromotionTab::shop };
     const Json list = found->is_string()
         ? parseText(QString::fromStdString(found->get<std::string>()), "countdown_tab")
         : *found;
@@ -101,11 +102,14 @@ QString toStoredName(PromotionTab tab)
     return tab == PromotionTab::shop ? QStringLiteral("shop") : QStringLiteral("custom_dp");
 }
 
-QString toStoredName(PromotionSource) { return QStringLiteral("remote_config"); }
+QString toStoredName(PromotionSource)
+{
+    return QStringLiteral("remote_config");
+}
 
 std::optional<PromotionTab> promotionTabFromString(const QString &text)
 {
-    for (const PromotionTab tab : {PromotionTab::shop, PromotionTab::customDp}) {
+    for (const PromotionTab tab : { PromotionTab::shop, PromotionTab::customDp }) {
         if (toStoredName(tab) == text)
             return tab;
     }
@@ -144,19 +148,19 @@ Json Promotion::toJson() const
     Json tabs = Json::array();
     for (const auto &tab : countdownTabs)
         tabs.push_back(tab ? Json(toStoredName(*tab).toStdString()) : Json());
-    return Json{{"promotion_id", promotionId.toStdString()},
-                {"shopify_discount_code", textOrNull(shopifyDiscountCode)},
-                {"discount_percent", discountPercent},
-                {"single_use_only", singleUseOnly ? "true" : "false"},
-                {"promotion_end_timestamp", promotionEndTimestamp},
-                {"promotion_end_date", dateOrNull(promotionEndDate)},
-                {"promotion_duration_hours", promotionDurationHours},
-                {"promotion_banner_heading", textOrNull(promotionBannerHeading)},
-                {"promotion_banner_description", textOrNull(promotionBannerDescription)},
-                {"promotion_banner_img_url", textOrNull(promotionBannerImgUrl)},
-                {"target_tab", targetTab ? Json(toStoredName(*targetTab).toStdString()) : Json()},
-                {"countdown_tab", tabs},
-                {"promotion_activation_date", dateOrNull(promotionActivationDate)}};
+    return Json { { "promotion_id", promotionId.toStdString() },
+        { "shopify_discount_code", textOrNull(shopifyDiscountCode) },
+        { "discount_percent", discountPercent },
+        { "single_use_only", singleUseOnly ? "true" : "false" },
+        { "promotion_end_timestamp", promotionEndTimestamp },
+        { "promotion_end_date", dateOrNull(promotionEndDate) },
+        { "promotion_duration_hours", promotionDurationHours },
+        { "promotion_banner_heading", textOrNull(promotionBannerHeading) },
+        { "promotion_banner_description", textOrNull(promotionBannerDescription) },
+        { "promotion_banner_img_url", textOrNull(promotionBannerImgUrl) },
+        { "target_tab", targetTab ? Json(toStoredName(*targetTab).toStdString()) : Json() },
+        { "countdown_tab", tabs },
+        { "promotion_activation_date", dateOrNull(promotionActivationDate) } };
 }
 
 QString Promotion::toString() const
@@ -164,23 +168,22 @@ QString Promotion::toString() const
     auto tabText = [](const std::optional<PromotionTab> &tab) {
         return nullOr(tab, [](PromotionTab t) { return toStoredName(t); });
     };
-    return recordTextForm(
-        "Promotion",
-        {{"promotionId", promotionId},
-         {"shopifyDiscountCode", nullableTextForm(shopifyDiscountCode)},
-         {"discountPercent", QString::number(discountPercent)},
-         {"singleUseOnly", singleUseOnly ? QStringLiteral("true") : QStringLiteral("false")},
-         {"promotionEndTimestamp", QString::number(promotionEndTimestamp)},
-         {"promotionEndDate", dateText(promotionEndDate)},
-         {"promotionDurationHours", QString::number(promotionDurationHours)},
-         {"promotionBannerHeading", nullableTextForm(promotionBannerHeading)},
-         {"promotionBannerDescription", nullableTextForm(promotionBannerDescription)},
-         {"promotionBannerImgUrl", nullableTextForm(promotionBannerImgUrl)},
-         {"targetTab", tabText(targetTab)},
-         {"countdownTabs", listTextForm(countdownTabs, tabText)},
-         {"promotionActivationDate", dateText(promotionActivationDate)},
-         {"lastAppliedDate", dateText(lastAppliedDate)},
-         {"source", toStoredName(source)}});
+    return recordTextForm("Promotion",
+        { { "promotionId", promotionId },
+            { "shopifyDiscountCode", nullableTextForm(shopifyDiscountCode) },
+            { "discountPercent", QString::number(discountPercent) },
+            { "singleUseOnly", singleUseOnly ? QStringLiteral("true") : QStringLiteral("false") },
+            { "promotionEndTimestamp", QString::number(promotionEndTimestamp) },
+            { "promotionEndDate", dateText(promotionEndDate) },
+            { "promotionDurationHours", QString::number(promotionDurationHours) },
+            { "promotionBannerHeading", nullableTextForm(promotionBannerHeading) },
+            { "promotionBannerDescription", nullableTextForm(promotionBannerDescription) },
+            { "promotionBannerImgUrl", nullableTextForm(promotionBannerImgUrl) },
+            { "targetTab", tabText(targetTab) },
+            { "countdownTabs", listTextForm(countdownTabs, tabText) },
+            { "promotionActivationDate", dateText(promotionActivationDate) },
+            { "lastAppliedDate", dateText(lastAppliedDate) },
+            { "source", toStoredName(source) } });
 }
 
 std::optional<Promotion> Promotion::fromRemoteConfig(const QString &text)
@@ -199,7 +202,8 @@ QList<Promotion> Promotion::fromRemoteConfigArray(const QString &text)
         return {};
     const Json json = parseText(text, "promotions_repo");
     if (!json.is_array())
-        throw std::invalid_argument("promotions_repo is not an array: " + text.left(200).toStdString());
+        throw std::invalid_argument(
+            "promotions_repo is not an array: " + text.left(200).toStdString());
     QList<Promotion> promotions;
     for (const Json &item : json) {
         if (!item.is_object())

@@ -47,7 +47,8 @@ template <class T, class Form>
 // Hashes of the parts of a record, chained through `seed`; equal parts always hash alike.
 // Date-times hash as sameDateTime compares them, enums by index, durations by length, and
 // everything else through its qHash (records by theirs in this namespace).
-template <class T> [[nodiscard]] size_t partHash(const T &value, size_t seed)
+template <class T>
+[[nodiscard]] size_t partHash(const T &value, size_t seed)
 {
     using ::qHash;
     if constexpr (std::is_enum_v<T>)
@@ -61,14 +62,16 @@ template <class T> [[nodiscard]] size_t partHash(const T &value, size_t seed)
 }
 
 // A missing value hashes like no present one except by chance, which is all a hash needs.
-template <class T> [[nodiscard]] size_t partHash(const std::optional<T> &value, size_t seed)
+template <class T>
+[[nodiscard]] size_t partHash(const std::optional<T> &value, size_t seed)
 {
     using ::qHash;
     return value ? partHash(*value, seed) : qHash(-1, seed);
 }
 
 // The parts chained in order: hashParts(seed, QLatin1String("Kind"), value.a, value.b).
-template <class... Parts> [[nodiscard]] size_t hashParts(size_t seed, const Parts &...parts)
+template <class... Parts>
+[[nodiscard]] size_t hashParts(size_t seed, const Parts &...parts)
 {
     ((seed = partHash(parts, seed)), ...);
     return seed;

@@ -21,7 +21,7 @@ SponsorTier sponsorTierFromText(const std::optional<QString> &text)
 {
     if (!text)
         return SponsorTier::none;
-    for (SponsorTier tier : {SponsorTier::ruby, SponsorTier::sapphire, SponsorTier::diamond}) {
+    for (SponsorTier tier : { SponsorTier::ruby, SponsorTier::sapphire, SponsorTier::diamond }) {
         if (sponsorTierText(tier) == *text)
             return tier;
     }

@@ -67,7 +67,8 @@ QString toStoredName(TagColor color)
     return QString::fromLatin1(namesOf(color).stored);
 }
 
-template <> TagColor fromStoredName<TagColor>(const QString &name)
+template <>
+TagColor fromStoredName<TagColor>(const QString &name)
 {
     for (const auto &names : kTagColorNames) {
         if (name == QLatin1String(names.stored))

@@ -18,7 +18,8 @@ enum class TagColor { gray, yellow, orange, red, pink, purple, blue, marineBlue,
 
 // Lenient: a name that matches no colour exactly (other case, empty) gives gray, unlogged, so
 // that a tag written by a newer version still shows.
-template <> [[nodiscard]] TagColor fromStoredName<TagColor>(const QString &name);
+template <>
+[[nodiscard]] TagColor fromStoredName<TagColor>(const QString &name);
 
 // A user-made label that kits carry by id. The label is already normalised
 // (normalizedTagLabel); an empty description is held as null by whoever builds the tag.

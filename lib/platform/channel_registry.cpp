@@ -10,8 +10,9 @@ ChannelNotImplemented::ChannelNotImplemented(const QString &channel, const QStri
 }
 
 ChannelCallError::ChannelCallError(QString code, const QString &message, QVariant details)
-    : std::runtime_error(message.toStdString()), code_(std::move(code)),
-      details_(std::move(details))
+    : std::runtime_error(message.toStdString())
+    , code_(std::move(code))
+    , details_(std::move(details))
 {
 }
 
@@ -20,31 +21,37 @@ void ChannelRegistry::setHostHandler(const QString &channel, Handler handler)
     hostHandlers_.insert(channel, std::move(handler));
 }
 
-void ChannelRegistry::removeHostHandler(const QString &channel) { hostHandlers_.remove(channel); }
+void ChannelRegistry::removeHostHandler(const QString &channel)
+{
+    hostHandlers_.remove(channel);
+}
 
 void ChannelRegistry::setAppHandler(const QString &channel, Handler handler)
 {
     appHandlers_.insert(channel, std::move(handler));
 }
 
-void ChannelRegistry::removeAppHandler(const QString &channel) { appHandlers_.remove(channel); }
+void ChannelRegistry::removeAppHandler(const QString &channel)
+{
+    appHandlers_.remove(channel);
+}
 
-QCoro::Task<QVariant> ChannelRegistry::invokeHost(QString channel, QString method,
-                                                  QVariant arguments)
+QCoro::Task<QVariant> ChannelRegistry::invokeHost(
+    QString channel, QString method, QVariant arguments)
 {
     Handler handler = hostHandlers_.value(channel);
     return call(std::move(handler), std::move(channel), std::move(method), std::move(arguments));
 }
 
-QCoro::Task<QVariant> ChannelRegistry::invokeApp(QString channel, QString method,
-                                                 QVariant arguments)
+QCoro::Task<QVariant> ChannelRegistry::invokeApp(
+    QString channel, QString method, QVariant arguments)
 {
     Handler handler = appHandlers_.value(channel);
     return call(std::move(handler), std::move(channel), std::move(method), std::move(arguments));
 }
 
-QCoro::Task<QVariant> ChannelRegistry::call(Handler handler, QString channel, QString method,
-                                            QVariant arguments)
+QCoro::Task<QVariant> ChannelRegistry::call(
+    Handler handler, QString channel, QString method, QVariant arguments)
 {
     // The handler is copied into this frame, so removing it while a call runs is safe.
     if (!handler)

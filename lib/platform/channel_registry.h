@@ -50,8 +50,8 @@ public:
     QCoro::Task<QVariant> invokeApp(QString channel, QString method, QVariant arguments);
 
 private:
-    static QCoro::Task<QVariant> call(Handler handler, QString channel, QString method,
-                                      QVariant arguments);
+    static QCoro::Task<QVariant> call(
+        Handler handler, QString channel, QString method, QVariant arguments);
     QHash<QString, Handler> hostHandlers_;
     QHash<QString, Handler> appHandlers_;
 };

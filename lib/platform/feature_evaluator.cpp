@@ -131,13 +131,17 @@ bool isOperatorObject(const Json &value)
 
 bool typeMatches(const Json &actual, const Json &expected)
 {
-    static const std::map<Json::value_t, std::string> names{
-        {Json::value_t::string, "string"},         {Json::value_t::number_integer, "number"},
-        {Json::value_t::number_unsigned, "number"}, {Json::value_t::number_float, "number"},
-        {Json::value_t::boolean, "boolean"},       {Json::value_t::object, "object"},
-        {Json::value_t::array, "array"},           {Json::value_t::null, "null"}};
+    static const std::map<Json::value_t, std::string> names { { Json::value_t::string, "string" },
+        { Json::value_t::number_integer, "number" },
+        { Json::value_t::number_unsigned, "number" },
+        { Json::value_t::number_float, "number" },
+        { Json::value_t::boolean, "boolean" },
+        { Json::value_t::object, "object" },
+        { Json::value_t::array, "array" },
+        { Json::value_t::null, "null" } };
     const auto found = names.find(actual.type());
-    return expected.is_string() && found != names.end() && found->second == expected.get<std::string>();
+    return expected.is_string() && found != names.end()
+        && found->second == expected.get<std::string>();
 }
 
 bool evalConditionValue(const Json &expected, const Json &actual);
@@ -324,10 +328,12 @@ bool isFilteredOut(const Json &filters, const Json &attributes)
     for (const Json &filter : filters) {
         if (!filter.is_object())
             return true;
-        const auto value = hashValue(attributes, textMember(filter, "attribute", QStringLiteral("id")));
+        const auto value
+            = hashValue(attributes, textMember(filter, "attribute", QStringLiteral("id")));
         if (!value)
             return true;
-        const auto n = hash(textMember(filter, "seed", QString()), *value, hashVersionOf(filter, 2));
+        const auto n
+            = hash(textMember(filter, "seed", QString()), *value, hashVersionOf(filter, 2));
         if (!n)
             return true;
         bool inside = false;
@@ -349,7 +355,8 @@ bool isIncludedInRollout(const Json &rule, const std::string &featureKey, const 
         return true;
     if (!hasRange && coverage->get<double>() == 0)
         return false;
-    const auto value = hashValue(attributes, textMember(rule, "hashAttribute", QStringLiteral("id")));
+    const auto value
+        = hashValue(attributes, textMember(rule, "hashAttribute", QStringLiteral("id")));
     if (!value)
         return false;
     // An empty seed falls back to the feature key, as in the service's reference client.

@@ -25,15 +25,20 @@ Json parseDocument(const QByteArray &body)
     Json document = parseJsonOrDiscarded(body);
     if (document.is_discarded())
         throw MalformedAnswer("Features document is not readable JSON");
-    [[maybe_unused]] const Json &features = requireMember(document, "features", Json::value_t::object);
+    [[maybe_unused]] const Json &features
+        = requireMember(document, "features", Json::value_t::object);
     return document;
 }
 } // namespace
 
-FeaturesClient::FeaturesClient(QNetworkAccessManager *network, FeaturesClientSettings settings,
-                               Json attributes, QObject *parent)
-    : QObject(parent), network_(network), settings_(std::move(settings)),
-      attributes_(std::move(attributes))
+FeaturesClient::FeaturesClient(QNetworkAccessManager *network,
+    FeaturesClientSettings settings,
+    Json attributes,
+    QObject *parent)
+    : QObject(parent)
+    , network_(network)
+    , settings_(std::move(settings))
+    , attributes_(std::move(attributes))
 {
 }
 
@@ -88,7 +93,7 @@ QCoro::Task<QByteArray> FeaturesClient::fetchDocument()
     if (!network_)
         throw FeaturesUnavailable("No network access");
     QUrl url(settings_.apiHost + QStringLiteral("/api/features/")
-             + QString::fromUtf8(QUrl::toPercentEncoding(settings_.clientKey)));
+        + QString::fromUtf8(QUrl::toPercentEncoding(settings_.clientKey)));
     QNetworkRequest request(url);
     request.setTransferTimeout(settings_.timeoutMs);
     request.setRawHeader("accept", "application/json");
@@ -123,7 +128,8 @@ void FeaturesClient::store(const QByteArray &document) const
         return;
     QDir().mkpath(settings_.cacheFolder);
     QSaveFile file(cacheFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()
+        || !file.commit())
         logger().w(QStringLiteral("Features document not stored: %1").arg(file.errorString()));
 }
 
@@ -143,6 +149,9 @@ Json FeaturesClient::value(const QString &key) const
     return features::evaluate(*features_, key.toStdString(), attributes_);
 }
 
-bool FeaturesClient::isOn(const QString &key) const { return features::isTruthy(value(key)); }
+bool FeaturesClient::isOn(const QString &key) const
+{
+    return features::isTruthy(value(key));
+}
 
 } // namespace mosalo

@@ -34,8 +34,10 @@ public:
 class FeaturesClient final : public QObject {
     Q_OBJECT
 public:
-    FeaturesClient(QNetworkAccessManager *network, FeaturesClientSettings settings, Json attributes,
-                   QObject *parent = nullptr);
+    FeaturesClient(QNetworkAccessManager *network,
+        FeaturesClientSettings settings,
+        Json attributes,
+        QObject *parent = nullptr);
     ~FeaturesClient() override;
 
     // With a document stored by an earlier run it serves that one at once and refreshes it in

@@ -9,10 +9,13 @@
 
 namespace mosalo {
 
-FileCrashReporter::FileCrashReporter(QString folder) : folder_(std::move(folder)) {}
+FileCrashReporter::FileCrashReporter(QString folder)
+    : folder_(std::move(folder))
+{
+}
 
-void FileCrashReporter::recordError(const QString &error, const QString &stack,
-                                    const QString &reason)
+void FileCrashReporter::recordError(
+    const QString &error, const QString &stack, const QString &reason)
 {
     logger().e(QStringLiteral("Recording a crash report (%1): %2").arg(reason, error));
     try {
@@ -21,12 +24,12 @@ void FileCrashReporter::recordError(const QString &error, const QString &stack,
         for (auto it = customKeys_.cbegin(); it != customKeys_.cend(); ++it)
             keys[it.key().toStdString()] = it.value().toStdString();
         Json report = {
-            {"time", now.toString(Qt::ISODateWithMs).toStdString()},
-            {"reason", reason.toStdString()},
-            {"error", error.toStdString()},
-            {"stack", stack.isEmpty() ? Json() : Json(stack.toStdString())},
-            {"userId", userId_.isEmpty() ? Json() : Json(userId_.toStdString())},
-            {"customKeys", keys},
+            { "time", now.toString(Qt::ISODateWithMs).toStdString() },
+            { "reason", reason.toStdString() },
+            { "error", error.toStdString() },
+            { "stack", stack.isEmpty() ? Json() : Json(stack.toStdString()) },
+            { "userId", userId_.isEmpty() ? Json() : Json(userId_.toStdString()) },
+            { "customKeys", keys },
         };
         if (!QDir().mkpath(folder_)) {
             logger().w(QStringLiteral("Could not create the crash report folder ") + folder_);
@@ -49,7 +52,10 @@ void FileCrashReporter::recordError(const QString &error, const QString &stack,
     }
 }
 
-void FileCrashReporter::setUserIdentifier(const QString &userId) { userId_ = userId; }
+void FileCrashReporter::setUserIdentifier(const QString &userId)
+{
+    userId_ = userId;
+}
 
 void FileCrashReporter::setCustomKey(const QString &key, const QString &value)
 {

@@ -13,19 +13,23 @@ Json readJsonBody(QNetworkReply &reply)
 {
     const QString contentType = reply.header(QNetworkRequest::ContentTypeHeader).toString();
     const QString mediaType = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    if (mediaType != QStringLiteral("application/json") && !mediaType.endsWith(QStringLiteral("+json")))
-        throw MalformedAnswer("Answer is not JSON but " + (contentType.isEmpty() ? std::string("untyped") : contentType.toStdString()));
+    if (mediaType != QStringLiteral("application/json")
+        && !mediaType.endsWith(QStringLiteral("+json")))
+        throw MalformedAnswer("Answer is not JSON but "
+            + (contentType.isEmpty() ? std::string("untyped") : contentType.toStdString()));
     const QByteArray body = reply.readAll();
     Json json = parseJsonOrDiscarded(body);
     if (json.is_discarded())
-        throw MalformedAnswer("Answer body is not readable JSON (" + std::to_string(body.size()) + " bytes)");
+        throw MalformedAnswer(
+            "Answer body is not readable JSON (" + std::to_string(body.size()) + " bytes)");
     return json;
 }
 
 const Json &requireMember(const Json &object, const char *key, Json::value_t type)
 {
     if (!object.is_object())
-        throw MalformedAnswer(std::string("Answer is not an object where ") + key + " was expected");
+        throw MalformedAnswer(
+            std::string("Answer is not an object where ") + key + " was expected");
     const auto found = object.find(key);
     if (found == object.end())
         throw MalformedAnswer(std::string("Answer lacks ") + key);

@@ -3,7 +3,8 @@
 namespace mosalo {
 
 MethodChannel::MethodChannel(QString name, ChannelRegistry *registry)
-    : name_(std::move(name)), registry_(registry)
+    : name_(std::move(name))
+    , registry_(registry)
 {
 }
 

@@ -104,9 +104,8 @@ AnalyticsCollectorSources AnalyticsCollectorSources::defaults(
 {
     AnalyticsCollectorSources sources;
     sources.idToken = [&auth] { return currentIdToken(auth); };
-    sources.deviceId = [&preferences] {
-        return AnalyticsCollectorClient::storedDeviceId(preferences);
-    };
+    sources.deviceId
+        = [&preferences] { return AnalyticsCollectorClient::storedDeviceId(preferences); };
     sources.appBuild = [] { return AppBuild::current(); };
     sources.locale = [] { return QLocale::system().name().replace(QLatin1Char('_'), '-'); };
     return sources;

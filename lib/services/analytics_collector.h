@@ -86,9 +86,8 @@ public:
     void applicationStateChanged(Qt::ApplicationState state);
 
     // Where storedDeviceId() keeps the id.
-    static inline const Preference<std::optional<QString>> kDeviceId {
-        QStringLiteral("analytics_device_id")
-    };
+    static inline const Preference<std::optional<QString>> kDeviceId { QStringLiteral(
+        "analytics_device_id") };
     // This installation's id ("did-" and 32 hex digits), made and stored in `preferences` on
     // first use; while they are not loaded, an id kept for this run only.
     static QCoro::Task<QString> storedDeviceId(MosaSharedPreferences &preferences);

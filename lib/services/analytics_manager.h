@@ -106,7 +106,6 @@ protected:
     void record(const QString &name, const Json &parameters) override;
 
 private:
-
     std::shared_ptr<AnalyticsSink> sink_;
     std::unique_ptr<AnalyticsCollectorClient> collector_;
 };

@@ -20,7 +20,8 @@ QCoro::Task<std::optional<PackageInfo>> buildPackageInfo()
 
 // Runs `task` once and hands its result to every later co_await of the returned future, so
 // that callers asking at the same moment share one read.
-template <class T> QFuture<T> sharedResult(QCoro::Task<T> task)
+template <class T>
+QFuture<T> sharedResult(QCoro::Task<T> task)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();

@@ -10,14 +10,28 @@
 namespace mosalo {
 
 namespace {
-const QStringList kAppLanguages{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
-                                QStringLiteral("fr"), QStringLiteral("nl"), QStringLiteral("uk")};
+const QStringList kAppLanguages { QStringLiteral("en"),
+    QStringLiteral("de"),
+    QStringLiteral("es"),
+    QStringLiteral("fr"),
+    QStringLiteral("nl"),
+    QStringLiteral("uk") };
 } // namespace
 
 QStringList FeatureFlags::allFlags()
 {
-    return {abandonedStatus, canvasSizes, catalogue,  collectionExport, desktopLink,  kitAutofill,
-            kitCheck,        legendScan,  legendSymbols, stats,         stickerSheet, tags};
+    return { abandonedStatus,
+        canvasSizes,
+        catalogue,
+        collectionExport,
+        desktopLink,
+        kitAutofill,
+        kitCheck,
+        legendScan,
+        legendSymbols,
+        stats,
+        stickerSheet,
+        tags };
 }
 
 std::unique_ptr<FeatureFlags> FeatureFlags::start(const MosaSharedPreferences &preferences,
@@ -45,28 +59,36 @@ QCoro::Task<> FeatureFlags::startClient(Json attributes, FeatureFlagsSettings se
     QPointer<FeatureFlags> self(this);
     try {
         attributes_ = std::make_unique<Json>(attributes);
-        auto client = std::make_unique<FeaturesClient>(
-            settings.network,
-            FeaturesClientSettings{settings.apiHost, settings.clientKey, settings.cacheFolder},
+        auto client = std::make_unique<FeaturesClient>(settings.network,
+            FeaturesClientSettings { settings.apiHost, settings.clientKey, settings.cacheFolder },
             std::move(attributes));
         co_await client->initialize();
         if (!self || closed_)
             co_return; // the account went while the flags were loading
         client_ = std::move(client);
-        connect(client_.get(), &FeaturesClient::featuresChanged, this,
-                &FeatureFlags::notifyChanged);
+        connect(
+            client_.get(), &FeaturesClient::featuresChanged, this, &FeatureFlags::notifyChanged);
         notifyChanged();
     } catch (const std::exception &error) {
-        logger().w(QStringLiteral("Feature flags unavailable, every flag is off: %1")
-                       .arg(error.what()));
+        logger().w(
+            QStringLiteral("Feature flags unavailable, every flag is off: %1").arg(error.what()));
     }
 }
 
-bool FeatureFlags::isOn(const QString &flag) const { return client_ && client_->isOn(flag); }
+bool FeatureFlags::isOn(const QString &flag) const
+{
+    return client_ && client_->isOn(flag);
+}
 
-Json FeatureFlags::attributes() const { return attributes_ ? *attributes_ : Json::object(); }
+Json FeatureFlags::attributes() const
+{
+    return attributes_ ? *attributes_ : Json::object();
+}
 
-void FeatureFlags::close() { closed_ = true; }
+void FeatureFlags::close()
+{
+    closed_ = true;
+}
 
 void FeatureFlags::notifyChanged()
 {

@@ -9,20 +9,22 @@
 namespace mosalo {
 
 ImageUploadsService::ImageUploadsService(Dependencies dependencies, QObject *parent)
-    : QObject(parent), network_(std::make_unique<QNetworkAccessManager>()),
-      encoder_(std::move(dependencies.encoder)),
-      api_(std::make_unique<PhotosApi>(network_.get(), std::move(dependencies.api),
-                                       std::move(dependencies.token),
-                                       std::move(dependencies.clientHeaders))),
-      onUploaded_(std::move(dependencies.onUploaded)),
-      onUploadFailed_(std::move(dependencies.onUploadFailed))
+    : QObject(parent)
+    , network_(std::make_unique<QNetworkAccessManager>())
+    , encoder_(std::move(dependencies.encoder))
+    , api_(std::make_unique<PhotosApi>(network_.get(),
+          std::move(dependencies.api),
+          std::move(dependencies.token),
+          std::move(dependencies.clientHeaders)))
+    , onUploaded_(std::move(dependencies.onUploaded))
+    , onUploadFailed_(std::move(dependencies.onUploadFailed))
 {
 }
 
 ImageUploadsService::~ImageUploadsService() = default;
 
-QCoro::Task<QString> ImageUploadsService::compressAndUploadImageFile(QString path,
-                                                                     PhotosApi::Progress onProgress)
+QCoro::Task<QString> ImageUploadsService::compressAndUploadImageFile(
+    QString path, PhotosApi::Progress onProgress)
 {
     QString stage = QStringLiteral("unknown");
     QString statusCode = QStringLiteral("none");
@@ -57,8 +59,8 @@ QCoro::Task<QString> ImageUploadsService::uploadFile(QString path, PhotosApi::Pr
     } catch (const PhotoEncodingException &error) {
         throw PhotoUploadException(QStringLiteral("compress"), std::nullopt, error.toString());
     } catch (const std::exception &error) {
-        throw PhotoUploadException(QStringLiteral("compress"), std::nullopt,
-                                   QString::fromUtf8(error.what()));
+        throw PhotoUploadException(
+            QStringLiteral("compress"), std::nullopt, QString::fromUtf8(error.what()));
     }
     report(0.3);
     const QString contentType = renditions.contentType;

@@ -39,8 +39,8 @@ public:
 
     // The full photo's public address. Progress goes from 0.1 (started) over 0.3 (encoded) to
     // 1.0 (both renditions sent). Failures arrive as PhotoUploadException.
-    QCoro::Task<QString> compressAndUploadImageFile(QString path,
-                                                    PhotosApi::Progress onProgress = {});
+    QCoro::Task<QString> compressAndUploadImageFile(
+        QString path, PhotosApi::Progress onProgress = {});
     // Start a release and return at once; an absent address does nothing.
     void releasePhoto(const std::optional<QString> &url);
     void releaseDeletedProgressPhoto(const std::optional<QString> &url);

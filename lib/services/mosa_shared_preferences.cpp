@@ -54,7 +54,8 @@ const QString kRegistered = QStringLiteral("registered");
 // INI files keep only text, so every value is written as its JSON text: "dark" as "\"dark\"",
 // 42 as "42", true as "true", a list as a JSON array. Reading it back tells the forms apart,
 // and whole numbers keep all 64 bits.
-template <PreferenceValue T> Json encode(const T &value)
+template <PreferenceValue T>
+Json encode(const T &value)
 {
     if constexpr (std::same_as<T, QString>) {
         return value.toStdString();
@@ -68,7 +69,8 @@ template <PreferenceValue T> Json encode(const T &value)
     }
 }
 
-template <PreferenceValue T> std::optional<T> decode(const Json &json)
+template <PreferenceValue T>
+std::optional<T> decode(const Json &json)
 {
     if constexpr (std::same_as<T, QString>) {
         if (json.is_string())
@@ -96,7 +98,8 @@ template <PreferenceValue T> std::optional<T> decode(const Json &json)
     return std::nullopt;
 }
 
-template <PreferenceValue T> QString formName()
+template <PreferenceValue T>
+QString formName()
 {
     if constexpr (std::same_as<T, QString>)
         return QStringLiteral("text");
@@ -155,7 +158,8 @@ QSettings &MosaSharedPreferences::store(const QString &key) const
     return *settings_;
 }
 
-template <PreferenceValue T> std::optional<T> MosaSharedPreferences::value(const QString &key) const
+template <PreferenceValue T>
+std::optional<T> MosaSharedPreferences::value(const QString &key) const
 {
     QSettings &settings = store(key);
     if (!settings.contains(key))

@@ -54,7 +54,8 @@ public:
 
     // The stored value, or the preference's default when nothing is stored; PreferenceTypeError
     // when the file holds another form.
-    template <PreferenceValue T> [[nodiscard]] T get(const Preference<T> &preference) const
+    template <PreferenceValue T>
+    [[nodiscard]] T get(const Preference<T> &preference) const
     {
         return value<T>(preference.name).value_or(preference.defaultValue);
     }
@@ -78,20 +79,23 @@ public:
         else
             remove(preference.name);
     }
-    template <class T> [[nodiscard]] bool contains(const Preference<T> &preference) const
+    template <class T>
+    [[nodiscard]] bool contains(const Preference<T> &preference) const
     {
         return contains(preference.name);
     }
 
     // The stored value, absent when the key is not in the store; PreferenceTypeError when it
     // holds another form than T.
-    template <PreferenceValue T> [[nodiscard]] std::optional<T> value(const QString &key) const;
+    template <PreferenceValue T>
+    [[nodiscard]] std::optional<T> value(const QString &key) const;
     template <PreferenceValue T>
     [[nodiscard]] T safeGetter(const QString &key, const T &defaultValue) const
     {
         return value<T>(key).value_or(defaultValue);
     }
-    template <PreferenceValue T> void setValue(const QString &key, const T &value);
+    template <PreferenceValue T>
+    void setValue(const QString &key, const T &value);
     void remove(const QString &key);
     [[nodiscard]] bool contains(const QString &key) const;
     [[nodiscard]] QStringList keys() const;

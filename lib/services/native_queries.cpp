@@ -43,8 +43,9 @@ QCoro::Task<std::optional<qint64>> freeDiskSpace(ChannelRegistry *channels, QStr
         if (answer.isNull())
             co_return std::nullopt;
         if (!isWholeNumber(answer)) {
-            throw std::runtime_error(
-                QStringLiteral("answer is not a whole number: %1").arg(answer.toString()).toStdString());
+            throw std::runtime_error(QStringLiteral("answer is not a whole number: %1")
+                                         .arg(answer.toString())
+                                         .toStdString());
         }
         co_return answer.toLongLong();
     } catch (const std::exception &error) {
@@ -58,7 +59,7 @@ QCoro::Task<bool> clipboardHasImage(ChannelRegistry *channels)
     try {
         const MethodChannel channel(kClipboardChannel, channels);
         const QVariant answer = co_await channel.invoke(kHasImage);
-        co_return answer.metaType().id() == QMetaType::Bool && answer.toBool();
+        co_return answer.metaType().id() == QMetaType::Bool &&answer.toBool();
     } catch (const std::exception &) {
         // A host without the channel simply offers no pasting.
     }

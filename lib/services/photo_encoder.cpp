@@ -17,7 +17,7 @@ namespace mosalo {
 namespace {
 constexpr int kQuality = 82;
 constexpr int kLegendScanQuality = 85;
-constexpr int kFallbackQualities[] = {60, 40};
+constexpr int kFallbackQualities[] = { 60, 40 };
 
 // Runs `work` on a worker thread and hands back its result or rethrows its own exception
 // (QtConcurrent would otherwise wrap anything but a QException). One callable, no parameter
@@ -26,15 +26,15 @@ template <class Result>
 QCoro::Task<Result> runOffThread(std::function<Result()> work)
 {
     struct Outcome {
-        Result value{};
+        Result value {};
         std::exception_ptr failure;
     };
     // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto job = [work = std::move(work)]() -> Outcome {
         try {
-            return {work(), nullptr};
+            return { work(), nullptr };
         } catch (...) {
-            return {Result{}, std::current_exception()};
+            return { Result {}, std::current_exception() };
         }
     };
     QFuture<Outcome> future = QtConcurrent::run(std::move(job));
@@ -51,19 +51,26 @@ QSize scaledToShortSide(const QSize &size, int bound)
         return size;
     const double factor = double(bound) / shortSide;
     return QSize(std::max(1, int(std::lround(size.width() * factor))),
-                 std::max(1, int(std::lround(size.height() * factor))));
+        std::max(1, int(std::lround(size.height() * factor))));
 }
 } // namespace
 
 PhotoEncodingException::PhotoEncodingException(const QString &message)
-    : std::runtime_error(QStringLiteral("PhotoEncodingException: %1").arg(message).toStdString()),
-      message_(message)
+    : std::runtime_error(QStringLiteral("PhotoEncodingException: %1").arg(message).toStdString())
+    , message_(message)
 {
 }
 
-QString PhotoEncodingException::toString() const { return QString::fromStdString(what()); }
+QString PhotoEncodingException::toString() const
+{
+    return QString::fromStdString(what());
+}
 
-PhotoEncoder::PhotoEncoder(Caps caps, Encode encode) : caps_(caps), encode_(std::move(encode)) {}
+PhotoEncoder::PhotoEncoder(Caps caps, Encode encode)
+    : caps_(caps)
+    , encode_(std::move(encode))
+{
+}
 
 QByteArray PhotoEncoder::encodeJpeg(const QString &path, int bound, int quality)
 {
@@ -72,14 +79,19 @@ QByteArray PhotoEncoder::encodeJpeg(const QString &path, int bound, int quality)
     // The size before the orientation is applied; the shorter side is the same either way.
     const QSize stored = reader.size();
     if (!stored.isValid())
-        throw PhotoEncodingException(QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
+        throw PhotoEncodingException(
+            QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
     reader.setScaledSize(scaledToShortSide(stored, bound));
     const QImage decoded = reader.read();
     if (decoded.isNull())
-        throw PhotoEncodingException(QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
+        throw PhotoEncodingException(
+            QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
     // A view of the same pixels without the texts the reader found, so no metadata is written.
-    const QImage pixels(decoded.constBits(), decoded.width(), decoded.height(),
-                        decoded.bytesPerLine(), decoded.format());
+    const QImage pixels(decoded.constBits(),
+        decoded.width(),
+        decoded.height(),
+        decoded.bytesPerLine(),
+        decoded.format());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -95,7 +107,8 @@ int PhotoEncoder::shortSideWithinLongSide(int longSide, const QString &path)
     QImageReader reader(path);
     const QSize size = reader.size();
     if (!size.isValid())
-        throw PhotoEncodingException(QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
+        throw PhotoEncodingException(
+            QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
     const int shortSide = std::min(size.width(), size.height());
     const int longest = std::max(size.width(), size.height());
     if (longSide >= longest)
@@ -114,9 +127,8 @@ QString PhotoEncoder::contentTypeOf(const QByteArray &bytes)
 
 QCoro::Task<QByteArray> PhotoEncoder::encodeOnce(QString path, int bound, int quality) const
 {
-    std::function<QByteArray()> work = [encode = encode_, path, bound, quality] {
-        return encode(path, bound, quality);
-    };
+    std::function<QByteArray()> work
+        = [encode = encode_, path, bound, quality] { return encode(path, bound, quality); };
     QByteArray bytes = co_await runOffThread(std::move(work));
     if (bytes.isEmpty())
         throw PhotoEncodingException(QStringLiteral("No jpeg output"));
@@ -146,7 +158,7 @@ QCoro::Task<PhotoRenditions> PhotoEncoder::encodeRenditions(QString path) const
     const QString type = contentTypeOf(photo);
     if (type.isEmpty() || type != contentTypeOf(thumbnail))
         throw PhotoEncodingException(QStringLiteral("Unexpected output format"));
-    co_return PhotoRenditions{std::move(photo), std::move(thumbnail), type};
+    co_return PhotoRenditions { std::move(photo), std::move(thumbnail), type };
 }
 
 QCoro::Task<QByteArray> PhotoEncoder::encodeForKitCheck(QString path) const
@@ -156,7 +168,8 @@ QCoro::Task<QByteArray> PhotoEncoder::encodeForKitCheck(QString path) const
 
 QCoro::Task<QByteArray> PhotoEncoder::encodeForLegendScan(QString path) const
 {
-    std::function<int()> work = [path] { return shortSideWithinLongSide(kLegendScanLongSide, path); };
+    std::function<int()> work
+        = [path] { return shortSideWithinLongSide(kLegendScanLongSide, path); };
     const int bound = co_await runOffThread(std::move(work));
     co_return co_await encodeOnce(path, bound, kLegendScanQuality);
 }

@@ -76,12 +76,19 @@ QCoro::Task<T> withNetworkRetry(QString stage, std::function<QCoro::Task<T>()> r
 
 QString textMember(const Json &object, const char *key)
 {
-    return QString::fromStdString(requireMember(object, key, Json::value_t::string).get<std::string>());
+    return QString::fromStdString(
+        requireMember(object, key, Json::value_t::string).get<std::string>());
 }
 
-QByteArray bearer(const QString &token) { return "Bearer " + token.toUtf8(); }
+QByteArray bearer(const QString &token)
+{
+    return "Bearer " + token.toUtf8();
+}
 
-QString nullOr(const std::optional<QString> &text) { return text.value_or(QStringLiteral("null")); }
+QString nullOr(const std::optional<QString> &text)
+{
+    return text.value_or(QStringLiteral("null"));
+}
 } // namespace
 
 struct PhotosApi::UploadTarget {
@@ -100,9 +107,9 @@ struct PhotosApi::UploadTarget {
         for (const auto &[name, value] : headers.items()) {
             if (!value.is_string())
                 throw MalformedAnswer("Answer holds a " + std::string(value.type_name())
-                                      + " in upload header " + name);
-            target.uploadHeaders.append(
-                {QByteArray::fromStdString(name), QByteArray::fromStdString(value.get<std::string>())});
+                    + " in upload header " + name);
+            target.uploadHeaders.append({ QByteArray::fromStdString(name),
+                QByteArray::fromStdString(value.get<std::string>()) });
         }
         return target;
     }
@@ -113,23 +120,32 @@ struct PhotosApi::UploadTargets {
     UploadTarget thumbnail;
 };
 
-PhotoUploadException::PhotoUploadException(QString stage, std::optional<int> statusCode,
-                                           std::optional<QString> cause)
+PhotoUploadException::PhotoUploadException(
+    QString stage, std::optional<int> statusCode, std::optional<QString> cause)
     : std::runtime_error(QStringLiteral("PhotoUploadException(%1, status: %2, cause: %3)")
                              .arg(stage,
-                                  statusCode ? QString::number(*statusCode) : QStringLiteral("null"),
-                                  nullOr(cause))
-                             .toStdString()),
-      stage_(std::move(stage)), statusCode_(statusCode), cause_(std::move(cause))
+                                 statusCode ? QString::number(*statusCode) : QStringLiteral("null"),
+                                 nullOr(cause))
+                             .toStdString())
+    , stage_(std::move(stage))
+    , statusCode_(statusCode)
+    , cause_(std::move(cause))
 {
 }
 
-QString PhotoUploadException::toString() const { return QString::fromStdString(what()); }
+QString PhotoUploadException::toString() const
+{
+    return QString::fromStdString(what());
+}
 
-PhotosApi::PhotosApi(QNetworkAccessManager *network, Settings settings, TokenFunction token,
-                     ClientHeadersFunction clientHeaders)
-    : network_(network), settings_(std::move(settings)), token_(std::move(token)),
-      clientHeaders_(std::move(clientHeaders))
+PhotosApi::PhotosApi(QNetworkAccessManager *network,
+    Settings settings,
+    TokenFunction token,
+    ClientHeadersFunction clientHeaders)
+    : network_(network)
+    , settings_(std::move(settings))
+    , token_(std::move(token))
+    , clientHeaders_(std::move(clientHeaders))
 {
 }
 
@@ -145,7 +161,7 @@ QNetworkRequest PhotosApi::apiRequest(const QString &path, const QString &token)
 {
     if (!network_)
         throw TransportError("No network access");
-    QNetworkRequest request{QUrl(settings_.apiHost + path)};
+    QNetworkRequest request { QUrl(settings_.apiHost + path) };
     request.setTransferTimeout(settings_.requestTimeoutMs);
     request.setRawHeader("authorization", bearer(token));
     request.setRawHeader("content-type", "application/json");
@@ -168,8 +184,8 @@ QCoro::Task<QString> PhotosApi::upload(PhotoRenditions renditions, Progress onPr
     co_return co_await uploadOnce(renditions, onProgress);
 }
 
-QCoro::Task<QString> PhotosApi::uploadOnce(const PhotoRenditions &renditions,
-                                           const Progress &onProgress)
+QCoro::Task<QString> PhotosApi::uploadOnce(
+    const PhotoRenditions &renditions, const Progress &onProgress)
 {
     const UploadTargets targets = co_await requestUploadTargets(renditions);
     const double total = double(renditions.photo.size() + renditions.thumbnail.size());
@@ -180,7 +196,9 @@ QCoro::Task<QString> PhotosApi::uploadOnce(const PhotoRenditions &renditions,
             onProgress(double(photoSent + thumbnailSent) / total);
     };
     std::exception_ptr firstFailure;
-    auto sending = [&](const UploadTarget &target, const QByteArray &bytes, const QString &stage,
+    auto sending = [&](const UploadTarget &target,
+                       const QByteArray &bytes,
+                       const QString &stage,
                        qint64 &sent) -> QCoro::Task<> {
         try {
             std::function<void(qint64)> onSent = [&](qint64 count) {
@@ -203,18 +221,17 @@ QCoro::Task<QString> PhotosApi::uploadOnce(const PhotoRenditions &renditions,
     co_return targets.photo.url;
 }
 
-QCoro::Task<PhotosApi::UploadTargets>
-PhotosApi::requestUploadTargets(const PhotoRenditions &renditions)
+QCoro::Task<PhotosApi::UploadTargets> PhotosApi::requestUploadTargets(
+    const PhotoRenditions &renditions)
 {
     // Named, not a temporary of the awaited expression: GCC 12 destroys those twice.
-    std::function<QCoro::Task<UploadTargets>()> request = [&]() {
-        return sendUploadTargetsRequest(renditions);
-    };
+    std::function<QCoro::Task<UploadTargets>()> request
+        = [&]() { return sendUploadTargetsRequest(renditions); };
     co_return co_await withNetworkRetry<UploadTargets>(kRequestUrls, request);
 }
 
-QCoro::Task<PhotosApi::UploadTargets>
-PhotosApi::sendUploadTargetsRequest(const PhotoRenditions &renditions)
+QCoro::Task<PhotosApi::UploadTargets> PhotosApi::sendUploadTargetsRequest(
+    const PhotoRenditions &renditions)
 {
     auto asking = currentToken(); // named: GCC 12 mishandles temporaries of awaited expressions
     const std::optional<QString> token = co_await asking;
@@ -231,32 +248,30 @@ PhotosApi::sendUploadTargetsRequest(const PhotoRenditions &renditions)
     body["contentType"] = renditions.contentType.toStdString();
     body["size"] = renditions.photo.size();
     body["thumbnailSize"] = renditions.thumbnail.size();
-    ReplyPtr reply(
-        network_->post(request, QByteArray::fromStdString(body.dump())));
+    ReplyPtr reply(network_->post(request, QByteArray::fromStdString(body.dump())));
     const int status = co_await awaitStatus(reply.get());
     if (status != 200)
         throw PhotoUploadException(kRequestUrls, status, std::nullopt);
     try {
         const Json answer = readJsonBody(*reply);
-        co_return UploadTargets{
-            UploadTarget::fromJson(requireMember(answer, "photo", Json::value_t::object)),
-            UploadTarget::fromJson(requireMember(answer, "thumbnail", Json::value_t::object))};
+        co_return UploadTargets { UploadTarget::fromJson(
+                                      requireMember(answer, "photo", Json::value_t::object)),
+            UploadTarget::fromJson(requireMember(answer, "thumbnail", Json::value_t::object)) };
     } catch (const std::exception &error) {
         throw PhotoUploadException(kRequestUrls, 200, QString::fromUtf8(error.what()));
     }
 }
 
-QCoro::Task<int> PhotosApi::put(const UploadTarget &target, QByteArray bytes, QString stage,
-                                std::function<void(qint64)> onSent)
+QCoro::Task<int> PhotosApi::put(
+    const UploadTarget &target, QByteArray bytes, QString stage, std::function<void(qint64)> onSent)
 {
-    std::function<QCoro::Task<int>()> request = [&]() {
-        return sendPut(target, bytes, stage, onSent);
-    };
+    std::function<QCoro::Task<int>()> request
+        = [&]() { return sendPut(target, bytes, stage, onSent); };
     co_return co_await withNetworkRetry<int>(stage, request);
 }
 
-QCoro::Task<int> PhotosApi::sendPut(const UploadTarget &target, QByteArray bytes, QString stage,
-                                    std::function<void(qint64)> onSent)
+QCoro::Task<int> PhotosApi::sendPut(
+    const UploadTarget &target, QByteArray bytes, QString stage, std::function<void(qint64)> onSent)
 {
     if (!network_)
         throw TransportError("No network access");
@@ -271,11 +286,11 @@ QCoro::Task<int> PhotosApi::sendPut(const UploadTarget &target, QByteArray bytes
     body->open(QIODevice::ReadOnly);
     ReplyPtr reply(network_->put(request, body));
     body->setParent(reply.get()); // the reply may read from it until it is deleted
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-                     [onSent](qint64 sent, qint64) {
-                         if (sent > 0)
-                             onSent(sent);
-                     });
+    QObject::connect(
+        reply.get(), &QNetworkReply::uploadProgress, reply.get(), [onSent](qint64 sent, qint64) {
+            if (sent > 0)
+                onSent(sent);
+        });
     const int status = co_await awaitStatus(reply.get());
     if (status != 200)
         throw PhotoUploadException(stage, status, std::nullopt);
@@ -312,7 +327,8 @@ QCoro::Task<> PhotosApi::releasePhoto(QString url)
 
 QString thumbnailUrlFor(const QString &url, const QString &photoHost)
 {
-    const QString base = photoHost.endsWith(QLatin1Char('/')) ? photoHost : photoHost + QLatin1Char('/');
+    const QString base
+        = photoHost.endsWith(QLatin1Char('/')) ? photoHost : photoHost + QLatin1Char('/');
     if (!url.startsWith(base))
         return url;
     // The path runs from the first "/" after the authority to the query or fragment.
@@ -321,7 +337,7 @@ QString thumbnailUrlFor(const QString &url, const QString &photoHost)
     if (pathStart < 0)
         return url;
     qsizetype pathEnd = url.size();
-    for (const QChar end : {QLatin1Char('?'), QLatin1Char('#')}) {
+    for (const QChar end : { QLatin1Char('?'), QLatin1Char('#') }) {
         const qsizetype at = url.indexOf(end, pathStart);
         if (at >= 0 && at < pathEnd)
             pathEnd = at;

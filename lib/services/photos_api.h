@@ -22,8 +22,8 @@ struct PhotoRenditions;
 // "put_thumbnail"), the HTTP status when there was an answer, and the cause when known.
 class PhotoUploadException final : public std::runtime_error {
 public:
-    PhotoUploadException(QString stage, std::optional<int> statusCode,
-                         std::optional<QString> cause);
+    PhotoUploadException(
+        QString stage, std::optional<int> statusCode, std::optional<QString> cause);
     [[nodiscard]] const QString &stage() const { return stage_; }
     [[nodiscard]] std::optional<int> statusCode() const { return statusCode_; }
     [[nodiscard]] const std::optional<QString> &cause() const { return cause_; }
@@ -44,7 +44,8 @@ public:
     // The signed-in account's ID token, absent when nobody is signed in.
     using TokenFunction = std::function<QCoro::Task<std::optional<QString>>()>;
     // Headers that identify the application to the maker's API.
-    using ClientHeadersFunction = std::function<QCoro::Task<std::shared_ptr<const ClientHeaderMap>>()>;
+    using ClientHeadersFunction
+        = std::function<QCoro::Task<std::shared_ptr<const ClientHeaderMap>>()>;
     // Fraction of both renditions' bytes sent, 0 to 1.
     using Progress = std::function<void(double)>;
 
@@ -54,8 +55,10 @@ public:
         int putTimeoutMs = 120'000;
     };
 
-    PhotosApi(QNetworkAccessManager *network, Settings settings, TokenFunction token,
-              ClientHeadersFunction clientHeaders);
+    PhotosApi(QNetworkAccessManager *network,
+        Settings settings,
+        TokenFunction token,
+        ClientHeadersFunction clientHeaders);
 
     // The full photo's public address. A storage that refuses an upload address (403) is
     // answered once with fresh addresses; other failures arrive as PhotoUploadException.
@@ -73,10 +76,14 @@ private:
     QCoro::Task<QString> uploadOnce(const PhotoRenditions &renditions, const Progress &onProgress);
     QCoro::Task<UploadTargets> requestUploadTargets(const PhotoRenditions &renditions);
     QCoro::Task<UploadTargets> sendUploadTargetsRequest(const PhotoRenditions &renditions);
-    QCoro::Task<int> put(const UploadTarget &target, QByteArray bytes, QString stage,
-                         std::function<void(qint64)> onSent);
-    QCoro::Task<int> sendPut(const UploadTarget &target, QByteArray bytes, QString stage,
-                             std::function<void(qint64)> onSent);
+    QCoro::Task<int> put(const UploadTarget &target,
+        QByteArray bytes,
+        QString stage,
+        std::function<void(qint64)> onSent);
+    QCoro::Task<int> sendPut(const UploadTarget &target,
+        QByteArray bytes,
+        QString stage,
+        std::function<void(qint64)> onSent);
 
     QPointer<QNetworkAccessManager> network_;
     Settings settings_;

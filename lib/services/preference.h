@@ -21,7 +21,8 @@ concept PreferenceValue = OneOf<T, QString, qint64, bool, QStringList>;
 // either loses what was saved.
 template <class T>
 struct Preference {
-    static_assert(PreferenceValue<T>, "a preference keeps a text, a whole number, a flag or a list");
+    static_assert(
+        PreferenceValue<T>, "a preference keeps a text, a whole number, a flag or a list");
     QString name;
     T defaultValue {};
 };

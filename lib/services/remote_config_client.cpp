@@ -15,8 +15,12 @@
 namespace mosalo {
 
 namespace {
-const QStringList kTrueTexts{QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("t"),
-                             QStringLiteral("yes"), QStringLiteral("y"), QStringLiteral("on")};
+const QStringList kTrueTexts { QStringLiteral("1"),
+    QStringLiteral("true"),
+    QStringLiteral("t"),
+    QStringLiteral("yes"),
+    QStringLiteral("y"),
+    QStringLiteral("on") };
 
 QHash<QString, QString> entriesOf(const Json &entries)
 {
@@ -24,7 +28,8 @@ QHash<QString, QString> entriesOf(const Json &entries)
     for (const auto &[key, value] : entries.items()) {
         if (!value.is_string())
             throw MalformedAnswer("Remote config entry " + key + " is no text");
-        values.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+        values.insert(
+            QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
     }
     return values;
 }
@@ -38,9 +43,14 @@ Json toJson(const QHash<QString, QString> &values)
 }
 } // namespace
 
-RemoteConfigClient::RemoteConfigClient(QNetworkAccessManager *network, QString url,
-                                       MosaSharedPreferences *preferences, QObject *parent)
-    : QObject(parent), network_(network), url_(std::move(url)), preferences_(preferences)
+RemoteConfigClient::RemoteConfigClient(QNetworkAccessManager *network,
+    QString url,
+    MosaSharedPreferences *preferences,
+    QObject *parent)
+    : QObject(parent)
+    , network_(network)
+    , url_(std::move(url))
+    , preferences_(preferences)
 {
     loadStored();
 }
@@ -75,7 +85,7 @@ QCoro::Task<> RemoteConfigClient::fetch()
     }
     if (!network_)
         throw RemoteConfigFetchError("No network access");
-    QNetworkRequest request{QUrl(url_)};
+    QNetworkRequest request { QUrl(url_) };
     request.setTransferTimeout(settings_.fetchTimeoutMs);
     request.setRawHeader("accept", "application/json");
     ReplyPtr reply(network_->get(request));
@@ -89,8 +99,8 @@ QCoro::Task<> RemoteConfigClient::fetch()
     if (status == 200) {
         try {
             const Json answer = readJsonBody(*reply);
-            const auto state = answer.is_object() ? answer.value("state", std::string("UPDATE"))
-                                                  : std::string();
+            const auto state
+                = answer.is_object() ? answer.value("state", std::string("UPDATE")) : std::string();
             if (state == "UPDATE")
                 fetched = entriesOf(requireMember(answer, "entries", Json::value_t::object));
             else if (state == "NO_TEMPLATE" || state == "EMPTY_CONFIG")
@@ -128,7 +138,7 @@ QCoro::Task<bool> RemoteConfigClient::fetchAndActivate()
 {
     QPointer<RemoteConfigClient> self(this);
     co_await fetch();
-    co_return self && activate();
+    co_return self &&activate();
 }
 
 QString RemoteConfigClient::getString(const QString &key) const

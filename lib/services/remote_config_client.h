@@ -35,16 +35,16 @@ class RemoteConfigClient final : public QObject {
 public:
     // The values in use (a JSON object of texts) and the time of the last fetch (milliseconds
     // since the epoch).
-    static inline const Preference<std::optional<QString>> kValuesPreference {
-        QStringLiteral("remote_config_values")
-    };
-    static inline const Preference<std::optional<qint64>> kFetchedAtPreference {
-        QStringLiteral("remote_config_fetched_at")
-    };
+    static inline const Preference<std::optional<QString>> kValuesPreference { QStringLiteral(
+        "remote_config_values") };
+    static inline const Preference<std::optional<qint64>> kFetchedAtPreference { QStringLiteral(
+        "remote_config_fetched_at") };
 
     // `preferences` must be initialised; `url` answers {"entries": {key: text}, "state": …}.
-    RemoteConfigClient(QNetworkAccessManager *network, QString url,
-                       MosaSharedPreferences *preferences, QObject *parent = nullptr);
+    RemoteConfigClient(QNetworkAccessManager *network,
+        QString url,
+        MosaSharedPreferences *preferences,
+        QObject *parent = nullptr);
     ~RemoteConfigClient() override;
 
     void setConfigSettings(RemoteConfigSettings settings) { settings_ = settings; }

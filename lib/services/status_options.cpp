@@ -25,9 +25,9 @@ QList<ProjectStatusTypes> pickableStatuses(const FeatureFlagCheck &flags, bool i
 bool abandonedFilterShown(const FeatureFlagCheck &flags, const QList<Project> &kits)
 {
     return abandonedStatusOffered(flags)
-           || std::any_of(kits.begin(), kits.end(), [](const Project &kit) {
-                  return kit.status == ProjectStatusTypes::abandoned;
-              });
+        || std::any_of(kits.begin(), kits.end(), [](const Project &kit) {
+               return kit.status == ProjectStatusTypes::abandoned;
+           });
 }
 
 } // namespace mosalo

@@ -20,8 +20,8 @@ inline const QString kAbandonedStatusFlag = QStringLiteral("mosalo-abandoned-sta
 
 // The statuses a status picker offers, in declaration order: abandoned only when the kit is
 // abandoned now or the flag is on.
-[[nodiscard]] QList<ProjectStatusTypes> pickableStatuses(const FeatureFlagCheck &flags,
-                                                         bool isOrWasAbandoned);
+[[nodiscard]] QList<ProjectStatusTypes> pickableStatuses(
+    const FeatureFlagCheck &flags, bool isOrWasAbandoned);
 [[nodiscard]] bool abandonedStatusOffered(const FeatureFlagCheck &flags);
 // Whether the filters offer the abandoned status: the flag is on or some kit is abandoned.
 [[nodiscard]] bool abandonedFilterShown(const FeatureFlagCheck &flags, const QList<Project> &kits);

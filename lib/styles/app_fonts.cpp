@@ -17,7 +17,8 @@ struct LoadedFonts {
 QString registerFont(const QString &resource, const QString &fallbackFamily)
 {
     const int id = QFontDatabase::addApplicationFont(resource);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    const QStringList families
+        = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
         logger().e(QStringLiteral("Could not load the shipped font: ") + resource);
         return fallbackFamily;
@@ -29,11 +30,11 @@ const LoadedFonts &loadedFonts()
 {
     static const LoadedFonts fonts = [] {
         LoadedFonts loaded;
-        loaded.ui = registerFont(QStringLiteral(":/fonts/NotoSans-Regular.ttf"),
-                                 QStringLiteral("Noto Sans"));
+        loaded.ui = registerFont(
+            QStringLiteral(":/fonts/NotoSans-Regular.ttf"), QStringLiteral("Noto Sans"));
         registerFont(QStringLiteral(":/fonts/NotoSans-Bold.ttf"), loaded.ui);
-        loaded.icons = registerFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"),
-                                    QStringLiteral("Material Icons"));
+        loaded.icons = registerFont(
+            QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"), QStringLiteral("Material Icons"));
         return loaded;
     }();
     return fonts;

@@ -26,7 +26,7 @@ QColor argb(QRgb value)
 
 TextStyle style(int size, QFont::Weight weight, QRgb color, double lineHeight = 0.0)
 {
-    return TextStyle{size, weight, argb(color), lineHeight, 0.0};
+    return TextStyle { size, weight, argb(color), lineHeight, 0.0 };
 }
 
 // The text roles the themes name; the others keep Material 3's sizes in the scheme's colours.
@@ -79,7 +79,8 @@ ThemeData buildAppTheme(bool dark)
     t.onBackground = s.onSurface;
     t.divider = argb(dark ? grey700 : grey400);
     t.dividerThickness = 1;
-    t.progressTrack = dark ? withOpacity(argb(0xFFFFFFFF), 0.14) : withOpacity(argb(0xFF000000), 0.10);
+    t.progressTrack
+        = dark ? withOpacity(argb(0xFFFFFFFF), 0.14) : withOpacity(argb(0xFF000000), 0.10);
     t.textSelection = argb(dark ? grey800 : grey50);
     t.fabBackground = argb(brand);
     t.fabForeground = Qt::white;
@@ -124,9 +125,10 @@ ThemeData buildAppTheme(bool dark)
     b.radius = 8;
     b.label = style(16, QFont::Medium, 0xFFFFFFFF);
 
-    t.menu = MenuTheme{s.surface, s.outlineVariant, 4, t.text.bodyMedium};
-    t.segment = SegmentTheme{s.primary, s.surface, s.onPrimary, s.onSurface, s.outline,
-                             t.text.labelLarge};
+    t.menu = MenuTheme { s.surface, s.outlineVariant, 4, t.text.bodyMedium };
+    t.segment = SegmentTheme {
+        s.primary, s.surface, s.onPrimary, s.onSurface, s.outline, t.text.labelLarge
+    };
     return t;
 }
 
@@ -144,12 +146,26 @@ struct DesktopPalette {
     QRgb outline;
 };
 
-constexpr DesktopPalette kDesktopLight{0xFFF7F7F9, 0xFFEFEFF3, 0xFFFFFFFF, 0xFFFFFFFF,
-                                       0xFFE3E3E9, 0xFFE6E6EA, 0xFFD9D9DF, 0xFF1A1A1F,
-                                       0xFF5F5F68, 0xFF8E8E97};
-constexpr DesktopPalette kDesktopDark{0xFF0A0A0B, 0xFF121216, 0xFF15151A, 0xFF1A1A20,
-                                      0xFF2C2C34, 0xFF1C1C22, 0xFF26262D, 0xFFF2F2F4,
-                                      0xFFA5A5AE, 0xFF6E6E77};
+constexpr DesktopPalette kDesktopLight { 0xFFF7F7F9,
+    0xFFEFEFF3,
+    0xFFFFFFFF,
+    0xFFFFFFFF,
+    0xFFE3E3E9,
+    0xFFE6E6EA,
+    0xFFD9D9DF,
+    0xFF1A1A1F,
+    0xFF5F5F68,
+    0xFF8E8E97 };
+constexpr DesktopPalette kDesktopDark { 0xFF0A0A0B,
+    0xFF121216,
+    0xFF15151A,
+    0xFF1A1A20,
+    0xFF2C2C34,
+    0xFF1C1C22,
+    0xFF26262D,
+    0xFFF2F2F4,
+    0xFFA5A5AE,
+    0xFF6E6E77 };
 
 } // namespace
 
@@ -168,7 +184,7 @@ QString toStoredName(ThemeMode mode)
 
 std::optional<ThemeMode> themeModeFromStoredName(const QString &name)
 {
-    for (ThemeMode mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark}) {
+    for (ThemeMode mode : { ThemeMode::system, ThemeMode::light, ThemeMode::dark }) {
         if (toStoredName(mode) == name)
             return mode;
     }
@@ -251,11 +267,15 @@ ThemeData desktopThemeFrom(const ThemeData &theme)
     f.borderError = s.error;
     f.borderWidth = 1;
 
-    t.menu = MenuTheme{s.surfaceContainer, s.outlineVariant, 8,
-                       theme.text.bodySmall.withColor(s.onSurface)};
-    t.segment = SegmentTheme{s.surfaceContainerHighest, s.surfaceContainer, s.onSurface,
-                             s.onSurfaceVariant, s.outlineVariant,
-                             theme.text.bodySmall.withWeight(QFont::Medium)};
+    t.menu = MenuTheme {
+        s.surfaceContainer, s.outlineVariant, 8, theme.text.bodySmall.withColor(s.onSurface)
+    };
+    t.segment = SegmentTheme { s.surfaceContainerHighest,
+        s.surfaceContainer,
+        s.onSurface,
+        s.onSurfaceVariant,
+        s.outlineVariant,
+        theme.text.bodySmall.withWeight(QFont::Medium) };
     return t;
 }
 
@@ -279,11 +299,11 @@ bool usesAppRoles(const QWidget *widget)
 }
 
 AppTheme::AppTheme(ThemeMode mode, bool systemIsDark, QObject *parent)
-    : QObject(parent),
-      mode_(mode),
-      systemIsDark_(systemIsDark),
-      desktopLight_(desktopThemeFrom(appThemeLight())),
-      desktopDark_(desktopThemeFrom(appThemeDark()))
+    : QObject(parent)
+    , mode_(mode)
+    , systemIsDark_(systemIsDark)
+    , desktopLight_(desktopThemeFrom(appThemeLight()))
+    , desktopDark_(desktopThemeFrom(appThemeDark()))
 {
 }
 
@@ -307,7 +327,7 @@ const AppTheme &AppTheme::of(const QWidget *widget)
             asker += QStringLiteral(" \"%1\"").arg(widget->objectName());
     }
     throw std::logic_error("AppTheme.of was asked before a theme was registered (asked by "
-                           + asker.toStdString() + ")");
+        + asker.toStdString() + ")");
 }
 
 const ThemeData &AppTheme::rolesFor(const QWidget *widget) const

@@ -60,8 +60,8 @@ void useAppRoles(QWidget *widget);
 class AppTheme final : public QObject {
     Q_OBJECT
 public:
-    explicit AppTheme(ThemeMode mode = ThemeMode::system, bool systemIsDark = false,
-                      QObject *parent = nullptr);
+    explicit AppTheme(
+        ThemeMode mode = ThemeMode::system, bool systemIsDark = false, QObject *parent = nullptr);
     // Gives the application back the palette, font and style sheet it had before apply().
     ~AppTheme() override;
 
@@ -81,8 +81,14 @@ public:
     [[nodiscard]] bool isDark() const;
 
     // The application theme in effect, and the desktop theme derived from it.
-    [[nodiscard]] const ThemeData &app() const { return isDark() ? appThemeDark() : appThemeLight(); }
-    [[nodiscard]] const ThemeData &desktop() const { return isDark() ? desktopDark_ : desktopLight_; }
+    [[nodiscard]] const ThemeData &app() const
+    {
+        return isDark() ? appThemeDark() : appThemeLight();
+    }
+    [[nodiscard]] const ThemeData &desktop() const
+    {
+        return isDark() ? desktopDark_ : desktopLight_;
+    }
     // The roles a view paints with: app() for a view marked by useAppRoles (or inside one),
     // else desktop(). Null gives desktop().
     [[nodiscard]] const ThemeData &rolesFor(const QWidget *widget) const;

@@ -53,16 +53,24 @@ namespace {
 // Writes rules; with a scope every selector applies only inside views marked with it.
 class SheetWriter {
 public:
-    explicit SheetWriter(QString scope = {}) : scope_(std::move(scope)) {}
+    explicit SheetWriter(QString scope = {})
+        : scope_(std::move(scope))
+    {
+    }
 
     void rule(const QStringList &selectors, const QString &body)
     {
         QStringList scoped;
         for (const QString &selector : selectors)
-            scoped << (scope_.isEmpty() ? selector : QStringLiteral("*%1 %2").arg(scope_, selector));
-        css_ += scoped.join(QStringLiteral(", ")) + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
+            scoped << (scope_.isEmpty() ? selector
+                                        : QStringLiteral("*%1 %2").arg(scope_, selector));
+        css_ += scoped.join(QStringLiteral(", ")) + QStringLiteral(" { ") + body
+            + QStringLiteral(" }\n");
     }
-    void rule(const QString &selector, const QString &body) { rule(QStringList{selector}, body); }
+    void rule(const QString &selector, const QString &body)
+    {
+        rule(QStringList { selector }, body);
+    }
     [[nodiscard]] const QString &css() const { return css_; }
 
 private:
@@ -87,52 +95,60 @@ void writeStockRules(SheetWriter &w, const ThemeData &theme, bool withLabels)
               .arg(cssColor(f.border))
               .arg(f.radius);
     const QColor fill = f.fill.isValid() ? f.fill : QColor(Qt::transparent);
-    const QStringList fields{QStringLiteral("QLineEdit"), QStringLiteral("QPlainTextEdit"),
-                             QStringLiteral("QTextEdit")};
-    w.rule(fields, QStringLiteral("%1 background: %2; color: %3; padding: %4px; "
-                                  "selection-background-color: %5;")
-                       .arg(fieldBox, cssColor(fill), cssColor(s.onSurface))
-                       .arg(f.dense ? f.padding / 2 : f.padding)
-                       .arg(cssColor(s.primary)));
-    const QString focusedEdge = f.outlined ? QStringLiteral("border-color") : QStringLiteral("border-bottom-color");
-    w.rule({QStringLiteral("QLineEdit:focus"), QStringLiteral("QPlainTextEdit:focus"),
-            QStringLiteral("QTextEdit:focus")},
-           QStringLiteral("%1: %2;").arg(focusedEdge, cssColor(f.borderFocused)));
-    w.rule({QStringLiteral("QLineEdit[error=\"true\"]"), QStringLiteral("QLineEdit[error=\"true\"]:focus")},
-           QStringLiteral("%1: %2;").arg(focusedEdge, cssColor(f.borderError)));
+    const QStringList fields {
+        QStringLiteral("QLineEdit"), QStringLiteral("QPlainTextEdit"), QStringLiteral("QTextEdit")
+    };
+    w.rule(fields,
+        QStringLiteral("%1 background: %2; color: %3; padding: %4px; "
+                       "selection-background-color: %5;")
+            .arg(fieldBox, cssColor(fill), cssColor(s.onSurface))
+            .arg(f.dense ? f.padding / 2 : f.padding)
+            .arg(cssColor(s.primary)));
+    const QString focusedEdge
+        = f.outlined ? QStringLiteral("border-color") : QStringLiteral("border-bottom-color");
+    w.rule({ QStringLiteral("QLineEdit:focus"),
+               QStringLiteral("QPlainTextEdit:focus"),
+               QStringLiteral("QTextEdit:focus") },
+        QStringLiteral("%1: %2;").arg(focusedEdge, cssColor(f.borderFocused)));
+    w.rule({ QStringLiteral("QLineEdit[error=\"true\"]"),
+               QStringLiteral("QLineEdit[error=\"true\"]:focus") },
+        QStringLiteral("%1: %2;").arg(focusedEdge, cssColor(f.borderError)));
     w.rule(QStringLiteral("QPushButton"),
-           QStringLiteral("background: %1; color: %2; border: none; border-radius: %3px; "
-                          "padding: 8px 18px; font-weight: 500;")
-               .arg(cssColor(b.background), cssColor(b.foreground))
-               .arg(b.radius));
-    w.rule(QStringLiteral("QPushButton:disabled"), QStringLiteral("background: %1; color: %2;")
-                                                       .arg(cssColor(b.disabledBackground),
-                                                            cssColor(b.disabledForeground)));
+        QStringLiteral("background: %1; color: %2; border: none; border-radius: %3px; "
+                       "padding: 8px 18px; font-weight: 500;")
+            .arg(cssColor(b.background), cssColor(b.foreground))
+            .arg(b.radius));
+    w.rule(QStringLiteral("QPushButton:disabled"),
+        QStringLiteral("background: %1; color: %2;")
+            .arg(cssColor(b.disabledBackground), cssColor(b.disabledForeground)));
     w.rule(QStringLiteral("QPushButton:hover"),
-           QStringLiteral("background: %1;").arg(cssColor(b.background.lighter(108))));
+        QStringLiteral("background: %1;").arg(cssColor(b.background.lighter(108))));
     // Text buttons: no fill, the accent colour.
     w.rule(QStringLiteral("QPushButton[flat=\"true\"]"),
-           QStringLiteral("background: transparent; color: %1; padding: 6px 10px;").arg(cssColor(s.primary)));
+        QStringLiteral("background: transparent; color: %1; padding: 6px 10px;")
+            .arg(cssColor(s.primary)));
     w.rule(QStringLiteral("QPushButton[flat=\"true\"]:hover"),
-           QStringLiteral("background: %1;").arg(cssColor(withOpacity(s.primary, 24 / 255.0))));
-    w.rule({QStringLiteral("QScrollArea"), QStringLiteral("QScrollArea > QWidget > QWidget")},
-           QStringLiteral("background: transparent; border: none;"));
+        QStringLiteral("background: %1;").arg(cssColor(withOpacity(s.primary, 24 / 255.0))));
+    w.rule({ QStringLiteral("QScrollArea"), QStringLiteral("QScrollArea > QWidget > QWidget") },
+        QStringLiteral("background: transparent; border: none;"));
     w.rule(QStringLiteral("QScrollBar:vertical"),
-           QStringLiteral("background: transparent; width: 10px; margin: 2px;"));
+        QStringLiteral("background: transparent; width: 10px; margin: 2px;"));
     w.rule(QStringLiteral("QScrollBar::handle:vertical"),
-           QStringLiteral("background: %1; border-radius: 3px; min-height: 24px;")
-               .arg(cssColor(s.outlineVariant)));
-    w.rule({QStringLiteral("QScrollBar::add-line"), QStringLiteral("QScrollBar::sub-line")},
-           QStringLiteral("height: 0; width: 0;"));
-    w.rule({QStringLiteral("QScrollBar::add-page"), QStringLiteral("QScrollBar::sub-page")},
-           QStringLiteral("background: none;"));
-    w.rule(QStringLiteral("QMenu"), QStringLiteral("background: %1; border: 1px solid %2; "
-                                                   "border-radius: %3px; color: %4;")
-                                        .arg(cssColor(theme.menu.background), cssColor(theme.menu.border))
-                                        .arg(theme.menu.radius)
-                                        .arg(cssColor(theme.menu.text.color)));
-    w.rule(QStringLiteral("QToolTip"), QStringLiteral("background: %1; color: %2; border: none; padding: 4px;")
-                                           .arg(cssColor(s.onSurface), cssColor(s.surface)));
+        QStringLiteral("background: %1; border-radius: 3px; min-height: 24px;")
+            .arg(cssColor(s.outlineVariant)));
+    w.rule({ QStringLiteral("QScrollBar::add-line"), QStringLiteral("QScrollBar::sub-line") },
+        QStringLiteral("height: 0; width: 0;"));
+    w.rule({ QStringLiteral("QScrollBar::add-page"), QStringLiteral("QScrollBar::sub-page") },
+        QStringLiteral("background: none;"));
+    w.rule(QStringLiteral("QMenu"),
+        QStringLiteral("background: %1; border: 1px solid %2; "
+                       "border-radius: %3px; color: %4;")
+            .arg(cssColor(theme.menu.background), cssColor(theme.menu.border))
+            .arg(theme.menu.radius)
+            .arg(cssColor(theme.menu.text.color)));
+    w.rule(QStringLiteral("QToolTip"),
+        QStringLiteral("background: %1; color: %2; border: none; padding: 4px;")
+            .arg(cssColor(s.onSurface), cssColor(s.surface)));
     if (withLabels)
         w.rule(QStringLiteral("QLabel"), QStringLiteral("color: %1;").arg(cssColor(s.onSurface)));
 }
@@ -146,37 +162,41 @@ QString color(const QColor &c)
 void writeKitRules(SheetWriter &w, const ThemeData &desktop, const ThemeData &app)
 {
     // Snack bars keep the application's snack-bar roles in the desktop theme too.
-    w.rule(QStringLiteral("#snackBar"), QStringLiteral("background: %1; border-radius: 8px;")
-                                            .arg(cssColor(desktop.snackBarBackground)));
+    w.rule(QStringLiteral("#snackBar"),
+        QStringLiteral("background: %1; border-radius: 8px;")
+            .arg(cssColor(desktop.snackBarBackground)));
     w.rule(QStringLiteral("QLabel#snackBarText"),
-           color(desktop.snackBarText)
-               + QStringLiteral(" font-size: %1px;").arg(desktop.text.bodyMedium.pixelSize));
+        color(desktop.snackBarText)
+            + QStringLiteral(" font-size: %1px;").arg(desktop.text.bodyMedium.pixelSize));
     w.rule(QStringLiteral("QPushButton#snackBarAction"),
-           QStringLiteral("background: transparent; color: %1; font-weight: 600; padding: 6px 10px;")
-               .arg(cssColor(desktop.snackBarAction)));
+        QStringLiteral("background: transparent; color: %1; font-weight: 600; padding: 6px 10px;")
+            .arg(cssColor(desktop.snackBarAction)));
 
     w.rule(QStringLiteral("QLabel#hintTitle"), color(app.hintBubbleTitle));
     w.rule(QStringLiteral("QLabel#hintBody"), color(app.hintBubbleBody));
     // The weight and size are repeated here: the button rules above would override the font.
     w.rule(QStringLiteral("QPushButton#hintGotIt"),
-           QStringLiteral("color: %1; background: transparent; border: none; padding: 0 8px; "
-                          "font-weight: 700; font-size: 14px;")
-               .arg(cssColor(app.hintBubbleAction)));
+        QStringLiteral("color: %1; background: transparent; border: none; padding: 0 8px; "
+                       "font-weight: 700; font-size: 14px;")
+            .arg(cssColor(app.hintBubbleAction)));
 
-    w.rule(QStringLiteral("QListWidget#currencyRows"), QStringLiteral("background: transparent; border: none;"));
+    w.rule(QStringLiteral("QListWidget#currencyRows"),
+        QStringLiteral("background: transparent; border: none;"));
     w.rule(QStringLiteral("QLabel#currencyNoneFound"), color(desktop.scheme.onSurfaceVariant));
     w.rule(QStringLiteral("*[themeRoles=\"app\"] QLabel#currencyNoneFound"),
-           color(QColor::fromRgba(app.isDark() ? Greys::grey400 : Greys::grey600)));
+        color(QColor::fromRgba(app.isDark() ? Greys::grey400 : Greys::grey600)));
     w.rule(QStringLiteral("QFrame#pickerSheetDivider"),
-           QStringLiteral("background: %1; border: none;").arg(cssColor(app.divider)));
+        QStringLiteral("background: %1; border: none;").arg(cssColor(app.divider)));
 
     w.rule(QStringLiteral("QLabel#toolbarTitle"), color(desktop.scheme.onSurface));
     w.rule(QStringLiteral("QLabel#toolbarSubtitle"), color(desktop.scheme.outline));
     w.rule(QStringLiteral("QLabel#sectionHeading"), color(desktop.scheme.outline));
 
     // The sponsor page and its tier card.
-    w.rule(QStringLiteral("#sponsorPage"), QStringLiteral("background: %1;").arg(cssColor(app.scaffoldBackground)));
-    w.rule(QStringLiteral("#sponsorTitleBar"), QStringLiteral("background: %1;").arg(cssColor(app.appBarBackground)));
+    w.rule(QStringLiteral("#sponsorPage"),
+        QStringLiteral("background: %1;").arg(cssColor(app.scaffoldBackground)));
+    w.rule(QStringLiteral("#sponsorTitleBar"),
+        QStringLiteral("background: %1;").arg(cssColor(app.appBarBackground)));
     w.rule(QStringLiteral("QLabel#sponsorPageTitle"), color(app.appBarTitle.color));
     w.rule(QStringLiteral("QLabel#sponsorTitle"), color(app.text.headlineLarge.color));
     w.rule(QStringLiteral("QLabel#sponsorDescription"), color(app.text.bodySmall.color));
@@ -190,8 +210,8 @@ QString themeStyleSheet(const ThemeData &desktop, const ThemeData &app)
 {
     SheetWriter unscoped;
     writeStockRules(unscoped, desktop, false);
-    SheetWriter appScope(QStringLiteral("[%1=\"%2\"]").arg(QLatin1String(kThemeRolesProperty),
-                                                            QLatin1String(kAppRoles)));
+    SheetWriter appScope(QStringLiteral("[%1=\"%2\"]")
+                             .arg(QLatin1String(kThemeRolesProperty), QLatin1String(kAppRoles)));
     writeStockRules(appScope, app, true);
     // Object-name rules last: an id outweighs the scoped type rules anyway.
     SheetWriter kit;

@@ -65,7 +65,8 @@ QString toStoredName(MigrationMode mode)
     return storedNameOf(mode);
 }
 
-template <> MigrationMode fromStoredName<MigrationMode>(const QString &name)
+template <>
+MigrationMode fromStoredName<MigrationMode>(const QString &name)
 {
     for (const MigrationMode mode : { MigrationMode::powersync, MigrationMode::firestore }) {
         if (storedNameOf(mode) == name)

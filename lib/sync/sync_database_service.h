@@ -12,7 +12,8 @@
 #include <memory>
 #include <optional>
 
-template <class T> class QPromise;
+template <class T>
+class QPromise;
 
 namespace mosalo {
 class SyncDatabase;
@@ -23,7 +24,8 @@ enum class MigrationMode { powersync, firestore };
 
 [[nodiscard]] QString toStoredName(MigrationMode mode);
 // Throws std::invalid_argument naming the value and the supported names.
-template <> [[nodiscard]] MigrationMode fromStoredName<MigrationMode>(const QString &name);
+template <>
+[[nodiscard]] MigrationMode fromStoredName<MigrationMode>(const QString &name);
 
 // Chooses the storage backend of a session. The desktop always uses the synchronised store.
 class MigrationModeService final {

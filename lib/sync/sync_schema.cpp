@@ -148,7 +148,8 @@ bool isStoredTrue(const Json &value)
 }
 
 // An empty list is NULL in the columns whose readers tell "none" from "empty" by it.
-template <class T, class ToJson> Json listTextOrNull(const QList<T> &values, ToJson toJson)
+template <class T, class ToJson>
+Json listTextOrNull(const QList<T> &values, ToJson toJson)
 {
     if (values.isEmpty())
         return nullptr;

@@ -26,7 +26,6 @@ inline const QString kDrillsStockTable = QStringLiteral("drillsStock");
 inline const QString kConfigurationTable = QStringLiteral("configuration");
 inline const QString kTagsTable = QStringLiteral("tags");
 
-
 // The four synchronised tables with their columns in order. The sync client adds the text
 // primary key `id` to each.
 [[nodiscard]] const SyncSchema &syncSchema();
@@ -35,7 +34,6 @@ inline const QString kProjectsIndexName = QStringLiteral("isWishList");
 
 // A fresh row id: a version 4 UUID in lower case with hyphens.
 [[nodiscard]] QString newRowId();
-
 
 // A statement and the values bound to its "?" parameters, in order.
 struct SqlStatement {

@@ -20,7 +20,10 @@ public:
 
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(QDateTime start) : now_(std::move(start)) {}
+    explicit ManualClock(QDateTime start)
+        : now_(std::move(start))
+    {
+    }
     [[nodiscard]] QDateTime now() const override { return now_; }
     void set(const QDateTime &now) { now_ = now; }
     void advanceMs(qint64 ms) { now_ = now_.addMSecs(ms); }

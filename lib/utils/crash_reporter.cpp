@@ -12,8 +12,8 @@ public:
     {
         logger().e(QStringLiteral("Unexpected failure (%1): %2").arg(reason, error));
     }
-    void setUserIdentifier(const QString &) override {}
-    void setCustomKey(const QString &, const QString &) override {}
+    void setUserIdentifier(const QString &) override { }
+    void setCustomKey(const QString &, const QString &) override { }
 };
 } // namespace
 

@@ -11,7 +11,7 @@ public:
     virtual ~CrashReporter() = default;
 
     // Installs whatever hooks the reporter needs; called once at start-up.
-    virtual void start() {}
+    virtual void start() { }
     virtual void recordError(const QString &error, const QString &stack, const QString &reason) = 0;
     virtual void setUserIdentifier(const QString &userId) = 0;
     virtual void setCustomKey(const QString &key, const QString &value) = 0;

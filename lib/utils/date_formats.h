@@ -12,7 +12,10 @@ namespace mosalo {
 // dateFormatter: "MMMM dd, yyyy" ("May 01, 2024"); shortDateFormatter: "MMM dd, yyyy".
 class DateFormat final {
 public:
-    explicit DateFormat(QString pattern) : pattern_(std::move(pattern)) {}
+    explicit DateFormat(QString pattern)
+        : pattern_(std::move(pattern))
+    {
+    }
     [[nodiscard]] QString format(const QDate &date) const;
     [[nodiscard]] const QString &pattern() const { return pattern_; }
 

@@ -130,7 +130,8 @@ Json parseJsonOrDiscarded(std::string_view text) noexcept
 
 Json parseJsonOrDiscarded(const QByteArray &text) noexcept
 {
-    return parseJsonOrDiscarded(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    return parseJsonOrDiscarded(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 std::string textExcerpt(const QByteArray &text, std::size_t maxLength)

@@ -25,8 +25,8 @@ inline constexpr std::size_t kJsonNestingLimit = 128;
 
 // Whether the arrays and objects of `text` nest at most `limit` deep. Looks only at brackets
 // outside strings, so it also answers for text that is not JSON at all.
-[[nodiscard]] bool jsonNestingWithin(std::string_view text,
-                                     std::size_t limit = kJsonNestingLimit) noexcept;
+[[nodiscard]] bool jsonNestingWithin(
+    std::string_view text, std::size_t limit = kJsonNestingLimit) noexcept;
 
 // Parses outside JSON. Throws `Json::parse_error` for text that is not JSON or nests deeper than
 // `kJsonNestingLimit`.

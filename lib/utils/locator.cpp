@@ -4,13 +4,15 @@
 
 namespace mosalo {
 
-Locator::~Locator() { reset(); }
+Locator::~Locator()
+{
+    reset();
+}
 
 void Locator::put(std::type_index type, std::shared_ptr<void> instance)
 {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto &e) {
-        return e.first == type;
-    });
+    auto it = std::find_if(
+        entries_.begin(), entries_.end(), [&](const auto &e) { return e.first == type; });
     if (it != entries_.end())
         it->second = std::move(instance);
     else

@@ -42,8 +42,8 @@ public:
     {
         if (T *found = find<T>())
             return *found;
-        throw std::logic_error(std::string("Locator: no instance registered for ")
-                               + typeid(T).name());
+        throw std::logic_error(
+            std::string("Locator: no instance registered for ") + typeid(T).name());
     }
 
     template <class T>

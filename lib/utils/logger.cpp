@@ -29,13 +29,31 @@ void write(spdlog::logger &backend, spdlog::level::level_enum level, const LogTe
 }
 } // namespace
 
-void Logger::t(const LogText &message) { write(*backend_, spdlog::level::trace, message); }
-void Logger::d(const LogText &message) { write(*backend_, spdlog::level::debug, message); }
-void Logger::i(const LogText &message) { write(*backend_, spdlog::level::info, message); }
-void Logger::w(const LogText &message) { write(*backend_, spdlog::level::warn, message); }
-void Logger::e(const LogText &message) { write(*backend_, spdlog::level::err, message); }
+void Logger::t(const LogText &message)
+{
+    write(*backend_, spdlog::level::trace, message);
+}
+void Logger::d(const LogText &message)
+{
+    write(*backend_, spdlog::level::debug, message);
+}
+void Logger::i(const LogText &message)
+{
+    write(*backend_, spdlog::level::info, message);
+}
+void Logger::w(const LogText &message)
+{
+    write(*backend_, spdlog::level::warn, message);
+}
+void Logger::e(const LogText &message)
+{
+    write(*backend_, spdlog::level::err, message);
+}
 
-std::shared_ptr<spdlog::logger> Logger::backend() const { return backend_; }
+std::shared_ptr<spdlog::logger> Logger::backend() const
+{
+    return backend_;
+}
 
 Logger &logger()
 {

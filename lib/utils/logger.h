@@ -15,10 +15,22 @@ namespace mosalo {
 // A log message: a plain English sentence with the value appended.
 class LogText {
 public:
-    LogText(const char *text) : text_(text ? text : "") {}
-    LogText(std::string_view text) : text_(text) {}
-    LogText(const std::string &text) : text_(text) {}
-    LogText(const QString &text) : text_(text.toStdString()) {}
+    LogText(const char *text)
+        : text_(text ? text : "")
+    {
+    }
+    LogText(std::string_view text)
+        : text_(text)
+    {
+    }
+    LogText(const std::string &text)
+        : text_(text)
+    {
+    }
+    LogText(const QString &text)
+        : text_(text.toStdString())
+    {
+    }
     [[nodiscard]] const std::string &text() const { return text_; }
 
 private:

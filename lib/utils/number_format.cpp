@@ -34,7 +34,7 @@ QString oneDecimalText(double value)
     const qint64 magnitude = scaled < 0 ? -scaled : scaled;
     const QString sign = scaled < 0 ? QStringLiteral("-") : QString();
     return sign + QString::number(magnitude / 10) + QLatin1Char('.')
-           + QString::number(magnitude % 10);
+        + QString::number(magnitude % 10);
 }
 
 } // namespace
@@ -91,7 +91,7 @@ HoursAndMinutes splitHoursAndMinutes(std::chrono::microseconds duration)
 {
     const qint64 hours = std::chrono::duration_cast<std::chrono::hours>(duration).count();
     const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(duration).count();
-    return {hours, minutes - 60 * hours};
+    return { hours, minutes - 60 * hours };
 }
 
 QString formattedHoursDuration(std::chrono::microseconds duration)

@@ -25,8 +25,9 @@ protected:
 template <class T>
 class ReplayingValue final : public ReplayingValueBase {
 public:
-    explicit ReplayingValue(T initial = T{}, QObject *parent = nullptr)
-        : ReplayingValueBase(parent), value_(std::move(initial))
+    explicit ReplayingValue(T initial = T {}, QObject *parent = nullptr)
+        : ReplayingValueBase(parent)
+        , value_(std::move(initial))
     {
     }
 

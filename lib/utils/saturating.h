@@ -12,7 +12,8 @@ namespace mosalo {
 {
     std::int64_t result = 0;
     if (__builtin_add_overflow(a, b, &result))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
     return result;
 }
 
@@ -20,7 +21,8 @@ namespace mosalo {
 {
     std::int64_t result = 0;
     if (__builtin_sub_overflow(a, b, &result))
-        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
     return result;
 }
 

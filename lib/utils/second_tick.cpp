@@ -5,7 +5,9 @@
 
 namespace mosalo {
 
-SecondTick::SecondTick(QObject *parent) : QObject(parent), timer_(new QTimer(this))
+SecondTick::SecondTick(QObject *parent)
+    : QObject(parent)
+    , timer_(new QTimer(this))
 {
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);

@@ -8,14 +8,14 @@ namespace mosalo {
 // (build_settings.h) that an environment variable of the same name replaces at run time, so
 // that the program can follow a stand-in on another port without a rebuild.
 struct ServiceAddresses {
-    QString apiHost;         // MOSALO_API_HOST
-    QString syncServiceUrl;  // MOSALO_SYNC_SERVICE_URL
-    QString authServiceUrl;  // MOSALO_AUTH_SERVICE_URL
-    QString photoHost;       // MOSALO_PHOTO_HOST
-    QString eventsHost;      // MOSALO_EVENTS_HOST
-    QString flagsHost;       // MOSALO_FLAGS_HOST
+    QString apiHost; // MOSALO_API_HOST
+    QString syncServiceUrl; // MOSALO_SYNC_SERVICE_URL
+    QString authServiceUrl; // MOSALO_AUTH_SERVICE_URL
+    QString photoHost; // MOSALO_PHOTO_HOST
+    QString eventsHost; // MOSALO_EVENTS_HOST
+    QString flagsHost; // MOSALO_FLAGS_HOST
     QString remoteConfigUrl; // MOSALO_REMOTE_CONFIG_URL
-    QString updateFeedUrl;   // MOSALO_UPDATE_FEED_URL
+    QString updateFeedUrl; // MOSALO_UPDATE_FEED_URL
 };
 
 // Read from the environment once, on the first call.

@@ -5,19 +5,21 @@
 namespace mosalo {
 
 Subscription::Subscription(QMetaObject::Connection connection)
-    : connection_(std::move(connection)), active_(static_cast<bool>(connection_))
+    : connection_(std::move(connection))
+    , active_(static_cast<bool>(connection_))
 {
 }
 
 Subscription::Subscription(std::function<void()> onCancel)
-    : onCancel_(std::move(onCancel)), active_(static_cast<bool>(onCancel_))
+    : onCancel_(std::move(onCancel))
+    , active_(static_cast<bool>(onCancel_))
 {
 }
 
 Subscription::Subscription(Subscription &&other) noexcept
-    : connection_(std::exchange(other.connection_, {})),
-      onCancel_(std::exchange(other.onCancel_, {})),
-      active_(std::exchange(other.active_, false))
+    : connection_(std::exchange(other.connection_, {}))
+    , onCancel_(std::exchange(other.onCancel_, {}))
+    , active_(std::exchange(other.active_, false))
 {
 }
 

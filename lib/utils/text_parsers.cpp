@@ -88,8 +88,9 @@ std::optional<qint64> stringOrIntToInt(const QVariant &value)
     case QMetaType::UShort:
         return value.toLongLong();
     default:
-        throw std::invalid_argument(std::string("stringOrIntToInt: expected a text or an integer, got ")
-                                    + value.typeName());
+        throw std::invalid_argument(
+            std::string("stringOrIntToInt: expected a text or an integer, got ")
+            + value.typeName());
     }
 }
 

@@ -26,7 +26,7 @@ namespace mosalo {
 
 // The first capture group of the first match; none without a match, without a group, or for
 // an invalid pattern.
-[[nodiscard]] std::optional<QString> capturedRegExpGroup(const QString &text,
-                                                         const QRegularExpression &pattern);
+[[nodiscard]] std::optional<QString> capturedRegExpGroup(
+    const QString &text, const QRegularExpression &pattern);
 
 } // namespace mosalo

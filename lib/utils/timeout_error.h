@@ -27,7 +27,8 @@ Q_SIGNALS:
     void finished();
 };
 
-template <class T> struct RaceState {
+template <class T>
+struct RaceState {
     std::optional<T> value;
     std::exception_ptr failure;
     bool done = false;

@@ -14,14 +14,16 @@ constexpr int kTextSize = 11;
 
 TextStyle badgeTextStyle(const ThemeData &t)
 {
-    return TextStyle{kTextSize, QFont::DemiBold, t.badgeText, 0.0, 0.0};
+    return TextStyle { kTextSize, QFont::DemiBold, t.badgeText, 0.0, 0.0 };
 }
 } // namespace
 
 // Draws the badge above the child; clicks pass through to the child.
 class Badge::Mark final : public QWidget {
 public:
-    explicit Mark(Badge *badge) : QWidget(badge), badge_(badge)
+    explicit Mark(Badge *badge)
+        : QWidget(badge)
+        , badge_(badge)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -46,7 +48,8 @@ protected:
         painter.drawEllipse(box);
         const TextStyle style = badgeTextStyle(t);
         QFont font = style.font();
-        font.setPixelSize(qMax(6, qRound(style.pixelSize * box.height() / badge_->badgeSize().height())));
+        font.setPixelSize(
+            qMax(6, qRound(style.pixelSize * box.height() / badge_->badgeSize().height())));
         painter.setFont(font);
         painter.setPen(style.color);
         painter.drawText(box, Qt::AlignCenter, badge_->text_);
@@ -56,15 +59,18 @@ private:
     Badge *badge_ = nullptr;
 };
 
-Badge::Badge(QWidget *child, const QString &text, BadgeAnimationType animation,
-             BadgePosition position, QWidget *parent)
-    : QWidget(parent),
-      child_(child),
-      text_(text),
-      animation_(animation),
-      position_(position),
-      entry_(new QVariantAnimation(this)),
-      fade_(new QVariantAnimation(this))
+Badge::Badge(QWidget *child,
+    const QString &text,
+    BadgeAnimationType animation,
+    BadgePosition position,
+    QWidget *parent)
+    : QWidget(parent)
+    , child_(child)
+    , text_(text)
+    , animation_(animation)
+    , position_(position)
+    , entry_(new QVariantAnimation(this))
+    , fade_(new QVariantAnimation(this))
 {
     useAppRoles(this);
     child_->setParent(this);
@@ -96,8 +102,9 @@ void Badge::setShowBadge(bool show)
     if (shown_ == show)
         return;
     shown_ = show;
-    const double from = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble()
-                                                                        : (show ? 0.0 : 1.0);
+    const double from = fade_->state() == QAbstractAnimation::Running
+        ? fade_->currentValue().toDouble()
+        : (show ? 0.0 : 1.0);
     fade_->stop();
     fade_->setStartValue(from);
     fade_->setEndValue(show ? 1.0 : 0.0);
@@ -108,20 +115,20 @@ QSize Badge::badgeSize() const
 {
     const QFontMetrics metrics(badgeTextStyle(AppTheme::of(this).rolesFor(this)).font());
     const int side = qMax(metrics.horizontalAdvance(text_), metrics.height()) + 2 * kPadding;
-    return {side, side};
+    return { side, side };
 }
 
 QRect Badge::restingRect() const
 {
     const QSize size = badgeSize();
-    return {QPoint(width() - position_.right - size.width(), position_.top), size};
+    return { QPoint(width() - position_.right - size.width(), position_.top), size };
 }
 
 QRectF Badge::badgeRect() const
 {
     const QRectF rest(restingRect());
-    const double t = entry_->state() == QAbstractAnimation::Running ? entry_->currentValue().toDouble()
-                                                                     : 1.0;
+    const double t
+        = entry_->state() == QAbstractAnimation::Running ? entry_->currentValue().toDouble() : 1.0;
     switch (animation_) {
     case BadgeAnimationType::slide: {
         const double eased = QEasingCurve(QEasingCurve::OutElastic).valueForProgress(t);
@@ -147,7 +154,8 @@ double Badge::badgeOpacity() const
         : (shown_ ? 1.0 : 0.0);
     if (animation_ != BadgeAnimationType::fade || entry_->state() != QAbstractAnimation::Running)
         return visibility;
-    return visibility * QEasingCurve(QEasingCurve::InQuad).valueForProgress(entry_->currentValue().toDouble());
+    return visibility
+        * QEasingCurve(QEasingCurve::InQuad).valueForProgress(entry_->currentValue().toDouble());
 }
 
 void Badge::placeMark()

@@ -13,7 +13,7 @@ enum class BadgeShape { circle };
 struct BadgePosition {
     int top = 5;
     int right = 5;
-    [[nodiscard]] static BadgePosition topRight() { return {5, 5}; }
+    [[nodiscard]] static BadgePosition topRight() { return { 5, 5 }; }
     bool operator==(const BadgePosition &) const = default;
 };
 
@@ -27,9 +27,11 @@ public:
     static constexpr int kFadeMs = 200;
     static constexpr int kEntryMs = 500;
 
-    Badge(QWidget *child, const QString &text,
-          BadgeAnimationType animation = BadgeAnimationType::slide,
-          BadgePosition position = BadgePosition::topRight(), QWidget *parent = nullptr);
+    Badge(QWidget *child,
+        const QString &text,
+        BadgeAnimationType animation = BadgeAnimationType::slide,
+        BadgePosition position = BadgePosition::topRight(),
+        QWidget *parent = nullptr);
 
     void setText(const QString &text);
     void setShowBadge(bool show);

@@ -5,9 +5,9 @@
 namespace mosalo {
 
 BottomSheetRoute::BottomSheetRoute(QWidget *content, Options options, double maxHeightFraction)
-    : Route(content, std::move(options)),
-      openedAt_(appClock().now()),
-      maxHeightFraction_(maxHeightFraction)
+    : Route(content, std::move(options))
+    , openedAt_(appClock().now())
+    , maxHeightFraction_(maxHeightFraction)
 {
 }
 
@@ -15,9 +15,9 @@ QRect BottomSheetRoute::contentGeometry(const QSize &overlay) const
 {
     const int width = qMin(overlay.width(), kMaxWidth);
     const int wanted = content()->hasHeightForWidth() ? content()->heightForWidth(width)
-                                                       : content()->sizeHint().height();
+                                                      : content()->sizeHint().height();
     const int height = qMin(wanted, static_cast<int>(overlay.height() * maxHeightFraction_));
-    return {(overlay.width() - width) / 2, overlay.height() - height, width, height};
+    return { (overlay.width() - width) / 2, overlay.height() - height, width, height };
 }
 
 void BottomSheetRoute::outsideClicked()

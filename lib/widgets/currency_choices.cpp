@@ -3,18 +3,19 @@
 namespace mosalo {
 
 namespace {
-const QStringList kMostUsedCodes{"USD", "EUR", "GBP", "CAD", "AUD"};
+const QStringList kMostUsedCodes { "USD", "EUR", "GBP", "CAD", "AUD" };
 } // namespace
 
 bool currencyMatches(const Currency &currency, const QString &term)
 {
     return term.isEmpty() || currency.code.toLower().contains(term)
-           || currency.name.toLower().contains(term) || currency.symbol().toLower() == term;
+        || currency.name.toLower().contains(term) || currency.symbol().toLower() == term;
 }
 
-CurrencyChoices CurrencyChoices::build(const Currency &defaultCurrency, const QString &searchText,
-                                       const std::optional<Currency> &selected,
-                                       const QList<Currency> &suggested)
+CurrencyChoices CurrencyChoices::build(const Currency &defaultCurrency,
+    const QString &searchText,
+    const std::optional<Currency> &selected,
+    const QList<Currency> &suggested)
 {
     QList<Currency> likely;
     const auto add = [&likely](const Currency &currency) {

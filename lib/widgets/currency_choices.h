@@ -16,9 +16,9 @@ struct CurrencyChoices {
     QList<Currency> all;
 
     [[nodiscard]] static CurrencyChoices build(const Currency &defaultCurrency,
-                                               const QString &searchText,
-                                               const std::optional<Currency> &selected,
-                                               const QList<Currency> &suggested);
+        const QString &searchText,
+        const std::optional<Currency> &selected,
+        const QList<Currency> &suggested);
 
     [[nodiscard]] bool isEmpty() const { return common.isEmpty() && all.isEmpty(); }
     // What submitting the search picks: the first common currency, else the first of the rest.

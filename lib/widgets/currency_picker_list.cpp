@@ -32,24 +32,30 @@ struct Metrics {
     int iconSize;
     int sidePadding;
 };
-constexpr Metrics kRegular{48, 34, 15, 13, 20, 20};
-constexpr Metrics kCompact{32, 26, 13, 11, 16, 12};
+constexpr Metrics kRegular { 48, 34, 15, 13, 20, 20 };
+constexpr Metrics kCompact { 32, 26, 13, 11, 16, 12 };
 
 } // namespace
 
 class CurrencyPickerList::RowDelegate final : public QStyledItemDelegate {
 public:
-    explicit RowDelegate(CurrencyPickerList *list) : QStyledItemDelegate(list), list_(list) {}
+    explicit RowDelegate(CurrencyPickerList *list)
+        : QStyledItemDelegate(list)
+        , list_(list)
+    {
+    }
 
-    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    [[nodiscard]] QSize sizeHint(
+        const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         const Metrics &m = list_->settings_.compact ? kCompact : kRegular;
         const bool heading = index.data(kKindRole).toInt() == int(RowKind::heading);
-        return {100, heading ? m.headingHeight : m.rowHeight};
+        return { 100, heading ? m.headingHeight : m.rowHeight };
     }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+    void paint(QPainter *painter,
+        const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
     {
         const Metrics &m = list_->settings_.compact ? kCompact : kRegular;
         const ThemeData &theme = AppTheme::of(list_).rolesFor(list_);
@@ -64,8 +70,9 @@ public:
             font.setWeight(QFont::DemiBold);
             painter->setFont(font);
             painter->setPen(muted);
-            painter->drawText(box.adjusted(0, 0, 0, -4), Qt::AlignLeft | Qt::AlignBottom,
-                              index.data(Qt::DisplayRole).toString());
+            painter->drawText(box.adjusted(0, 0, 0, -4),
+                Qt::AlignLeft | Qt::AlignBottom,
+                index.data(Qt::DisplayRole).toString());
             painter->restore();
             return;
         }
@@ -80,8 +87,10 @@ public:
         const bool isDefault = list_->settings_.defaultCurrency.code == code;
 
         const QRect iconBox(box.left(), box.center().y() - m.iconSize / 2, m.iconSize, m.iconSize);
-        Icon::paint(*painter, iconBox, selected ? Icons::radioChecked : Icons::radioUnchecked,
-                    selected ? accent : muted);
+        Icon::paint(*painter,
+            iconBox,
+            selected ? Icons::radioChecked : Icons::radioUnchecked,
+            selected ? accent : muted);
 
         QFont text = theme.text.bodyMedium.font();
         text.setPixelSize(m.textSize);
@@ -96,15 +105,18 @@ public:
         const int symbolWidth = textMetrics.horizontalAdvance(symbol);
         painter->setFont(text);
         painter->setPen(muted);
-        painter->drawText(QRect(box.right() - symbolWidth, box.top(), symbolWidth + 1, box.height()),
-                          Qt::AlignRight | Qt::AlignVCenter, symbol);
+        painter->drawText(
+            QRect(box.right() - symbolWidth, box.top(), symbolWidth + 1, box.height()),
+            Qt::AlignRight | Qt::AlignVCenter,
+            symbol);
         int right = box.right() - symbolWidth - 10;
 
         painter->setFont(bold);
         painter->setPen(theme.scheme.onSurface);
         const int codeWidth = boldMetrics.horizontalAdvance(currency.code);
-        painter->drawText(QRect(x, box.top(), codeWidth + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          currency.code);
+        painter->drawText(QRect(x, box.top(), codeWidth + 1, box.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            currency.code);
         x += codeWidth + 8;
 
         if (isDefault) {
@@ -115,7 +127,8 @@ public:
             const QString mark = list_->defaultMark_;
             const int pillWidth = pillMetrics.horizontalAdvance(mark) + 14;
             const int pillHeight = pillMetrics.height() + 4;
-            const QRect pill(right - pillWidth, box.center().y() - pillHeight / 2, pillWidth, pillHeight);
+            const QRect pill(
+                right - pillWidth, box.center().y() - pillHeight / 2, pillWidth, pillHeight);
             QColor pillFill = accent;
             pillFill.setAlphaF(0.12f);
             painter->setPen(Qt::NoPen);
@@ -129,9 +142,11 @@ public:
 
         painter->setFont(text);
         painter->setPen(theme.scheme.onSurface);
-        const QString name = textMetrics.elidedText(currency.name, Qt::ElideRight, qMax(0, right - x));
+        const QString name
+            = textMetrics.elidedText(currency.name, Qt::ElideRight, qMax(0, right - x));
         painter->drawText(QRect(x, box.top(), qMax(0, right - x), box.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, name);
+            Qt::AlignLeft | Qt::AlignVCenter,
+            name);
         painter->restore();
     }
 
@@ -140,7 +155,8 @@ private:
 };
 
 CurrencyPickerList::CurrencyPickerList(Settings settings, QWidget *parent)
-    : QWidget(parent), settings_(std::move(settings))
+    : QWidget(parent)
+    , settings_(std::move(settings))
 {
     setObjectName(QStringLiteral("currencyPickerList"));
     if (!settings_.compact)
@@ -214,7 +230,7 @@ void CurrencyPickerList::retranslate()
 
 Currency CurrencyPickerList::currencyOfRow(const QString &code) const
 {
-    for (const QList<Currency> *group : {&choices_.common, &choices_.all}) {
+    for (const QList<Currency> *group : { &choices_.common, &choices_.all }) {
         for (const Currency &currency : *group) {
             if (currency.code == code)
                 return currency;
@@ -233,8 +249,8 @@ QColor CurrencyPickerList::muted() const
 
 void CurrencyPickerList::rebuild()
 {
-    choices_ = CurrencyChoices::build(settings_.defaultCurrency, search_->text(), settings_.selected,
-                                      settings_.suggested);
+    choices_ = CurrencyChoices::build(
+        settings_.defaultCurrency, search_->text(), settings_.selected, settings_.suggested);
     list_->clear();
     const auto addGroup = [this](const QString &heading, const QList<Currency> &group) {
         if (group.isEmpty())
@@ -290,8 +306,8 @@ QStringList CurrencyPickerList::shownRows() const
     for (int i = 0; i < list_->count(); ++i) {
         const QListWidgetItem *item = list_->item(i);
         rows << (item->data(kKindRole).toInt() == int(RowKind::heading)
-                     ? QStringLiteral("#") + item->text()
-                     : item->data(kCodeRole).toString());
+                ? QStringLiteral("#") + item->text()
+                : item->data(kCodeRole).toString());
     }
     return rows;
 }

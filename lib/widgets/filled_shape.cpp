@@ -5,7 +5,8 @@
 namespace mosalo {
 
 FilledShape::FilledShape(QSize size, qreal radius, QWidget *parent)
-    : QWidget(parent), radius_(radius)
+    : QWidget(parent)
+    , radius_(radius)
 {
     setFixedSize(size);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -21,16 +21,20 @@ constexpr int kElevationOffset = 3;
 // The square's box starts kPointerRise above the bubble; turned by 45 degrees its tip reaches
 // half a diagonal above the box's centre.
 const int kPointerRoom = qCeil(HintBubble::kPointerSide * std::sqrt(2.0) / 2.0
-                               - HintBubble::kPointerSide / 2.0 + HintBubble::kPointerRise);
+    - HintBubble::kPointerSide / 2.0 + HintBubble::kPointerRise);
 } // namespace
 
-HintBubble::HintBubble(LocalizedText title, LocalizedText body, LocalizedText gotIt,
-                       int pointerOffsetFromRight, std::function<void()> onDismiss, QWidget *parent)
-    : QWidget(parent),
-      titleText_(std::move(title)),
-      bodyText_(std::move(body)),
-      gotItText_(std::move(gotIt)),
-      pointerOffset_(pointerOffsetFromRight)
+HintBubble::HintBubble(LocalizedText title,
+    LocalizedText body,
+    LocalizedText gotIt,
+    int pointerOffsetFromRight,
+    std::function<void()> onDismiss,
+    QWidget *parent)
+    : QWidget(parent)
+    , titleText_(std::move(title))
+    , bodyText_(std::move(body))
+    , gotItText_(std::move(gotIt))
+    , pointerOffset_(pointerOffsetFromRight)
 {
     setObjectName(QStringLiteral("hintBubble"));
     useAppRoles(this);
@@ -38,11 +42,11 @@ HintBubble::HintBubble(LocalizedText title, LocalizedText body, LocalizedText go
     setFixedWidth(kWidth + 2 * kElevationBlur);
     auto *column = new QVBoxLayout(this);
     // Padding 16 left, 14 top, 8 right, 2 bottom inside the bubble, plus the shadow's room.
-    column->setContentsMargins(kElevationBlur + 16, kPointerRoom + 14, kElevationBlur + 8,
-                               kElevationBlur + 2);
+    column->setContentsMargins(
+        kElevationBlur + 16, kPointerRoom + 14, kElevationBlur + 8, kElevationBlur + 2);
     column->setSpacing(4);
     title_ = new QLabel(this);
-    title_->setFont(TextStyle{15, QFont::Bold, t.hintBubbleTitle, 0.0, 0.0}.font());
+    title_->setFont(TextStyle { 15, QFont::Bold, t.hintBubbleTitle, 0.0, 0.0 }.font());
     title_->setObjectName(QStringLiteral("hintTitle"));
     title_->setWordWrap(true);
     column->addWidget(title_);
@@ -50,11 +54,11 @@ HintBubble::HintBubble(LocalizedText title, LocalizedText body, LocalizedText go
     body_->setObjectName(QStringLiteral("hintBody"));
     body_->setWordWrap(true);
     body_->setTextFormat(Qt::RichText);
-    body_->setFont(TextStyle{14, QFont::Normal, t.hintBubbleBody, 1.4, 0.0}.font());
+    body_->setFont(TextStyle { 14, QFont::Normal, t.hintBubbleBody, 1.4, 0.0 }.font());
     body_->setContentsMargins(0, 0, 8, 0);
     column->addWidget(body_);
     gotIt_ = new QPushButton(this);
-    gotIt_->setFont(TextStyle{14, QFont::Bold, t.hintBubbleAction, 0.0, 0.0}.font());
+    gotIt_->setFont(TextStyle { 14, QFont::Bold, t.hintBubbleAction, 0.0, 0.0 }.font());
     gotIt_->setObjectName(QStringLiteral("hintGotIt"));
     gotIt_->setFlat(true);
     gotIt_->setMinimumHeight(44);
@@ -84,14 +88,14 @@ void HintBubble::changeEvent(QEvent *event)
 
 QRect HintBubble::bubbleRect() const
 {
-    return {kElevationBlur, kPointerRoom, kWidth, height() - kPointerRoom - kElevationBlur};
+    return { kElevationBlur, kPointerRoom, kWidth, height() - kPointerRoom - kElevationBlur };
 }
 
 QPointF HintBubble::pointerCentre() const
 {
     const QRect bubble = bubbleRect();
-    return {bubble.right() + 1.0 - pointerOffset_ - kPointerSide / 2.0,
-            bubble.top() - kPointerRise + kPointerSide / 2.0};
+    return { bubble.right() + 1.0 - pointerOffset_ - kPointerSide / 2.0,
+        bubble.top() - kPointerRise + kPointerSide / 2.0 };
 }
 
 void HintBubble::paintEvent(QPaintEvent *)

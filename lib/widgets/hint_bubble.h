@@ -22,9 +22,12 @@ public:
     static constexpr int kPointerSide = 14;
     static constexpr int kPointerRise = 6;
 
-    HintBubble(LocalizedText title, LocalizedText body, LocalizedText gotIt,
-               int pointerOffsetFromRight, std::function<void()> onDismiss,
-               QWidget *parent = nullptr);
+    HintBubble(LocalizedText title,
+        LocalizedText body,
+        LocalizedText gotIt,
+        int pointerOffsetFromRight,
+        std::function<void()> onDismiss,
+        QWidget *parent = nullptr);
 
     // The bubble's own rectangle, below the pointer's room.
     [[nodiscard]] QRect bubbleRect() const;

@@ -9,7 +9,10 @@
 namespace mosalo {
 
 Icon::Icon(char16_t codePoint, const QColor &color, int size, QWidget *parent)
-    : QWidget(parent), codePoint_(codePoint), color_(color), size_(size)
+    : QWidget(parent)
+    , codePoint_(codePoint)
+    , color_(color)
+    , size_(size)
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -33,7 +36,7 @@ void Icon::setColor(const QColor &color)
 
 QSize Icon::sizeHint() const
 {
-    return {size_, size_};
+    return { size_, size_ };
 }
 
 QFont Icon::font(int size)

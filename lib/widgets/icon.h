@@ -10,7 +10,6 @@ class QPixmap;
 
 namespace mosalo {
 
-
 // One glyph of the icons font, drawn in a square of the given side. Every icon of the program
 // goes through here, so that the font is loaded once and icons scale with the display.
 class Icon final : public QWidget {
@@ -26,11 +25,11 @@ public:
 
     // The icons font at a pixel size.
     [[nodiscard]] static QFont font(int size);
-    [[nodiscard]] static QPixmap pixmap(char16_t codePoint, const QColor &color, int size,
-                                        qreal devicePixelRatio = 1.0);
+    [[nodiscard]] static QPixmap pixmap(
+        char16_t codePoint, const QColor &color, int size, qreal devicePixelRatio = 1.0);
     [[nodiscard]] static QIcon icon(char16_t codePoint, const QColor &color, int size);
-    static void paint(QPainter &painter, const QRectF &box, char16_t codePoint,
-                      const QColor &color);
+    static void paint(
+        QPainter &painter, const QRectF &box, char16_t codePoint, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

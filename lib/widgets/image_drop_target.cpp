@@ -44,7 +44,8 @@ QString newPastedFilePath(const QString &folder)
     QString path = QDir(folder).filePath(stem + QStringLiteral(".png"));
     // Two pastes within one millisecond must not overwrite each other.
     for (int n = 1; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".png"));
+        path = QDir(folder).filePath(
+            stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".png"));
     return path;
 }
 
@@ -66,8 +67,9 @@ QByteArray imageBytes(const QMimeData &data)
 
 const QStringList &acceptedImageExtensions()
 {
-    static const QStringList extensions{".jpg",  ".jpeg", ".png", ".gif", ".webp",
-                                        ".heic", ".heif", ".bmp", ".tif", ".tiff"};
+    static const QStringList extensions {
+        ".jpg", ".jpeg", ".png", ".gif", ".webp", ".heic", ".heif", ".bmp", ".tif", ".tiff"
+    };
     return extensions;
 }
 
@@ -79,7 +81,9 @@ bool isAcceptedImagePath(const QString &path)
 }
 
 ImageDropTarget::ImageDropTarget(Receiver receiver, QWidget *content, QWidget *parent)
-    : QWidget(parent), receiver_(std::move(receiver)), content_(content)
+    : QWidget(parent)
+    , receiver_(std::move(receiver))
+    , content_(content)
 {
     setObjectName(QStringLiteral("imageDropTarget"));
     setAcceptDrops(true);
@@ -108,8 +112,8 @@ void ImageDropTarget::dragLeaveEvent(QDragLeaveEvent *event)
 void ImageDropTarget::dropEvent(QDropEvent *event)
 {
     setDragging(false);
-    const QStringList files = event->mimeData() ? acceptedPaths(event->mimeData()->urls())
-                                                : QStringList();
+    const QStringList files
+        = event->mimeData() ? acceptedPaths(event->mimeData()->urls()) : QStringList();
     if (files.isEmpty()) {
         event->ignore();
         return;
@@ -144,7 +148,7 @@ QStringList imageFilesFromMimeData(const QMimeData *data, const QString &folder)
             file.remove();
             return {};
         }
-        return {path};
+        return { path };
     }
     return data->hasUrls() ? acceptedPaths(data->urls()) : QStringList();
 }

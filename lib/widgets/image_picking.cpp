@@ -26,11 +26,12 @@ ImageFileChooser systemImageFileChooser(QWidget *parent)
 ImagePickResult selectImageFileFromGalleryWithResult(const ImageFileChooser &chooser)
 {
     try {
-        return {chooser ? chooser() : std::nullopt, std::nullopt};
+        return { chooser ? chooser() : std::nullopt, std::nullopt };
     } catch (const std::exception &failure) {
         // No stack trace is available from a C++ exception; the failure's text stands for it.
-        logger().e(QStringLiteral("Error picking image from gallery: ") + QString::fromUtf8(failure.what()));
-        return {std::nullopt, QString::fromUtf8(failure.what())};
+        logger().e(QStringLiteral("Error picking image from gallery: ")
+            + QString::fromUtf8(failure.what()));
+        return { std::nullopt, QString::fromUtf8(failure.what()) };
     }
 }
 

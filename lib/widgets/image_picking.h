@@ -11,7 +11,7 @@ class QWidget;
 namespace mosalo {
 
 struct ImagePickResult {
-    std::optional<QString> file;  // none when nothing was picked
+    std::optional<QString> file; // none when nothing was picked
     std::optional<QString> error; // none unless picking failed
     bool operator==(const ImagePickResult &) const = default;
 };

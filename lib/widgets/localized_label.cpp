@@ -5,7 +5,8 @@
 namespace mosalo {
 
 LocalizedLabel::LocalizedLabel(LocalizedText text, QWidget *parent)
-    : QLabel(parent), text_(std::move(text))
+    : QLabel(parent)
+    , text_(std::move(text))
 {
     retranslate();
 }

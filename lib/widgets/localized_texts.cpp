@@ -111,8 +111,8 @@ std::optional<QString> getLocalizedDateFilterTitle(const AppLocalizations &l10n,
     return std::nullopt;
 }
 
-std::optional<QString> getLocalizedRatingFilterTitle(const AppLocalizations &l10n,
-                                                     const QString &key)
+std::optional<QString> getLocalizedRatingFilterTitle(
+    const AppLocalizations &l10n, const QString &key)
 {
     if (key == QLatin1String("without_rating"))
         return l10n.filterWithoutRating();
@@ -139,8 +139,10 @@ QString getLocalizedRatingChipLabel(const AppLocalizations &l10n, const QString 
     return l10n.filterChipRating(title);
 }
 
-QString sizeFilterTitle(const AppLocalizations &l10n, std::optional<double> max,
-                        std::optional<double> min, const QString &unit)
+QString sizeFilterTitle(const AppLocalizations &l10n,
+    std::optional<double> max,
+    std::optional<double> min,
+    const QString &unit)
 {
     const auto upper = wholeBound(max);
     const auto lower = wholeBound(min);
@@ -153,8 +155,10 @@ QString sizeFilterTitle(const AppLocalizations &l10n, std::optional<double> max,
     return {};
 }
 
-QString priceFilterTitle(const AppLocalizations &l10n, const QString &symbol,
-                         std::optional<double> max, std::optional<double> min)
+QString priceFilterTitle(const AppLocalizations &l10n,
+    const QString &symbol,
+    std::optional<double> max,
+    std::optional<double> min)
 {
     const auto upper = wholeBound(max);
     const auto lower = wholeBound(min);
@@ -167,8 +171,8 @@ QString priceFilterTitle(const AppLocalizations &l10n, const QString &symbol,
     return {};
 }
 
-QString numberOfDrillsFilterTitle(const AppLocalizations &l10n, std::optional<double> max,
-                                  std::optional<double> min)
+QString numberOfDrillsFilterTitle(
+    const AppLocalizations &l10n, std::optional<double> max, std::optional<double> min)
 {
     const auto upper = wholeBound(max);
     const auto lower = wholeBound(min);

@@ -17,7 +17,7 @@ namespace mosalo {
 
 namespace {
 constexpr int kWidth = 400;
-constexpr QSize kMaxSize{560, 640};
+constexpr QSize kMaxSize { 560, 640 };
 constexpr int kRadius = 16;
 
 // The dialog's body: title, message and the "OK" button.
@@ -76,15 +76,16 @@ private:
 
 } // namespace
 
-void showMessageDialog(QWidget *caller, const std::optional<LocalizedText> &title,
-                       const LocalizedText &message)
+void showMessageDialog(
+    QWidget *caller, const std::optional<LocalizedText> &title, const LocalizedText &message)
 {
     Navigator *navigator = Navigator::of(caller);
     if (!navigator)
         return;
     auto *body = new MessageDialog(title, message);
-    auto *frame = new RoundedFrame(
-        body, [](const ThemeData &t) { return RoundedFrame::Look{t.scheme.surface, {}, kRadius, false}; });
+    auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
+        return RoundedFrame::Look { t.scheme.surface, {}, kRadius, false };
+    });
     useAppRoles(frame);
     Route::Options options;
     options.name = QStringLiteral("Message Dialog");

@@ -50,12 +50,12 @@ void Navigator::focusFirstIn(Route *route)
     route->setFocus(Qt::OtherFocusReason);
 }
 
-Navigator::Navigator(QWidget *host, QString firstRouteName, ScreenViewReporter reportScreenView,
-                     QObject *parent)
-    : QObject(parent),
-      host_(host),
-      firstRouteName_(std::move(firstRouteName)),
-      reportScreenView_(std::move(reportScreenView))
+Navigator::Navigator(
+    QWidget *host, QString firstRouteName, ScreenViewReporter reportScreenView, QObject *parent)
+    : QObject(parent)
+    , host_(host)
+    , firstRouteName_(std::move(firstRouteName))
+    , reportScreenView_(std::move(reportScreenView))
 {
     host_->setProperty(kNavigatorProperty, QVariant::fromValue<QObject *>(this));
     host_->installEventFilter(this);
@@ -93,7 +93,7 @@ Navigator *Navigator::rootOf(const QWidget *widget)
 
 QStringList Navigator::routeNames() const
 {
-    QStringList names{firstRouteName_};
+    QStringList names { firstRouteName_ };
     for (const auto &route : routes_) {
         if (route)
             names << route->name();
@@ -161,7 +161,8 @@ void Navigator::popRoute(Route *route)
 
 void Navigator::popRouteWith(Route *route, std::any result)
 {
-    if (std::none_of(routes_.begin(), routes_.end(), [route](const auto &r) { return r.data() == route; }))
+    if (std::none_of(
+            routes_.begin(), routes_.end(), [route](const auto &r) { return r.data() == route; }))
         return;
     while (!routes_.empty() && routes_.back().data() != route)
         removeTop({});
@@ -172,7 +173,9 @@ void Navigator::popRouteWith(Route *route, std::any result)
 
 void Navigator::popUntil(const Route *keep)
 {
-    if (keep && std::none_of(routes_.begin(), routes_.end(), [keep](const auto &r) { return r.data() == keep; }))
+    if (keep && std::none_of(routes_.begin(), routes_.end(), [keep](const auto &r) {
+            return r.data() == keep;
+        }))
         keep = nullptr;
     while (!routes_.empty() && routes_.back().data() != keep)
         removeTop({});

@@ -45,8 +45,10 @@ public:
     // Told the name of each route shown; the program hands the analytics screen view here.
     using ScreenViewReporter = std::function<void(const QString &routeName)>;
 
-    Navigator(QWidget *host, QString firstRouteName, ScreenViewReporter reportScreenView = {},
-              QObject *parent = nullptr);
+    Navigator(QWidget *host,
+        QString firstRouteName,
+        ScreenViewReporter reportScreenView = {},
+        QObject *parent = nullptr);
     ~Navigator() override;
 
     // The navigator of the nearest host that holds `widget`, or none.
@@ -65,8 +67,7 @@ public:
     // or with none when it is closed without one (dismissed, or its window went). The task
     // may be dropped when nobody needs the result. An empty handle completes with none at once.
     template <class R>
-        requires(!std::is_void_v<R>)
-    QCoro::Task<std::optional<R>> push(RouteHandle<R> route)
+    requires(!std::is_void_v<R>) QCoro::Task<std::optional<R>> push(RouteHandle<R> route)
     {
         Route *shown = route.route();
         if (!shown)

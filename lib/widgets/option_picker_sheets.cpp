@@ -41,7 +41,8 @@ public:
         auto *label = new LocalizedLabel(std::move(title));
         label->setObjectName(QStringLiteral("pickerSheetTitle"));
         const ThemeData &t = AppTheme::of(this).rolesFor(this);
-        label->setFont(t.text.titleMedium.withSize(kHeadingSize).withWeight(QFont::DemiBold).font());
+        label->setFont(
+            t.text.titleMedium.withSize(kHeadingSize).withWeight(QFont::DemiBold).font());
         heading->addWidget(label, 1);
         column->addLayout(heading);
         divider_ = new QFrame;
@@ -98,43 +99,44 @@ void closeWith(PickerOptionRow *row, QWidget *content, T result)
 
 const QList<LanguageOption> &languageOptions()
 {
-    static const QList<LanguageOption> options{
-        {std::nullopt, QStringLiteral("System Default"), QStringLiteral("System Default")},
-        {QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("English")},
-        {QStringLiteral("de"), QStringLiteral("Deutsch"), QStringLiteral("German")},
-        {QStringLiteral("fr"), QString::fromUtf8("Français"), QStringLiteral("French")},
-        {QStringLiteral("nl"), QStringLiteral("Nederlands"), QStringLiteral("Dutch")},
-        {QStringLiteral("es"), QString::fromUtf8("Español"), QStringLiteral("Spanish")},
-        {QStringLiteral("uk"), QString::fromUtf8("Українська"), QStringLiteral("Ukrainian")},
+    static const QList<LanguageOption> options {
+        { std::nullopt, QStringLiteral("System Default"), QStringLiteral("System Default") },
+        { QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("English") },
+        { QStringLiteral("de"), QStringLiteral("Deutsch"), QStringLiteral("German") },
+        { QStringLiteral("fr"), QString::fromUtf8("Français"), QStringLiteral("French") },
+        { QStringLiteral("nl"), QStringLiteral("Nederlands"), QStringLiteral("Dutch") },
+        { QStringLiteral("es"), QString::fromUtf8("Español"), QStringLiteral("Spanish") },
+        { QStringLiteral("uk"), QString::fromUtf8("Українська"), QStringLiteral("Ukrainian") },
     };
     return options;
 }
 
 namespace LanguagePickerBottomSheet {
 
-QCoro::Task<std::optional<LanguageSelectionResult>> show(QWidget *caller,
-                                                         const std::optional<QString> &currentCode)
+QCoro::Task<std::optional<LanguageSelectionResult>> show(
+    QWidget *caller, const std::optional<QString> &currentCode)
 {
     QList<PickerOptionRow *> rows;
     QList<std::optional<QString>> codes;
     for (const LanguageOption &option : languageOptions()) {
         PickerOptionRow::Option row;
         row.label = option.ownName;
-        row.subtitle = option.code && option.englishName != option.ownName ? option.englishName
-                                                                           : QString();
+        row.subtitle
+            = option.code && option.englishName != option.ownName ? option.englishName : QString();
         row.tag = option.code ? QString() : kAutoTag;
         row.selected = option.code == currentCode;
         auto *view = new PickerOptionRow(row);
-        view->setObjectName(QStringLiteral("languageOption_") + option.code.value_or(QStringLiteral("auto")));
+        view->setObjectName(
+            QStringLiteral("languageOption_") + option.code.value_or(QStringLiteral("auto")));
         rows << view;
         codes << option.code;
     }
     auto *content = new OptionsContent(Icons::language, kLanguageTitle, rows);
     content->setObjectName(QStringLiteral("languageSheet"));
     for (qsizetype i = 0; i < rows.size(); ++i)
-        closeWith(rows[i], content, LanguageSelectionResult{codes[i]});
-    co_return co_await showPickerSheet<LanguageSelectionResult>(caller, content,
-                                                                QStringLiteral("Language Picker"));
+        closeWith(rows[i], content, LanguageSelectionResult { codes[i] });
+    co_return co_await showPickerSheet<LanguageSelectionResult>(
+        caller, content, QStringLiteral("Language Picker"));
 }
 
 } // namespace LanguagePickerBottomSheet
@@ -148,10 +150,11 @@ QCoro::Task<std::optional<ThemeMode>> show(QWidget *caller, ThemeMode current)
         LocalizedText label;
         char16_t icon;
     };
-    const QList<Entry> entries{
-        {ThemeMode::system, &AppLocalizations::themeSystem, Icons::brightnessAuto},
-        {ThemeMode::light, &AppLocalizations::themeLight, Icons::lightMode},
-        {ThemeMode::dark, &AppLocalizations::themeDark, Icons::darkMode}};
+    const QList<Entry> entries {
+        { ThemeMode::system, &AppLocalizations::themeSystem, Icons::brightnessAuto },
+        { ThemeMode::light, &AppLocalizations::themeLight, Icons::lightMode },
+        { ThemeMode::dark, &AppLocalizations::themeDark, Icons::darkMode }
+    };
     QList<PickerOptionRow *> rows;
     for (const Entry &entry : entries) {
         PickerOptionRow::Option row;

@@ -29,8 +29,8 @@ struct LanguageOption {
 [[nodiscard]] const QList<LanguageOption> &languageOptions();
 
 namespace LanguagePickerBottomSheet {
-[[nodiscard]] QCoro::Task<std::optional<LanguageSelectionResult>>
-show(QWidget *caller, const std::optional<QString> &currentCode);
+[[nodiscard]] QCoro::Task<std::optional<LanguageSelectionResult>> show(
+    QWidget *caller, const std::optional<QString> &currentCode);
 } // namespace LanguagePickerBottomSheet
 
 // The three theme modes, in the catalogue's language.

@@ -18,7 +18,8 @@ constexpr int kTagSize = 11;
 } // namespace
 
 PickerOptionRow::PickerOptionRow(Option option, QWidget *parent)
-    : QAbstractButton(parent), option_(std::move(option))
+    : QAbstractButton(parent)
+    , option_(std::move(option))
 {
     useAppRoles(this);
     setCursor(Qt::PointingHandCursor);
@@ -45,7 +46,7 @@ void PickerOptionRow::changeEvent(QEvent *event)
 
 QSize PickerOptionRow::sizeHint() const
 {
-    return {320, subtitle_.isEmpty() ? 52 : 64};
+    return { 320, subtitle_.isEmpty() ? 52 : 64 };
 }
 
 void PickerOptionRow::paintEvent(QPaintEvent *)
@@ -79,8 +80,10 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
     x += kMark + 14;
 
     if (option_.icon != 0) {
-        Icon::paint(painter, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), option_.icon,
-                    option_.selected ? accent : grey);
+        Icon::paint(painter,
+            QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon),
+            option_.icon,
+            option_.selected ? accent : grey);
         x += kIcon + 12;
     }
 
@@ -90,19 +93,22 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
     const QFontMetrics labelMetrics(label);
     const int labelWidth = labelMetrics.horizontalAdvance(text());
     const int labelTop = subtitle_.isEmpty() ? (height() - labelMetrics.height()) / 2
-                                                    : height() / 2 - labelMetrics.height() + 2;
+                                             : height() / 2 - labelMetrics.height() + 2;
     painter.setFont(label);
     painter.setPen(option_.selected ? accent : t.scheme.onSurface);
     painter.drawText(QRect(x, labelTop, labelWidth + 1, labelMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, text());
+        Qt::AlignLeft | Qt::AlignVCenter,
+        text());
 
     if (!tag_.isEmpty()) {
         QFont tagFont = label;
         tagFont.setPixelSize(kTagSize);
         tagFont.setWeight(QFont::Medium);
         const QFontMetrics tagMetrics(tagFont);
-        const QRectF tag(x + labelWidth + 8, labelTop + (labelMetrics.height() - tagMetrics.height() - 4) / 2.0,
-                         tagMetrics.horizontalAdvance(tag_) + 12, tagMetrics.height() + 4);
+        const QRectF tag(x + labelWidth + 8,
+            labelTop + (labelMetrics.height() - tagMetrics.height() - 4) / 2.0,
+            tagMetrics.horizontalAdvance(tag_) + 12,
+            tagMetrics.height() + 4);
         QColor tagFill = grey;
         tagFill.setAlphaF(0.18f);
         painter.setPen(Qt::NoPen);
@@ -119,7 +125,8 @@ void PickerOptionRow::paintEvent(QPaintEvent *)
         painter.setFont(subtitle);
         painter.setPen(grey);
         painter.drawText(QRect(x, height() / 2 + 2, width() - x - kSidePadding, height() / 2 - 2),
-                         Qt::AlignLeft | Qt::AlignTop, subtitle_);
+            Qt::AlignLeft | Qt::AlignTop,
+            subtitle_);
     }
 }
 

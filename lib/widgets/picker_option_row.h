@@ -16,8 +16,8 @@ public:
     struct Option {
         LocalizedText label;
         LocalizedText subtitle; // empty: none
-        LocalizedText tag;      // empty: none
-        char16_t icon = 0;      // 0: none
+        LocalizedText tag; // empty: none
+        char16_t icon = 0; // 0: none
         bool selected = false;
     };
 

@@ -19,7 +19,8 @@ constexpr int kCornerRadius = 20;
 constexpr int kTitleSize = 18;
 } // namespace
 
-PickerSheetPanel::PickerSheetPanel(QWidget *content, QWidget *parent) : QWidget(parent)
+PickerSheetPanel::PickerSheetPanel(QWidget *content, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("pickerSheet"));
     useAppRoles(this);
@@ -33,7 +34,9 @@ PickerSheetPanel::PickerSheetPanel(QWidget *content, QWidget *parent) : QWidget(
     layout->addWidget(content, 1);
     auto *frame = new RoundedFrame(
         inner,
-        [](const ThemeData &t) { return RoundedFrame::Look{t.bottomSheet, {}, kCornerRadius, true}; },
+        [](const ThemeData &t) {
+            return RoundedFrame::Look { t.bottomSheet, {}, kCornerRadius, true };
+        },
         this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -56,9 +59,11 @@ void PickerSheetPanel::restyle()
 
 namespace CurrencyPickerBottomSheet {
 
-QCoro::Task<std::optional<Currency>> show(QWidget *caller, const Currency &defaultCurrency,
-                                          const std::optional<Currency> &selected,
-                                          LocalizedText title, const QList<Currency> &suggested)
+QCoro::Task<std::optional<Currency>> show(QWidget *caller,
+    const Currency &defaultCurrency,
+    const std::optional<Currency> &selected,
+    LocalizedText title,
+    const QList<Currency> &suggested)
 {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("currencySheet"));
@@ -67,17 +72,22 @@ QCoro::Task<std::optional<Currency>> show(QWidget *caller, const Currency &defau
     layout->setSpacing(0);
     auto *heading = new LocalizedLabel(std::move(title), content);
     heading->setObjectName(QStringLiteral("currencySheetTitle"));
-    heading->setFont(
-        AppTheme::of(caller).app().text.titleMedium.withSize(kTitleSize).withWeight(QFont::DemiBold).font());
+    heading->setFont(AppTheme::of(caller)
+                         .app()
+                         .text.titleMedium.withSize(kTitleSize)
+                         .withWeight(QFont::DemiBold)
+                         .font());
     heading->setContentsMargins(20, 0, 20, 0);
     layout->addWidget(heading);
-    auto *list = new CurrencyPickerList({selected, defaultCurrency, suggested, false}, content);
+    auto *list = new CurrencyPickerList({ selected, defaultCurrency, suggested, false }, content);
     list->setMinimumHeight(420);
     layout->addWidget(list, 1);
-    QObject::connect(list, &CurrencyPickerList::picked, content, [content](const Currency &currency) {
-        RouteHandle<Currency>::of(content).close(currency);
-    });
-    co_return co_await showPickerSheet<Currency>(caller, content, QStringLiteral("Currency Picker"));
+    QObject::connect(
+        list, &CurrencyPickerList::picked, content, [content](const Currency &currency) {
+            RouteHandle<Currency>::of(content).close(currency);
+        });
+    co_return co_await showPickerSheet<Currency>(
+        caller, content, QStringLiteral("Currency Picker"));
 }
 
 } // namespace CurrencyPickerBottomSheet

@@ -36,24 +36,26 @@ private:
 // Opens `content` in a picker sheet on the root navigator over `caller`; completes with what
 // the content closes its route with, or none when the sheet is closed without a choice.
 template <class T>
-QCoro::Task<std::optional<T>> showPickerSheet(QWidget *caller, QWidget *content,
-                                              const QString &routeName)
+QCoro::Task<std::optional<T>> showPickerSheet(
+    QWidget *caller, QWidget *content, const QString &routeName)
 {
     Navigator *root = Navigator::rootOf(caller);
     Route::Options options;
     options.name = routeName;
     options.barrierColor = AppTheme::of(caller).app().barrier;
-    auto *route = new BottomSheetRoute(new PickerSheetPanel(content), options,
-                                       PickerSheetPanel::kMaxHeightFraction);
+    auto *route = new BottomSheetRoute(
+        new PickerSheetPanel(content), options, PickerSheetPanel::kMaxHeightFraction);
     co_return co_await root->push(RouteHandle<T>(route));
 }
 
 // The currency sheet: the caller's title over the searchable currency list; completes with the
 // picked currency, or none.
 namespace CurrencyPickerBottomSheet {
-[[nodiscard]] QCoro::Task<std::optional<Currency>>
-show(QWidget *caller, const Currency &defaultCurrency, const std::optional<Currency> &selected,
-     LocalizedText title, const QList<Currency> &suggested);
+[[nodiscard]] QCoro::Task<std::optional<Currency>> show(QWidget *caller,
+    const Currency &defaultCurrency,
+    const std::optional<Currency> &selected,
+    LocalizedText title,
+    const QList<Currency> &suggested);
 } // namespace CurrencyPickerBottomSheet
 
 } // namespace mosalo

@@ -6,7 +6,9 @@
 
 namespace mosalo {
 
-Pulsing::Pulsing(QObject *parent) : QObject(parent), animation_(new QVariantAnimation(this))
+Pulsing::Pulsing(QObject *parent)
+    : QObject(parent)
+    , animation_(new QVariantAnimation(this))
 {
     // One run goes up and back down; the curve eases both halves in and out.
     animation_->setDuration(2 * kHalfPeriodMs);
@@ -24,7 +26,10 @@ Pulsing::Pulsing(QObject *parent) : QObject(parent), animation_(new QVariantAnim
 }
 
 PulsingDot::PulsingDot(const QColor &color, int diameter, QWidget *parent)
-    : QWidget(parent), pulse_(new Pulsing(this)), color_(color), diameter_(diameter)
+    : QWidget(parent)
+    , pulse_(new Pulsing(this))
+    , color_(color)
+    , diameter_(diameter)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
@@ -46,7 +51,7 @@ int PulsingDot::glowMargin() const
 QSize PulsingDot::sizeHint() const
 {
     const int side = diameter_ + 2 * glowMargin();
-    return {side, side};
+    return { side, side };
 }
 
 void PulsingDot::paintEvent(QPaintEvent *)

@@ -34,7 +34,9 @@ QPainterPath roundedPath(const QRectF &box, qreal radius, bool topOnly)
 // Paints the antialiased border above the child, hiding the mask's stepped corners.
 class RoundedFrame::Edge final : public QWidget {
 public:
-    explicit Edge(RoundedFrame *frame) : QWidget(frame), frame_(frame)
+    explicit Edge(RoundedFrame *frame)
+        : QWidget(frame)
+        , frame_(frame)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -50,8 +52,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(look.border, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.radius,
-                                     look.topCornersOnly));
+        painter.drawPath(roundedPath(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.radius, look.topCornersOnly));
     }
 
 private:
@@ -59,7 +61,9 @@ private:
 };
 
 RoundedFrame::RoundedFrame(QWidget *child, Look look, QWidget *parent)
-    : QWidget(parent), child_(child), look_(std::move(look))
+    : QWidget(parent)
+    , child_(child)
+    , look_(std::move(look))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +73,7 @@ RoundedFrame::RoundedFrame(QWidget *child, Look look, QWidget *parent)
 }
 
 RoundedFrame::RoundedFrame(QWidget *child, LookOf lookOf, QWidget *parent)
-    : RoundedFrame(child, Look{}, parent)
+    : RoundedFrame(child, Look {}, parent)
 {
     lookOf_ = std::move(lookOf);
     followTheme();
@@ -100,7 +104,8 @@ bool RoundedFrame::event(QEvent *event)
     // Marked for other roles after it was built, or shown for the first time: a window that
     // was never shown hears of no theme change before then.
     if ((event->type() == QEvent::DynamicPropertyChange
-         && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == kThemeRolesProperty)
+            && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName()
+                == kThemeRolesProperty)
         || event->type() == QEvent::Polish)
         followTheme();
     return QWidget::event(event);
@@ -142,8 +147,12 @@ void RoundedFrame::updateMask()
     child_->setMask(QRegion(shape().toFillPolygon().toPolygon()));
 }
 
-void paintSoftShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color,
-                     qreal offsetY, qreal blur)
+void paintSoftShadow(QPainter &painter,
+    const QRectF &box,
+    qreal radius,
+    const QColor &color,
+    qreal offsetY,
+    qreal blur)
 {
     // Layers from the widest and faintest to the card's own outline approximate a Gaussian blur.
     constexpr int kLayers = 10;
@@ -156,8 +165,8 @@ void paintSoftShadow(QPainter &painter, const QRectF &box, qreal radius, const Q
         QColor layer = color;
         layer.setAlphaF(color.alphaF() / kLayers * 1.6f * (1.0f - float(i - 1) / kLayers));
         painter.setBrush(layer);
-        painter.drawRoundedRect(shifted.adjusted(-spread, -spread, spread, spread), radius + spread,
-                                radius + spread);
+        painter.drawRoundedRect(
+            shifted.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
     }
     painter.restore();
 }

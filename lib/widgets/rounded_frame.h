@@ -56,7 +56,11 @@ private:
 };
 
 // A soft drop shadow under a rounded rectangle, painted in layers (no blur pass on paint).
-void paintSoftShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color,
-                     qreal offsetY, qreal blur);
+void paintSoftShadow(QPainter &painter,
+    const QRectF &box,
+    qreal radius,
+    const QColor &color,
+    qreal offsetY,
+    qreal blur);
 
 } // namespace mosalo

@@ -9,7 +9,9 @@
 
 namespace mosalo {
 
-Route::Route(QWidget *content, Options options) : content_(content), options_(std::move(options))
+Route::Route(QWidget *content, Options options)
+    : content_(content)
+    , options_(std::move(options))
 {
     setObjectName(QStringLiteral("route"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -27,8 +29,8 @@ Navigator *Route::navigator() const
 QRect Route::contentGeometry(const QSize &overlay) const
 {
     const QSize hint = content_->sizeHint().boundedTo(overlay);
-    return {QPoint((overlay.width() - hint.width()) / 2, (overlay.height() - hint.height()) / 2),
-            hint};
+    return { QPoint((overlay.width() - hint.width()) / 2, (overlay.height() - hint.height()) / 2),
+        hint };
 }
 
 void Route::dismiss()
@@ -52,11 +54,12 @@ bool Route::adoptResultType(std::type_index type)
 namespace detail {
 void reportRouteResultTypeMismatch(const Route *route, std::type_index wanted)
 {
-    logger().e(QStringLiteral("A route was asked for a result of another type than it closes "
-                              "with: %1 (%2 asked for, %3 fixed)")
-                   .arg(route->name(), QString::fromLatin1(wanted.name()),
-                        QString::fromLatin1(route->resultType() ? route->resultType()->name()
-                                                                : "none")));
+    logger().e(
+        QStringLiteral("A route was asked for a result of another type than it closes "
+                       "with: %1 (%2 asked for, %3 fixed)")
+            .arg(route->name(),
+                QString::fromLatin1(wanted.name()),
+                QString::fromLatin1(route->resultType() ? route->resultType()->name() : "none")));
 }
 } // namespace detail
 
@@ -81,7 +84,7 @@ void Route::escapePressed()
         dismiss();
 }
 
-void Route::hostResized(const QSize &, const QSize &) {}
+void Route::hostResized(const QSize &, const QSize &) { }
 
 void Route::leave()
 {
@@ -135,9 +138,12 @@ void Route::resizeEvent(QResizeEvent *)
     relayout();
 }
 
-CenteredRoute::CenteredRoute(QWidget *content, Options options, QSize maxSize, int margin,
-                             bool fixedSize)
-    : Route(content, std::move(options)), maxSize_(maxSize), margin_(margin), fixedSize_(fixedSize)
+CenteredRoute::CenteredRoute(
+    QWidget *content, Options options, QSize maxSize, int margin, bool fixedSize)
+    : Route(content, std::move(options))
+    , maxSize_(maxSize)
+    , margin_(margin)
+    , fixedSize_(fixedSize)
 {
 }
 
@@ -147,15 +153,15 @@ QRect CenteredRoute::contentGeometry(const QSize &overlay) const
     if (!fixedSize_) {
         if (maxSize_.isValid())
             size = size.boundedTo(maxSize_);
-        const QSize room(qMax(0, overlay.width() - 2 * margin_),
-                         qMax(0, overlay.height() - 2 * margin_));
+        const QSize room(
+            qMax(0, overlay.width() - 2 * margin_), qMax(0, overlay.height() - 2 * margin_));
         size = size.boundedTo(room);
         if (content()->hasHeightForWidth())
-            size.setHeight(qMin(room.height(), qMax(size.height(),
-                                                     content()->heightForWidth(size.width()))));
+            size.setHeight(
+                qMin(room.height(), qMax(size.height(), content()->heightForWidth(size.width()))));
     }
-    return {QPoint((overlay.width() - size.width()) / 2, (overlay.height() - size.height()) / 2),
-            size};
+    return { QPoint((overlay.width() - size.width()) / 2, (overlay.height() - size.height()) / 2),
+        size };
 }
 
 } // namespace mosalo

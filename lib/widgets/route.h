@@ -133,19 +133,15 @@ public:
 
     // Closes the route (and those above it) with `result`.
     template <class V = R>
-        requires(!std::is_void_v<V>)
-    void close(std::type_identity_t<V> result) const
+    requires(!std::is_void_v<V>) void close(std::type_identity_t<V> result) const
     {
         if (route_)
             route_->closeWith(std::any(std::move(result)));
     }
     // Closes a route that gives no result.
     template <class V = R>
-        requires std::is_void_v<V>
-    void close() const
-    {
-        dismiss();
-    }
+    requires std::is_void_v<V>
+    void close() const { dismiss(); }
     // Closes the route without a result.
     void dismiss() const
     {
@@ -163,8 +159,11 @@ private:
 class CenteredRoute : public Route {
     Q_OBJECT
 public:
-    CenteredRoute(QWidget *content, Options options, QSize maxSize = {}, int margin = 32,
-                  bool fixedSize = false);
+    CenteredRoute(QWidget *content,
+        Options options,
+        QSize maxSize = {},
+        int margin = 32,
+        bool fixedSize = false);
     [[nodiscard]] QRect contentGeometry(const QSize &overlay) const override;
 
 private:

@@ -17,8 +17,12 @@ const ThemeData &rolesOf(const QStyleOptionViewItem &option)
     return AppTheme::of(option.widget).rolesFor(option.widget);
 }
 
-void drawElided(QPainter &painter, const QRect &box, const QString &text, const TextStyle &style,
-                const QColor &color, Qt::Alignment alignment)
+void drawElided(QPainter &painter,
+    const QRect &box,
+    const QString &text,
+    const TextStyle &style,
+    const QColor &color,
+    Qt::Alignment alignment)
 {
     if (box.isEmpty() || text.isEmpty())
         return;
@@ -26,15 +30,19 @@ void drawElided(QPainter &painter, const QRect &box, const QString &text, const 
     painter.setFont(font);
     painter.setPen(color);
     const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());
-    painter.drawText(box, static_cast<int>(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+    painter.drawText(
+        box, static_cast<int>(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
 }
 
 } // namespace
 
-RowDelegate::RowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+RowDelegate::RowDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
-RowDelegate::Layout RowDelegate::layoutFor(const QStyleOptionViewItem &option,
-                                           const QModelIndex &index) const
+RowDelegate::Layout RowDelegate::layoutFor(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ThemeData &roles = rolesOf(option);
     const QRect inner = option.rect.adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
@@ -62,8 +70,8 @@ RowDelegate::Layout RowDelegate::layoutFor(const QStyleOptionViewItem &option,
     return layout;
 }
 
-void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                        const QModelIndex &index) const
+void RowDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ThemeData &roles = rolesOf(option);
     painter->save();
@@ -73,12 +81,24 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->fillRect(option.rect, roles.scheme.surfaceContainer);
 
     const Layout layout = layoutFor(option, index);
-    drawElided(*painter, layout.title, index.data(ListRole::title).toString(), roles.text.bodyLarge,
-               roles.scheme.onSurface, Qt::AlignLeft);
-    drawElided(*painter, layout.subtitle, index.data(ListRole::subtitle).toString(),
-               roles.text.bodyMedium, roles.scheme.onSurfaceVariant, Qt::AlignLeft);
-    drawElided(*painter, layout.trailing, index.data(ListRole::trailing).toString(),
-               roles.text.labelLarge, roles.scheme.onSurfaceVariant, Qt::AlignRight);
+    drawElided(*painter,
+        layout.title,
+        index.data(ListRole::title).toString(),
+        roles.text.bodyLarge,
+        roles.scheme.onSurface,
+        Qt::AlignLeft);
+    drawElided(*painter,
+        layout.subtitle,
+        index.data(ListRole::subtitle).toString(),
+        roles.text.bodyMedium,
+        roles.scheme.onSurfaceVariant,
+        Qt::AlignLeft);
+    drawElided(*painter,
+        layout.trailing,
+        index.data(ListRole::trailing).toString(),
+        roles.text.labelLarge,
+        roles.scheme.onSurfaceVariant,
+        Qt::AlignRight);
     painter->restore();
 }
 

@@ -24,13 +24,14 @@ public:
 
     explicit RowDelegate(QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option,
-                                 const QModelIndex &index) const override;
+    void paint(QPainter *painter,
+        const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override;
+    [[nodiscard]] QSize sizeHint(
+        const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    [[nodiscard]] Layout layoutFor(const QStyleOptionViewItem &option,
-                                   const QModelIndex &index) const;
+    [[nodiscard]] Layout layoutFor(
+        const QStyleOptionViewItem &option, const QModelIndex &index) const;
 };
 
 } // namespace mosalo

@@ -16,7 +16,8 @@ Route::Options pageOptions(const QString &routeName)
 } // namespace
 
 SlideBottomRoute::SlideBottomRoute(QWidget *page, const QString &routeName)
-    : Route(page, pageOptions(routeName)), slide_(new QVariantAnimation(this))
+    : Route(page, pageOptions(routeName))
+    , slide_(new QVariantAnimation(this))
 {
     slide_->setDuration(kDurationMs);
     slide_->setEasingCurve(QEasingCurve::Linear);
@@ -30,7 +31,7 @@ QRect SlideBottomRoute::contentGeometry(const QSize &overlay) const
 {
     const double shown = slide_->currentValue().toDouble();
     const int offset = qRound((1.0 - shown) * overlay.height());
-    return {QPoint(0, offset), overlay};
+    return { QPoint(0, offset), overlay };
 }
 
 bool SlideBottomRoute::isAnimating() const

@@ -19,11 +19,12 @@ constexpr int kMargin = 16;
 
 SnackBarAction undoAction(const AppLocalizations &l10n, std::function<void()> onUndo)
 {
-    return {l10n.undo(), std::move(onUndo)};
+    return { l10n.undo(), std::move(onUndo) };
 }
 
 SnackBarHost::SnackBarHost(QWidget *host)
-    : QWidget(host), host_(host)
+    : QWidget(host)
+    , host_(host)
 {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -58,7 +59,8 @@ SnackBarHost::SnackBarHost(QWidget *host)
 SnackBarHost *SnackBarHost::of(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *host = qobject_cast<SnackBarHost *>(w->property(kSnackBarProperty).value<QObject *>()))
+        if (auto *host
+            = qobject_cast<SnackBarHost *>(w->property(kSnackBarProperty).value<QObject *>()))
             return host;
     }
     return nullptr;
@@ -94,7 +96,8 @@ void SnackBarHost::place()
     if (!host_)
         return;
     const int width = qMin(kMaxWidth, host_->width() - 2 * kMargin);
-    const int height = qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+    const int height
+        = qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
     setGeometry((host_->width() - width) / 2, host_->height() - height - kMargin, width, height);
 }
 

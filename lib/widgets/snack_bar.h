@@ -26,7 +26,7 @@ struct SnackBarAction {
 
 struct SnackBarMessage {
     QString text;
-    std::chrono::milliseconds duration{4000};
+    std::chrono::milliseconds duration { 4000 };
     std::optional<SnackBarAction> action;
 };
 

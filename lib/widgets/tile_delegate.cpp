@@ -42,29 +42,36 @@ QPixmap coverPicture(const QVariant &value, const QSize &size)
     const QPixmap source = isPixmap ? pixmap : QPixmap::fromImage(image);
     const QPixmap covering
         = source.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    scaled = covering.copy(QRect(QPoint((covering.width() - size.width()) / 2,
-                                        (covering.height() - size.height()) / 2),
-                                 size));
+    scaled = covering.copy(QRect(
+        QPoint((covering.width() - size.width()) / 2, (covering.height() - size.height()) / 2),
+        size));
     QPixmapCache::insert(key, scaled);
     return scaled;
 }
 
 } // namespace
 
-TileDelegate::TileDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+TileDelegate::TileDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
 TileDelegate::Layout TileDelegate::layoutFor(const QRect &tile)
 {
-    const int side = std::max(0, std::min(tile.width(), tile.height() - kTitleHeight) - 2 * kPadding);
+    const int side
+        = std::max(0, std::min(tile.width(), tile.height() - kTitleHeight) - 2 * kPadding);
     Layout layout;
-    layout.picture = QRect(tile.left() + (tile.width() - side) / 2, tile.top() + kPadding, side, side);
-    layout.title = QRect(tile.left() + kPadding, layout.picture.bottom() + 1, tile.width() - 2 * kPadding,
-                         kTitleHeight);
+    layout.picture
+        = QRect(tile.left() + (tile.width() - side) / 2, tile.top() + kPadding, side, side);
+    layout.title = QRect(tile.left() + kPadding,
+        layout.picture.bottom() + 1,
+        tile.width() - 2 * kPadding,
+        kTitleHeight);
     return layout;
 }
 
-void TileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                         const QModelIndex &index) const
+void TileDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ThemeData &roles = AppTheme::of(option.widget).rolesFor(option.widget);
     const Layout layout = layoutFor(option.rect);
@@ -80,9 +87,12 @@ void TileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->fillPath(frame, roles.scheme.surfaceContainerHigh);
         const int glyph = layout.picture.width() / 3;
         Icon::paint(*painter,
-                    QRectF(layout.picture.center().x() - glyph / 2.0,
-                           layout.picture.center().y() - glyph / 2.0, glyph, glyph),
-                    Icons::image, roles.scheme.onSurfaceVariant);
+            QRectF(layout.picture.center().x() - glyph / 2.0,
+                layout.picture.center().y() - glyph / 2.0,
+                glyph,
+                glyph),
+            Icons::image,
+            roles.scheme.onSurfaceVariant);
     } else {
         painter->setClipPath(frame);
         painter->drawPixmap(layout.picture, picture);
@@ -94,8 +104,9 @@ void TileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QFont font = roles.text.bodyMedium.font();
         painter->setFont(font);
         painter->setPen(roles.scheme.onSurface);
-        painter->drawText(layout.title, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(font).elidedText(title, Qt::ElideRight, layout.title.width()));
+        painter->drawText(layout.title,
+            Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+            QFontMetrics(font).elidedText(title, Qt::ElideRight, layout.title.width()));
     }
     painter->restore();
 }

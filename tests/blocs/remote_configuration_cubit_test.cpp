@@ -26,13 +26,12 @@ private Q_SLOTS:
         preferences_ = std::make_unique<test::TempPreferences>();
         server_ = std::make_unique<QHttpServer>();
         status_ = QHttpServerResponder::StatusCode::Ok;
-        server_->route("/remote-config", [this] {
-            return QHttpServerResponse("application/json", answer_, status_);
-        });
+        server_->route("/remote-config",
+            [this] { return QHttpServerResponse("application/json", answer_, status_); });
         port_ = server_->listen(QHostAddress::LocalHost);
         QVERIFY(port_ != 0);
-        client_ = std::make_unique<RemoteConfigClient>(
-            &network_, QStringLiteral("http://127.0.0.1:%1/remote-config").arg(port_),
+        client_ = std::make_unique<RemoteConfigClient>(&network_,
+            QStringLiteral("http://127.0.0.1:%1/remote-config").arg(port_),
             &preferences_->preferences());
     }
 
@@ -46,7 +45,7 @@ private Q_SLOTS:
     void startsWithEverythingAbsent()
     {
         RemoteConfigurationCubit cubit(client_.get());
-        QCOMPARE(cubit.state(), RemoteAppConfigurationData{});
+        QCOMPARE(cubit.state(), RemoteAppConfigurationData {});
     }
 
     void publishesTheDefaultsWhenTheFetchFails()
@@ -56,7 +55,9 @@ private Q_SLOTS:
         QSignalSpy changed(&cubit, &RemoteConfigurationCubit::stateChanged);
         LogCapture log;
         const RemoteAppConfigurationData data = awaitTask(cubit.init());
-        const RemoteAppConfigurationData defaults{"1.0.0", "1.0.0", QList<Promotion>{}, std::nullopt};
+        const RemoteAppConfigurationData defaults {
+            "1.0.0", "1.0.0", QList<Promotion> {}, std::nullopt
+        };
         QCOMPARE(data, defaults);
         QCOMPARE(cubit.state(), defaults);
         QCOMPARE(changed.count(), 1);
@@ -65,7 +66,11 @@ private Q_SLOTS:
 
     void publishesFetchedValues()
     {
-        answer_ = "{\"state\":\"UPDATE\",\"entries\":{\"version_force_update\":\"1.2.0\", \"current_promotion\":\"{\\\"promotion_id\\\":\\\"spring\\\",\\\"discount_percent\\\":\\\"20\\\"}\", \"promotions_repo\":\"[{\\\"promotion_id\\\":\\\"spring\\\"},{\\\"promotion_id\\\":\\\"summer\\\"}]\"}}";
+        answer_ = "{\"state\":\"UPDATE\",\"entries\":{\"version_force_update\":\"1.2.0\", "
+                  "\"current_promotion\":\"{\\\"promotion_id\\\":\\\"spring\\\",\\\"discount_"
+                  "percent\\\":\\\"20\\\"}\", "
+                  "\"promotions_repo\":\"[{\\\"promotion_id\\\":\\\"spring\\\"},{\\\"promotion_"
+                  "id\\\":\\\"summer\\\"}]\"}}";
         RemoteConfigurationCubit cubit(client_.get());
         QSignalSpy changed(&cubit, &RemoteConfigurationCubit::stateChanged);
         const RemoteAppConfigurationData data = awaitTask(cubit.init());
@@ -84,8 +89,9 @@ private Q_SLOTS:
         awaitTask(RemoteConfigurationCubit(client_.get()).init());
 
         // Next start, within the minimum interval: the stored values come first and stay.
-        RemoteConfigClient next(&network_, QStringLiteral("http://127.0.0.1:%1/remote-config").arg(port_),
-                                &preferences_->preferences());
+        RemoteConfigClient next(&network_,
+            QStringLiteral("http://127.0.0.1:%1/remote-config").arg(port_),
+            &preferences_->preferences());
         RemoteConfigurationCubit cubit(&next);
         QSignalSpy changed(&cubit, &RemoteConfigurationCubit::stateChanged);
         const auto data = awaitTask(cubit.init());
@@ -113,7 +119,7 @@ private Q_SLOTS:
         LogCapture log;
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(cubit.init()));
         QCOMPARE(log.count(LogCapture::Level::error, "Failed to fetch remote config: "), 1);
-        QCOMPARE(cubit.state().promotions, std::optional(QList<Promotion>{})); // the defaults stay
+        QCOMPARE(cubit.state().promotions, std::optional(QList<Promotion> {})); // the defaults stay
     }
 
 private:

@@ -29,8 +29,11 @@ Q_SIGNALS:
 // schedules a recomputation, which publishes the latest value.
 class CounterHolder final : public StateHolder<CounterState> {
 public:
-    CounterHolder() : StateHolder(CounterState{}) {}
-    void set(int count) { emitState(CounterState{count}); }
+    CounterHolder()
+        : StateHolder(CounterState {})
+    {
+    }
+    void set(int count) { emitState(CounterState { count }); }
 
     void follow(Source *source)
     {
@@ -174,7 +177,8 @@ private Q_SLOTS:
         int received = 0;
         int cancelled = 0;
         {
-            Subscription connection(connect(&source, &Source::changed, this, [&received] { ++received; }));
+            Subscription connection(
+                connect(&source, &Source::changed, this, [&received] { ++received; }));
             Subscription watch([&cancelled] { ++cancelled; });
             Q_EMIT source.changed(1);
             QCOMPARE(received, 1);

@@ -24,8 +24,10 @@ private:
 
     QCoro::Task<std::optional<Currency>> open()
     {
-        return showCurrencyPopover(button_, Currency::fromCode(QStringLiteral("EUR")),
-                                   Currency::fromCode(QStringLiteral("USD")), {});
+        return showCurrencyPopover(button_,
+            Currency::fromCode(QStringLiteral("EUR")),
+            Currency::fromCode(QStringLiteral("USD")),
+            {});
     }
 
 private Q_SLOTS:
@@ -61,7 +63,8 @@ private Q_SLOTS:
     void dismissingGivesNothing()
     {
         auto task = open();
-        QTest::keyClick(window_->findChild<QLineEdit *>(QStringLiteral("currencySearch")), Qt::Key_Escape);
+        QTest::keyClick(
+            window_->findChild<QLineEdit *>(QStringLiteral("currencySearch")), Qt::Key_Escape);
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
         QCOMPARE(navigator_->overlayCount(), 0);
     }

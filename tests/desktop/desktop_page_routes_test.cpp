@@ -37,10 +37,7 @@ private Q_SLOTS:
         caller_ = new QPushButton(QStringLiteral("Open"), window_);
         caller_->show();
     }
-    void cleanup()
-    {
-        screen_.reset();
-    }
+    void cleanup() { screen_.reset(); }
 
     void pageSheetHasExactlyItsSizeAndIs480WideByDefault()
     {
@@ -75,13 +72,15 @@ private Q_SLOTS:
     void pageDialogShrinksToItsContentUpTo520By760()
     {
         auto *small = new test::SizedBox(QSize(300, 200));
-        auto task = navigator_->push(desktopPageDialogRoute<int>(small, QStringLiteral("Add Leftovers")));
+        auto task
+            = navigator_->push(desktopPageDialogRoute<int>(small, QStringLiteral("Add Leftovers")));
         QCOMPARE(navigator_->topRoute()->content()->geometry(), QRect(450, 350, 300, 200));
         navigator_->pop();
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
 
         auto *large = new test::SizedBox(QSize(900, 2000));
-        auto shown = navigator_->push(desktopPageDialogRoute(large, QStringLiteral("Project Editor")));
+        auto shown
+            = navigator_->push(desktopPageDialogRoute(large, QStringLiteral("Project Editor")));
         QCOMPARE(navigator_->topRoute()->content()->geometry(), QRect(340, 70, 520, 760));
         window_->resize(500, 600);
         QCOMPARE(navigator_->topRoute()->content()->geometry(), QRect(32, 32, 436, 536));
@@ -98,8 +97,9 @@ private Q_SLOTS:
         QVERIFY(host != &windowHost);
         QCOMPARE(SnackBarHost::of(caller_), &windowHost);
         bool undone = false;
-        host->showMessage({QStringLiteral("Tag deleted"), std::chrono::milliseconds(4000),
-                           SnackBarAction{QStringLiteral("Undo"), [&undone] { undone = true; }}});
+        host->showMessage({ QStringLiteral("Tag deleted"),
+            std::chrono::milliseconds(4000),
+            SnackBarAction { QStringLiteral("Undo"), [&undone] { undone = true; } } });
         QVERIFY(content->isAncestorOf(host));
         QCOMPARE(host->currentText(), QStringLiteral("Tag deleted"));
         auto *action = host->findChild<QPushButton *>(QStringLiteral("snackBarAction"));
@@ -112,7 +112,7 @@ private Q_SLOTS:
     void snackBarGoesAfterItsDuration()
     {
         SnackBarHost host(window_);
-        host.showMessage({QStringLiteral("Saved"), std::chrono::milliseconds(50), std::nullopt});
+        host.showMessage({ QStringLiteral("Saved"), std::chrono::milliseconds(50), std::nullopt });
         QVERIFY(host.isShowingMessage());
         QVERIFY(!host.findChild<QPushButton *>(QStringLiteral("snackBarAction"))->isVisible());
         QCOMPARE(host.geometry().bottom(), window_->height() - 16 - 1);
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void toolbarShowsTitleSubtitleAndActions()
     {
         auto *action = new QPushButton(QStringLiteral("Add"));
-        DesktopToolbar toolbar(QStringLiteral("Projects"), QStringLiteral("12 kits"), {action});
+        DesktopToolbar toolbar(QStringLiteral("Projects"), QStringLiteral("12 kits"), { action });
         toolbar.resize(800, DesktopToolbar::kHeight);
         toolbar.show();
         QCOMPARE(toolbar.height(), 56);
@@ -137,12 +137,14 @@ private Q_SLOTS:
         QVERIFY(!subtitle->isVisible());
         const QImage image = toolbar.grab().toImage();
         QCOMPARE(image.pixelColor(400, 55).rgba(), theme_->desktop().divider.rgba());
-        QCOMPARE(image.pixelColor(400, 5).rgba(), theme_->desktop().scheme.surfaceContainerLow.rgba());
+        QCOMPARE(
+            image.pixelColor(400, 5).rgba(), theme_->desktop().scheme.surfaceContainerLow.rgba());
     }
 
     void sectionHeadingIsUpperCase()
     {
-        DesktopSectionHeading heading(QStringLiteral("Overview"), DesktopSectionHeading::kPaneInsets);
+        DesktopSectionHeading heading(
+            QStringLiteral("Overview"), DesktopSectionHeading::kPaneInsets);
         auto *label = heading.findChild<QLabel *>(QStringLiteral("sectionHeading"));
         QCOMPARE(label->text(), QStringLiteral("OVERVIEW"));
         QVERIFY(qAbs(label->font().letterSpacing() - 1.2) < 0.02); // fixed-point in QFont

@@ -20,7 +20,6 @@ Q_DECLARE_METATYPE(DesktopPopoverSide)
 using OptionalInt = std::optional<int>;
 Q_DECLARE_METATYPE(OptionalInt)
 
-
 class DesktopPopoverTest : public QObject {
     Q_OBJECT
 private:
@@ -103,7 +102,7 @@ private Q_SLOTS:
         QFETCH(OptionalInt, top);
         QFETCH(QSize, wanted);
         QFETCH(QRect, expected);
-        const DesktopPopoverLayout layout{anchor, side, top, alignLeft};
+        const DesktopPopoverLayout layout { anchor, side, top, alignLeft };
         const QRect placed = layout.geometry(QSize(1000, 700), wanted);
         QCOMPARE(placed, expected);
         QVERIFY(placed.x() >= 8 && placed.y() >= 8);
@@ -111,7 +110,9 @@ private Q_SLOTS:
 
     void emptyOverlayGivesNoRoomAndStays8In()
     {
-        const DesktopPopoverLayout layout{QRect(0, 0, 10, 10), DesktopPopoverSide::under, {}, false};
+        const DesktopPopoverLayout layout {
+            QRect(0, 0, 10, 10), DesktopPopoverSide::under, {}, false
+        };
         QCOMPARE(layout.maxSize(QSize(10, 10)), QSize(0, 0));
         QCOMPARE(layout.geometry(QSize(10, 10), QSize(100, 100)).topLeft(), QPoint(8, 8));
     }
@@ -119,7 +120,8 @@ private Q_SLOTS:
     void sidesHaveTextForms()
     {
         QCOMPARE(toTextForm(DesktopPopoverSide::under), QStringLiteral("DesktopPopoverSide.under"));
-        QCOMPARE(toTextForm(DesktopPopoverSide::beside), QStringLiteral("DesktopPopoverSide.beside"));
+        QCOMPARE(
+            toTextForm(DesktopPopoverSide::beside), QStringLiteral("DesktopPopoverSide.beside"));
     }
 
     void opensUnderItsCallerAndHandsBackTheChoice()
@@ -144,23 +146,26 @@ private Q_SLOTS:
 
     void resizingTheWindowClosesThePopoverAndWhatIsAboveIt()
     {
-        auto *sheet = new CenteredRoute(new test::SizedBox(QSize(400, 400)), Route::Options{"Settings", {}, true, true});
+        auto *sheet = new CenteredRoute(
+            new test::SizedBox(QSize(400, 400)), Route::Options { "Settings", {}, true, true });
         auto sheetShown = navigator_->push(RouteHandle<>(sheet));
         auto *inSheet = new QPushButton(QStringLiteral("Pick"), sheet->content());
         inSheet->setGeometry(10, 10, 80, 30);
         inSheet->show();
         auto task = showDesktopPopover<int>(inSheet, new test::SizedBox(QSize(200, 100)));
-        auto confirmShown = navigator_->push(RouteHandle<>(new CenteredRoute(new test::SizedBox(QSize(100, 100)), Route::Options{"Confirm", {}, true, true})));
-        QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings", "Popover", "Confirm"}));
+        auto confirmShown = navigator_->push(RouteHandle<>(new CenteredRoute(
+            new test::SizedBox(QSize(100, 100)), Route::Options { "Confirm", {}, true, true })));
+        QCOMPARE(
+            navigator_->routeNames(), (QStringList { "Home", "Settings", "Popover", "Confirm" }));
         window_->resize(1100, 700);
-        QTRY_COMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings"}));
+        QTRY_COMPARE(navigator_->routeNames(), (QStringList { "Home", "Settings" }));
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
     }
 
     void fadesInOver100Milliseconds()
     {
         auto *route = new DesktopPopoverRoute(new test::SizedBox(QSize(200, 100)),
-                                              {QRect(10, 10, 50, 20), DesktopPopoverSide::under, {}, true});
+            { QRect(10, 10, 50, 20), DesktopPopoverSide::under, {}, true });
         auto shown = navigator_->push(RouteHandle<>(route));
         QVERIFY(route->isFading());
         QTRY_VERIFY_WITH_TIMEOUT(!route->isFading(), 1000);
@@ -168,7 +173,9 @@ private Q_SLOTS:
 
     void besideCardWithoutPageUnderSurvivesAResize()
     {
-        DesktopPopoverLayout layout{QRect(300, 200, 100, 40), DesktopPopoverSide::beside, 210, false};
+        DesktopPopoverLayout layout {
+            QRect(300, 200, 100, 40), DesktopPopoverSide::beside, 210, false
+        };
         auto *route = new DesktopPopoverRoute(new test::SizedBox(QSize(200, 100)), layout);
         auto shown = navigator_->push(RouteHandle<>(route));
         QCOMPARE(route->content()->geometry(), QRect(408, 210, 200, 100));

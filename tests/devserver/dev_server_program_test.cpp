@@ -64,13 +64,13 @@ private:
 
     QString dataFolder() const { return dir_->filePath(QStringLiteral("data")); }
 
-    void start(const QStringList &arguments, const QProcessEnvironment &environment
-                                             = QProcessEnvironment::systemEnvironment())
+    void start(const QStringList &arguments,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         program_ = std::make_unique<QProcess>();
         program_->setProcessEnvironment(environment);
         program_->start(QStringLiteral(MOSALO_DEVSERVER_PROGRAM),
-                        QStringList{QStringLiteral("--data"), dataFolder()} + arguments);
+            QStringList { QStringLiteral("--data"), dataFolder() } + arguments);
     }
 
     // True once the program says it listens; false when it ended or never said so.
@@ -122,10 +122,10 @@ private Q_SLOTS:
     {
         QFETCH(int, signal);
         const quint16 port = freePort();
-        start({QStringLiteral("--port"), QString::number(port)});
+        start({ QStringLiteral("--port"), QString::number(port) });
         QVERIFY2(waitUntilListening(), program_->readAllStandardError().constData());
         QVERIFY(output_.contains(QByteArray("127.0.0.1:") + QByteArray::number(port)));
-        const QStringList openLogs = filesEndingIn(dataFolder(), {"-wal"});
+        const QStringList openLogs = filesEndingIn(dataFolder(), { "-wal" });
         QVERIFY2(!openLogs.isEmpty(), "the open databases keep write-ahead logs");
 
         QCOMPARE(::kill(static_cast<pid_t>(program_->processId()), signal), 0);
@@ -134,8 +134,8 @@ private Q_SLOTS:
         QCOMPARE(program_->exitCode(), 0);
 
         // Closing the last connection folds the write-ahead log in and removes it.
-        QCOMPARE(filesEndingIn(dataFolder(), {"-wal", "-shm", "-journal"}), QStringList());
-        const QStringList databases = filesEndingIn(dataFolder(), {".db", ".sqlite"});
+        QCOMPARE(filesEndingIn(dataFolder(), { "-wal", "-shm", "-journal" }), QStringList());
+        const QStringList databases = filesEndingIn(dataFolder(), { ".db", ".sqlite" });
         QVERIFY(!databases.isEmpty());
         for (const auto &database : databases)
             QVERIFY2(databaseReadsCleanly(database), qPrintable(database));
@@ -146,13 +146,14 @@ private Q_SLOTS:
         QTcpServer someoneElse;
         QVERIFY(someoneElse.listen(QHostAddress::LocalHost, 0));
         const QString port = QString::number(someoneElse.serverPort());
-        start({QStringLiteral("--port"), port});
+        start({ QStringLiteral("--port"), port });
         QVERIFY(!waitUntilListening());
         QVERIFY(waitUntilEnded());
         QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program_->exitCode(), 1);
         const QByteArray error = program_->readAllStandardError();
-        QVERIFY2(error.contains("Could not listen on 127.0.0.1:" + port.toUtf8()), error.constData());
+        QVERIFY2(
+            error.contains("Could not listen on 127.0.0.1:" + port.toUtf8()), error.constData());
     }
 
     void takesItsPortFromTheEnvironment()
@@ -162,7 +163,8 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("MOSALO_DEVSERVER_PORT"), QString::number(port));
         start({}, environment);
         QVERIFY2(waitUntilListening(), program_->readAllStandardError().constData());
-        QVERIFY2(output_.contains("http://127.0.0.1:" + QByteArray::number(port)), output_.constData());
+        QVERIFY2(
+            output_.contains("http://127.0.0.1:" + QByteArray::number(port)), output_.constData());
     }
 
     void refusesAPortThatIsNotANumber_data()
@@ -175,7 +177,7 @@ private Q_SLOTS:
     void refusesAPortThatIsNotANumber()
     {
         QFETCH(QString, port);
-        start({QStringLiteral("--port"), port});
+        start({ QStringLiteral("--port"), port });
         QVERIFY(waitUntilEnded());
         QCOMPARE(program_->exitCode(), 2);
         QVERIFY(program_->readAllStandardError().contains("Not a port number"));

@@ -24,10 +24,16 @@ private Q_SLOTS:
         QVERIFY(server.listen() != 0);
         QNetworkAccessManager network;
         test::TempPreferences preferences;
-        auto flags = FeatureFlags::start(
-            preferences.preferences(), false, "alice",
-            {&network, server.baseUrl() + "/flags", "sdk-mosalo-local", dir.filePath("cache"),
-             "1.0.0", "1", "linux"});
+        auto flags = FeatureFlags::start(preferences.preferences(),
+            false,
+            "alice",
+            { &network,
+                server.baseUrl() + "/flags",
+                "sdk-mosalo-local",
+                dir.filePath("cache"),
+                "1.0.0",
+                "1",
+                "linux" });
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);
         QVERIFY(changed.wait());
         QCOMPARE(FeatureFlags::allFlags().size(), 12);
@@ -42,8 +48,8 @@ private Q_SLOTS:
         QVERIFY(server.listen() != 0);
         QNetworkAccessManager network;
         test::TempPreferences preferences;
-        RemoteConfigClient client(&network, server.baseUrl() + "/remote-config",
-                                  &preferences.preferences());
+        RemoteConfigClient client(
+            &network, server.baseUrl() + "/remote-config", &preferences.preferences());
         QVERIFY(test::awaitTask(client.fetchAndActivate()));
         QCOMPARE(client.activeValues(), RemoteAppConfigurationData::defaults());
     }

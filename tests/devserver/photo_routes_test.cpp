@@ -67,7 +67,8 @@ private Q_SLOTS:
         QCOMPARE(put(targets["photo"], "12345").status, 403); // used
         QUrl forged(text(targets["thumbnail"]["uploadUrl"]));
         forged.setQuery("grant=guessed");
-        QCOMPARE(send("PUT", forged.toString(), "abc", {{"content-type", "image/jpeg"}}).status, 403);
+        QCOMPARE(send("PUT", forged.toString(), "abc", { { "content-type", "image/jpeg" } }).status,
+            403);
     }
 
     void addressRequestsNeedAnAccountAndSaneSizes_data()
@@ -78,13 +79,15 @@ private Q_SLOTS:
         const QByteArray sane = R"({"contentType":"image/jpeg","size":10,"thumbnailSize":5})";
         QTest::newRow("no token") << QByteArray() << sane << 401;
         QTest::newRow("forged token") << QByteArray("Bearer someone") << sane << 401;
-        QTest::newRow("unknown type") << QByteArray("alice")
-                                      << QByteArray(R"({"contentType":"image/gif","size":10,"thumbnailSize":5})")
-                                      << 400;
-        QTest::newRow("too large") << QByteArray("alice")
-                                   << QByteArray(R"({"contentType":"image/jpeg","size":9000000,"thumbnailSize":5})")
-                                   << 400;
-        QTest::newRow("no sizes") << QByteArray("alice") << QByteArray(R"({"contentType":"image/jpeg"})") << 400;
+        QTest::newRow("unknown type")
+            << QByteArray("alice")
+            << QByteArray(R"({"contentType":"image/gif","size":10,"thumbnailSize":5})") << 400;
+        QTest::newRow("too large")
+            << QByteArray("alice")
+            << QByteArray(R"({"contentType":"image/jpeg","size":9000000,"thumbnailSize":5})")
+            << 400;
+        QTest::newRow("no sizes") << QByteArray("alice")
+                                  << QByteArray(R"({"contentType":"image/jpeg"})") << 400;
         QTest::newRow("not json") << QByteArray("alice") << QByteArray("size=10") << 400;
     }
 
@@ -93,12 +96,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, authorization);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        QList<QPair<QByteArray, QByteArray>> headers{{"content-type", "application/json"}};
+        QList<QPair<QByteArray, QByteArray>> headers { { "content-type", "application/json" } };
         if (authorization == "alice")
-            headers.append({"authorization", "Bearer " + server_->auth().tokenFor("alice").toUtf8()});
+            headers.append(
+                { "authorization", "Bearer " + server_->auth().tokenFor("alice").toUtf8() });
         else if (!authorization.isEmpty())
-            headers.append({"authorization", authorization});
-        QCOMPARE(send("POST", server_->baseUrl() + "/api/photos/uploads", body, headers).status, status);
+            headers.append({ "authorization", authorization });
+        QCOMPARE(
+            send("POST", server_->baseUrl() + "/api/photos/uploads", body, headers).status, status);
     }
 
     void pathsOutsideThePhotoFolderAreNeverTouched_data()
@@ -117,7 +122,8 @@ private Q_SLOTS:
         QVERIFY(secret.open(QIODevice::WriteOnly));
         secret.write("keep");
         secret.close();
-        const Answer put = send("PUT", server_->baseUrl() + path, "x", {{"content-type", "image/jpeg"}});
+        const Answer put
+            = send("PUT", server_->baseUrl() + path, "x", { { "content-type", "image/jpeg" } });
         QVERIFY(put.status == 404 || put.status == 403);
         QVERIFY(send("GET", server_->baseUrl() + path).status >= 400);
         QCOMPARE(storedFiles(), 0);
@@ -131,13 +137,18 @@ private Q_SLOTS:
     }
 
 private:
-    static QString text(const Json &value) { return QString::fromStdString(value.get<std::string>()); }
+    static QString text(const Json &value)
+    {
+        return QString::fromStdString(value.get<std::string>());
+    }
 
-    Answer send(const QByteArray &verb, const QString &url, const QByteArray &body = {},
-                const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    Answer send(const QByteArray &verb,
+        const QString &url,
+        const QByteArray &body = {},
+        const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
         auto task = [&]() -> QCoro::Task<Answer> {
-            QNetworkRequest request{QUrl(url)};
+            QNetworkRequest request { QUrl(url) };
             for (const auto &[name, value] : headers)
                 request.setRawHeader(name, value);
             std::unique_ptr<QNetworkReply> reply(network_.sendCustomRequest(request, verb, body));
@@ -152,11 +163,14 @@ private:
 
     Json requestTargets(const QString &uid, int size, int thumbnailSize)
     {
-        const Json body{{"contentType", "image/jpeg"}, {"size", size}, {"thumbnailSize", thumbnailSize}};
-        const Answer answer = send("POST", server_->baseUrl() + "/api/photos/uploads",
-                                   QByteArray::fromStdString(body.dump()),
-                                   {{"authorization", "Bearer " + server_->auth().tokenFor(uid).toUtf8()},
-                                    {"content-type", "application/json"}});
+        const Json body {
+            { "contentType", "image/jpeg" }, { "size", size }, { "thumbnailSize", thumbnailSize }
+        };
+        const Answer answer = send("POST",
+            server_->baseUrl() + "/api/photos/uploads",
+            QByteArray::fromStdString(body.dump()),
+            { { "authorization", "Bearer " + server_->auth().tokenFor(uid).toUtf8() },
+                { "content-type", "application/json" } });
         if (answer.status != 200)
             qWarning("Upload addresses answered %d", answer.status);
         return Json::parse(answer.body.toStdString());
@@ -166,16 +180,19 @@ private:
     {
         QList<QPair<QByteArray, QByteArray>> headers;
         for (const auto &[name, value] : target["uploadHeaders"].items())
-            headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value.get<std::string>())});
+            headers.append({ QByteArray::fromStdString(name),
+                QByteArray::fromStdString(value.get<std::string>()) });
         return send("PUT", text(target["uploadUrl"]), bytes, headers);
     }
 
     Answer release(const QString &uid, const QString &url)
     {
-        const Json body{{"url", url.toStdString()}};
-        return send("DELETE", server_->baseUrl() + "/api/photos", QByteArray::fromStdString(body.dump()),
-                    {{"authorization", "Bearer " + server_->auth().tokenFor(uid).toUtf8()},
-                     {"content-type", "application/json"}});
+        const Json body { { "url", url.toStdString() } };
+        return send("DELETE",
+            server_->baseUrl() + "/api/photos",
+            QByteArray::fromStdString(body.dump()),
+            { { "authorization", "Bearer " + server_->auth().tokenFor(uid).toUtf8() },
+                { "content-type", "application/json" } });
     }
 
     int storedFiles() const { return test::filesBelow(dir_->filePath("data/photos")); }

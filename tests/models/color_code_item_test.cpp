@@ -10,7 +10,8 @@ using namespace mosalo;
 
 namespace {
 // Runs `parse` and gives the failure's text, or an empty text when it did not fail.
-template <class F> QString failureOf(F parse)
+template <class F>
+QString failureOf(F parse)
 {
     try {
         parse();

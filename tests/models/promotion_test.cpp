@@ -22,16 +22,24 @@ class PromotionTest : public QObject {
 private Q_SLOTS:
     void readsEveryField()
     {
-        const Promotion p = read("{\"promotion_id\":\"spring\",\"shopify_discount_code\":\"SPRING15\", \"discount_percent\":15,\"single_use_only\":\"true\",\"promotion_end_timestamp\":\"1767225600\", \"promotion_end_date\":\"2026-04-30T23:59:00Z\",\"promotion_duration_hours\":48, \"promotion_banner_heading\":\"Spring\",\"promotion_banner_description\":\"15 percent off\", \"promotion_banner_img_url\":\"banner.png\",\"target_tab\":\"custom_dp\", \"countdown_tab\":[\"shop\"],\"promotion_activation_date\":\"2026-04-01T00:00:00Z\"}");
+        const Promotion p = read(
+            "{\"promotion_id\":\"spring\",\"shopify_discount_code\":\"SPRING15\", "
+            "\"discount_percent\":15,\"single_use_only\":\"true\",\"promotion_end_timestamp\":"
+            "\"1767225600\", "
+            "\"promotion_end_date\":\"2026-04-30T23:59:00Z\",\"promotion_duration_hours\":48, "
+            "\"promotion_banner_heading\":\"Spring\",\"promotion_banner_description\":\"15 percent "
+            "off\", \"promotion_banner_img_url\":\"banner.png\",\"target_tab\":\"custom_dp\", "
+            "\"countdown_tab\":[\"shop\"],\"promotion_activation_date\":\"2026-04-01T00:00:00Z\"}");
         QCOMPARE(p.promotionId, QStringLiteral("spring"));
         QCOMPARE(p.shopifyDiscountCode, std::optional<QString>("SPRING15"));
         QCOMPARE(p.discountPercent, 15);
         QVERIFY(p.singleUseOnly);
         QCOMPARE(p.promotionEndTimestamp, 1767225600);
-        QCOMPARE(p.promotionEndDate, std::optional(QDateTime(QDate(2026, 4, 30), QTime(23, 59), Qt::UTC)));
+        QCOMPARE(p.promotionEndDate,
+            std::optional(QDateTime(QDate(2026, 4, 30), QTime(23, 59), Qt::UTC)));
         QCOMPARE(p.promotionDurationHours, 48);
         QCOMPARE(p.targetTab, std::optional(PromotionTab::customDp));
-        QCOMPARE(p.countdownTabs, (QList<std::optional<PromotionTab>>{PromotionTab::shop}));
+        QCOMPARE(p.countdownTabs, (QList<std::optional<PromotionTab>> { PromotionTab::shop }));
         QCOMPARE(p.lastAppliedDate, std::nullopt);
         QCOMPARE(p.source, PromotionSource::remoteConfig);
         QCOMPARE(Promotion::fromJson(p.toJson()), std::optional(p));
@@ -41,22 +49,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no countdown tabs")
-            << "{\"promotion_id\":\"a\"}" << "countdownTabs: [custom_dp, shop]";
+        QTest::newRow("no countdown tabs") << "{\"promotion_id\":\"a\"}"
+                                           << "countdownTabs: [custom_dp, shop]";
         QTest::newRow("countdown tabs as text")
-            << "{\"promotion_id\":\"a\",\"countdown_tab\":\"[\\\"shop\\\"]\"}" << "countdownTabs: [shop]";
+            << "{\"promotion_id\":\"a\",\"countdown_tab\":\"[\\\"shop\\\"]\"}"
+            << "countdownTabs: [shop]";
         QTest::newRow("unknown countdown tab")
-            << "{\"promotion_id\":\"a\",\"countdown_tab\":[\"home\",\"shop\"]}" << "countdownTabs: [null, shop]";
-        QTest::newRow("single use as a flag")
-            << "{\"promotion_id\":\"a\",\"single_use_only\":true}" << "singleUseOnly: false";
+            << "{\"promotion_id\":\"a\",\"countdown_tab\":[\"home\",\"shop\"]}"
+            << "countdownTabs: [null, shop]";
+        QTest::newRow("single use as a flag") << "{\"promotion_id\":\"a\",\"single_use_only\":true}"
+                                              << "singleUseOnly: false";
         QTest::newRow("single use as text")
-            << "{\"promotion_id\":\"a\",\"single_use_only\":\"true\"}" << "singleUseOnly: true";
-        QTest::newRow("percent as digits")
-            << "{\"promotion_id\":\"a\",\"discount_percent\":\"15\"}" << "discountPercent: 15";
+            << "{\"promotion_id\":\"a\",\"single_use_only\":\"true\"}"
+            << "singleUseOnly: true";
+        QTest::newRow("percent as digits") << "{\"promotion_id\":\"a\",\"discount_percent\":\"15\"}"
+                                           << "discountPercent: 15";
         QTest::newRow("percent with letters")
-            << "{\"promotion_id\":\"a\",\"discount_percent\":\"15%\"}" << "discountPercent: 0";
-        QTest::newRow("unknown target tab")
-            << "{\"promotion_id\":\"a\",\"target_tab\":\"home\"}" << "targetTab: null";
+            << "{\"promotion_id\":\"a\",\"discount_percent\":\"15%\"}"
+            << "discountPercent: 0";
+        QTest::newRow("unknown target tab") << "{\"promotion_id\":\"a\",\"target_tab\":\"home\"}"
+                                            << "targetTab: null";
     }
 
     void readsLooseValuesByTheirRules()
@@ -75,8 +87,12 @@ private Q_SLOTS:
         QCOMPARE(Promotion::fromRemoteConfig(""), std::nullopt);
         QCOMPARE(Promotion::fromRemoteConfig("null"), std::nullopt);
         QCOMPARE(Promotion::fromRemoteConfigArray(""), QList<Promotion>());
-        QCOMPARE(Promotion::fromRemoteConfigArray("[{\"discount_percent\":5}]"), QList<Promotion>());
-        QCOMPARE(Promotion::fromRemoteConfigArray("[{\"promotion_id\":\"a\"},{\"x\":1},{\"promotion_id\":\"b\"}]").size(), 2);
+        QCOMPARE(
+            Promotion::fromRemoteConfigArray("[{\"discount_percent\":5}]"), QList<Promotion>());
+        QCOMPARE(Promotion::fromRemoteConfigArray(
+                     "[{\"promotion_id\":\"a\"},{\"x\":1},{\"promotion_id\":\"b\"}]")
+                     .size(),
+            2);
     }
 
     void malformedPromotionsFail_data()
@@ -92,7 +108,8 @@ private Q_SLOTS:
         QTest::newRow("text field holding a number")
             << "{\"promotion_id\":\"a\",\"promotion_banner_heading\":5}" << false;
         QTest::newRow("id holding a number") << "{\"promotion_id\":7}" << false;
-        QTest::newRow("countdown tabs of numbers") << "{\"promotion_id\":\"a\",\"countdown_tab\":[1]}" << false;
+        QTest::newRow("countdown tabs of numbers")
+            << "{\"promotion_id\":\"a\",\"countdown_tab\":[1]}" << false;
     }
 
     void malformedPromotionsFail()
@@ -100,9 +117,11 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, asArray);
         if (asArray)
-            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)Promotion::fromRemoteConfigArray(text));
+            QVERIFY_THROWS_EXCEPTION(
+                std::invalid_argument, (void)Promotion::fromRemoteConfigArray(text));
         else
-            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)Promotion::fromRemoteConfig(text));
+            QVERIFY_THROWS_EXCEPTION(
+                std::invalid_argument, (void)Promotion::fromRemoteConfig(text));
     }
 };
 

@@ -7,7 +7,8 @@
 // Lets QCOMPARE print the records of a failed comparison in their text form.
 namespace mosalo {
 
-template <class Record> char *recordText(const Record &value)
+template <class Record>
+char *recordText(const Record &value)
 {
     return qstrdup(value.toString().toUtf8().constData());
 }

@@ -23,7 +23,7 @@ private Q_SLOTS:
         test::LogCapture capture;
         reporter.recordError("HTTP 400", "frame 1", "Upload entries rejected by the server");
 
-        const QStringList files = QDir(folder).entryList({"*.json"}, QDir::Files);
+        const QStringList files = QDir(folder).entryList({ "*.json" }, QDir::Files);
         QCOMPARE(files.size(), 1);
         QFile file(QDir(folder).filePath(files.first()));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -15,14 +15,14 @@ private Q_SLOTS:
     void callReachesTheHostHandler()
     {
         ChannelRegistry registry;
-        registry.setHostHandler("mosalo_native/storage",
-                                [](QString method, QVariant args) -> QCoro::Task<QVariant> {
-                                    co_return QVariantMap{{"method", method},
-                                                          {"path", args.toMap().value("path")}};
-                                });
+        registry.setHostHandler(
+            "mosalo_native/storage", [](QString method, QVariant args) -> QCoro::Task<QVariant> {
+                co_return QVariantMap { { "method", method },
+                    { "path", args.toMap().value("path") } };
+            });
         MethodChannel channel("mosalo_native/storage", &registry);
-        const QVariantMap answer =
-            awaitTask(channel.invoke("freeBytes", QVariantMap{{"path", "/tmp"}})).toMap();
+        const QVariantMap answer
+            = awaitTask(channel.invoke("freeBytes", QVariantMap { { "path", "/tmp" } })).toMap();
         QCOMPARE(answer.value("method").toString(), QStringLiteral("freeBytes"));
         QCOMPARE(answer.value("path").toString(), QStringLiteral("/tmp"));
     }
@@ -37,11 +37,11 @@ private Q_SLOTS:
     void handlerErrorReachesTheCaller()
     {
         ChannelRegistry registry;
-        registry.setHostHandler("mosalo_native/updater",
-                                [](QString, QVariant) -> QCoro::Task<QVariant> {
-                                    throw ChannelCallError("busy", "A download is running");
-                                    co_return {};
-                                });
+        registry.setHostHandler(
+            "mosalo_native/updater", [](QString, QVariant) -> QCoro::Task<QVariant> {
+                throw ChannelCallError("busy", "A download is running");
+                co_return {};
+            });
         MethodChannel channel("mosalo_native/updater", &registry);
         try {
             awaitTask(channel.invoke("check"));
@@ -60,14 +60,14 @@ private Q_SLOTS:
             received = args;
             co_return method;
         });
-        const QVariant answer =
-            awaitTask(registry.invokeApp("mosalo_native/updater", "progress", QVariant(42)));
+        const QVariant answer
+            = awaitTask(registry.invokeApp("mosalo_native/updater", "progress", QVariant(42)));
         QCOMPARE(answer.toString(), QStringLiteral("progress"));
         QCOMPARE(received.toInt(), 42);
 
         channel.setMethodCallHandler(nullptr);
-        QVERIFY_THROWS_EXCEPTION(ChannelNotImplemented,
-                                 awaitTask(registry.invokeApp("mosalo_native/updater", "x", {})));
+        QVERIFY_THROWS_EXCEPTION(
+            ChannelNotImplemented, awaitTask(registry.invokeApp("mosalo_native/updater", "x", {})));
     }
 };
 

@@ -35,7 +35,8 @@ public:
     QStringList userIds;
 };
 
-template <class Run> QString deletionFailure(Run run)
+template <class Run>
+QString deletionFailure(Run run)
 {
     try {
         run();
@@ -61,8 +62,7 @@ private Q_SLOTS:
         collectorSettings.surface = QStringLiteral("linux");
         // Events stay queued, so that a test reads what was recorded.
         collectorSettings.flushDelay = std::chrono::hours(1);
-        analytics_ = std::make_unique<AnalyticsManager>(
-            sink_,
+        analytics_ = std::make_unique<AnalyticsManager>(sink_,
             std::make_unique<AnalyticsCollectorClient>(
                 collectorSettings, test::offlineCollectorSources()));
         auth_ = fixture_->makeClient();
@@ -103,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(
             log.count(test::LogCapture::Level::info, "Password changed for " + created.uid), 1);
         test::awaitTask(repository_->signOut());
-        QCOMPARE(test::authFailureCode([&] { test::awaitTask(repository_->signIn(kEmail, kPassword)); }),
+        QCOMPARE(
+            test::authFailureCode([&] { test::awaitTask(repository_->signIn(kEmail, kPassword)); }),
             QStringLiteral("wrong-password"));
         QCOMPARE(test::awaitTask(repository_->signIn(kEmail, QStringLiteral("rubies-77")))->uid,
             created.uid);
@@ -128,7 +129,9 @@ private Q_SLOTS:
         const auto queuedBefore = analytics_->collector().queued().size();
         const auto sinkBefore = sink_->calls.size();
         QSignalSpy changes(repository_.get(), &UserRepository::userChanged);
-        QCOMPARE(test::authFailureCode([&] { test::awaitTask(repository_->signIn(email, password)); }), code);
+        QCOMPARE(
+            test::authFailureCode([&] { test::awaitTask(repository_->signIn(email, password)); }),
+            code);
         QCOMPARE(repository_->currentUser(), std::optional<AuthUser>(user));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(analytics_->collector().queued().size(), queuedBefore);

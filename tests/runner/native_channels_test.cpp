@@ -38,9 +38,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariant>("arguments");
-        QTest::newRow("other method") << "totalBytes" << QVariant(QVariantMap{{"path", "/tmp"}});
-        QTest::newRow("no path") << "freeBytes" << QVariant(QVariantMap{});
-        QTest::newRow("path not a text") << "freeBytes" << QVariant(QVariantMap{{"path", 42}});
+        QTest::newRow("other method")
+            << "totalBytes" << QVariant(QVariantMap { { "path", "/tmp" } });
+        QTest::newRow("no path") << "freeBytes" << QVariant(QVariantMap {});
+        QTest::newRow("path not a text") << "freeBytes" << QVariant(QVariantMap { { "path", 42 } });
         QTest::newRow("not a map") << "freeBytes" << QVariant(QStringLiteral("/tmp"));
     }
 
@@ -51,8 +52,8 @@ private Q_SLOTS:
         ChannelRegistry channels;
         NativeChannels host(&channels);
         MethodChannel channel("mosalo_native/storage", &channels);
-        QVERIFY_THROWS_EXCEPTION(ChannelNotImplemented,
-                                 awaitTask(channel.invoke(method, arguments)));
+        QVERIFY_THROWS_EXCEPTION(
+            ChannelNotImplemented, awaitTask(channel.invoke(method, arguments)));
     }
 
     void answersNullForAPathWithoutAVolume()
@@ -61,7 +62,7 @@ private Q_SLOTS:
         NativeChannels host(&channels);
         MethodChannel channel("mosalo_native/storage", &channels);
         const QVariant answer = awaitTask(
-            channel.invoke("freeBytes", QVariantMap{{"path", "/no/such/folder/anywhere"}}));
+            channel.invoke("freeBytes", QVariantMap { { "path", "/no/such/folder/anywhere" } }));
         QVERIFY(answer.isNull());
     }
 

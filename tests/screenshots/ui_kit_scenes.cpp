@@ -38,10 +38,10 @@ QPushButton *buildWorkspace(ScreenshotScene &scene)
     layout->setSpacing(0);
     auto *currencyButton = new QPushButton(QStringLiteral("EUR"));
     currencyButton->setObjectName(QStringLiteral("currencyButton"));
-    layout->addWidget(new DesktopToolbar(QStringLiteral("Projects"), QStringLiteral("24 kits"),
-                                         {currencyButton}));
-    layout->addWidget(new DesktopSectionHeading(QStringLiteral("Overview"),
-                                                DesktopSectionHeading::kPaneInsets));
+    layout->addWidget(new DesktopToolbar(
+        QStringLiteral("Projects"), QStringLiteral("24 kits"), { currencyButton }));
+    layout->addWidget(
+        new DesktopSectionHeading(QStringLiteral("Overview"), DesktopSectionHeading::kPaneInsets));
     auto *text = new QLabel(QStringLiteral("Your kits, wishlist and drill stock live here."));
     text->setContentsMargins(18, 0, 18, 0);
     layout->addWidget(text);
@@ -57,9 +57,9 @@ QWidget *settingsPage()
     column->setContentsMargins(0, 0, 0, 18);
     column->setSpacing(8);
     auto *close = new QPushButton(QStringLiteral("Done"));
-    column->addWidget(new DesktopToolbar(QStringLiteral("Settings"), {}, {close}));
-    column->addWidget(new DesktopSectionHeading(QStringLiteral("Account"),
-                                                DesktopSectionHeading::kPaneInsets));
+    column->addWidget(new DesktopToolbar(QStringLiteral("Settings"), {}, { close }));
+    column->addWidget(
+        new DesktopSectionHeading(QStringLiteral("Account"), DesktopSectionHeading::kPaneInsets));
     auto *name = new QLineEdit;
     name->setPlaceholderText(QStringLiteral("Display name"));
     auto *fields = new QVBoxLayout;
@@ -67,8 +67,8 @@ QWidget *settingsPage()
     fields->addWidget(name);
     fields->addWidget(new QCheckBox(QStringLiteral("Show the wishlist in the sidebar")));
     column->addLayout(fields);
-    column->addWidget(new DesktopSectionHeading(QStringLiteral("Appearance"),
-                                                DesktopSectionHeading::kPaneInsets));
+    column->addWidget(new DesktopSectionHeading(
+        QStringLiteral("Appearance"), DesktopSectionHeading::kPaneInsets));
     auto *hint = new QLabel(QStringLiteral("The theme follows the system unless you choose one."));
     hint->setWordWrap(true);
     hint->setContentsMargins(18, 0, 18, 0);
@@ -124,24 +124,29 @@ MOSALO_SCREENSHOT_SCENE(PageDialog, [](ScreenshotScene &scene) {
     // The window's own snack bar, as a deletion with its undo shows it.
     SnackBarHost host(scene.screen().window());
     scene.screen().navigator().popUntilFirst();
-    host.showMessage({QStringLiteral("Kit deleted"), std::chrono::milliseconds(60000),
-                      SnackBarAction{AppLocalizations::of().undo(), {}}});
+    host.showMessage({ QStringLiteral("Kit deleted"),
+        std::chrono::milliseconds(60000),
+        SnackBarAction { AppLocalizations::of().undo(), {} } });
     scene.save(scene.screen().window(), QStringLiteral("snack_bar"));
 })
 
 MOSALO_SCREENSHOT_SCENE(CurrencyPopover, [](ScreenshotScene &scene) {
     QPushButton *button = buildWorkspace(scene);
-    auto popover = showCurrencyPopover(button, Currency::fromCode(QStringLiteral("EUR")),
-                                       Currency::fromCode(QStringLiteral("EUR")),
-                                       {Currency::fromCode(QStringLiteral("JPY"))}, false);
+    auto popover = showCurrencyPopover(button,
+        Currency::fromCode(QStringLiteral("EUR")),
+        Currency::fromCode(QStringLiteral("EUR")),
+        { Currency::fromCode(QStringLiteral("JPY")) },
+        false);
     scene.save(scene.screen().window(), QStringLiteral("currency_popover"));
 })
 
 MOSALO_SCREENSHOT_SCENE(CurrencySheet, [](ScreenshotScene &scene) {
     buildWorkspace(scene);
-    auto sheet = CurrencyPickerBottomSheet::show(
-        scene.screen().window(), Currency::fromCode(QStringLiteral("EUR")), Currency::fromCode(QStringLiteral("USD")),
-        QStringLiteral("Currency of this kit"), {});
+    auto sheet = CurrencyPickerBottomSheet::show(scene.screen().window(),
+        Currency::fromCode(QStringLiteral("EUR")),
+        Currency::fromCode(QStringLiteral("USD")),
+        QStringLiteral("Currency of this kit"),
+        {});
     scene.save(scene.screen().window(), QStringLiteral("currency_sheet"));
 })
 
@@ -163,10 +168,11 @@ MOSALO_SCREENSHOT_SCENE(HintBubble, [](ScreenshotScene &scene) {
     backdrop.setAutoFillBackground(true);
     auto *column = new QVBoxLayout(&backdrop);
     column->setContentsMargins(40, 40, 40, 40);
-    column->addWidget(new mosalo::HintBubble(
-        QStringLiteral("Check a kit before you start"),
+    column->addWidget(new mosalo::HintBubble(QStringLiteral("Check a kit before you start"),
         QStringLiteral("Count the bags and mark missing colours, so nothing surprises you."),
-        &AppLocalizations::kitCheckHintGotIt, 19, {}));
+        &AppLocalizations::kitCheckHintGotIt,
+        19,
+        {}));
     backdrop.resize(380, 260);
     backdrop.show();
     scene.save(&backdrop, QStringLiteral("hint_bubble"));

@@ -1,5 +1,5 @@
-#include "dev_server.h"
 #include "build_settings.h"
+#include "dev_server.h"
 #include "services/analytics_collector.h"
 #include "services/mosa_shared_preferences.h"
 #include "support/await_task.h"
@@ -282,8 +282,7 @@ private Q_SLOTS:
             = test::awaitTask(AnalyticsCollectorClient::storedDeviceId(preferences.preferences()));
         QVERIFY(QRegularExpression("^did-[0-9a-f]{32}$").match(first).hasMatch());
         QCOMPARE(second, first);
-        QCOMPARE(
-            preferences.preferences().get(AnalyticsCollectorClient::kDeviceId),
+        QCOMPARE(preferences.preferences().get(AnalyticsCollectorClient::kDeviceId),
             std::optional<QString>(first));
     }
 
@@ -310,8 +309,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(app["version"].get<std::string>()),
             QString::fromUtf8(build::kAppVersion));
         QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer token-1"));
-        QCOMPARE(
-            preferences.preferences().get(AnalyticsCollectorClient::kDeviceId),
+        QCOMPARE(preferences.preferences().get(AnalyticsCollectorClient::kDeviceId),
             std::optional<QString>(
                 QString::fromStdString(bodyOf(request)["deviceId"].get<std::string>())));
     }

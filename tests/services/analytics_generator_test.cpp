@@ -36,16 +36,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("unknown type") << QByteArray("a\ta_event\tcount:number")
-                                      << "unknown type of count: number";
-        QTest::newRow("key given twice") << QByteArray("a\ta_event\tx:text x:int")
-                                         << "parameter given twice: x";
-        QTest::newRow("default of another type") << QByteArray("a\ta_event\tx:int?=\"none\"")
-                                                 << "the default of x is no int";
-        QTest::newRow("fixed value that is no JSON") << QByteArray("a\ta_event\tsource=retry")
-                                                     << "the fixed value of source is not";
-        QTest::newRow("method given twice") << QByteArray("tagCreated\tother_event")
-                                            << "method given twice: tagCreated";
+        QTest::newRow("unknown type")
+            << QByteArray("a\ta_event\tcount:number") << "unknown type of count: number";
+        QTest::newRow("key given twice")
+            << QByteArray("a\ta_event\tx:text x:int") << "parameter given twice: x";
+        QTest::newRow("default of another type")
+            << QByteArray("a\ta_event\tx:int?=\"none\"") << "the default of x is no int";
+        QTest::newRow("fixed value that is no JSON")
+            << QByteArray("a\ta_event\tsource=retry") << "the fixed value of source is not";
+        QTest::newRow("method given twice")
+            << QByteArray("tagCreated\tother_event") << "method given twice: tagCreated";
         QTest::newRow("no event name") << QByteArray("a") << "expected method, event name";
         QTest::newRow("event name that is no name")
             << QByteArray("a\tan event") << "event name is not a name: an event";

@@ -42,9 +42,10 @@ QString sinkCall(const QString &name, const Json &parameters)
     QStringList pairs;
     if (parameters.is_object()) {
         for (const auto &[key, value] : parameters.items()) {
-            const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                : value.is_null()                  ? QString()
-                                                   : QString::fromStdString(value.dump());
+            const QString text = value.is_string()
+                ? QString::fromStdString(value.get<std::string>())
+                : value.is_null() ? QString()
+                                  : QString::fromStdString(value.dump());
             pairs << QString::fromStdString(key).toLower() + "=" + text.toLower();
         }
     }

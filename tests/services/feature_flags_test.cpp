@@ -38,12 +38,11 @@ private Q_SLOTS:
         status_ = QHttpServerResponder::StatusCode::Ok;
         contentType_ = "application/json";
         document_ = kStatsOn;
-        server_->route(QStringLiteral("/flags/api/features/<arg>"),
-                       [this](const QString &key) {
-                           ++requests_;
-                           lastKey_ = key;
-                           return QHttpServerResponse(contentType_, document_, status_);
-                       });
+        server_->route(QStringLiteral("/flags/api/features/<arg>"), [this](const QString &key) {
+            ++requests_;
+            lastKey_ = key;
+            return QHttpServerResponse(contentType_, document_, status_);
+        });
         port_ = server_->listen(QHostAddress::LocalHost);
         QVERIFY(port_ != 0);
     }
@@ -72,13 +71,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("document");
-        QTest::newRow("server error") << 500 << QByteArray("application/json") << QByteArray(kStatsOn);
+        QTest::newRow("server error")
+            << 500 << QByteArray("application/json") << QByteArray(kStatsOn);
         QTest::newRow("not found") << 404 << QByteArray("text/html") << QByteArray("<h1>no</h1>");
-        QTest::newRow("wrong content type") << 200 << QByteArray("text/html") << QByteArray(kStatsOn);
-        QTest::newRow("truncated body") << 200 << QByteArray("application/json")
-                                        << QByteArray(kStatsOn).left(40);
-        QTest::newRow("features not an object") << 200 << QByteArray("application/json")
-                                                << QByteArray(R"({"features":[1,2]})");
+        QTest::newRow("wrong content type")
+            << 200 << QByteArray("text/html") << QByteArray(kStatsOn);
+        QTest::newRow("truncated body")
+            << 200 << QByteArray("application/json") << QByteArray(kStatsOn).left(40);
+        QTest::newRow("features not an object")
+            << 200 << QByteArray("application/json") << QByteArray(R"({"features":[1,2]})");
         QTest::newRow("not an object") << 200 << QByteArray("application/json") << QByteArray("[]");
     }
 
@@ -140,9 +141,10 @@ private Q_SLOTS:
         document_ = kStatsOff;
         auto flags = FeatureFlags::start(preferences_->preferences(), false, "alice", settings());
         QList<bool> seen;
-        connect(flags.get(), &FeatureFlags::changed, this,
-                [&] { seen.append(flags->isOn(FeatureFlags::stats)); });
-        QTRY_COMPARE(seen, (QList<bool>{true, false}));
+        connect(flags.get(), &FeatureFlags::changed, this, [&] {
+            seen.append(flags->isOn(FeatureFlags::stats));
+        });
+        QTRY_COMPARE(seen, (QList<bool> { true, false }));
         QCOMPARE(requests_, 2);
     }
 
@@ -204,9 +206,9 @@ private Q_SLOTS:
         const Json attributes
             = FeatureFlags::userAttributes(preferences_->preferences(), true, "guest-7", s);
         QCOMPARE(QString::fromStdString(attributes.dump()),
-                 QStringLiteral(R"({"uid":"guest-7","device":"desktop","platform":"linux",)"
-                                R"("appVersion":"1.2.3","appBuild":317,"guest":true,)"
-                                R"("appLanguage":"nl"})"));
+            QStringLiteral(R"({"uid":"guest-7","device":"desktop","platform":"linux",)"
+                           R"("appVersion":"1.2.3","appBuild":317,"guest":true,)"
+                           R"("appLanguage":"nl"})"));
     }
 
     void attributesFallBackForUnusableValues_data()
@@ -215,9 +217,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("expectedLanguage");
         QTest::addColumn<int>("expectedBuild");
-        QTest::newRow("language the app does not offer") << "pt" << "12" << "en" << 12;
-        QTest::newRow("build that is no number") << "uk" << "12a" << "uk" << 0;
-        QTest::newRow("empty build") << "de" << "" << "de" << 0;
+        QTest::newRow("language the app does not offer") << "pt"
+                                                         << "12"
+                                                         << "en" << 12;
+        QTest::newRow("build that is no number") << "uk"
+                                                 << "12a"
+                                                 << "uk" << 0;
+        QTest::newRow("empty build") << "de"
+                                     << ""
+                                     << "de" << 0;
     }
 
     void attributesFallBackForUnusableValues()
@@ -231,21 +239,21 @@ private Q_SLOTS:
         s.appBuild = build;
         const Json attributes
             = FeatureFlags::userAttributes(preferences_->preferences(), false, "alice", s);
-        QCOMPARE(QString::fromStdString(attributes["appLanguage"].get<std::string>()),
-                 expectedLanguage);
+        QCOMPARE(
+            QString::fromStdString(attributes["appLanguage"].get<std::string>()), expectedLanguage);
         QCOMPARE(attributes["appBuild"].get<int>(), expectedBuild);
     }
 
 private:
     FeatureFlagsSettings settings()
     {
-        return FeatureFlagsSettings{&network_,
-                                    QStringLiteral("http://127.0.0.1:%1/flags").arg(port_),
-                                    QStringLiteral("sdk-test"),
-                                    cache_->path(),
-                                    QStringLiteral("1.2.3"),
-                                    QStringLiteral("45"),
-                                    QStringLiteral("linux")};
+        return FeatureFlagsSettings { &network_,
+            QStringLiteral("http://127.0.0.1:%1/flags").arg(port_),
+            QStringLiteral("sdk-test"),
+            cache_->path(),
+            QStringLiteral("1.2.3"),
+            QStringLiteral("45"),
+            QStringLiteral("linux") };
     }
 
     std::unique_ptr<FeatureFlags> startAndWait(bool isGuest, const QString &uid)
@@ -262,9 +270,9 @@ private:
         LogCapture log;
         auto flags = FeatureFlags::start(preferences_->preferences(), false, "alice", s);
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);
-        QTRY_COMPARE(log.count(LogCapture::Level::warning,
-                               "Feature flags unavailable, every flag is off: "),
-                     1);
+        QTRY_COMPARE(
+            log.count(LogCapture::Level::warning, "Feature flags unavailable, every flag is off: "),
+            1);
         QCOMPARE(changed.count(), 0);
         QVERIFY(!flags->isStarted());
         for (const QString &flag : FeatureFlags::allFlags())

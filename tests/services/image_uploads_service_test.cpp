@@ -32,8 +32,8 @@ private Q_SLOTS:
         token_ = server_->auth().tokenFor("alice");
         uploaded_.clear();
         failed_.clear();
-        service_ = std::make_unique<ImageUploadsService>(ImageUploadsService::Dependencies{
-            {server_->baseUrl()},
+        service_ = std::make_unique<ImageUploadsService>(ImageUploadsService::Dependencies {
+            { server_->baseUrl() },
             // A copy: co_return of an lvalue moves from it in this QCoro version.
             [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token_); },
             {},
@@ -41,7 +41,7 @@ private Q_SLOTS:
             [this](const QString &stage, const QString &status) {
                 failed_.append(stage + "/" + status);
             },
-            {}});
+            {} });
     }
 
     void cleanup()
@@ -61,8 +61,8 @@ private Q_SLOTS:
         QVERIFY(url.startsWith(server_->baseUrl() + "/photos/alice/"));
         QCOMPARE(readerSize(fetch(url)), QSize(2304, 1536));
         QCOMPARE(readerSize(fetch(thumbnailUrlFor(url, server_->baseUrl() + "/photos"))),
-                 QSize(600, 400));
-        QCOMPARE(uploaded_, QStringList{"jpeg"});
+            QSize(600, 400));
+        QCOMPARE(uploaded_, QStringList { "jpeg" });
         QVERIFY(failed_.isEmpty());
 
         QVERIFY(progress.size() >= 3);
@@ -75,7 +75,8 @@ private Q_SLOTS:
 
     void releaseOfAnUploadedPhotoIsQuiet()
     {
-        const QString url = awaitTask(service_->compressAndUploadImageFile(picture(QSize(800, 600))));
+        const QString url
+            = awaitTask(service_->compressAndUploadImageFile(picture(QSize(800, 600))));
         QCOMPARE(storedFiles(), 2);
         LogCapture log;
         service_->releasePhoto(url); // the stand-in answers 204
@@ -95,13 +96,14 @@ private Q_SLOTS:
 
     void releaseOfAnotherAccountsPhotoIsRefused()
     {
-        const QString url = awaitTask(service_->compressAndUploadImageFile(picture(QSize(800, 600))));
+        const QString url
+            = awaitTask(service_->compressAndUploadImageFile(picture(QSize(800, 600))));
         token_ = server_->auth().tokenFor("bob");
         LogCapture log;
         service_->releaseDeletedProgressPhoto(url);
         QTRY_COMPARE(log.count(LogCapture::Level::warning,
-                               "Photo release refused, another account owns " + url),
-                     1);
+                         "Photo release refused, another account owns " + url),
+            1);
         QCOMPARE(storedFiles(), 2);
     }
 
@@ -115,26 +117,27 @@ private Q_SLOTS:
         LogCapture log;
         QList<double> progress;
         try {
-            awaitTask(service_->compressAndUploadImageFile(path, [&](double p) { progress.append(p); }));
+            awaitTask(
+                service_->compressAndUploadImageFile(path, [&](double p) { progress.append(p); }));
             QFAIL("the upload should have failed");
         } catch (const PhotoUploadException &error) {
             QCOMPARE(error.stage(), QStringLiteral("compress"));
             QCOMPARE(error.statusCode(), std::nullopt);
             QVERIFY(error.cause()->startsWith("PhotoEncodingException: Unreadable picture: "));
         }
-        QCOMPARE(progress, QList<double>{0.1});
-        QCOMPARE(failed_, QStringList{"compress/none"});
+        QCOMPARE(progress, QList<double> { 0.1 });
+        QCOMPARE(failed_, QStringList { "compress/none" });
         QCOMPARE(log.count(LogCapture::Level::error,
-                           "Hetzner photo upload failed: PhotoUploadException(compress, status: null"),
-                 1);
+                     "Hetzner photo upload failed: PhotoUploadException(compress, status: null"),
+            1);
     }
 
     void signedOutUploadIsRecordedAsFailed()
     {
         token_.reset();
         QVERIFY_THROWS_EXCEPTION(PhotoUploadException,
-                                 awaitTask(service_->compressAndUploadImageFile(picture(QSize(100, 100)))));
-        QCOMPARE(failed_, QStringList{"request_urls/none"});
+            awaitTask(service_->compressAndUploadImageFile(picture(QSize(100, 100)))));
+        QCOMPARE(failed_, QStringList { "request_urls/none" });
         QVERIFY(uploaded_.isEmpty());
     }
 
@@ -142,8 +145,8 @@ private Q_SLOTS:
     {
         token_ = "not-a-token";
         QVERIFY_THROWS_EXCEPTION(PhotoUploadException,
-                                 awaitTask(service_->compressAndUploadImageFile(picture(QSize(100, 100)))));
-        QCOMPARE(failed_, QStringList{"request_urls/401"});
+            awaitTask(service_->compressAndUploadImageFile(picture(QSize(100, 100)))));
+        QCOMPARE(failed_, QStringList { "request_urls/401" });
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "models/project.h"
-#include "services/kit_currencies.h"
 #include "services/default_currency.h"
+#include "services/kit_currencies.h"
 #include "services/mosa_shared_preferences.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
@@ -55,14 +55,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         using Codes = QList<std::optional<QString>>;
         QTest::newRow("most used first, kits without currency ignored")
-            << Codes{"EUR", "USD", "EUR", std::nullopt} << QStringList{"EUR", "USD"};
-        QTest::newRow("equal counts in code order") << Codes{"GBP", "CAD"}
-                                                    << QStringList{"CAD", "GBP"};
-        QTest::newRow("code outside the table") << Codes{"XYZ", "XYZ", "EUR"}
-                                                << QStringList{"XYZ", "EUR"};
-        QTest::newRow("no kits") << Codes{} << QStringList{};
-        QTest::newRow("no kit names a currency") << Codes{std::nullopt, std::nullopt}
-                                                 << QStringList{};
+            << Codes { "EUR", "USD", "EUR", std::nullopt } << QStringList { "EUR", "USD" };
+        QTest::newRow("equal counts in code order")
+            << Codes { "GBP", "CAD" } << QStringList { "CAD", "GBP" };
+        QTest::newRow("code outside the table")
+            << Codes { "XYZ", "XYZ", "EUR" } << QStringList { "XYZ", "EUR" };
+        QTest::newRow("no kits") << Codes {} << QStringList {};
+        QTest::newRow("no kit names a currency")
+            << Codes { std::nullopt, std::nullopt } << QStringList {};
     }
     void listsCurrenciesByUse()
     {

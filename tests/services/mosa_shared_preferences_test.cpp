@@ -585,16 +585,16 @@ private Q_SLOTS:
             QSettings file(filePath(), QSettings::IniFormat);
             file.setValue(QStringLiteral("selected_currency"), QStringLiteral("\"EUR\""));
             file.setValue(QStringLiteral("analytics_device_id"), QStringLiteral("\"did-01\""));
-            file.setValue(
-                QStringLiteral("remote_config_values"), QStringLiteral("\"{\\\"a\\\":\\\"b\\\"}\""));
+            file.setValue(QStringLiteral("remote_config_values"),
+                QStringLiteral("\"{\\\"a\\\":\\\"b\\\"}\""));
             file.setValue(
                 QStringLiteral("remote_config_fetched_at"), QStringLiteral("1714555800000"));
         }
         prefs_ = open();
         QCOMPARE(prefs_->get(kSelectedCurrency), QStringLiteral("EUR"));
         QCOMPARE(prefs_->get(AnalyticsCollectorClient::kDeviceId), QStringLiteral("did-01"));
-        QCOMPARE(prefs_->get(RemoteConfigClient::kValuesPreference),
-            QStringLiteral("{\"a\":\"b\"}"));
+        QCOMPARE(
+            prefs_->get(RemoteConfigClient::kValuesPreference), QStringLiteral("{\"a\":\"b\"}"));
         QCOMPARE(prefs_->get(RemoteConfigClient::kFetchedAtPreference), qint64(1714555800000));
 
         // What the typed keys write is the same text under the same name.
@@ -604,7 +604,8 @@ private Q_SLOTS:
         prefs_->set(RemoteConfigClient::kFetchedAtPreference, qint64(1) << 53);
         prefs_.reset();
         QSettings file(filePath(), QSettings::IniFormat);
-        QCOMPARE(file.value(QStringLiteral("selected_currency")), QVariant(QStringLiteral("\"JPY\"")));
+        QCOMPARE(
+            file.value(QStringLiteral("selected_currency")), QVariant(QStringLiteral("\"JPY\"")));
         QVERIFY(!file.contains(QStringLiteral("analytics_device_id")));
         QCOMPARE(file.value(QStringLiteral("remote_config_values")),
             QVariant(QStringLiteral("\"{\\\"c\\\":\\\"d\\\"}\"")));

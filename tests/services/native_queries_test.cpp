@@ -33,16 +33,16 @@ private Q_SLOTS:
         ChannelRegistry channels;
         QString askedMethod;
         QVariant askedArguments;
-        channels.setHostHandler("mosalo_native/storage",
-                                [&](QString method, QVariant args) -> QCoro::Task<QVariant> {
-                                    askedMethod = method;
-                                    askedArguments = args;
-                                    co_return QVariant(qint64(5'000'000'000));
-                                });
+        channels.setHostHandler(
+            "mosalo_native/storage", [&](QString method, QVariant args) -> QCoro::Task<QVariant> {
+                askedMethod = method;
+                askedArguments = args;
+                co_return QVariant(qint64(5'000'000'000));
+            });
         QCOMPARE(awaitTask(freeDiskSpace(&channels, "/home/someone/exports")),
-                 std::optional<qint64>(5'000'000'000));
+            std::optional<qint64>(5'000'000'000));
         QCOMPARE(askedMethod, QStringLiteral("freeBytes"));
-        QCOMPARE(askedArguments.toMap(), (QVariantMap{{"path", "/home/someone/exports"}}));
+        QCOMPARE(askedArguments.toMap(), (QVariantMap { { "path", "/home/someone/exports" } }));
     }
 
     void nullAnswerGivesNoFigureWithoutWarning()
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QTest::newRow("no handler") << false << QVariant();
         QTest::newRow("text answer") << true << QVariant(QStringLiteral("12345"));
         QTest::newRow("real number answer") << true << QVariant(12.5);
-        QTest::newRow("map answer") << true << QVariant(QVariantMap{{"bytes", 1}});
+        QTest::newRow("map answer") << true << QVariant(QVariantMap { { "bytes", 1 } });
     }
 
     void failingQueryGivesNoFigureWithOneWarning()
@@ -74,7 +74,8 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(awaitTask(freeDiskSpace(&channels, "/tmp")), std::nullopt);
         QCOMPARE(log.lines(LogCapture::Level::warning).size(), 1);
-        QVERIFY(log.lines(LogCapture::Level::warning).first().startsWith("Free disk space unknown: "));
+        QVERIFY(
+            log.lines(LogCapture::Level::warning).first().startsWith("Free disk space unknown: "));
     }
 
     void hostErrorGivesNoFigureWithOneWarning()
@@ -84,8 +85,8 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(awaitTask(freeDiskSpace(&channels, "/tmp")), std::nullopt);
         QCOMPARE(log.count(LogCapture::Level::warning,
-                           "Free disk space unknown: The host could not tell"),
-                 1);
+                     "Free disk space unknown: The host could not tell"),
+            1);
     }
 
     void clipboardAnswers_data()

@@ -56,9 +56,9 @@ QByteArray jpegWithOrientationTag(QSize stored = QSize(60, 40))
 
     QByteArray exif("Exif\0\0", 6);
     exif += QByteArray("MM\0\x2A\0\0\0\x08", 8); // big-endian TIFF header, first IFD at 8
-    exif += QByteArray("\0\x01", 2);             // one entry
+    exif += QByteArray("\0\x01", 2); // one entry
     exif += QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12); // orientation, SHORT, 1, 6
-    exif += QByteArray("\0\0\0\0", 4);           // no next IFD
+    exif += QByteArray("\0\0\0\0", 4); // no next IFD
     const int length = exif.size() + 2;
     QByteArray segment("\xFF\xE1");
     segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
@@ -79,11 +79,16 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("source");
         QTest::addColumn<QSize>("photo");
         QTest::addColumn<QSize>("thumbnail");
-        QTest::newRow("camera landscape") << QSize(6000, 4000) << QSize(2304, 1536) << QSize(600, 400);
-        QTest::newRow("camera portrait") << QSize(4000, 6000) << QSize(1536, 2304) << QSize(400, 600);
-        QTest::newRow("medium keeps its size") << QSize(1000, 800) << QSize(1000, 800) << QSize(500, 400);
-        QTest::newRow("small is never enlarged") << QSize(300, 200) << QSize(300, 200) << QSize(300, 200);
-        QTest::newRow("exactly the bound") << QSize(1536, 1536) << QSize(1536, 1536) << QSize(400, 400);
+        QTest::newRow("camera landscape")
+            << QSize(6000, 4000) << QSize(2304, 1536) << QSize(600, 400);
+        QTest::newRow("camera portrait")
+            << QSize(4000, 6000) << QSize(1536, 2304) << QSize(400, 600);
+        QTest::newRow("medium keeps its size")
+            << QSize(1000, 800) << QSize(1000, 800) << QSize(500, 400);
+        QTest::newRow("small is never enlarged")
+            << QSize(300, 200) << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("exactly the bound")
+            << QSize(1536, 1536) << QSize(1536, 1536) << QSize(400, 400);
     }
 
     void renditionsKeepProportionsWithTheShorterSideBounded()
@@ -145,21 +150,21 @@ private Q_SLOTS:
     {
         auto qualities = std::make_shared<QList<int>>();
         auto lock = std::make_shared<std::mutex>();
-        PhotoEncoder encoder(PhotoEncoder::Caps{100, 100},
-                             [qualities, lock](const QString &, int, int quality) {
-                                 std::lock_guard guard(*lock);
-                                 qualities->append(quality);
-                                 return jpegOfSize(200);
-                             });
+        PhotoEncoder encoder(
+            PhotoEncoder::Caps { 100, 100 }, [qualities, lock](const QString &, int, int quality) {
+                std::lock_guard guard(*lock);
+                qualities->append(quality);
+                return jpegOfSize(200);
+            });
         try {
             awaitTask(encoder.encodeRenditions(save(pictureOf(QSize(10, 10)), "a.jpg")));
             QFAIL("the encode should have failed");
         } catch (const PhotoEncodingException &error) {
             QCOMPARE(error.message(), QStringLiteral("200 bytes is over the 100 cap"));
             QCOMPARE(error.toString(),
-                     QStringLiteral("PhotoEncodingException: 200 bytes is over the 100 cap"));
+                QStringLiteral("PhotoEncodingException: 200 bytes is over the 100 cap"));
         }
-        QCOMPARE(*qualities, (QList<int>{82, 60, 40}));
+        QCOMPARE(*qualities, (QList<int> { 82, 60, 40 }));
     }
 
     void capMessagesNameTheRealCaps_data()
@@ -193,13 +198,15 @@ private Q_SLOTS:
     {
         auto calls = std::make_shared<std::atomic<int>>(0);
         // Exactly at the cap passes; quality 60 brings the thumbnail under its cap.
-        PhotoEncoder encoder(PhotoEncoder::Caps{500, 100}, [calls](const QString &, int bound, int quality) {
-            ++*calls;
-            if (bound == PhotoEncoder::kPhotoBound)
-                return jpegOfSize(500);
-            return jpegOfSize(quality == 82 ? 150 : 90);
-        });
-        const PhotoRenditions renditions = awaitTask(encoder.encodeRenditions(dir_->filePath("x.jpg")));
+        PhotoEncoder encoder(
+            PhotoEncoder::Caps { 500, 100 }, [calls](const QString &, int bound, int quality) {
+                ++*calls;
+                if (bound == PhotoEncoder::kPhotoBound)
+                    return jpegOfSize(500);
+                return jpegOfSize(quality == 82 ? 150 : 90);
+            });
+        const PhotoRenditions renditions
+            = awaitTask(encoder.encodeRenditions(dir_->filePath("x.jpg")));
         QCOMPARE(renditions.photo.size(), 500);
         QCOMPARE(renditions.thumbnail.size(), 90);
         QCOMPARE(calls->load(), 3);
@@ -212,11 +219,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QByteArray webp = QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16);
         QTest::newRow("no output") << QByteArray() << jpegOfSize(10) << "No jpeg output";
-        QTest::newRow("neither jpeg nor webp") << QByteArray("GIF89a....") << jpegOfSize(10)
-                                               << "Unexpected output format";
+        QTest::newRow("neither jpeg nor webp")
+            << QByteArray("GIF89a....") << jpegOfSize(10) << "Unexpected output format";
         QTest::newRow("types differ") << jpegOfSize(10) << webp << "Unexpected output format";
-        QTest::newRow("too short to tell") << QByteArray("\xFF\xD8") << QByteArray("\xFF\xD8")
-                                           << "Unexpected output format";
+        QTest::newRow("too short to tell")
+            << QByteArray("\xFF\xD8") << QByteArray("\xFF\xD8") << "Unexpected output format";
     }
 
     void rejectsOutputThatIsNoPicture()
@@ -270,7 +277,8 @@ private Q_SLOTS:
                     awaitTask(encoder.encodeForLegendScan(path));
                 QFAIL("the encode should have failed");
             } catch (const PhotoEncodingException &error) {
-                QVERIFY2(error.message().startsWith("Unreadable picture: "), qPrintable(error.message()));
+                QVERIFY2(error.message().startsWith("Unreadable picture: "),
+                    qPrintable(error.message()));
             }
         }
     }
@@ -278,7 +286,7 @@ private Q_SLOTS:
     void missingFileIsUnreadable()
     {
         QVERIFY_THROWS_EXCEPTION(PhotoEncodingException,
-                                 awaitTask(PhotoEncoder().encodeRenditions(dir_->filePath("gone.jpg"))));
+            awaitTask(PhotoEncoder().encodeRenditions(dir_->filePath("gone.jpg"))));
     }
 
     void legendScanBoundsTheLongSide_data()

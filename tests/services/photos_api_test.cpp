@@ -29,7 +29,7 @@ PhotoRenditions renditions()
     photo.append(300'000, 'p');
     QByteArray thumbnail("\xFF\xD8\xFF");
     thumbnail.append(40'000, 't');
-    return {photo, thumbnail, QStringLiteral("image/jpeg")};
+    return { photo, thumbnail, QStringLiteral("image/jpeg") };
 }
 
 PhotosApi::TokenFunction tokenOf(std::optional<QString> token)
@@ -42,7 +42,7 @@ PhotosApi::ClientHeadersFunction fixedClientHeaders()
 {
     return []() -> QCoro::Task<std::shared_ptr<const ClientHeaderMap>> {
         co_return std::make_shared<const ClientHeaderMap>(
-            ClientHeaderMap{{"x-mosalo-platform", "linux"}, {"x-mosalo-build", "45"}});
+            ClientHeaderMap { { "x-mosalo-platform", "linux" }, { "x-mosalo-build", "45" } });
     };
 }
 
@@ -71,27 +71,30 @@ private Q_SLOTS:
         targetsAnswer_ = {};
         releaseStatus_ = Status::NoContent;
         lastReleaseBody_.clear();
-        server_->route("/api/photos/uploads", QHttpServerRequest::Method::Post,
-                       [this](const QHttpServerRequest &request) {
-                           ++targetRequests_;
-                           lastTargetsHeaders_ = request.headers();
-                           lastTargetsBody_ = request.body();
-                           if (targetsAnswer_)
-                               return targetsAnswer_();
-                           return QHttpServerResponse("application/json", targets(targetRequests_));
-                       });
-        server_->route("/store/<arg>", QHttpServerRequest::Method::Put,
-                       [this](const QString &name, const QHttpServerRequest &request) {
-                           (name.startsWith("photo") ? photoPuts_ : thumbnailPuts_).append(request);
-                           const Status status = putStatuses_.value(name, Status::Ok);
-                           return QHttpServerResponse(status);
-                       });
-        server_->route("/api/photos", QHttpServerRequest::Method::Delete,
-                       [this](const QHttpServerRequest &request) {
-                           lastReleaseBody_ = request.body();
-                           lastReleaseHeaders_ = request.headers();
-                           return QHttpServerResponse(releaseStatus_);
-                       });
+        server_->route("/api/photos/uploads",
+            QHttpServerRequest::Method::Post,
+            [this](const QHttpServerRequest &request) {
+                ++targetRequests_;
+                lastTargetsHeaders_ = request.headers();
+                lastTargetsBody_ = request.body();
+                if (targetsAnswer_)
+                    return targetsAnswer_();
+                return QHttpServerResponse("application/json", targets(targetRequests_));
+            });
+        server_->route("/store/<arg>",
+            QHttpServerRequest::Method::Put,
+            [this](const QString &name, const QHttpServerRequest &request) {
+                (name.startsWith("photo") ? photoPuts_ : thumbnailPuts_).append(request);
+                const Status status = putStatuses_.value(name, Status::Ok);
+                return QHttpServerResponse(status);
+            });
+        server_->route("/api/photos",
+            QHttpServerRequest::Method::Delete,
+            [this](const QHttpServerRequest &request) {
+                lastReleaseBody_ = request.body();
+                lastReleaseHeaders_ = request.headers();
+                return QHttpServerResponse(releaseStatus_);
+            });
         port_ = server_->listen(QHostAddress::LocalHost);
         QVERIFY(port_ != 0);
     }
@@ -111,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(header(lastTargetsHeaders_, "x-mosalo-build"), QByteArray("45"));
         const Json body = Json::parse(lastTargetsBody_.toStdString());
         QCOMPARE(QString::fromStdString(body.dump()),
-                 QStringLiteral(R"({"contentType":"image/jpeg","size":300003,"thumbnailSize":40003})"));
+            QStringLiteral(R"({"contentType":"image/jpeg","size":300003,"thumbnailSize":40003})"));
 
         QCOMPARE(photoPuts_.size(), 1);
         QCOMPARE(thumbnailPuts_.size(), 1);
@@ -141,15 +144,16 @@ private Q_SLOTS:
         PhotosApi api = makeApi();
         LogCapture log;
         QList<double> fractions;
-        const QString url = awaitTask(api.upload(renditions(), [&](double f) { fractions.append(f); }));
+        const QString url
+            = awaitTask(api.upload(renditions(), [&](double f) { fractions.append(f); }));
         QCOMPARE(url, base() + "/public/photo-2.jpg");
         QCOMPARE(targetRequests_, 2);
         QCOMPARE(photoPuts_.size(), 2);
         QCOMPARE(thumbnailPuts_.size(), 2);
         QCOMPARE(log.count(LogCapture::Level::warning,
-                           "Photo upload URL rejected, requesting new ones: "
-                           "PhotoUploadException(put_thumbnail, status: 403, cause: null)"),
-                 1);
+                     "Photo upload URL rejected, requesting new ones: "
+                     "PhotoUploadException(put_thumbnail, status: 403, cause: null)"),
+            1);
         QCOMPARE(fractions.last(), 1.0);
     }
 
@@ -170,7 +174,8 @@ private Q_SLOTS:
         putStatuses_.insert("photo-1", Status::InternalServerError);
         PhotosApi api = makeApi();
         const auto error = uploadFailure(api.upload(renditions()));
-        QCOMPARE(error.toString(), QStringLiteral("PhotoUploadException(put, status: 500, cause: null)"));
+        QCOMPARE(error.toString(),
+            QStringLiteral("PhotoUploadException(put, status: 500, cause: null)"));
         QCOMPARE(targetRequests_, 1);
     }
 
@@ -197,11 +202,11 @@ private Q_SLOTS:
 
     void signedOutSendsNothing()
     {
-        PhotosApi api(&network_, {base()}, tokenOf(std::nullopt), fixedClientHeaders());
+        PhotosApi api(&network_, { base() }, tokenOf(std::nullopt), fixedClientHeaders());
         LogCapture log;
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.toString(),
-                 QStringLiteral("PhotoUploadException(request_urls, status: null, cause: signed out)"));
+            QStringLiteral("PhotoUploadException(request_urls, status: null, cause: signed out)"));
         QCOMPARE(targetRequests_, 0);
         QCOMPARE(log.count(LogCapture::Level::warning, "retrying"), 0);
     }
@@ -210,14 +215,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
-        const QByteArray photo = "\"photo\":{\"url\":\"u\",\"uploadUrl\":\"http://h/p\",\"uploadHeaders\":{}}";
+        const QByteArray photo
+            = "\"photo\":{\"url\":\"u\",\"uploadUrl\":\"http://h/p\",\"uploadHeaders\":{}}";
         QTest::newRow("no thumbnail") << QByteArray("application/json") << "{" + photo + "}";
         QTest::newRow("url not a text")
             << QByteArray("application/json")
-            << QByteArray("{\"photo\":{\"url\":5,\"uploadUrl\":\"http://h/p\",\"uploadHeaders\":{}},\"thumbnail\":{}}");
-        QTest::newRow("header not a text")
-            << QByteArray("application/json")
-            << "{" + photo + ",\"thumbnail\":{\"url\":\"t\",\"uploadUrl\":\"http://h/t\",\"uploadHeaders\":{\"a\":1}}}";
+            << QByteArray("{\"photo\":{\"url\":5,\"uploadUrl\":\"http://h/"
+                          "p\",\"uploadHeaders\":{}},\"thumbnail\":{}}");
+        QTest::newRow("header not a text") << QByteArray("application/json")
+                                           << "{" + photo
+                + ",\"thumbnail\":{\"url\":\"t\",\"uploadUrl\":\"http://h/"
+                  "t\",\"uploadHeaders\":{\"a\":1}}}";
         QTest::newRow("relative upload address")
             << QByteArray("application/json")
             << "{" + photo + R"(,"thumbnail":{"url":"t","uploadUrl":"/t","uploadHeaders":{}}})";
@@ -255,8 +263,10 @@ private Q_SLOTS:
             });
         });
         QVERIFY(cutting.listen(QHostAddress::LocalHost));
-        PhotosApi api(&network_, {QStringLiteral("http://127.0.0.1:%1").arg(cutting.serverPort())},
-                      tokenOf("token-1"), fixedClientHeaders());
+        PhotosApi api(&network_,
+            { QStringLiteral("http://127.0.0.1:%1").arg(cutting.serverPort()) },
+            tokenOf("token-1"),
+            fixedClientHeaders());
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.stage(), QStringLiteral("request_urls"));
         QVERIFY(error.cause().has_value());
@@ -268,15 +278,15 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const QString host = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
-        PhotosApi api(&network_, {host}, tokenOf("token-1"), fixedClientHeaders());
+        PhotosApi api(&network_, { host }, tokenOf("token-1"), fixedClientHeaders());
         LogCapture log;
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.stage(), QStringLiteral("request_urls"));
         QCOMPARE(error.statusCode(), std::nullopt);
         QCOMPARE(error.cause(), std::optional<QString>("Connection refused"));
         QCOMPARE(log.count(LogCapture::Level::warning,
-                           "Photo request_urls failed, retrying once: Connection refused"),
-                 1);
+                     "Photo request_urls failed, retrying once: Connection refused"),
+            1);
     }
 
     void timeOutIsNotRetried()
@@ -288,7 +298,9 @@ private Q_SLOTS:
             silent.nextPendingConnection()->setParent(&silent);
         });
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        PhotosApi::Settings settings{QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())};
+        PhotosApi::Settings settings {
+            QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())
+        };
         settings.requestTimeoutMs = 200;
         PhotosApi api(&network_, settings, tokenOf("token-1"), fixedClientHeaders());
         LogCapture log;
@@ -322,7 +334,8 @@ private Q_SLOTS:
         QTest::newRow("no content") << 204 << 0 << "";
         QTest::newRow("unknown photo") << 400 << 0 << "";
         QTest::newRow("another account") << 403 << 1 << "";
-        QTest::newRow("server error") << 500 << 0 << "Photo release answered 500 for https://p/a.jpg";
+        QTest::newRow("server error")
+            << 500 << 0 << "Photo release answered 500 for https://p/a.jpg";
         QTest::newRow("not found") << 404 << 0 << "Photo release answered 404 for https://p/a.jpg";
     }
 
@@ -336,24 +349,27 @@ private Q_SLOTS:
         LogCapture log;
         awaitTask(api.releasePhoto("https://p/a.jpg"));
         QCOMPARE(log.count(LogCapture::Level::warning,
-                           "Photo release refused, another account owns https://p/a.jpg"),
-                 warnings);
-        QCOMPARE(log.lines(LogCapture::Level::error), error.isEmpty() ? QStringList() : QStringList{error});
+                     "Photo release refused, another account owns https://p/a.jpg"),
+            warnings);
+        QCOMPARE(log.lines(LogCapture::Level::error),
+            error.isEmpty() ? QStringList() : QStringList { error });
     }
 
     void releaseNeverFails()
     {
         LogCapture log;
-        PhotosApi signedOut(&network_, {base()}, tokenOf(std::nullopt), fixedClientHeaders());
+        PhotosApi signedOut(&network_, { base() }, tokenOf(std::nullopt), fixedClientHeaders());
         awaitTask(signedOut.releasePhoto("https://p/a.jpg"));
         QCOMPARE(log.count(LogCapture::Level::warning,
-                           "Photo release skipped while signed out: https://p/a.jpg"),
-                 1);
+                     "Photo release skipped while signed out: https://p/a.jpg"),
+            1);
         QVERIFY(lastReleaseBody_.isEmpty());
 
-        PhotosApi unreachable(&network_, {"http://127.0.0.1:1"}, tokenOf("token-1"), fixedClientHeaders());
+        PhotosApi unreachable(
+            &network_, { "http://127.0.0.1:1" }, tokenOf("token-1"), fixedClientHeaders());
         awaitTask(unreachable.releasePhoto("https://p/a.jpg"));
-        QCOMPARE(log.count(LogCapture::Level::error, "Photo release failed for https://p/a.jpg: "), 1);
+        QCOMPARE(
+            log.count(LogCapture::Level::error, "Photo release failed for https://p/a.jpg: "), 1);
     }
 
     void thumbnailAddress_data()
@@ -385,7 +401,8 @@ private:
     struct Received {
         QByteArray body;
         QVariantMap headers;
-        Received(const QHttpServerRequest &request) : body(request.body())
+        Received(const QHttpServerRequest &request)
+            : body(request.body())
         {
             for (const auto &[name, value] : request.headers())
                 headers.insert(QString::fromUtf8(name).toLower(), value);
@@ -415,15 +432,18 @@ private:
             Json json;
             json["url"] = (base() + "/public/" + id + ".jpg").toStdString();
             json["uploadUrl"] = (base() + "/store/" + id).toStdString();
-            json["uploadHeaders"] = {{"content-type", "image/jpeg"},
-                                     {"x-upload-grant", ("grant-" + id).toStdString()}};
+            json["uploadHeaders"] = { { "content-type", "image/jpeg" },
+                { "x-upload-grant", ("grant-" + id).toStdString() } };
             return json;
         };
-        const Json answer{{"photo", target("photo")}, {"thumbnail", target("thumbnail")}};
+        const Json answer { { "photo", target("photo") }, { "thumbnail", target("thumbnail") } };
         return QByteArray::fromStdString(answer.dump());
     }
 
-    PhotosApi makeApi() { return PhotosApi(&network_, {base()}, tokenOf("token-1"), fixedClientHeaders()); }
+    PhotosApi makeApi()
+    {
+        return PhotosApi(&network_, { base() }, tokenOf("token-1"), fixedClientHeaders());
+    }
 
     QNetworkAccessManager network_;
     std::unique_ptr<QHttpServer> server_;

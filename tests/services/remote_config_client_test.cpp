@@ -32,8 +32,7 @@ private Q_SLOTS:
     void init()
     {
         preferences_ = std::make_unique<test::TempPreferences>();
-        clock_ = std::make_shared<ManualClock>(
-            QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
+        clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
         locator().registerSingleton<Clock>(clock_);
         server_ = std::make_unique<QHttpServer>();
         requests_ = 0;
@@ -127,14 +126,15 @@ private Q_SLOTS:
     void timeOutFailsTheFetch()
     {
         QTcpServer silent;
-        connect(&silent, &QTcpServer::newConnection, this,
-                [&] { silent.nextPendingConnection()->setParent(&silent); });
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            silent.nextPendingConnection()->setParent(&silent);
+        });
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         RemoteConfigClient client(&network_,
-                                  QStringLiteral("http://127.0.0.1:%1/remote-config").arg(silent.serverPort()),
-                                  &preferences_->preferences());
+            QStringLiteral("http://127.0.0.1:%1/remote-config").arg(silent.serverPort()),
+            &preferences_->preferences());
         client.setDefaults(RemoteAppConfigurationData::defaults());
-        client.setConfigSettings({200, 3'600'000});
+        client.setConfigSettings({ 200, 3'600'000 });
         QElapsedTimer timer;
         timer.start();
         QVERIFY_THROWS_EXCEPTION(RemoteConfigFetchError, awaitTask(client.fetchAndActivate()));
@@ -152,7 +152,8 @@ private Q_SLOTS:
         QTest::newRow("wrong content type") << 200 << QByteArray("text/html") << kNewVersions;
         QTest::newRow("truncated") << 200 << json << kNewVersions.left(50);
         QTest::newRow("entry not a text")
-            << 200 << json << QByteArray(R"({"entries":{"version_nudge_update":2},"state":"UPDATE"})");
+            << 200 << json
+            << QByteArray(R"({"entries":{"version_nudge_update":2},"state":"UPDATE"})");
         QTest::newRow("entries missing") << 200 << json << QByteArray(R"({"state":"UPDATE"})");
         QTest::newRow("unknown state")
             << 200 << json << QByteArray(R"({"entries":{},"state":"INSTANCE_STATE_UNSPECIFIED"})");
@@ -197,8 +198,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<RemoteConfigClient> makeClient()
     {
-        auto client = std::make_unique<RemoteConfigClient>(
-            &network_, QStringLiteral("http://127.0.0.1:%1/remote-config").arg(port_),
+        auto client = std::make_unique<RemoteConfigClient>(&network_,
+            QStringLiteral("http://127.0.0.1:%1/remote-config").arg(port_),
             &preferences_->preferences());
         client->setDefaults(RemoteAppConfigurationData::defaults());
         return client;

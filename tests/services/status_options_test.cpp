@@ -12,7 +12,8 @@ private Q_SLOTS:
     void offersAbandonedOnlyForAbandonedKitsOrWithTheFlag()
     {
         const FeatureFlagCheck off = [](const QString &) { return false; };
-        const FeatureFlagCheck on = [](const QString &flag) { return flag == kAbandonedStatusFlag; };
+        const FeatureFlagCheck on
+            = [](const QString &flag) { return flag == kAbandonedStatusFlag; };
         const QList<ProjectStatusTypes> eight = pickableStatuses(off, false);
         QCOMPARE(eight.size(), 8);
         QVERIFY(!eight.contains(ProjectStatusTypes::abandoned));
@@ -28,7 +29,7 @@ private Q_SLOTS:
 
     void showsTheAbandonedFilterWhenAKitIsAbandoned()
     {
-        QList<Project> kits{Project::createEmptyProject(ProjectStatusTypes::started)};
+        QList<Project> kits { Project::createEmptyProject(ProjectStatusTypes::started) };
         QVERIFY(!abandonedFilterShown({}, kits));
         QVERIFY(abandonedFilterShown([](const QString &) { return true; }, kits));
         kits << Project::createEmptyProject(ProjectStatusTypes::abandoned);

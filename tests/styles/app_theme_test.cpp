@@ -36,84 +36,158 @@ private Q_SLOTS:
         auto row = [](const char *name, Role role, QRgb light, QRgb dark) {
             QTest::newRow(name) << role << light << dark;
         };
-        row("app primary", app([](const ThemeData &t) { return t.scheme.primary; }), 0xFFEC00BE,
+        row("app primary",
+            app([](const ThemeData &t) { return t.scheme.primary; }),
+            0xFFEC00BE,
             0xFFF54BC7);
-        row("app secondary", [](const ThemeData &t) { return t.scheme.secondary; }, 0xFFEC00BE,
+        row(
+            "app secondary",
+            [](const ThemeData &t) { return t.scheme.secondary; },
+            0xFFEC00BE,
             0xFFF54BC7);
-        row("app error", [](const ThemeData &t) { return t.scheme.error; }, 0xFFFF5252, 0xFFFF5252);
-        row("app surface", [](const ThemeData &t) { return t.scheme.surface; }, 0xFFFFFFFF,
+        row(
+            "app error", [](const ThemeData &t) { return t.scheme.error; }, 0xFFFF5252, 0xFFFF5252);
+        row(
+            "app surface",
+            [](const ThemeData &t) { return t.scheme.surface; },
+            0xFFFFFFFF,
             0xFF1E1E1E);
-        row("app background", [](const ThemeData &t) { return t.scaffoldBackground; }, 0xFFFFFFFF,
+        row(
+            "app background",
+            [](const ThemeData &t) { return t.scaffoldBackground; },
+            0xFFFFFFFF,
             0xFF121212);
-        row("app bar", [](const ThemeData &t) { return t.appBarBackground; }, 0xFFEC00BE,
+        row(
+            "app bar",
+            [](const ThemeData &t) { return t.appBarBackground; },
+            0xFFEC00BE,
             0xFF2D1F2B);
-        row("app bar icons", [](const ThemeData &t) { return t.appBarIcons; }, 0xFFFFFFFF,
+        row(
+            "app bar icons",
+            [](const ThemeData &t) { return t.appBarIcons; },
+            0xFFFFFFFF,
             0xFFFF79C6);
-        row("dividers", [](const ThemeData &t) { return t.divider; }, 0xFFBDBDBD, 0xFF616161);
-        row("field label", [](const ThemeData &t) { return t.field.label; }, 0xFF616161, 0xFFB0B0B0);
-        row("field underline focused", [](const ThemeData &t) { return t.field.borderFocused; },
-            0xFFEC00BE, 0xFFF54BC7);
-        row("field underline error", [](const ThemeData &t) { return t.field.borderError; },
-            0xFFF44336, 0xFFFF5252);
-        row("raised button disabled text",
-            [](const ThemeData &t) { return t.raisedButton.disabledForeground; }, 0xFFE0E0E0,
-            0xFF757575);
-        row("headline large", [](const ThemeData &t) { return t.text.headlineLarge.color; },
-            0xFF303133, 0xFFE0E0E0);
-        row("body small", [](const ThemeData &t) { return t.text.bodySmall.color; }, 0xFF848485,
+        row(
+            "dividers", [](const ThemeData &t) { return t.divider; }, 0xFFBDBDBD, 0xFF616161);
+        row(
+            "field label",
+            [](const ThemeData &t) { return t.field.label; },
+            0xFF616161,
             0xFFB0B0B0);
-        row("picker accent", [](const ThemeData &t) { return currencyAccentOf(t); }, 0xFFEC00BE,
+        row(
+            "field underline focused",
+            [](const ThemeData &t) { return t.field.borderFocused; },
+            0xFFEC00BE,
+            0xFFF54BC7);
+        row(
+            "field underline error",
+            [](const ThemeData &t) { return t.field.borderError; },
+            0xFFF44336,
+            0xFFFF5252);
+        row(
+            "raised button disabled text",
+            [](const ThemeData &t) { return t.raisedButton.disabledForeground; },
+            0xFFE0E0E0,
+            0xFF757575);
+        row(
+            "headline large",
+            [](const ThemeData &t) { return t.text.headlineLarge.color; },
+            0xFF303133,
+            0xFFE0E0E0);
+        row(
+            "body small",
+            [](const ThemeData &t) { return t.text.bodySmall.color; },
+            0xFF848485,
+            0xFFB0B0B0);
+        row(
+            "picker accent",
+            [](const ThemeData &t) { return currencyAccentOf(t); },
+            0xFFEC00BE,
             0xFFFF79C6);
 
         const auto desk = [](Role r) -> Role {
             return [r](const ThemeData &t) { return r(desktopThemeFrom(t)); };
         };
-        row("desktop surface", desk([](const ThemeData &t) { return t.scheme.surface; }),
-            0xFFF7F7F9, 0xFF0A0A0B);
-        row("desktop page background", desk([](const ThemeData &t) { return t.scaffoldBackground; }),
-            0xFFF7F7F9, 0xFF0A0A0B);
+        row("desktop surface",
+            desk([](const ThemeData &t) { return t.scheme.surface; }),
+            0xFFF7F7F9,
+            0xFF0A0A0B);
+        row("desktop page background",
+            desk([](const ThemeData &t) { return t.scaffoldBackground; }),
+            0xFFF7F7F9,
+            0xFF0A0A0B);
         row("desktop container low",
-            desk([](const ThemeData &t) { return t.scheme.surfaceContainerLow; }), 0xFFEFEFF3,
+            desk([](const ThemeData &t) { return t.scheme.surfaceContainerLow; }),
+            0xFFEFEFF3,
             0xFF121216);
-        row("desktop container", desk([](const ThemeData &t) { return t.scheme.surfaceContainer; }),
-            0xFFFFFFFF, 0xFF15151A);
-        row("desktop canvas", desk([](const ThemeData &t) { return t.canvas; }), 0xFFFFFFFF,
+        row("desktop container",
+            desk([](const ThemeData &t) { return t.scheme.surfaceContainer; }),
+            0xFFFFFFFF,
+            0xFF15151A);
+        row("desktop canvas",
+            desk([](const ThemeData &t) { return t.canvas; }),
+            0xFFFFFFFF,
             0xFF15151A);
         row("desktop container high",
-            desk([](const ThemeData &t) { return t.scheme.surfaceContainerHigh; }), 0xFFFFFFFF,
+            desk([](const ThemeData &t) { return t.scheme.surfaceContainerHigh; }),
+            0xFFFFFFFF,
             0xFF1A1A20);
         row("desktop container highest",
-            desk([](const ThemeData &t) { return t.scheme.surfaceContainerHighest; }), 0xFFE3E3E9,
+            desk([](const ThemeData &t) { return t.scheme.surfaceContainerHighest; }),
+            0xFFE3E3E9,
             0xFF2C2C34);
-        row("desktop divider", desk([](const ThemeData &t) { return t.divider; }), 0xFFE6E6EA,
+        row("desktop divider",
+            desk([](const ThemeData &t) { return t.divider; }),
+            0xFFE6E6EA,
             0xFF1C1C22);
         row("desktop outline variant",
-            desk([](const ThemeData &t) { return t.scheme.outlineVariant; }), 0xFFD9D9DF,
+            desk([](const ThemeData &t) { return t.scheme.outlineVariant; }),
+            0xFFD9D9DF,
             0xFF26262D);
-        row("desktop on-surface", desk([](const ThemeData &t) { return t.scheme.onSurface; }),
-            0xFF1A1A1F, 0xFFF2F2F4);
+        row("desktop on-surface",
+            desk([](const ThemeData &t) { return t.scheme.onSurface; }),
+            0xFF1A1A1F,
+            0xFFF2F2F4);
         row("desktop on-surface variant",
-            desk([](const ThemeData &t) { return t.scheme.onSurfaceVariant; }), 0xFF5F5F68,
+            desk([](const ThemeData &t) { return t.scheme.onSurfaceVariant; }),
+            0xFF5F5F68,
             0xFFA5A5AE);
-        row("desktop outline", desk([](const ThemeData &t) { return t.scheme.outline; }),
-            0xFF8E8E97, 0xFF6E6E77);
-        row("desktop keeps primary", desk([](const ThemeData &t) { return t.scheme.primary; }),
-            0xFFEC00BE, 0xFFF54BC7);
-        row("desktop field fill", desk([](const ThemeData &t) { return t.field.fill; }), 0xFFFFFFFF,
+        row("desktop outline",
+            desk([](const ThemeData &t) { return t.scheme.outline; }),
+            0xFF8E8E97,
+            0xFF6E6E77);
+        row("desktop keeps primary",
+            desk([](const ThemeData &t) { return t.scheme.primary; }),
+            0xFFEC00BE,
+            0xFFF54BC7);
+        row("desktop field fill",
+            desk([](const ThemeData &t) { return t.field.fill; }),
+            0xFFFFFFFF,
             0xFF15151A);
-        row("desktop focused field", desk([](const ThemeData &t) { return t.field.borderFocused; }),
-            0xFFEC00BE, 0xFFF54BC7);
+        row("desktop focused field",
+            desk([](const ThemeData &t) { return t.field.borderFocused; }),
+            0xFFEC00BE,
+            0xFFF54BC7);
         // A focused field with an error shows the error colour, not the primary.
-        row("desktop field error", desk([](const ThemeData &t) { return t.field.borderError; }),
-            0xFFFF5252, 0xFFFF5252);
-        row("desktop hint", desk([](const ThemeData &t) { return t.field.hint.color; }), 0xFF8E8E97,
+        row("desktop field error",
+            desk([](const ThemeData &t) { return t.field.borderError; }),
+            0xFFFF5252,
+            0xFFFF5252);
+        row("desktop hint",
+            desk([](const ThemeData &t) { return t.field.hint.color; }),
+            0xFF8E8E97,
             0xFF6E6E77);
         row("desktop selected segment",
-            desk([](const ThemeData &t) { return t.segment.selectedBackground; }), 0xFFE3E3E9,
+            desk([](const ThemeData &t) { return t.segment.selectedBackground; }),
+            0xFFE3E3E9,
             0xFF2C2C34);
-        row("desktop segment text", desk([](const ThemeData &t) { return t.segment.foreground; }),
-            0xFF5F5F68, 0xFFA5A5AE);
-        row("desktop menu", desk([](const ThemeData &t) { return t.menu.background; }), 0xFFFFFFFF,
+        row("desktop segment text",
+            desk([](const ThemeData &t) { return t.segment.foreground; }),
+            0xFF5F5F68,
+            0xFFA5A5AE);
+        row("desktop menu",
+            desk([](const ThemeData &t) { return t.menu.background; }),
+            0xFFFFFFFF,
             0xFF15151A);
     }
     void themesFillTheirRoles()
@@ -176,7 +250,8 @@ private Q_SLOTS:
             (void)AppTheme::of(&view);
             QFAIL("a theme was found before one was registered");
         } catch (const std::logic_error &error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains(u"QWidget \"statsPage\""), error.what());
+            QVERIFY2(
+                QString::fromUtf8(error.what()).contains(u"QWidget \"statsPage\""), error.what());
         }
         auto &theme = locator().emplace<AppTheme>(ThemeMode::dark);
         QCOMPARE(&AppTheme::of(&view), &theme);
@@ -219,7 +294,7 @@ private Q_SLOTS:
         theme->apply();
         QVERIFY(theme->isApplied());
         QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), 0xFFF7F7F9u);
-        QCOMPARE(text(desk), 0xFF1A1A1Fu);    // desktop on-surface
+        QCOMPARE(text(desk), 0xFF1A1A1Fu); // desktop on-surface
         QCOMPARE(text(inSheet), 0xFF000000u); // application on-surface
         theme->setMode(ThemeMode::dark);
         QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), 0xFF0A0A0Bu);

@@ -21,10 +21,7 @@ public:
     AccountDatabaseFixture(const AccountDatabaseFixture &) = delete;
     AccountDatabaseFixture &operator=(const AccountDatabaseFixture &) = delete;
 
-    [[nodiscard]] const std::shared_ptr<SqliteSyncDatabase> &database() const
-    {
-        return database_;
-    }
+    [[nodiscard]] const std::shared_ptr<SqliteSyncDatabase> &database() const { return database_; }
     [[nodiscard]] QString path() const;
     // Closes the database now and waits for it; the fixture then only removes the folder.
     void close();

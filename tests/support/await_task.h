@@ -17,7 +17,7 @@ T awaitTask(QCoro::Task<T> task)
     QEventLoop loop;
     bool done = false;
     std::exception_ptr failure;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result {};
     auto runner = [&]() -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>)

@@ -20,20 +20,30 @@ protected:
     {
         Level level = Level::trace;
         switch (msg.level) {
-        case spdlog::level::trace: level = Level::trace; break;
-        case spdlog::level::debug: level = Level::debug; break;
-        case spdlog::level::info: level = Level::info; break;
-        case spdlog::level::warn: level = Level::warning; break;
-        default: level = Level::error; break;
+        case spdlog::level::trace:
+            level = Level::trace;
+            break;
+        case spdlog::level::debug:
+            level = Level::debug;
+            break;
+        case spdlog::level::info:
+            level = Level::info;
+            break;
+        case spdlog::level::warn:
+            level = Level::warning;
+            break;
+        default:
+            level = Level::error;
+            break;
         }
         entries.emplace_back(level,
-                             QString::fromUtf8(msg.payload.data(),
-                                               static_cast<qsizetype>(msg.payload.size())));
+            QString::fromUtf8(msg.payload.data(), static_cast<qsizetype>(msg.payload.size())));
     }
-    void flush_() override {}
+    void flush_() override { }
 };
 
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>())
+LogCapture::LogCapture()
+    : sink_(std::make_shared<Sink>())
 {
     logger().backend()->sinks().push_back(sink_);
 }
@@ -64,13 +74,14 @@ QStringList LogCapture::allLines() const
 
 int LogCapture::count(Level level, const QString &text) const
 {
-    return static_cast<int>(std::count_if(sink_->entries.begin(), sink_->entries.end(),
-                                          [&](const auto &entry) {
-                                              return entry.first == level
-                                                  && entry.second.contains(text);
-                                          }));
+    return static_cast<int>(std::count_if(sink_->entries.begin(),
+        sink_->entries.end(),
+        [&](const auto &entry) { return entry.first == level && entry.second.contains(text); }));
 }
 
-void LogCapture::clear() { sink_->entries.clear(); }
+void LogCapture::clear()
+{
+    sink_->entries.clear();
+}
 
 } // namespace mosalo::test

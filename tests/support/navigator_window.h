@@ -15,13 +15,14 @@ namespace mosalo::test {
 // routes. The navigator goes before the window. ScreenFixture (screen_fixture.h) adds the
 // theme, the texts and a clean locator around one.
 struct NavigatorWindow {
-    explicit NavigatorWindow(QSize size, const QString &firstRoute = QStringLiteral("Home"),
-                             Navigator::ScreenViewReporter reportScreenView = {})
+    explicit NavigatorWindow(QSize size,
+        const QString &firstRoute = QStringLiteral("Home"),
+        Navigator::ScreenViewReporter reportScreenView = {})
         : window(std::make_unique<QWidget>())
     {
         window->resize(size);
-        navigator = std::make_unique<Navigator>(window.get(), firstRoute,
-                                                std::move(reportScreenView));
+        navigator
+            = std::make_unique<Navigator>(window.get(), firstRoute, std::move(reportScreenView));
         window->show();
     }
     ~NavigatorWindow() { navigator.reset(); }
@@ -35,7 +36,10 @@ struct NavigatorWindow {
 // A widget that asks for a given size, as a route's content.
 class SizedBox final : public QWidget {
 public:
-    explicit SizedBox(QSize hint) : hint_(hint) {}
+    explicit SizedBox(QSize hint)
+        : hint_(hint)
+    {
+    }
     [[nodiscard]] QSize sizeHint() const override { return hint_; }
     void setHint(QSize hint) { hint_ = hint; }
 

@@ -13,8 +13,8 @@ namespace mosalo::test {
 inline int channelDistance(const QColor &a, const QColor &b)
 {
     return std::max({ std::abs(a.red() - b.red()),
-                      std::abs(a.green() - b.green()),
-                      std::abs(a.blue() - b.blue()) });
+        std::abs(a.green() - b.green()),
+        std::abs(a.blue() - b.blue()) });
 }
 
 // The smallest channelDistance between `color` and a pixel of `box` (255 when none is inside).

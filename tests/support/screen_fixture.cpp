@@ -17,8 +17,8 @@ ScreenFixture::ScreenFixture(ScreenOptions options)
     theme_->apply();
     localization_ = &locator().emplace<LocalizationScope>();
     localization_->install(lookupAppLocalizations(options.language));
-    window_ = std::make_unique<NavigatorWindow>(
-        options.windowSize, options.firstRouteName,
+    window_ = std::make_unique<NavigatorWindow>(options.windowSize,
+        options.firstRouteName,
         [views = screenViews_](const QString &routeName) { views->append(routeName); });
 }
 

@@ -16,7 +16,7 @@ class LocalizationScope;
 namespace mosalo::test {
 
 struct ScreenOptions {
-    QSize windowSize{1100, 760};
+    QSize windowSize { 1100, 760 };
     ThemeMode themeMode = ThemeMode::light;
     QString language = QStringLiteral("en");
     QString firstRouteName = QStringLiteral("Home");

@@ -59,16 +59,17 @@ void saveScreenshot(QWidget *widget, const QString &name)
 
 const QList<ScreenshotVariant> &screenshotVariants()
 {
-    static const QList<ScreenshotVariant> variants{
-        {QStringLiteral("light"), ThemeMode::light, QStringLiteral("en")},
-        {QStringLiteral("dark"), ThemeMode::dark, QStringLiteral("en")},
-        {QStringLiteral("de"), ThemeMode::light, QStringLiteral("de")},
+    static const QList<ScreenshotVariant> variants {
+        { QStringLiteral("light"), ThemeMode::light, QStringLiteral("en") },
+        { QStringLiteral("dark"), ThemeMode::dark, QStringLiteral("en") },
+        { QStringLiteral("de"), ThemeMode::light, QStringLiteral("de") },
     };
     return variants;
 }
 
 ScreenshotScene::ScreenshotScene(ScreenFixture &screen, ScreenshotVariant variant)
-    : screen_(screen), variant_(std::move(variant))
+    : screen_(screen)
+    , variant_(std::move(variant))
 {
 }
 
@@ -101,8 +102,8 @@ private Q_SLOTS:
         const auto &scenes = registeredScenes();
         for (int s = 0; s < static_cast<int>(scenes.size()); ++s) {
             for (int v = 0; v < screenshotVariants().size(); ++v) {
-                const QByteArray row = QByteArray(scenes[s].name) + '/'
-                                       + screenshotVariants()[v].name.toUtf8();
+                const QByteArray row
+                    = QByteArray(scenes[s].name) + '/' + screenshotVariants()[v].name.toUtf8();
                 QTest::newRow(row.constData()) << s << v;
             }
         }
@@ -120,7 +121,7 @@ private Q_SLOTS:
         ScreenshotScene shots(screen, chosen);
         registeredScenes()[static_cast<std::size_t>(scene)].build(shots);
         QVERIFY2(shots.failures().isEmpty(),
-                 qPrintable(QStringLiteral("not written: ") + shots.failures().join(u", ")));
+            qPrintable(QStringLiteral("not written: ") + shots.failures().join(u", ")));
     }
 };
 
@@ -129,8 +130,9 @@ bool registerScreenshotScene(const char *name, ScreenshotSceneBuilder builder)
     // The class that runs the scenes is registered with the first scene, so that a program
     // without scenes has none.
     if (registeredScenes().empty())
-        registerTest("ScreenshotScenes", [] { return std::unique_ptr<QObject>(new ScreenshotScenes); });
-    registeredScenes().push_back({name, std::move(builder)});
+        registerTest(
+            "ScreenshotScenes", [] { return std::unique_ptr<QObject>(new ScreenshotScenes); });
+    registeredScenes().push_back({ name, std::move(builder) });
     return true;
 }
 

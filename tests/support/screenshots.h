@@ -62,8 +62,8 @@ bool registerScreenshotScene(const char *name, ScreenshotSceneBuilder builder);
 
 // Registers a screenshot scene, in the test file of the screen it shows:
 //   MOSALO_SCREENSHOT_SCENE(SponsorPage, [](mosalo::test::ScreenshotScene &scene) { ... })
-#define MOSALO_SCREENSHOT_SCENE(Name, builder)                                                   \
-    namespace {                                                                                  \
-    [[maybe_unused]] const bool screenshotScene##Name                                            \
-        = mosalo::test::registerScreenshotScene(#Name, builder);                                 \
+#define MOSALO_SCREENSHOT_SCENE(Name, builder)                                                     \
+    namespace {                                                                                    \
+    [[maybe_unused]] const bool screenshotScene##Name                                              \
+        = mosalo::test::registerScreenshotScene(#Name, builder);                                   \
     }

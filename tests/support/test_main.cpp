@@ -17,7 +17,7 @@ std::vector<RegisteredTest> &registeredTests()
 
 bool registerTest(const char *name, TestFactory make)
 {
-    registeredTests().push_back({name, std::move(make)});
+    registeredTests().push_back({ name, std::move(make) });
     return true;
 }
 

@@ -30,7 +30,8 @@ public:
     QCoro::Task<> uploadData(SyncDatabase &) override { co_return; }
 };
 
-template <class T> QString failureOf(QCoro::Task<T> task)
+template <class T>
+QString failureOf(QCoro::Task<T> task)
 {
     try {
         test::awaitTask(std::move(task));

@@ -307,11 +307,13 @@ private Q_SLOTS:
         QTest::newRow("number out of range") << "workLogRecords"
                                              << "\"[1e400]\"";
         QTest::newRow("dimensions nested 50,000 deep")
-            << "dimensions" << (QLatin1Char('"') + QString(50'000, QLatin1Char('['))
-                                   + QString(50'000, QLatin1Char(']')) + QLatin1Char('"'));
+            << "dimensions"
+            << (QLatin1Char('"') + QString(50'000, QLatin1Char('['))
+                   + QString(50'000, QLatin1Char(']')) + QLatin1Char('"'));
         QTest::newRow("work log nested 100,000 deep")
-            << "workLogRecords" << (QLatin1Char('"') + QString(100'000, QLatin1Char('['))
-                                       + QString(100'000, QLatin1Char(']')) + QLatin1Char('"'));
+            << "workLogRecords"
+            << (QLatin1Char('"') + QString(100'000, QLatin1Char('['))
+                   + QString(100'000, QLatin1Char(']')) + QLatin1Char('"'));
     }
 
     void leavesOutRowsThatDoNotReadAndLogsEach()
@@ -443,8 +445,8 @@ private Q_SLOTS:
         QCOMPARE(customColorsFromData(nullptr), QList<ColorCodeItem>());
         QCOMPARE(customColorsFromData(R"({"other":1})"), QList<ColorCodeItem>());
         // Rows that cannot be read throw, so that no write replaces what could not be read.
-        for (const char *unreadable : { "{", "[]", "\"text\"", R"({"customColors":[1e400]})",
-                 R"({"customColors":3})" }) {
+        for (const char *unreadable :
+            { "{", "[]", "\"text\"", R"({"customColors":[1e400]})", R"({"customColors":3})" }) {
             QVERIFY_THROWS_EXCEPTION(
                 std::invalid_argument, (void)readCustomColorsData(Json(unreadable)));
         }

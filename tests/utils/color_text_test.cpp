@@ -51,7 +51,8 @@ private Q_SLOTS:
         test::LogCapture log;
         QCOMPARE(hexToColor(text), std::nullopt);
         QCOMPARE(log.lines(Level::error).size(), 1);
-        QCOMPARE(log.count(Level::error, QStringLiteral("Could not read a colour from hex text")), 1);
+        QCOMPARE(
+            log.count(Level::error, QStringLiteral("Could not read a colour from hex text")), 1);
     }
 
     void tellsCustomColourIds()

@@ -30,7 +30,8 @@ private Q_SLOTS:
         QTest::newRow("siblings do not add up") << "[[1],[2],{\"a\":3}]" << 2 << true;
         QTest::newRow("brackets inside a text") << "[\"[[[{{{\"]" << 1 << true;
         QTest::newRow("an escaped quote keeps the text open") << "[\"\\\"[[[[\"]" << 1 << true;
-        QTest::newRow("an escaped backslash ends before the quote") << "[\"\\\\\",[[1]]]" << 2 << false;
+        QTest::newRow("an escaped backslash ends before the quote")
+            << "[\"\\\\\",[[1]]]" << 2 << false;
         QTest::newRow("not JSON at all") << "[[[[" << 3 << false;
         QTest::newRow("stray closers") << "]]]][" << 1 << true;
     }

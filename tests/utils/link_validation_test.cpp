@@ -17,7 +17,8 @@ private Q_SLOTS:
         QTest::newRow("https") << QStringLiteral("https://www.example.com") << true;
         QTest::newRow("scheme in capitals") << QStringLiteral("HTTPS://Example.com/x") << true;
         QTest::newRow("fragment") << QStringLiteral("example.com#top") << true;
-        QTest::newRow("user info after a scheme") << QStringLiteral("http://me@example.com") << true;
+        QTest::newRow("user info after a scheme")
+            << QStringLiteral("http://me@example.com") << true;
         QTest::newRow("single label with port") << QStringLiteral("localhost:8080") << false;
         QTest::newRow("e-mail without scheme") << QStringLiteral("me@example.com") << false;
         QTest::newRow("two dots in a row") << QStringLiteral("example..com") << false;

@@ -8,7 +8,11 @@ using namespace mosalo;
 
 namespace {
 struct Service {
-    explicit Service(int v, std::vector<int> *log = nullptr) : value(v), destroyed(log) {}
+    explicit Service(int v, std::vector<int> *log = nullptr)
+        : value(v)
+        , destroyed(log)
+    {
+    }
     ~Service()
     {
         if (destroyed)
@@ -18,7 +22,10 @@ struct Service {
     std::vector<int> *destroyed = nullptr;
 };
 struct Other {
-    explicit Other(int v, std::vector<int> *log) : service(v, log) {}
+    explicit Other(int v, std::vector<int> *log)
+        : service(v, log)
+    {
+    }
     Service service;
 };
 } // namespace
@@ -58,7 +65,7 @@ private Q_SLOTS:
         locator.emplace<Service>(1, &destroyed);
         locator.emplace<Other>(2, &destroyed);
         locator.reset();
-        QCOMPARE(destroyed, (std::vector<int>{2, 1}));
+        QCOMPARE(destroyed, (std::vector<int> { 2, 1 }));
         QVERIFY(!locator.isRegistered<Service>());
     }
 

@@ -19,18 +19,18 @@ private Q_SLOTS:
         logger().i(QStringLiteral("Info line"));
         logger().w(std::string_view("Warning line"));
         logger().e(QStringLiteral("Error line: %1").arg(42));
-        QCOMPARE(capture.lines(LogCapture::Level::trace), QStringList{"Trace line"});
-        QCOMPARE(capture.lines(LogCapture::Level::debug), QStringList{"Debug line"});
-        QCOMPARE(capture.lines(LogCapture::Level::info), QStringList{"Info line"});
-        QCOMPARE(capture.lines(LogCapture::Level::warning), QStringList{"Warning line"});
-        QCOMPARE(capture.lines(LogCapture::Level::error), QStringList{"Error line: 42"});
+        QCOMPARE(capture.lines(LogCapture::Level::trace), QStringList { "Trace line" });
+        QCOMPARE(capture.lines(LogCapture::Level::debug), QStringList { "Debug line" });
+        QCOMPARE(capture.lines(LogCapture::Level::info), QStringList { "Info line" });
+        QCOMPARE(capture.lines(LogCapture::Level::warning), QStringList { "Warning line" });
+        QCOMPARE(capture.lines(LogCapture::Level::error), QStringList { "Error line: 42" });
     }
 
     void keepsTextThatLooksLikeAFormat()
     {
         LogCapture capture;
         logger().e("Value {} {:d} %s");
-        QCOMPARE(capture.allLines(), QStringList{"Value {} {:d} %s"});
+        QCOMPARE(capture.allLines(), QStringList { "Value {} {:d} %s" });
     }
 
     void crashReporterWithoutRegistrationOnlyLogs()

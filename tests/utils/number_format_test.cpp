@@ -110,8 +110,8 @@ private Q_SLOTS:
 
     void splitsDurationsIntoTruncatedHoursAndMinutes()
     {
-        QCOMPARE(splitHoursAndMinutes(2h + 5min + 59s), (HoursAndMinutes{2, 5}));
-        QCOMPARE(splitHoursAndMinutes(59s), (HoursAndMinutes{0, 0}));
+        QCOMPARE(splitHoursAndMinutes(2h + 5min + 59s), (HoursAndMinutes { 2, 5 }));
+        QCOMPARE(splitHoursAndMinutes(59s), (HoursAndMinutes { 0, 0 }));
     }
 };
 

@@ -35,11 +35,10 @@ private Q_SLOTS:
     void overloadedPicksTheMatchingCase()
     {
         std::variant<int, QString> v = QStringLiteral("x");
-        const QString kind = std::visit(overloaded{[](int) { return QStringLiteral("int"); },
-                                                   [](const QString &) {
-                                                       return QStringLiteral("text");
-                                                   }},
-                                        v);
+        const QString kind
+            = std::visit(overloaded { [](int) { return QStringLiteral("int"); },
+                             [](const QString &) { return QStringLiteral("text"); } },
+                v);
         QCOMPARE(kind, QStringLiteral("text"));
     }
 };

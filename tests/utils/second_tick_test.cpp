@@ -15,8 +15,8 @@ private Q_SLOTS:
         SecondTick tick;
         QSignalSpy ticks(&tick, &SecondTick::ticked);
         QList<qint64> at;
-        connect(&tick, &SecondTick::ticked, this,
-                [&at] { at << QDateTime::currentMSecsSinceEpoch(); });
+        connect(
+            &tick, &SecondTick::ticked, this, [&at] { at << QDateTime::currentMSecsSinceEpoch(); });
         QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 2, 3000);
         // Each tick lands soon after a second boundary (the margin allows for a busy machine),
         // about a second after the one before.

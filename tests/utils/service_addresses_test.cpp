@@ -28,14 +28,14 @@ private Q_SLOTS:
         QTest::newRow("another port") << QByteArray("http://127.0.0.1:9911/sync")
                                       << QStringLiteral("http://127.0.0.1:9911/sync") << false;
         QTest::newRow("https with a path and a trailing slash")
-            << QByteArray("https://auth.example.test/v1/") << QStringLiteral("https://auth.example.test/v1/")
-            << false;
+            << QByteArray("https://auth.example.test/v1/")
+            << QStringLiteral("https://auth.example.test/v1/") << false;
         QTest::newRow("no scheme") << QByteArray("127.0.0.1:9911") << QString(kBuiltIn) << true;
-        QTest::newRow("another scheme") << QByteArray("ftp://127.0.0.1/sync") << QString(kBuiltIn)
-                                        << true;
+        QTest::newRow("another scheme")
+            << QByteArray("ftp://127.0.0.1/sync") << QString(kBuiltIn) << true;
         QTest::newRow("no host") << QByteArray("http:///sync") << QString(kBuiltIn) << true;
-        QTest::newRow("not an address") << QByteArray("http://exa mple:port") << QString(kBuiltIn)
-                                        << true;
+        QTest::newRow("not an address")
+            << QByteArray("http://exa mple:port") << QString(kBuiltIn) << true;
     }
 
     void takesTheEnvironmentsAddressOnlyWhenItIsAnHttpAddress()

@@ -52,7 +52,8 @@ private Q_SLOTS:
         QTest::addColumn<OptionalDouble>("expected");
         QTest::newRow("comma grouped") << QStringLiteral("12,345") << OptionalDouble(12345);
         QTest::newRow("space grouped") << QStringLiteral("1 234 567") << OptionalDouble(1234567);
-        QTest::newRow("full stop grouped") << QStringLiteral("1.234.567") << OptionalDouble(1234567);
+        QTest::newRow("full stop grouped")
+            << QStringLiteral("1.234.567") << OptionalDouble(1234567);
         QTest::newRow("apostrophe grouped") << QStringLiteral("12'345") << OptionalDouble(12345);
         QTest::newRow("no-break space grouped")
             << QString::fromUtf8("12\u00A0345") << OptionalDouble(12345);
@@ -69,13 +70,13 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << OptionalDouble();
         QTest::newRow("blank") << QStringLiteral(" \t ") << OptionalDouble();
         QTest::newRow("negative") << QStringLiteral("-12") << OptionalDouble(-12);
-        QTest::newRow("negative grouped is not grouped") << QStringLiteral("-12,345")
-                                                         << OptionalDouble(-12.345);
+        QTest::newRow("negative grouped is not grouped")
+            << QStringLiteral("-12,345") << OptionalDouble(-12.345);
         QTest::newRow("not a number") << QStringLiteral("NaN") << OptionalDouble();
         QTest::newRow("infinity") << QStringLiteral("Infinity") << OptionalDouble();
         QTest::newRow("letters") << QStringLiteral("12 bags") << OptionalDouble();
-        QTest::newRow("huge grouped") << QStringLiteral("999") + QString(",999").repeated(120)
-                                      << OptionalDouble();
+        QTest::newRow("huge grouped")
+            << QStringLiteral("999") + QString(",999").repeated(120) << OptionalDouble();
     }
     void readsDrillCounts()
     {
@@ -89,13 +90,14 @@ private Q_SLOTS:
         QCOMPARE(stringOrIntToInt(QVariant(QStringLiteral("42"))), std::optional<qint64>(42));
         QCOMPARE(stringOrIntToInt(QVariant(QStringLiteral("-7"))), std::optional<qint64>(-7));
         QCOMPARE(stringOrIntToInt(QVariant(12)), std::optional<qint64>(12));
-        QCOMPARE(stringOrIntToInt(QVariant(qint64(1) << 40)), std::optional<qint64>(qint64(1) << 40));
+        QCOMPARE(
+            stringOrIntToInt(QVariant(qint64(1) << 40)), std::optional<qint64>(qint64(1) << 40));
         QCOMPARE(stringOrIntToInt(QVariant()), std::nullopt);
         QCOMPARE(stringOrIntToInt(QVariant(QStringLiteral("4.5"))), std::nullopt);
         QCOMPARE(stringOrIntToInt(QVariant(QStringLiteral(""))), std::nullopt);
         QCOMPARE(stringOrIntToInt(QVariant(QStringLiteral("NaN"))), std::nullopt);
-        QCOMPARE(stringOrIntToInt(QVariant(QStringLiteral("99999999999999999999999"))),
-                 std::nullopt);
+        QCOMPARE(
+            stringOrIntToInt(QVariant(QStringLiteral("99999999999999999999999"))), std::nullopt);
     }
 
     void rejectsOtherKindsOfValue()
@@ -108,12 +110,12 @@ private Q_SLOTS:
     {
         const QRegularExpression size(QStringLiteral(R"((\d+)x(\d+))"));
         QCOMPARE(capturedRegExpGroup(QStringLiteral("40x50 and 30x40"), size),
-                 std::optional<QString>(QStringLiteral("40")));
+            std::optional<QString>(QStringLiteral("40")));
         QCOMPARE(capturedRegExpGroup(QStringLiteral("no size"), size), std::nullopt);
         QCOMPARE(capturedRegExpGroup(QStringLiteral("40x50"), QRegularExpression("\\d+x\\d+")),
-                 std::nullopt);
-        QCOMPARE(capturedRegExpGroup(QStringLiteral("b"), QRegularExpression("(a)?b")),
-                 std::nullopt);
+            std::nullopt);
+        QCOMPARE(
+            capturedRegExpGroup(QStringLiteral("b"), QRegularExpression("(a)?b")), std::nullopt);
         QCOMPARE(capturedRegExpGroup(QStringLiteral("a"), QRegularExpression("(a")), std::nullopt);
     }
 };

@@ -25,7 +25,7 @@ private Q_SLOTS:
     void putsTheLikelyCurrenciesFirst()
     {
         const auto choices = CurrencyChoices::build(eur(), QString(), eur(), {});
-        QCOMPARE(codes(choices.common), (QStringList{"EUR", "USD", "GBP", "CAD", "AUD"}));
+        QCOMPARE(codes(choices.common), (QStringList { "EUR", "USD", "GBP", "CAD", "AUD" }));
         QCOMPARE(choices.all.size(), Currency::all().size() - 5);
         QCOMPARE(choices.all.size(), 151);
         QStringList rest = codes(Currency::all());
@@ -37,11 +37,13 @@ private Q_SLOTS:
 
     void suggestedCurrenciesFollowTheDefaultWithoutRepeats()
     {
-        const QList<Currency> suggested{Currency::fromCode(QStringLiteral("JPY")), eur(),
-                                        Currency::fromCode(QStringLiteral("USD"))};
-        const auto choices = CurrencyChoices::build(Currency::fromCode(QStringLiteral("CHF")),
-                                                    QString(), std::nullopt, suggested);
-        QCOMPARE(codes(choices.common), (QStringList{"CHF", "JPY", "EUR", "USD", "GBP", "CAD", "AUD"}));
+        const QList<Currency> suggested { Currency::fromCode(QStringLiteral("JPY")),
+            eur(),
+            Currency::fromCode(QStringLiteral("USD")) };
+        const auto choices = CurrencyChoices::build(
+            Currency::fromCode(QStringLiteral("CHF")), QString(), std::nullopt, suggested);
+        QCOMPARE(codes(choices.common),
+            (QStringList { "CHF", "JPY", "EUR", "USD", "GBP", "CAD", "AUD" }));
         QVERIFY(!codes(choices.all).contains(QStringLiteral("JPY")));
     }
 
@@ -58,18 +60,18 @@ private Q_SLOTS:
     void searchesCodesNamesAndExactSymbols()
     {
         const auto dollars = CurrencyChoices::build(eur(), QStringLiteral("  Dollar "), eur(), {});
-        QCOMPARE(codes(dollars.common), (QStringList{"USD", "CAD", "AUD"}));
+        QCOMPARE(codes(dollars.common), (QStringList { "USD", "CAD", "AUD" }));
         QVERIFY(dollars.all.size() > 5);
         for (const Currency &c : dollars.all)
             QVERIFY(c.name.toLower().contains(QStringLiteral("dollar")));
 
         const auto symbol = CurrencyChoices::build(eur(), QStringLiteral("$"), eur(), {});
-        QCOMPARE(codes(symbol.common), QStringList{"USD"});
+        QCOMPARE(codes(symbol.common), QStringList { "USD" });
         for (const Currency &c : symbol.all)
             QCOMPARE(c.symbol(), QStringLiteral("$"));
 
         const auto byCode = CurrencyChoices::build(eur(), QStringLiteral("gb"), eur(), {});
-        QCOMPARE(codes(byCode.common), QStringList{"GBP"});
+        QCOMPARE(codes(byCode.common), QStringList { "GBP" });
     }
 
     void nothingMatchesGivesNoFirst()

@@ -31,11 +31,11 @@ private:
     QWidget *window_ = nullptr;
     Navigator *navigator_ = nullptr;
 
-    std::unique_ptr<CurrencyPickerList> makeList(std::optional<Currency> selected = code("EUR"),
-                                                 QList<Currency> suggested = {})
+    std::unique_ptr<CurrencyPickerList> makeList(
+        std::optional<Currency> selected = code("EUR"), QList<Currency> suggested = {})
     {
         auto list = std::make_unique<CurrencyPickerList>(
-            CurrencyPickerList::Settings{selected, code("EUR"), suggested, false});
+            CurrencyPickerList::Settings { selected, code("EUR"), suggested, false });
         list->resize(400, 600);
         list->show();
         return list;
@@ -58,8 +58,8 @@ private Q_SLOTS:
     {
         const auto list = makeList();
         const QStringList rows = list->shownRows();
-        QCOMPARE(rows.mid(0, 7), (QStringList{"#Common", "EUR", "USD", "GBP", "CAD", "AUD",
-                                              "#All currencies"}));
+        QCOMPARE(rows.mid(0, 7),
+            (QStringList { "#Common", "EUR", "USD", "GBP", "CAD", "AUD", "#All currencies" }));
         QCOMPARE(rows.size(), 2 + Currency::all().size());
         QVERIFY(!list->findChild<QLabel *>(QStringLiteral("currencyNoneFound"))->isVisible());
         auto *search = list->findChild<QLineEdit *>(QStringLiteral("currencySearch"));
@@ -70,9 +70,9 @@ private Q_SLOTS:
     void dollarSignMatchesOnlyExactSymbols()
     {
         const auto list = makeList();
-        QTest::keyClicks(list->findChild<QLineEdit *>(QStringLiteral("currencySearch")),
-                         QStringLiteral("$"));
-        QCOMPARE(list->shownRows().mid(0, 2), (QStringList{"#Common", "USD"}));
+        QTest::keyClicks(
+            list->findChild<QLineEdit *>(QStringLiteral("currencySearch")), QStringLiteral("$"));
+        QCOMPARE(list->shownRows().mid(0, 2), (QStringList { "#Common", "USD" }));
         for (const Currency &c : list->choices().all)
             QCOMPARE(c.symbol(), QStringLiteral("$"));
     }
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QTest::keyClicks(search, QStringLiteral("qqqq"));
         QVERIFY(list->findChild<QLabel *>(QStringLiteral("currencyNoneFound"))->isVisible());
         QCOMPARE(list->findChild<QLabel *>(QStringLiteral("currencyNoneFound"))->text(),
-                 QStringLiteral("No currency found"));
+            QStringLiteral("No currency found"));
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(picked.count(), 0);
     }
@@ -94,7 +94,8 @@ private Q_SLOTS:
     {
         const auto list = makeList(code("USD"));
         QSignalSpy picked(list.get(), &CurrencyPickerList::picked);
-        QTest::keyClick(list->findChild<QLineEdit *>(QStringLiteral("currencySearch")), Qt::Key_Return);
+        QTest::keyClick(
+            list->findChild<QLineEdit *>(QStringLiteral("currencySearch")), Qt::Key_Return);
         QCOMPARE(picked.count(), 1);
         QCOMPARE(picked.first().first().value<Currency>(), code("EUR"));
     }
@@ -120,8 +121,8 @@ private Q_SLOTS:
 
     void sheetHandsBackTheChoice()
     {
-        auto task = CurrencyPickerBottomSheet::show(window_, code("EUR"), code("EUR"),
-                                                    QStringLiteral("Default currency"), {});
+        auto task = CurrencyPickerBottomSheet::show(
+            window_, code("EUR"), code("EUR"), QStringLiteral("Default currency"), {});
         QCOMPARE(navigator_->overlayCount(), 1);
         auto *title = window_->findChild<QLabel *>(QStringLiteral("currencySheetTitle"));
         QCOMPARE(title->text(), QStringLiteral("Default currency"));
@@ -134,8 +135,8 @@ private Q_SLOTS:
 
     void sheetClosesOnOutsideClicksOnlyAfter600Milliseconds()
     {
-        auto task = CurrencyPickerBottomSheet::show(window_, code("EUR"), std::nullopt,
-                                                    QStringLiteral("Currency of this kit"), {});
+        auto task = CurrencyPickerBottomSheet::show(
+            window_, code("EUR"), std::nullopt, QStringLiteral("Currency of this kit"), {});
         Route *sheet = navigator_->topRoute();
         QVERIFY(sheet->content()->height() <= qRound(800 * 0.76));
         QCOMPARE(sheet->content()->geometry().bottom(), 799);

@@ -74,14 +74,15 @@ private:
 private Q_SLOTS:
     void init()
     {
-        clock_ = std::make_shared<ManualClock>(
-            QDateTime::fromMSecsSinceEpoch(1714550400123, Qt::UTC));
+        clock_
+            = std::make_shared<ManualClock>(QDateTime::fromMSecsSinceEpoch(1714550400123, Qt::UTC));
         locator().registerSingleton<Clock>(clock_);
         received_.clear();
         window_ = std::make_unique<QWidget>();
         window_->resize(400, 300);
         target_ = new ImageDropTarget([this](const QStringList &files) { received_ << files; },
-                                      new QLabel(QStringLiteral("Drop here")), window_.get());
+            new QLabel(QStringLiteral("Drop here")),
+            window_.get());
         target_->setGeometry(0, 0, 400, 200);
         window_->show();
     }
@@ -93,9 +94,9 @@ private Q_SLOTS:
 
     void takesDroppedImagesInDropOrder()
     {
-        const auto data = filesData({"/p/a.pdf", "/p/b.PNG", "/p/notes.txt", "/p/c.jpeg"});
+        const auto data = filesData({ "/p/a.pdf", "/p/b.PNG", "/p/notes.txt", "/p/c.jpeg" });
         QVERIFY(drop(target_, data.get()));
-        QCOMPARE(received_, (QList<QStringList>{{"/p/b.PNG", "/p/c.jpeg"}}));
+        QCOMPARE(received_, (QList<QStringList> { { "/p/b.PNG", "/p/c.jpeg" } }));
     }
 
     void acceptsEveryImageExtensionInAnyCase_data()
@@ -117,7 +118,7 @@ private Q_SLOTS:
     {
         QVERIFY(!isAcceptedImagePath(QStringLiteral("/p/picture.png.pdf")));
         QVERIFY(!isAcceptedImagePath(QStringLiteral("/p/png")));
-        const auto data = filesData({"/p/kit.pdf"});
+        const auto data = filesData({ "/p/kit.pdf" });
         QVERIFY(!drop(target_, data.get()));
         QVERIFY(received_.isEmpty());
         QVERIFY(!target_->isDragging());
@@ -126,10 +127,11 @@ private Q_SLOTS:
     void tellsWhileADragHovers()
     {
         QSignalSpy changes(target_, &ImageDropTarget::draggingChanged);
-        const auto data = filesData({"/p/a.png"});
+        const auto data = filesData({ "/p/a.png" });
         drag(target_, data.get());
         QVERIFY(target_->isDragging());
-        QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(
+            QPoint(6, 6), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target_, &move);
         QDragLeaveEvent leave;
         QApplication::sendEvent(target_, &leave);
@@ -143,9 +145,9 @@ private Q_SLOTS:
         QMimeData data;
         const QByteArray png = pngBytes();
         data.setData(QStringLiteral("image/png"), png);
-        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/p/other.png"))});
+        data.setUrls({ QUrl::fromLocalFile(QStringLiteral("/p/other.png")) });
         const QStringList files = imageFilesFromMimeData(&data, dir.path());
-        QCOMPARE(files, QStringList{dir.filePath(QStringLiteral("pasted_1714550400123.png"))});
+        QCOMPARE(files, QStringList { dir.filePath(QStringLiteral("pasted_1714550400123.png")) });
         QFile file(files.first());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), png);
@@ -171,8 +173,9 @@ private Q_SLOTS:
     void pastedFilePathsGiveTheirImages()
     {
         QTemporaryDir dir;
-        const auto data = filesData({"/p/a.heic", "/p/b.docx", "/p/c.tiff"});
-        QCOMPARE(imageFilesFromMimeData(data.get(), dir.path()), (QStringList{"/p/a.heic", "/p/c.tiff"}));
+        const auto data = filesData({ "/p/a.heic", "/p/b.docx", "/p/c.tiff" });
+        QCOMPARE(imageFilesFromMimeData(data.get(), dir.path()),
+            (QStringList { "/p/a.heic", "/p/c.tiff" }));
         QMimeData text;
         text.setText(QStringLiteral("hello"));
         QCOMPARE(imageFilesFromMimeData(&text, dir.path()), QStringList());
@@ -181,8 +184,8 @@ private Q_SLOTS:
 
     void readsTheSystemPasteboard()
     {
-        QGuiApplication::clipboard()->setMimeData(filesData({"/p/pasted.webp"}).release());
-        QCOMPARE(test::awaitTask(pastedImageFiles()), QStringList{"/p/pasted.webp"});
+        QGuiApplication::clipboard()->setMimeData(filesData({ "/p/pasted.webp" }).release());
+        QCOMPARE(test::awaitTask(pastedImageFiles()), QStringList { "/p/pasted.webp" });
         QGuiApplication::clipboard()->clear();
     }
 
@@ -196,10 +199,10 @@ private Q_SLOTS:
         QMimeData data;
         data.setData(QStringLiteral("image/png"), pngBytes());
         QCOMPARE(imageFilesFromMimeData(&data, dir.filePath(QStringLiteral("blocker/sub"))),
-                 QStringList());
+            QStringList());
         QCOMPARE(log.count(test::LogCapture::Level::error,
-                           QStringLiteral("Reading the clipboard failed: ")),
-                 1);
+                     QStringLiteral("Reading the clipboard failed: ")),
+            1);
     }
 
     void ctrlVPastesOutsideTextFieldsOnce()
@@ -209,7 +212,8 @@ private Q_SLOTS:
         target_->setFocus();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
         QCOMPARE(handleImagePasteKey(press, paste), KeyEventResult::handled);
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"), true);
+        QKeyEvent repeat(
+            QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"), true);
         QCOMPARE(handleImagePasteKey(repeat, paste), KeyEventResult::ignored);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
         QCOMPARE(handleImagePasteKey(release, paste), KeyEventResult::ignored);

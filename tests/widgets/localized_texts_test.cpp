@@ -32,10 +32,12 @@ private Q_SLOTS:
         QTest::newRow("size, only min") << "size" << none << Bound(30.9) << "More than 30 cm";
         QTest::newRow("size, both") << "size" << Bound(60) << Bound(40) << "40-60 cm";
         QTest::newRow("size, neither") << "size" << none << none << "";
-        QTest::newRow("price, both") << "price" << Bound(20) << Bound(10) << QString::fromUtf8("€10-€20");
+        QTest::newRow("price, both")
+            << "price" << Bound(20) << Bound(10) << QString::fromUtf8("€10-€20");
         QTest::newRow("price, only max cut towards zero")
             << "price" << Bound(19.99) << none << QString::fromUtf8("Less than €19");
-        QTest::newRow("price, only min") << "price" << none << Bound(5) << QString::fromUtf8("More than €5");
+        QTest::newRow("price, only min")
+            << "price" << none << Bound(5) << QString::fromUtf8("More than €5");
         QTest::newRow("price, neither") << "price" << none << none << "";
         QTest::newRow("drills, both, no grouping")
             << "drills" << Bound(20000) << Bound(1000) << "1000-20000";
@@ -69,37 +71,42 @@ private Q_SLOTS:
     void titlesStatusesDrillTypesAndCoverage()
     {
         const AppLocalizations &l10n = AppLocalizations::of(this);
-        QCOMPARE(LocalizedProjectStatus::localizedTitle(ProjectStatusTypes::receivedNotStarted, l10n),
-                 QStringLiteral("Received, Not Started"));
+        QCOMPARE(
+            LocalizedProjectStatus::localizedTitle(ProjectStatusTypes::receivedNotStarted, l10n),
+            QStringLiteral("Received, Not Started"));
         QCOMPARE(LocalizedProjectStatus::localizedTitle(ProjectStatusTypes::completedKept, l10n),
-                 QStringLiteral("Completed - Kept"));
+            QStringLiteral("Completed - Kept"));
         QStringList titles;
         for (ProjectStatusTypes status : enumValues<ProjectStatusTypes>())
             titles << LocalizedProjectStatus::localizedTitle(status, l10n);
         QCOMPARE(titles.removeDuplicates(), 0);
         QCOMPARE(FilterLocalizations::drillTypeTitle(l10n, DrillType::CrystalSpecial),
-                 QStringLiteral("Crystal Special"));
+            QStringLiteral("Crystal Special"));
         QCOMPARE(FilterLocalizations::coverageTitle(l10n, FullOrPartialDrillType::Partial),
-                 QStringLiteral("Partial Drill"));
+            QStringLiteral("Partial Drill"));
     }
 
     void titlesFilterOptionsByKey()
     {
         const AppLocalizations &l10n = AppLocalizations::of(this);
-        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(l10n, QStringLiteral("any_full_partial")),
-                 std::optional<QString>(QStringLiteral("Any")));
+        QCOMPARE(
+            FilterLocalizations::getLocalizedAnyTitle(l10n, QStringLiteral("any_full_partial")),
+            std::optional<QString>(QStringLiteral("Any")));
         QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(l10n, QStringLiteral("any_rating")),
-                 std::optional<QString>(QStringLiteral("Any rating")));
-        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(l10n, QStringLiteral("any_colour")), std::nullopt);
-        QCOMPARE(FilterLocalizations::getLocalizedDateFilterTitle(l10n, QStringLiteral("date_started")),
-                 std::optional<QString>(QStringLiteral("Started")));
+            std::optional<QString>(QStringLiteral("Any rating")));
+        QCOMPARE(FilterLocalizations::getLocalizedAnyTitle(l10n, QStringLiteral("any_colour")),
+            std::nullopt);
+        QCOMPARE(
+            FilterLocalizations::getLocalizedDateFilterTitle(l10n, QStringLiteral("date_started")),
+            std::optional<QString>(QStringLiteral("Started")));
         QCOMPARE(FilterLocalizations::getLocalizedDateFilterTitle(l10n, QString()), std::nullopt);
-        QCOMPARE(FilterLocalizations::getLocalizedRatingFilterTitle(l10n, QStringLiteral("without_rating")),
-                 std::optional<QString>(QStringLiteral("Without rating")));
+        QCOMPARE(FilterLocalizations::getLocalizedRatingFilterTitle(
+                     l10n, QStringLiteral("without_rating")),
+            std::optional<QString>(QStringLiteral("Without rating")));
         QCOMPARE(FilterLocalizations::getLocalizedStatusChipLabel(l10n, QStringLiteral("On Hold")),
-                 QStringLiteral("Status: On Hold"));
+            QStringLiteral("Status: On Hold"));
         QCOMPARE(FilterLocalizations::getLocalizedRatingChipLabel(l10n, QStringLiteral("5")),
-                 QStringLiteral("Rating: 5"));
+            QStringLiteral("Rating: 5"));
     }
 
     void writesShortDurations()
@@ -114,7 +121,7 @@ private Q_SLOTS:
     void namesThePlatformsPasteShortcutInTheHint()
     {
         QCOMPARE(dropOrPasteHint(AppLocalizations::of(this)),
-                 QStringLiteral("Drop an image here or press Ctrl+V"));
+            QStringLiteral("Drop an image here or press Ctrl+V"));
     }
 };
 

@@ -23,26 +23,35 @@ namespace {
 // only through a handle that carries its result type, the awaited result has that type, and
 // closing takes a value of that type only.
 template <class Handle>
-concept Pushable = requires(Navigator &navigator, Handle handle) { navigator.push(handle); };
+concept Pushable = requires(Navigator &navigator, Handle handle)
+{
+    navigator.push(handle);
+};
 template <class Handle, class Value>
-concept ClosesWith = requires(Handle handle, Value value) { handle.close(value); };
+concept ClosesWith = requires(Handle handle, Value value)
+{
+    handle.close(value);
+};
 
 static_assert(Pushable<RouteHandle<int>>);
 static_assert(!Pushable<Route *>, "a route without its result type cannot be pushed");
 static_assert(std::same_as<decltype(std::declval<Navigator &>().push(RouteHandle<int>())),
-                           QCoro::Task<std::optional<int>>>);
+    QCoro::Task<std::optional<int>>>);
 static_assert(!std::convertible_to<decltype(std::declval<Navigator &>().push(RouteHandle<int>())),
-                                   QCoro::Task<std::optional<QString>>>,
-              "a route of int results cannot be awaited as a QString");
+                  QCoro::Task<std::optional<QString>>>,
+    "a route of int results cannot be awaited as a QString");
 static_assert(ClosesWith<RouteHandle<int>, int>);
 static_assert(!ClosesWith<RouteHandle<int>, QString>);
 static_assert(!ClosesWith<RouteHandle<QString>, int>);
 static_assert(!ClosesWith<RouteHandle<>, int>, "a route without a result closes with none");
-static_assert(std::same_as<decltype(std::declval<Navigator &>().push(RouteHandle<>())),
-                           QCoro::Task<>>);
+static_assert(
+    std::same_as<decltype(std::declval<Navigator &>().push(RouteHandle<>())), QCoro::Task<>>);
 // QWidget::close would hide a route and leave it on the stack, its awaiting caller waiting.
 template <class View>
-concept ClosesByItself = requires(View &view) { view.close(); };
+concept ClosesByItself = requires(View &view)
+{
+    view.close();
+};
 static_assert(ClosesByItself<QWidget>);
 static_assert(!ClosesByItself<Route>);
 
@@ -81,25 +90,23 @@ private Q_SLOTS:
         window_ = screen_->window();
         navigator_ = &screen_->navigator();
     }
-    void cleanup()
-    {
-        screen_.reset();
-    }
+    void cleanup() { screen_.reset(); }
 
     void pushedRouteHandsBackItsResult()
     {
-        RouteHandle<int> route(new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog"))));
+        RouteHandle<int> route(
+            new CenteredRoute(box({ 200, 100 }), options(QStringLiteral("Dialog"))));
         auto task = navigator_->push(route);
-        QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Dialog"}));
+        QCOMPARE(navigator_->routeNames(), (QStringList { "Home", "Dialog" }));
         QVERIFY(route->isVisible());
         route.close(42);
         QCOMPARE(test::awaitTask(std::move(task)), std::optional<int>(42));
-        QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
+        QCOMPARE(navigator_->routeNames(), QStringList { "Home" });
     }
 
     void contentClosesItsRouteThroughAHandleOfTheSameType()
     {
-        auto *content = box({200, 100});
+        auto *content = box({ 200, 100 });
         auto *inner = new QLabel(content);
         auto task = navigator_->push(
             RouteHandle<QString>(new CenteredRoute(content, options(QStringLiteral("Name")))));
@@ -110,7 +117,7 @@ private Q_SLOTS:
     void handleOfAnotherResultTypeStaysEmptyAndClosesNothing()
     {
         test::LogCapture log;
-        auto *content = box({200, 100});
+        auto *content = box({ 200, 100 });
         auto task = navigator_->push(
             RouteHandle<QString>(new CenteredRoute(content, options(QStringLiteral("Name")))));
         const RouteHandle<int> wrong = RouteHandle<int>::of(content);
@@ -126,7 +133,8 @@ private Q_SLOTS:
 
     void routeWithoutResultCompletesWhenClosed()
     {
-        RouteHandle<> route(new CenteredRoute(box({200, 100}), options(QStringLiteral("Message"))));
+        RouteHandle<> route(
+            new CenteredRoute(box({ 200, 100 }), options(QStringLiteral("Message"))));
         auto task = navigator_->push(route);
         QVERIFY(!task.isReady());
         route.close();
@@ -139,21 +147,24 @@ private Q_SLOTS:
     {
         // The first route when the navigator is made, then each route as it is shown; closing
         // one reports nothing.
-        QCOMPARE(screen_->screenViews(), QStringList{"Home"});
-        RouteHandle<int> settings(new CenteredRoute(box({300, 300}), options("Settings")));
+        QCOMPARE(screen_->screenViews(), QStringList { "Home" });
+        RouteHandle<int> settings(new CenteredRoute(box({ 300, 300 }), options("Settings")));
         auto first = navigator_->push(settings);
-        auto second = navigator_->push(RouteHandle<>(new CenteredRoute(box({100, 100}), options("Confirm"))));
-        QCOMPARE(screen_->screenViews(), (QStringList{"Home", "Settings", "Confirm"}));
+        auto second = navigator_->push(
+            RouteHandle<>(new CenteredRoute(box({ 100, 100 }), options("Confirm"))));
+        QCOMPARE(screen_->screenViews(), (QStringList { "Home", "Settings", "Confirm" }));
         navigator_->popUntilFirst();
-        QCOMPARE(screen_->screenViews(), (QStringList{"Home", "Settings", "Confirm"}));
+        QCOMPARE(screen_->screenViews(), (QStringList { "Home", "Settings", "Confirm" }));
 
         QStringList reported;
         QWidget area;
-        Navigator account(&area, QStringLiteral("Account"),
-                          [&reported](const QString &name) { reported << name; });
-        auto shown = account.push(RouteHandle<>(new CenteredRoute(box({10, 10}), options("Tags"))));
-        QCOMPARE(reported, (QStringList{"Account", "Tags"}));
-        QCOMPARE(screen_->screenViews(), (QStringList{"Home", "Settings", "Confirm"}));
+        Navigator account(&area, QStringLiteral("Account"), [&reported](const QString &name) {
+            reported << name;
+        });
+        auto shown
+            = account.push(RouteHandle<>(new CenteredRoute(box({ 10, 10 }), options("Tags"))));
+        QCOMPARE(reported, (QStringList { "Account", "Tags" }));
+        QCOMPARE(screen_->screenViews(), (QStringList { "Home", "Settings", "Confirm" }));
         account.popUntilFirst();
     }
 
@@ -169,7 +180,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, popped);
         QFETCH(std::optional<int>, expected);
-        RouteHandle<int> route(new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog"))));
+        RouteHandle<int> route(
+            new CenteredRoute(box({ 200, 100 }), options(QStringLiteral("Dialog"))));
         QPointer<Route> shown = route.route();
         auto task = navigator_->push(route);
         if (popped) {
@@ -188,20 +200,24 @@ private Q_SLOTS:
     void routeClosedWithoutResultGivesNone()
     {
         auto task = navigator_->push(RouteHandle<QString>(
-            new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")))));
+            new CenteredRoute(box({ 200, 100 }), options(QStringLiteral("Dialog")))));
         navigator_->pop();
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
     }
 
     void keepsRouteNamesAndClosesEveryRouteAboveTheFirst()
     {
-        auto first = navigator_->push(RouteHandle<int>(new CenteredRoute(box({300, 300}), options("Settings"))));
-        auto second = navigator_->push(RouteHandle<int>(new CenteredRoute(box({200, 200}), options("Export"))));
-        auto third = navigator_->push(RouteHandle<int>(new CenteredRoute(box({100, 100}), options("Confirm"))));
-        QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings", "Export", "Confirm"}));
+        auto first = navigator_->push(
+            RouteHandle<int>(new CenteredRoute(box({ 300, 300 }), options("Settings"))));
+        auto second = navigator_->push(
+            RouteHandle<int>(new CenteredRoute(box({ 200, 200 }), options("Export"))));
+        auto third = navigator_->push(
+            RouteHandle<int>(new CenteredRoute(box({ 100, 100 }), options("Confirm"))));
+        QCOMPARE(
+            navigator_->routeNames(), (QStringList { "Home", "Settings", "Export", "Confirm" }));
         QCOMPARE(navigator_->topRoute()->name(), QStringLiteral("Confirm"));
         navigator_->popUntilFirst();
-        QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
+        QCOMPARE(navigator_->routeNames(), QStringList { "Home" });
         QVERIFY(!navigator_->canPop());
         QCOMPARE(test::awaitTask(std::move(first)), std::nullopt);
         QCOMPARE(test::awaitTask(std::move(second)), std::nullopt);
@@ -210,25 +226,26 @@ private Q_SLOTS:
 
     void closingAMiddleRouteClosesThoseAboveIt()
     {
-        auto *settings = new CenteredRoute(box({300, 300}), options("Settings"));
+        auto *settings = new CenteredRoute(box({ 300, 300 }), options("Settings"));
         auto settingsShown = navigator_->push(RouteHandle<>(settings));
-        RouteHandle<int> export_(new CenteredRoute(box({200, 200}), options("Export")));
+        RouteHandle<int> export_(new CenteredRoute(box({ 200, 200 }), options("Export")));
         auto exported = navigator_->push(export_);
-        auto confirmShown = navigator_->push(RouteHandle<>(new CenteredRoute(box({100, 100}), options("Confirm"))));
+        auto confirmShown = navigator_->push(
+            RouteHandle<>(new CenteredRoute(box({ 100, 100 }), options("Confirm"))));
         export_.close(3);
-        QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings"}));
+        QCOMPARE(navigator_->routeNames(), (QStringList { "Home", "Settings" }));
         QCOMPARE(test::awaitTask(std::move(exported)), std::optional<int>(3));
         navigator_->popUntil(settings);
-        QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Settings"}));
+        QCOMPARE(navigator_->routeNames(), (QStringList { "Home", "Settings" }));
     }
 
     void callerResumedByAPopMayCloseMoreRoutes()
     {
-        RouteHandle<int> settings(new CenteredRoute(box({300, 300}), options("Settings")));
+        RouteHandle<int> settings(new CenteredRoute(box({ 300, 300 }), options("Settings")));
         auto settingsShown = navigator_->push(settings);
         // When the dialog above closes, its caller closes the settings too, if they are still open.
         auto caller = [this, settings]() -> QCoro::Task<> {
-            RouteHandle<int> confirm(new CenteredRoute(box({100, 100}), options("Confirm")));
+            RouteHandle<int> confirm(new CenteredRoute(box({ 100, 100 }), options("Confirm")));
             auto confirming = navigator_->push(confirm);
             co_await std::move(confirming);
             if (settings)
@@ -236,15 +253,15 @@ private Q_SLOTS:
         };
         auto running = caller();
         settings.close(9);
-        QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
+        QCOMPARE(navigator_->routeNames(), QStringList { "Home" });
         test::awaitTask(std::move(running));
-        QCOMPARE(navigator_->routeNames(), QStringList{"Home"});
+        QCOMPARE(navigator_->routeNames(), QStringList { "Home" });
         QCOMPARE(test::awaitTask(std::move(settingsShown)), std::optional<int>(9));
     }
 
     void dimmedBarrierCoversTheWindowAndClickOutsideCloses()
     {
-        auto *route = new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")));
+        auto *route = new CenteredRoute(box({ 200, 100 }), options(QStringLiteral("Dialog")));
         auto task = navigator_->push(RouteHandle<int>(route));
         QCOMPARE(route->geometry(), window_->rect());
         QCOMPARE(route->barrierColor().alpha(), 138);
@@ -261,7 +278,7 @@ private Q_SLOTS:
 
     void escapeClosesTheTopRoute()
     {
-        auto *route = new CenteredRoute(box({200, 100}), options(QStringLiteral("Dialog")));
+        auto *route = new CenteredRoute(box({ 200, 100 }), options(QStringLiteral("Dialog")));
         auto shown = navigator_->push(RouteHandle<>(route));
         QTest::keyClick(route, Qt::Key_Escape);
         QCOMPARE(navigator_->overlayCount(), 0);
@@ -280,7 +297,8 @@ private Q_SLOTS:
         QCOMPARE(route->geometry(), QRect(0, 0, 1200, 900));
         QCOMPARE(content->geometry(), QRect(340, 70, 520, 760));
 
-        auto *sheet = new CenteredRoute(box({10, 10}), options("Sheet"), QSize(480, 600), 0, true);
+        auto *sheet
+            = new CenteredRoute(box({ 10, 10 }), options("Sheet"), QSize(480, 600), 0, true);
         auto sheetShown = navigator_->push(RouteHandle<>(sheet));
         QCOMPARE(sheet->content()->geometry(), QRect(360, 150, 480, 600));
     }
@@ -316,7 +334,8 @@ private Q_SLOTS:
     {
         QFETCH(int, afterMs);
         QFETCH(bool, closes);
-        auto *sheet = new BottomSheetRoute(box({300, 200}), options(QStringLiteral("Sheet")), 0.76);
+        auto *sheet
+            = new BottomSheetRoute(box({ 300, 200 }), options(QStringLiteral("Sheet")), 0.76);
         auto task = navigator_->push(RouteHandle<int>(sheet));
         QCOMPARE(sheet->content()->geometry(), QRect(180, 500, 640, 200));
         clock_->advanceMs(afterMs);
@@ -332,7 +351,8 @@ private Q_SLOTS:
 
     void sheetIsAtMostItsShareOfTheWindowHeight()
     {
-        auto *sheet = new BottomSheetRoute(box({300, 2000}), options(QStringLiteral("Sheet")), 0.76);
+        auto *sheet
+            = new BottomSheetRoute(box({ 300, 2000 }), options(QStringLiteral("Sheet")), 0.76);
         auto shown = navigator_->push(RouteHandle<>(sheet));
         QCOMPARE(sheet->content()->geometry(), QRect(180, 700 - 532, 640, 532));
     }

@@ -53,7 +53,7 @@ private Q_SLOTS:
         QCOMPARE(row(QStringLiteral("languageOption_en"))->subtitle(), QString());
         QTest::mouseClick(row(QStringLiteral("languageOption_auto")), Qt::LeftButton);
         QCOMPARE(test::awaitTask(std::move(task)),
-                 std::optional<LanguageSelectionResult>(LanguageSelectionResult{}));
+            std::optional<LanguageSelectionResult>(LanguageSelectionResult {}));
 
         auto closed = LanguagePickerBottomSheet::show(window_, std::nullopt);
         clock_->advanceMs(700);
@@ -66,18 +66,20 @@ private Q_SLOTS:
         auto task = LanguagePickerBottomSheet::show(window_, QStringLiteral("fr"));
         QVERIFY(row(QStringLiteral("languageOption_fr"))->isSelected());
         QTest::mouseClick(row(QStringLiteral("languageOption_uk")), Qt::LeftButton);
-        QCOMPARE(test::awaitTask(std::move(task))->code, std::optional<QString>(QStringLiteral("uk")));
+        QCOMPARE(
+            test::awaitTask(std::move(task))->code, std::optional<QString>(QStringLiteral("uk")));
     }
 
     void themeSheetOffersTheThreeModes()
     {
         auto task = ThemePickerBottomSheet::show(window_, ThemeMode::system);
         QCOMPARE(window_->findChild<QLabel *>(QStringLiteral("pickerSheetTitle"))->text(),
-                 QStringLiteral("Theme"));
+            QStringLiteral("Theme"));
         QVERIFY(row(QStringLiteral("themeOption_system"))->isSelected());
         QCOMPARE(row(QStringLiteral("themeOption_system"))->tag(), QStringLiteral("Auto"));
         QCOMPARE(row(QStringLiteral("themeOption_light"))->label(), QStringLiteral("Light"));
-        QCOMPARE(row(QStringLiteral("themeOption_system"))->label(), QStringLiteral("System Default"));
+        QCOMPARE(
+            row(QStringLiteral("themeOption_system"))->label(), QStringLiteral("System Default"));
         QTest::mouseClick(row(QStringLiteral("themeOption_dark")), Qt::LeftButton);
         QCOMPARE(test::awaitTask(std::move(task)), std::optional<ThemeMode>(ThemeMode::dark));
         QCOMPARE(navigator_->overlayCount(), 0);

@@ -30,19 +30,20 @@ using RowModel = KeyedListModel<Row, int>;
 std::unique_ptr<RowModel> rowModel(int count, const QString &trailing = QString())
 {
     auto model = std::make_unique<RowModel>([](const Row &row) { return row.id; },
-                                            [](const Row &row, int role) -> QVariant {
-                                                if (role == ListRole::title)
-                                                    return row.title;
-                                                if (role == ListRole::subtitle)
-                                                    return row.subtitle;
-                                                if (role == ListRole::trailing)
-                                                    return row.trailing;
-                                                return {};
-                                            });
+        [](const Row &row, int role) -> QVariant {
+            if (role == ListRole::title)
+                return row.title;
+            if (role == ListRole::subtitle)
+                return row.subtitle;
+            if (role == ListRole::trailing)
+                return row.trailing;
+            return {};
+        });
     QList<Row> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i)
-        rows.append(Row{i, QStringLiteral("MMMMMMMM %1").arg(i), QStringLiteral("MMMMMMMMMMMM"), trailing});
+        rows.append(Row {
+            i, QStringLiteral("MMMMMMMM %1").arg(i), QStringLiteral("MMMMMMMMMMMM"), trailing });
     model->setItems(rows);
     return model;
 }
@@ -50,7 +51,9 @@ std::unique_ptr<RowModel> rowModel(int count, const QString &trailing = QString(
 class CountingRowDelegate final : public RowDelegate {
 public:
     using RowDelegate::RowDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *painter,
+        const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
     {
         ++paints;
         RowDelegate::paint(painter, option, index);
@@ -90,7 +93,9 @@ private Q_SLOTS:
         const int visible = view.viewport()->height() / RowDelegate::kRowHeight + 1;
         QVERIFY2(delegate.paints > 0, "nothing painted");
         QVERIFY2(delegate.paints <= visible,
-                 qPrintable(QStringLiteral("%1 rows painted for %2 visible").arg(delegate.paints).arg(visible)));
+            qPrintable(QStringLiteral("%1 rows painted for %2 visible")
+                           .arg(delegate.paints)
+                           .arg(visible)));
         QCOMPARE(view.visualRect(model->index(0)).height(), RowDelegate::kRowHeight);
 
         // Scrolled to the end, the last rows are the ones painted.
@@ -130,7 +135,8 @@ private Q_SLOTS:
         option.widget = &view;
         option.rect = view.visualRect(model->index(1));
         const RowDelegate::Layout layout = delegate.layoutFor(option, model->index(1));
-        QVERIFY(!layout.title.isEmpty() && !layout.subtitle.isEmpty() && !layout.trailing.isEmpty());
+        QVERIFY(
+            !layout.title.isEmpty() && !layout.subtitle.isEmpty() && !layout.trailing.isEmpty());
         QVERIFY(layout.title.bottom() <= layout.subtitle.top());
         QVERIFY(layout.title.right() < layout.trailing.left());
 

@@ -40,11 +40,12 @@ private Q_SLOTS:
 
     void messageDialogShowsAndClosesWithOk()
     {
-        showMessageDialog(window_, QStringLiteral("Export failed"),
-                          QStringLiteral("The file could not be written."));
-        QCOMPARE(navigator_->routeNames(), (QStringList{"Home", "Message Dialog"}));
+        showMessageDialog(window_,
+            QStringLiteral("Export failed"),
+            QStringLiteral("The file could not be written."));
+        QCOMPARE(navigator_->routeNames(), (QStringList { "Home", "Message Dialog" }));
         QCOMPARE(window_->findChild<QLabel *>(QStringLiteral("messageDialogTitle"))->text(),
-                 QStringLiteral("Export failed"));
+            QStringLiteral("Export failed"));
         auto *ok = window_->findChild<QPushButton *>(QStringLiteral("messageDialogOk"));
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -63,8 +64,11 @@ private Q_SLOTS:
     void hintBubbleDismissesAndPointsFromItsRightEdge()
     {
         int dismissed = 0;
-        HintBubble bubble(QStringLiteral("Check your kit"), QStringLiteral("Tap a kit to check it."),
-                          QStringLiteral("Got it"), 19, [&dismissed] { ++dismissed; });
+        HintBubble bubble(QStringLiteral("Check your kit"),
+            QStringLiteral("Tap a kit to check it."),
+            QStringLiteral("Got it"),
+            19,
+            [&dismissed] { ++dismissed; });
         bubble.show();
         QCOMPARE(bubble.bubbleRect().width(), 264);
         QVERIFY(bubble.rect().contains(bubble.bubbleRect()));
@@ -82,16 +86,17 @@ private Q_SLOTS:
     void pickingAnImageReportsCancelAndFailure()
     {
         QCOMPARE(selectImageFileFromGalleryWithResult([] { return std::optional<QString>(); }),
-                 (ImagePickResult{}));
-        QCOMPARE(selectImageFileFromGalleryWithResult([] { return std::optional<QString>("/p/a.png"); }),
-                 (ImagePickResult{QStringLiteral("/p/a.png"), std::nullopt}));
+            (ImagePickResult {}));
+        QCOMPARE(
+            selectImageFileFromGalleryWithResult([] { return std::optional<QString>("/p/a.png"); }),
+            (ImagePickResult { QStringLiteral("/p/a.png"), std::nullopt }));
         test::LogCapture log;
         const ImagePickResult failed = selectImageFileFromGalleryWithResult(
             []() -> std::optional<QString> { throw std::runtime_error("no access"); });
-        QCOMPARE(failed, (ImagePickResult{std::nullopt, QStringLiteral("no access")}));
+        QCOMPARE(failed, (ImagePickResult { std::nullopt, QStringLiteral("no access") }));
         QCOMPARE(log.count(test::LogCapture::Level::error,
-                           QStringLiteral("Error picking image from gallery: no access")),
-                 1);
+                     QStringLiteral("Error picking image from gallery: no access")),
+            1);
         QCOMPARE(takeImageFromCamera(), std::nullopt);
         QVERIFY(!isIpad());
     }
@@ -100,7 +105,8 @@ private Q_SLOTS:
     {
         screen_->setLanguage(QStringLiteral("de"));
         bool undone = false;
-        const SnackBarAction action = undoAction(AppLocalizations::of(this), [&undone] { undone = true; });
+        const SnackBarAction action
+            = undoAction(AppLocalizations::of(this), [&undone] { undone = true; });
         QVERIFY(!action.label.isEmpty());
         QVERIFY(action.label != QStringLiteral("Undo"));
         action.onPressed();

@@ -63,8 +63,10 @@ private Q_SLOTS:
         QCOMPARE(badge.restingRect(), place);
         QCOMPARE(badge.sizeHint(), button->sizeHint());
         // A click right on the badge reaches the button under it.
-        QTest::mouseClick(badge.childAt(place.center()), Qt::LeftButton, {},
-                          button->mapFrom(&badge, place.center()));
+        QTest::mouseClick(badge.childAt(place.center()),
+            Qt::LeftButton,
+            {},
+            button->mapFrom(&badge, place.center()));
         QCOMPARE(clicks, 1);
         badge.setShowBadge(true);
         QTRY_COMPARE(badge.badgeOpacity(), 1.0);
@@ -87,8 +89,8 @@ private Q_SLOTS:
 
     void scaleBadgeGrowsFromATenth()
     {
-        Badge badge(new QPushButton(QStringLiteral("x")), QStringLiteral("7"),
-                    BadgeAnimationType::scale);
+        Badge badge(
+            new QPushButton(QStringLiteral("x")), QStringLiteral("7"), BadgeAnimationType::scale);
         badge.resize(80, 40);
         QVERIFY(badge.badgeRect().width() < badge.restingRect().width() * 0.5);
         QTRY_COMPARE(badge.badgeRect(), QRectF(badge.restingRect()));
@@ -109,9 +111,9 @@ private Q_SLOTS:
         QPointer<Route> guard(route);
         RouteHandle<int>::of(page).close(1);
         QCOMPARE(test::awaitTask(std::move(task)), std::optional<int>(1));
-        QCOMPARE(navigator.routeNames(), QStringList{"Home"});
-        QVERIFY(guard);               // still sliding out
-        QTRY_VERIFY(!guard);          // gone after the slide
+        QCOMPARE(navigator.routeNames(), QStringList { "Home" });
+        QVERIFY(guard); // still sliding out
+        QTRY_VERIFY(!guard); // gone after the slide
     }
 };
 

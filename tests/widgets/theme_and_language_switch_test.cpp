@@ -46,20 +46,26 @@ private:
     // Every text of both windows that comes from the catalogue, in order.
     [[nodiscard]] QStringList shownTexts() const
     {
-        return {textOf(toolbar_, "toolbarTitle"),
-                textOf(dialog(), "messageDialogTitle"),
-                textOf(dialog(), "messageDialogText"),
-                textOf<QPushButton>(dialog(), "messageDialogOk"),
-                textOf(sheet(), "pickerSheetTitle"),
-                sheet()->findChild<PickerOptionRow *>(QStringLiteral("themeOption_system"))->label(),
-                sheet()->findChild<PickerOptionRow *>(QStringLiteral("themeOption_light"))->label(),
-                sheet()->findChild<PickerOptionRow *>(QStringLiteral("themeOption_dark"))->label()};
+        return { textOf(toolbar_, "toolbarTitle"),
+            textOf(dialog(), "messageDialogTitle"),
+            textOf(dialog(), "messageDialogText"),
+            textOf<QPushButton>(dialog(), "messageDialogOk"),
+            textOf(sheet(), "pickerSheetTitle"),
+            sheet()->findChild<PickerOptionRow *>(QStringLiteral("themeOption_system"))->label(),
+            sheet()->findChild<PickerOptionRow *>(QStringLiteral("themeOption_light"))->label(),
+            sheet()->findChild<PickerOptionRow *>(QStringLiteral("themeOption_dark"))->label() };
     }
 
     [[nodiscard]] static QStringList expectedTexts(const AppLocalizations &l10n)
     {
-        return {l10n.search(), l10n.theme(),      l10n.currencyNoneFound(), l10n.ok(),
-                l10n.theme(),      l10n.themeSystem(), l10n.themeLight(),       l10n.themeDark()};
+        return { l10n.search(),
+            l10n.theme(),
+            l10n.currencyNoneFound(),
+            l10n.ok(),
+            l10n.theme(),
+            l10n.themeSystem(),
+            l10n.themeLight(),
+            l10n.themeDark() };
     }
 
     // The colours each view paints or is styled with.
@@ -67,11 +73,11 @@ private:
     {
         const QImage toolbar = toolbar_->grab().toImage();
         const auto *title = dialog()->findChild<QLabel *>(QStringLiteral("messageDialogTitle"));
-        return {toolbar.pixelColor(5, 5).rgba(),
-                qobject_cast<RoundedFrame *>(dialog())->look().background.rgba(),
-                title->palette().color(title->foregroundRole()).rgba(),
-                sheet()->findChild<RoundedFrame *>()->look().background.rgba(),
-                QApplication::palette().color(QPalette::Window).rgba()};
+        return { toolbar.pixelColor(5, 5).rgba(),
+            qobject_cast<RoundedFrame *>(dialog())->look().background.rgba(),
+            title->palette().color(title->foregroundRole()).rgba(),
+            sheet()->findChild<RoundedFrame *>()->look().background.rgba(),
+            QApplication::palette().color(QPalette::Window).rgba() };
     }
 
 private Q_SLOTS:
@@ -83,9 +89,10 @@ private Q_SLOTS:
         toolbar_ = new DesktopToolbar(&AppLocalizations::search, QString(), {});
         column->addWidget(toolbar_);
         column->addStretch(1);
-        showMessageDialog(screen_->window(), &AppLocalizations::theme,
-                          &AppLocalizations::currencyNoneFound);
-        second_ = std::make_unique<test::NavigatorWindow>(QSize(700, 700), QStringLiteral("Settings"));
+        showMessageDialog(
+            screen_->window(), &AppLocalizations::theme, &AppLocalizations::currencyNoneFound);
+        second_
+            = std::make_unique<test::NavigatorWindow>(QSize(700, 700), QStringLiteral("Settings"));
         sheet_.emplace(ThemePickerBottomSheet::show(second_->window.get(), ThemeMode::light));
         QCoreApplication::processEvents();
     }
@@ -116,13 +123,13 @@ private Q_SLOTS:
     {
         // Toolbar (desktop container-low), dialog surface, dialog title, sheet, window.
         QCOMPARE(shownColours(),
-                 (QList<QRgb>{0xFFEFEFF3, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFFF7F7F9}));
+            (QList<QRgb> { 0xFFEFEFF3, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFFF7F7F9 }));
         test::saveScreenshot(screen_->window(), QStringLiteral("theme_switch_first_light"));
         test::saveScreenshot(second_->window.get(), QStringLiteral("theme_switch_second_light"));
 
         screen_->theme().setMode(ThemeMode::dark);
         QCOMPARE(shownColours(),
-                 (QList<QRgb>{0xFF121216, 0xFF1E1E1E, 0xFFFFFFFF, 0xFF1E1E1E, 0xFF0A0A0B}));
+            (QList<QRgb> { 0xFF121216, 0xFF1E1E1E, 0xFFFFFFFF, 0xFF1E1E1E, 0xFF0A0A0B }));
         test::saveScreenshot(screen_->window(), QStringLiteral("theme_switch_first_dark"));
         test::saveScreenshot(second_->window.get(), QStringLiteral("theme_switch_second_dark"));
     }

@@ -64,14 +64,15 @@ private Q_SLOTS:
         QFETCH(ThemeMode, mode);
         const AppTheme &theme = locator().emplace<AppTheme>(mode);
         TileModel model([](const Tile &tile) { return tile.id; },
-                        [](const Tile &tile, int role) -> QVariant {
-                            if (role == ListRole::title)
-                                return tile.title;
-                            if (role == ListRole::picture && !tile.picture.isNull())
-                                return tile.picture;
-                            return {};
-                        });
-        model.setItems({Tile{1, QStringLiteral("MMMMMM"), landscape()}, Tile{2, QStringLiteral("MMMMMM"), {}}});
+            [](const Tile &tile, int role) -> QVariant {
+                if (role == ListRole::title)
+                    return tile.title;
+                if (role == ListRole::picture && !tile.picture.isNull())
+                    return tile.picture;
+                return {};
+            });
+        model.setItems({ Tile { 1, QStringLiteral("MMMMMM"), landscape() },
+            Tile { 2, QStringLiteral("MMMMMM"), {} } });
 
         QListView view;
         view.setViewMode(QListView::IconMode);
@@ -84,13 +85,15 @@ private Q_SLOTS:
         QPalette palette = view.palette();
         palette.setColor(QPalette::Base, roles.scheme.surface);
         view.setPalette(palette);
-        view.resize(2 * TileDelegate::kTileWidth + 40, TileDelegate::kTileWidth + TileDelegate::kTitleHeight + 40);
+        view.resize(2 * TileDelegate::kTileWidth + 40,
+            TileDelegate::kTileWidth + TileDelegate::kTitleHeight + 40);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
         const QRect pictureTile = view.visualRect(model.index(0));
         const QRect placeholderTile = view.visualRect(model.index(1));
-        QCOMPARE(pictureTile.size(), QSize(TileDelegate::kTileWidth, TileDelegate::kTileWidth + TileDelegate::kTitleHeight));
+        QCOMPARE(pictureTile.size(),
+            QSize(TileDelegate::kTileWidth, TileDelegate::kTileWidth + TileDelegate::kTitleHeight));
         const QImage shot = view.viewport()->grab().toImage();
 
         // The picture covers its square: its middle is cropped out, neither shrunk into bars nor
@@ -100,18 +103,22 @@ private Q_SLOTS:
         const int middleY = picture.center().y();
         QCOMPARE(shot.pixelColor(picture.left() + 2, middleY), kLeftHalf);
         QCOMPARE(shot.pixelColor(picture.right() - 2, middleY), kRightHalf);
-        QVERIFY(channelDistance(shot.pixelColor(picture.center().x() - 10, picture.top() + 1), kLeftHalf) <= 8);
-        QVERIFY(channelDistance(shot.pixelColor(picture.center().x() + 10, picture.bottom() - 1), kRightHalf) <= 8);
+        QVERIFY(channelDistance(
+                    shot.pixelColor(picture.center().x() - 10, picture.top() + 1), kLeftHalf)
+            <= 8);
+        QVERIFY(channelDistance(
+                    shot.pixelColor(picture.center().x() + 10, picture.bottom() - 1), kRightHalf)
+            <= 8);
         QCOMPARE(shot.pixelColor(picture.topLeft()), roles.scheme.surface); // rounded corner
 
         // Without a picture: the placeholder's fill with the picture glyph on it.
         const QRect placeholder = TileDelegate::layoutFor(placeholderTile).picture;
         QCOMPARE(shot.pixelColor(placeholder.left() + TileDelegate::kPictureRadius + 2,
-                                 placeholder.top() + TileDelegate::kPictureRadius + 2),
-                 roles.scheme.surfaceContainerHigh);
+                     placeholder.top() + TileDelegate::kPictureRadius + 2),
+            roles.scheme.surfaceContainerHigh);
         QVERIFY(nearestPixel(shot, placeholder, roles.scheme.onSurfaceVariant) <= 8);
 
-        for (const QRect &tile : {pictureTile, placeholderTile}) {
+        for (const QRect &tile : { pictureTile, placeholderTile }) {
             const QRect title = TileDelegate::layoutFor(tile).title;
             QVERIFY(title.top() > TileDelegate::layoutFor(tile).picture.bottom());
             QVERIFY(nearestPixel(shot, title, roles.scheme.onSurface) <= 8);

@@ -11,12 +11,13 @@ constexpr int kCardWidth = 320;
 constexpr int kListHeight = 400;
 } // namespace
 
-QCoro::Task<std::optional<Currency>>
-showCurrencyPopover(QWidget *caller, const Currency &defaultCurrency,
-                    const std::optional<Currency> &selected, const QList<Currency> &suggested,
-                    bool alignLeft)
+QCoro::Task<std::optional<Currency>> showCurrencyPopover(QWidget *caller,
+    const Currency &defaultCurrency,
+    const std::optional<Currency> &selected,
+    const QList<Currency> &suggested,
+    bool alignLeft)
 {
-    auto *list = new CurrencyPickerList({selected, defaultCurrency, suggested, true});
+    auto *list = new CurrencyPickerList({ selected, defaultCurrency, suggested, true });
     list->setFixedHeight(kListHeight);
     auto *card = new DesktopPopoverCard(kCardWidth, list);
     card->setObjectName(QStringLiteral("currencyPopover"));

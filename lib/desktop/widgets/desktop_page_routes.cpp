@@ -14,8 +14,9 @@ constexpr int kPanelRadius = 12;
 RoundedFrame *panel(QWidget *content, const QString &objectName)
 {
     auto *frame = new RoundedFrame(content, [](const ThemeData &roles) {
-        return RoundedFrame::Look{roles.scheme.surface, roles.scheme.outlineVariant, kPanelRadius,
-                                  false};
+        return RoundedFrame::Look {
+            roles.scheme.surface, roles.scheme.outlineVariant, kPanelRadius, false
+        };
     });
     frame->setObjectName(objectName);
     return frame;
@@ -55,8 +56,8 @@ Route *makeDesktopPageDialogRoute(QWidget *content, const QString &routeName)
     RoundedFrame *frame = panel(content, QStringLiteral("desktopPageDialog"));
     // Messages the dialog raises show inside it, not behind the barrier.
     new SnackBarHost(content);
-    return new CenteredRoute(frame, dialogOptions(routeName), kDesktopPageDialogMaxSize,
-                             kDesktopPageDialogMargin);
+    return new CenteredRoute(
+        frame, dialogOptions(routeName), kDesktopPageDialogMaxSize, kDesktopPageDialogMargin);
 }
 
 } // namespace detail

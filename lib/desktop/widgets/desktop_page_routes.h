@@ -13,12 +13,11 @@ struct ThemeData;
 [[nodiscard]] ThemeData pageSheetThemeFrom(const ThemeData &desktopTheme);
 
 inline constexpr int kDesktopPageSheetDefaultWidth = 480;
-inline constexpr QSize kDesktopPageDialogMaxSize{520, 760};
+inline constexpr QSize kDesktopPageDialogMaxSize { 520, 760 };
 inline constexpr int kDesktopPageDialogMargin = 32;
 
 namespace detail {
-[[nodiscard]] Route *makeDesktopPageSheetRoute(QWidget *page, const QString &routeName,
-                                               QSize size);
+[[nodiscard]] Route *makeDesktopPageSheetRoute(QWidget *page, const QString &routeName, QSize size);
 [[nodiscard]] Route *makeDesktopPageDialogRoute(QWidget *content, const QString &routeName);
 } // namespace detail
 
@@ -27,9 +26,8 @@ namespace detail {
 // (Navigator::of); it completes with what the page closes it with
 // (RouteHandle<R>::of(view).close(value)). The panel follows the theme in effect.
 template <class R = void>
-[[nodiscard]] RouteHandle<R> desktopPageSheetRoute(QWidget *page, const QString &routeName,
-                                                   int height,
-                                                   int width = kDesktopPageSheetDefaultWidth)
+[[nodiscard]] RouteHandle<R> desktopPageSheetRoute(
+    QWidget *page, const QString &routeName, int height, int width = kDesktopPageSheetDefaultWidth)
 {
     return RouteHandle<R>(detail::makeDesktopPageSheetRoute(page, routeName, QSize(width, height)));
 }

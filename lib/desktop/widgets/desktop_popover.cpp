@@ -31,14 +31,16 @@ QRect rectInOverlay(const QWidget *view, const Navigator *navigator)
 {
     const QWidget *host = navigator->host();
     const QPoint topLeft = host->mapFromGlobal(view->mapToGlobal(QPoint(0, 0)));
-    return {topLeft, view->size()};
+    return { topLeft, view->size() };
 }
 
-DesktopPopoverRoute::DesktopPopoverRoute(QWidget *content, DesktopPopoverLayout layout,
-                                         std::optional<PageUnder> pageUnder, QString barrierLabel)
-    : Route(content, popoverOptions(barrierLabel)),
-      layout_(layout),
-      pageUnder_(std::move(pageUnder))
+DesktopPopoverRoute::DesktopPopoverRoute(QWidget *content,
+    DesktopPopoverLayout layout,
+    std::optional<PageUnder> pageUnder,
+    QString barrierLabel)
+    : Route(content, popoverOptions(barrierLabel))
+    , layout_(layout)
+    , pageUnder_(std::move(pageUnder))
 {
     setObjectName(QStringLiteral("desktopPopover"));
     if (!barrierLabel.isEmpty())
@@ -79,9 +81,10 @@ void DesktopPopoverRoute::setLayout(DesktopPopoverLayout layout)
 
 QRect DesktopPopoverRoute::contentGeometry(const QSize &overlay) const
 {
-    QSize wanted = content()->sizeHint()
-                        .expandedTo(content()->minimumSize())
-                        .boundedTo(content()->maximumSize());
+    QSize wanted = content()
+                       ->sizeHint()
+                       .expandedTo(content()->minimumSize())
+                       .boundedTo(content()->maximumSize());
     const QSize max = layout_.maxSize(overlay);
     if (content()->hasHeightForWidth())
         wanted.setHeight(content()->heightForWidth(qMin(wanted.width(), max.width())));
@@ -111,8 +114,12 @@ void DesktopPopoverRoute::paintEvent(QPaintEvent *)
     if (isFading())
         return; // the shadow would stand out while the card is still transparent
     QPainter painter(this);
-    paintSoftShadow(painter, QRectF(content()->geometry()), kCardRadius,
-                    AppTheme::of(this).rolesFor(this).shadow, kShadowOffset, kShadowBlur);
+    paintSoftShadow(painter,
+        QRectF(content()->geometry()),
+        kCardRadius,
+        AppTheme::of(this).rolesFor(this).shadow,
+        kShadowOffset,
+        kShadowBlur);
 }
 
 } // namespace mosalo

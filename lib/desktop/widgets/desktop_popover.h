@@ -15,8 +15,9 @@ namespace mosalo {
 [[nodiscard]] QRect rectInOverlay(const QWidget *view, const Navigator *navigator);
 
 // A pop-up route next to an anchor: a clear barrier (a click outside or Escape closes it with
-// no result), the content placed by DesktopPopoverLayout, in the desktop roles. Given the route of the page it was opened from (`pageUnder`), it closes itself
-// and everything above that page when the window changes size; without one it stays.
+// no result), the content placed by DesktopPopoverLayout, in the desktop roles. Given the route of
+// the page it was opened from (`pageUnder`), it closes itself and everything above that page when
+// the window changes size; without one it stays.
 class DesktopPopoverRoute final : public Route {
     Q_OBJECT
 public:
@@ -24,9 +25,10 @@ public:
         QPointer<Route> route; // none: the navigator's first route
     };
 
-    DesktopPopoverRoute(QWidget *content, DesktopPopoverLayout layout,
-                        std::optional<PageUnder> pageUnder = std::nullopt,
-                        QString barrierLabel = {});
+    DesktopPopoverRoute(QWidget *content,
+        DesktopPopoverLayout layout,
+        std::optional<PageUnder> pageUnder = std::nullopt,
+        QString barrierLabel = {});
 
     [[nodiscard]] const DesktopPopoverLayout &layout() const { return layout_; }
     void setLayout(DesktopPopoverLayout layout);
@@ -49,16 +51,16 @@ private:
 // value the content closes its route with (RouteHandle<T>::of(content).close(value)), or none
 // when the popover is dismissed.
 template <class T>
-QCoro::Task<std::optional<T>> showDesktopPopover(QWidget *caller, QWidget *content,
-                                                 bool alignLeft = false)
+QCoro::Task<std::optional<T>> showDesktopPopover(
+    QWidget *caller, QWidget *content, bool alignLeft = false)
 {
     Navigator *root = Navigator::rootOf(caller);
     DesktopPopoverLayout layout;
     layout.anchor = rectInOverlay(caller, root);
     layout.side = DesktopPopoverSide::under;
     layout.alignLeft = alignLeft;
-    auto *route = new DesktopPopoverRoute(content, layout,
-                                          DesktopPopoverRoute::PageUnder{Route::of(caller)});
+    auto *route = new DesktopPopoverRoute(
+        content, layout, DesktopPopoverRoute::PageUnder { Route::of(caller) });
     co_return co_await root->push(RouteHandle<T>(route));
 }
 

@@ -8,14 +8,17 @@
 namespace mosalo {
 
 DesktopPopoverCard::DesktopPopoverCard(int width, QWidget *content, QWidget *parent)
-    : QWidget(parent), content_(content)
+    : QWidget(parent)
+    , content_(content)
 {
     setObjectName(QStringLiteral("desktopPopoverCard"));
     setFixedWidth(width);
     frame_ = new RoundedFrame(
         content_,
         [](const ThemeData &t) {
-            return RoundedFrame::Look{t.scheme.surfaceContainer, t.scheme.outlineVariant, 8, false};
+            return RoundedFrame::Look {
+                t.scheme.surfaceContainer, t.scheme.outlineVariant, 8, false
+            };
         },
         this);
     auto *layout = new QVBoxLayout(this);

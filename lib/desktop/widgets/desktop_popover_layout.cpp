@@ -21,7 +21,7 @@ QSize DesktopPopoverLayout::maxSize(const QSize &overlay) const
     } else {
         height = std::max(0, overlay.height() - 2 * kEdgeMargin);
     }
-    return {width, height};
+    return { width, height };
 }
 
 QPoint DesktopPopoverLayout::position(const QSize &overlay, const QSize &content) const
@@ -40,19 +40,19 @@ QPoint DesktopPopoverLayout::position(const QSize &overlay, const QSize &content
         int y = bottom + kAnchorGapUnder;
         if (y > maxY)
             y = std::max(kEdgeMargin, anchorTop - kAnchorGapUnder - h);
-        return {x, y};
+        return { x, y };
     }
     int x = right + kAnchorGapBeside;
     if (x > maxX)
         x = std::max(kEdgeMargin, left - kAnchorGapBeside - w);
     const int y = std::clamp(top.value_or(anchorTop), kEdgeMargin, maxY);
-    return {x, y};
+    return { x, y };
 }
 
 QRect DesktopPopoverLayout::geometry(const QSize &overlay, const QSize &wanted) const
 {
     const QSize size = wanted.boundedTo(maxSize(overlay)).expandedTo(QSize(0, 0));
-    return {position(overlay, size), size};
+    return { position(overlay, size), size };
 }
 
 } // namespace mosalo

@@ -9,7 +9,7 @@ namespace mosalo {
 
 // Where a popover stands relative to its anchor.
 enum class DesktopPopoverSide {
-    under,  // below the anchor, flipped above it when there is no room
+    under, // below the anchor, flipped above it when there is no room
     beside, // right of the anchor, flipped to its left
 };
 [[nodiscard]] QString toTextForm(DesktopPopoverSide side);

@@ -15,9 +15,11 @@ constexpr int kSpacing = 10;
 constexpr qreal kHeadingLetterSpacing = 1.2;
 } // namespace
 
-DesktopToolbar::DesktopToolbar(LocalizedText title, LocalizedText subtitle,
-                               QList<QWidget *> actions, QWidget *parent)
-    : QWidget(parent), titleText_(std::move(title)), subtitleText_(std::move(subtitle))
+DesktopToolbar::DesktopToolbar(
+    LocalizedText title, LocalizedText subtitle, QList<QWidget *> actions, QWidget *parent)
+    : QWidget(parent)
+    , titleText_(std::move(title))
+    , subtitleText_(std::move(subtitle))
 {
     setObjectName(QStringLiteral("desktopToolbar"));
     setFixedHeight(kHeight);
@@ -76,11 +78,13 @@ void DesktopToolbar::paintEvent(QPaintEvent *)
     const ThemeData &t = AppTheme::of(this).rolesFor(this);
     QPainter painter(this);
     painter.fillRect(rect(), t.scheme.surfaceContainerLow);
-    painter.fillRect(QRect(0, height() - t.dividerThickness, width(), t.dividerThickness), t.divider);
+    painter.fillRect(
+        QRect(0, height() - t.dividerThickness, width(), t.dividerThickness), t.divider);
 }
 
 DesktopSectionHeading::DesktopSectionHeading(LocalizedText text, QMargins insets, QWidget *parent)
-    : QWidget(parent), text_(std::move(text))
+    : QWidget(parent)
+    , text_(std::move(text))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(insets);

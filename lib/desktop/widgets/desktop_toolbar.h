@@ -18,8 +18,10 @@ class DesktopToolbar final : public QWidget {
 public:
     static constexpr int kHeight = 56;
 
-    DesktopToolbar(LocalizedText title, LocalizedText subtitle, QList<QWidget *> actions,
-                   QWidget *parent = nullptr);
+    DesktopToolbar(LocalizedText title,
+        LocalizedText subtitle,
+        QList<QWidget *> actions,
+        QWidget *parent = nullptr);
 
     void setTitle(LocalizedText title);
     void setSubtitle(LocalizedText subtitle);
@@ -42,7 +44,7 @@ class DesktopSectionHeading final : public QWidget {
     Q_OBJECT
 public:
     // The space the workspace's panes mostly use.
-    static constexpr QMargins kPaneInsets{18, 24, 18, 8};
+    static constexpr QMargins kPaneInsets { 18, 24, 18, 8 };
 
     DesktopSectionHeading(LocalizedText text, QMargins insets, QWidget *parent = nullptr);
 

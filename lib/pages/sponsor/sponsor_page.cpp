@@ -32,13 +32,16 @@ constexpr int kTitleBarHeight = 56;
 
 } // namespace
 
-SponsorTierBadge::SponsorTierBadge(QWidget *parent) : QWidget(parent)
+SponsorTierBadge::SponsorTierBadge(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("sponsorBadge"));
     auto *row = new QHBoxLayout(this);
     // Room around the card for its shadow.
-    row->setContentsMargins(kBadgeShadowBlur + 20, kBadgeShadowBlur + 16, kBadgeShadowBlur + 20,
-                            kBadgeShadowBlur + kBadgeShadowOffset + 16);
+    row->setContentsMargins(kBadgeShadowBlur + 20,
+        kBadgeShadowBlur + 16,
+        kBadgeShadowBlur + 20,
+        kBadgeShadowBlur + kBadgeShadowOffset + 16);
     row->setSpacing(16);
     icon_ = new Icon(0, Qt::white, 28, this);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
@@ -46,10 +49,10 @@ SponsorTierBadge::SponsorTierBadge(QWidget *parent) : QWidget(parent)
     column->setSpacing(2);
     thanks_ = new QLabel(this);
     thanks_->setObjectName(QStringLiteral("sponsorThanks"));
-    thanks_->setFont(TextStyle{12, QFont::Normal, {}, 0.0, 0.0}.font());
+    thanks_->setFont(TextStyle { 12, QFont::Normal, {}, 0.0, 0.0 }.font());
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("sponsorTierTitle"));
-    title_->setFont(TextStyle{18, QFont::Bold, {}, 0.0, 0.0}.font());
+    title_->setFont(TextStyle { 18, QFont::Bold, {}, 0.0, 0.0 }.font());
     column->addWidget(thanks_);
     column->addWidget(title_);
     row->addLayout(column, 1);
@@ -71,8 +74,8 @@ void SponsorTierBadge::retranslate()
     const AppLocalizations &l10n = AppLocalizations::of(this);
     thanks_->setText(l10n.thankYou());
     // The tier's name is the same in every language.
-    title_->setText(tier_ == SponsorTier::none ? QString()
-                                               : l10n.youAreASponsor(sponsorTierLook(tier_).name));
+    title_->setText(
+        tier_ == SponsorTier::none ? QString() : l10n.youAreASponsor(sponsorTierLook(tier_).name));
 }
 
 void SponsorTierBadge::changeEvent(QEvent *event)
@@ -87,12 +90,18 @@ void SponsorTierBadge::paintEvent(QPaintEvent *)
     if (tier_ == SponsorTier::none)
         return;
     const SponsorTierLook look = sponsorTierLook(tier_);
-    const QRectF card = QRectF(rect()).adjusted(kBadgeShadowBlur, kBadgeShadowBlur, -kBadgeShadowBlur,
-                                                -kBadgeShadowBlur - kBadgeShadowOffset);
+    const QRectF card = QRectF(rect()).adjusted(kBadgeShadowBlur,
+        kBadgeShadowBlur,
+        -kBadgeShadowBlur,
+        -kBadgeShadowBlur - kBadgeShadowOffset);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSoftShadow(painter, card, kBadgeRadius, withOpacity(look.shadow, 0.3), kBadgeShadowOffset,
-                    kBadgeShadowBlur);
+    paintSoftShadow(painter,
+        card,
+        kBadgeRadius,
+        withOpacity(look.shadow, 0.3),
+        kBadgeShadowOffset,
+        kBadgeShadowBlur);
     QLinearGradient gradient(card.topLeft(), card.bottomRight());
     gradient.setColorAt(0.0, look.gradientStart);
     gradient.setColorAt(1.0, look.gradientEnd);
@@ -101,9 +110,10 @@ void SponsorTierBadge::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(card, kBadgeRadius, kBadgeRadius);
 }
 
-SponsorPage::SponsorPage(SponsorTierSource *tiers, const std::function<void()> &recordOpened,
-                         QWidget *parent)
-    : QWidget(parent), holder_(new SponsorPageStateHolder(tiers, this))
+SponsorPage::SponsorPage(
+    SponsorTierSource *tiers, const std::function<void()> &recordOpened, QWidget *parent)
+    : QWidget(parent)
+    , holder_(new SponsorPageStateHolder(tiers, this))
 {
     setObjectName(QStringLiteral("sponsorPage"));
     // The phone-layout page: the application roles, in painting and in the style sheet.

@@ -44,8 +44,9 @@ private:
 class SponsorPage final : public QWidget {
     Q_OBJECT
 public:
-    SponsorPage(SponsorTierSource *tiers, const std::function<void()> &recordOpened,
-                QWidget *parent = nullptr);
+    SponsorPage(SponsorTierSource *tiers,
+        const std::function<void()> &recordOpened,
+        QWidget *parent = nullptr);
 
     [[nodiscard]] const SponsorPageStateHolder &holder() const { return *holder_; }
 

@@ -7,12 +7,13 @@ namespace mosalo {
 namespace {
 SponsorPageState stateOf(const SponsorTierSource *tiers)
 {
-    return {tiers ? tiers->currentTier() : SponsorTier::none};
+    return { tiers ? tiers->currentTier() : SponsorTier::none };
 }
 } // namespace
 
 SponsorPageStateHolder::SponsorPageStateHolder(SponsorTierSource *tiers, QObject *parent)
-    : StateHolder(stateOf(tiers), parent), tiers_(tiers)
+    : StateHolder(stateOf(tiers), parent)
+    , tiers_(tiers)
 {
     if (tiers_)
         connectTo(tiers_.data(), &SponsorTierSource::tierChanged, [this] { follow(); });

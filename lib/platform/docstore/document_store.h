@@ -77,12 +77,15 @@ public:
     };
     using Operation = std::variant<Set, Update, Delete>;
 
-    void set(QString documentPath, Json data) { operations_.append(Set{std::move(documentPath), std::move(data)}); }
+    void set(QString documentPath, Json data)
+    {
+        operations_.append(Set { std::move(documentPath), std::move(data) });
+    }
     void update(QString documentPath, Json fields)
     {
-        operations_.append(Update{std::move(documentPath), std::move(fields)});
+        operations_.append(Update { std::move(documentPath), std::move(fields) });
     }
-    void remove(QString documentPath) { operations_.append(Delete{std::move(documentPath)}); }
+    void remove(QString documentPath) { operations_.append(Delete { std::move(documentPath) }); }
 
     [[nodiscard]] const QList<Operation> &operations() const { return operations_; }
     [[nodiscard]] bool isEmpty() const { return operations_.isEmpty(); }
@@ -128,7 +131,8 @@ public:
 
     [[nodiscard]] virtual QCoro::Task<DocumentSnapshot> get(QString documentPath) = 0;
     // Every document of a collection, ordered by id.
-    [[nodiscard]] virtual QCoro::Task<QList<DocumentSnapshot>> getCollection(QString collectionPath) = 0;
+    [[nodiscard]] virtual QCoro::Task<QList<DocumentSnapshot>> getCollection(QString collectionPath)
+        = 0;
     // Creates the document or replaces all its fields.
     virtual QCoro::Task<> set(QString documentPath, Json data) = 0;
     // Replaces only the given top-level fields; fails with "not-found" when there is no document.
@@ -137,12 +141,14 @@ public:
     virtual QCoro::Task<> remove(QString documentPath) = 0;
     virtual QCoro::Task<> commit(WriteBatch batch) = 0;
 
-    // A live query of a collection's documents, optionally only those with a field equal to a value.
+    // A live query of a collection's documents, optionally only those with a field equal to a
+    // value.
     [[nodiscard]] virtual std::unique_ptr<QuerySubscription> watchCollection(
         QString collectionPath, std::optional<FieldEquals> where = std::nullopt)
         = 0;
     // A live document; a snapshot of a missing document has no data.
-    [[nodiscard]] virtual std::unique_ptr<DocumentSubscription> watchDocument(QString documentPath) = 0;
+    [[nodiscard]] virtual std::unique_ptr<DocumentSubscription> watchDocument(QString documentPath)
+        = 0;
 };
 
 } // namespace mosalo

@@ -127,7 +127,8 @@ struct NextEventLoopTurn {
 };
 
 // Runs the work now and completes the task from the event loop with its result or failure.
-template <class T> QCoro::Task<T> completeLater(std::function<T()> work)
+template <class T>
+QCoro::Task<T> completeLater(std::function<T()> work)
 {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result {};
     std::exception_ptr failure;

@@ -53,7 +53,8 @@ public:
 
 private:
     class Watch;
-    template <class Subscription, class Snapshot> class LiveWatch;
+    template <class Subscription, class Snapshot>
+    class LiveWatch;
     class CollectionWatch;
     class DocumentWatch;
 

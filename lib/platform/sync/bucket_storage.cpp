@@ -20,7 +20,7 @@ std::uint32_t u32(const Json &value)
 
 void markRow(SqliteConnection &db, const std::string &type, const std::string &id)
 {
-    db.query("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, id});
+    db.query("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", { type, id });
 }
 
 // Stored rows read in slices, so that a large table is never held in memory at once.
@@ -149,17 +149,17 @@ std::vector<BucketStorage::BucketState> BucketStorage::bucketStates(SqliteConnec
     std::vector<BucketState> states;
     for (const auto &row : db.query("SELECT name, last_op FROM ps_buckets WHERE pending_delete = 0 "
                                     "AND name != '$local' ORDER BY id")) {
-        states.push_back({row.at("name").get<std::string>(), row.at("last_op").get<qint64>()});
+        states.push_back({ row.at("name").get<std::string>(), row.at("last_op").get<qint64>() });
     }
     return states;
 }
 
 void BucketStorage::saveData(SqliteConnection &db, const BucketData &data)
 {
-    db.query("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", {data.bucket});
+    db.query("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", { data.bucket });
     const Json bucket = db.query("SELECT id, add_checksum, op_checksum, last_op, last_applied_op "
                                  "FROM ps_buckets WHERE name = ?",
-                                 {data.bucket})
+                              { data.bucket })
                             .at(0);
     const qint64 bucketId = bucket.at("id").get<qint64>();
     std::uint32_t addChecksum = u32(bucket.at("add_checksum"));
@@ -169,17 +169,18 @@ void BucketStorage::saveData(SqliteConnection &db, const BucketData &data)
 
     for (const auto &op : data.data) {
         if (op.op == "PUT" || op.op == "REMOVE") {
-            const std::string key = op.objectType + "/" + op.objectId + "/"
-                                    + op.subkey.value_or("null");
+            const std::string key
+                = op.objectType + "/" + op.objectId + "/" + op.subkey.value_or("null");
             // Only the latest op per key stays; the checksum of what it replaces moves to the
             // bucket's add_checksum so that the bucket's total stays what the service counts.
-            const SqlRows replaced = db.query(
-                "SELECT rowid AS r, hash FROM ps_oplog WHERE bucket = ? AND key = ?", {bucketId, key});
+            const SqlRows replaced
+                = db.query("SELECT rowid AS r, hash FROM ps_oplog WHERE bucket = ? AND key = ?",
+                    { bucketId, key });
             for (const auto &row : replaced) {
                 const std::uint32_t hash = u32(row.at("hash"));
                 opChecksum -= hash;
                 addChecksum += hash;
-                db.query("DELETE FROM ps_oplog WHERE rowid = ?", {row.at("r")});
+                db.query("DELETE FROM ps_oplog WHERE rowid = ?", { row.at("r") });
             }
             if (op.op == "REMOVE") {
                 addChecksum += op.checksum;
@@ -188,13 +189,13 @@ void BucketStorage::saveData(SqliteConnection &db, const BucketData &data)
             } else {
                 db.query("INSERT INTO ps_oplog(bucket, op_id, row_type, row_id, key, data, hash) "
                          "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                         {bucketId,
-                          op.opId,
-                          op.objectType,
-                          op.objectId,
-                          key,
-                          op.data ? Json(*op.data) : Json(nullptr),
-                          static_cast<qint64>(op.checksum)});
+                    { bucketId,
+                        op.opId,
+                        op.objectType,
+                        op.objectId,
+                        key,
+                        op.data ? Json(*op.data) : Json(nullptr),
+                        static_cast<qint64>(op.checksum) });
                 opChecksum += op.checksum;
             }
         } else if (op.op == "MOVE") {
@@ -203,8 +204,8 @@ void BucketStorage::saveData(SqliteConnection &db, const BucketData &data)
             // Every earlier op of the bucket is gone; its rows are re-evaluated at publish.
             db.query("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) "
                      "SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?",
-                     {bucketId});
-            db.query("DELETE FROM ps_oplog WHERE bucket = ?", {bucketId});
+                { bucketId });
+            db.query("DELETE FROM ps_oplog WHERE bucket = ?", { bucketId });
             addChecksum = op.checksum;
             opChecksum = 0;
             lastApplied = 0;
@@ -213,11 +214,11 @@ void BucketStorage::saveData(SqliteConnection &db, const BucketData &data)
     }
     db.query("UPDATE ps_buckets SET add_checksum = ?, op_checksum = ?, last_op = ?, "
              "last_applied_op = ? WHERE id = ?",
-             {static_cast<qint64>(addChecksum),
-              static_cast<qint64>(opChecksum),
-              lastOp,
-              lastApplied,
-              bucketId});
+        { static_cast<qint64>(addChecksum),
+            static_cast<qint64>(opChecksum),
+            lastOp,
+            lastApplied,
+            bucketId });
 }
 
 void BucketStorage::deleteBuckets(SqliteConnection &db, const std::vector<std::string> &names)
@@ -225,37 +226,39 @@ void BucketStorage::deleteBuckets(SqliteConnection &db, const std::vector<std::s
     for (const auto &name : names) {
         if (name == sync_sql::kLocalBucket)
             continue;
-        const SqlRows found = db.query("SELECT id FROM ps_buckets WHERE name = ?", {name});
+        const SqlRows found = db.query("SELECT id FROM ps_buckets WHERE name = ?", { name });
         if (found.empty())
             continue;
         const Json id = found.at(0).at("id");
         db.query("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) "
                  "SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?",
-                 {id});
-        db.query("DELETE FROM ps_oplog WHERE bucket = ?", {id});
-        db.query("DELETE FROM ps_buckets WHERE id = ?", {id});
+            { id });
+        db.query("DELETE FROM ps_oplog WHERE bucket = ?", { id });
+        db.query("DELETE FROM ps_buckets WHERE id = ?", { id });
     }
 }
 
-std::vector<std::string> BucketStorage::bucketsNotIn(SqliteConnection &db, const Checkpoint &checkpoint)
+std::vector<std::string> BucketStorage::bucketsNotIn(
+    SqliteConnection &db, const Checkpoint &checkpoint)
 {
     std::vector<std::string> missing;
     for (const auto &state : bucketStates(db)) {
         const bool named = std::any_of(checkpoint.buckets.begin(),
-                                       checkpoint.buckets.end(),
-                                       [&](const auto &b) { return b.bucket == state.name; });
+            checkpoint.buckets.end(),
+            [&](const auto &b) { return b.bucket == state.name; });
         if (!named)
             missing.push_back(state.name);
     }
     return missing;
 }
 
-std::vector<std::string> BucketStorage::failedBuckets(SqliteConnection &db, const Checkpoint &checkpoint)
+std::vector<std::string> BucketStorage::failedBuckets(
+    SqliteConnection &db, const Checkpoint &checkpoint)
 {
     std::vector<std::string> failed;
     for (const auto &expected : checkpoint.buckets) {
         const SqlRows rows = db.query(
-            "SELECT add_checksum, op_checksum FROM ps_buckets WHERE name = ?", {expected.bucket});
+            "SELECT add_checksum, op_checksum FROM ps_buckets WHERE name = ?", { expected.bucket });
         std::uint32_t total = 0;
         if (!rows.empty())
             total = u32(rows[0].at("add_checksum")) + u32(rows[0].at("op_checksum"));
@@ -268,13 +271,13 @@ std::vector<std::string> BucketStorage::failedBuckets(SqliteConnection &db, cons
 void BucketStorage::markComplete(SqliteConnection &db, const Checkpoint &checkpoint)
 {
     for (const auto &bucket : checkpoint.buckets) {
-        db.query("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", {bucket.bucket});
+        db.query("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", { bucket.bucket });
         db.query("UPDATE ps_buckets SET last_op = ? WHERE name = ?",
-                 {checkpoint.lastOpId, bucket.bucket});
+            { checkpoint.lastOpId, bucket.bucket });
     }
     if (checkpoint.writeCheckpoint) {
         db.query("UPDATE ps_buckets SET last_op = ? WHERE name = '$local'",
-                 {*checkpoint.writeCheckpoint});
+            { *checkpoint.writeCheckpoint });
     }
 }
 
@@ -288,21 +291,23 @@ bool BucketStorage::canPublish(SqliteConnection &db)
 
 qint64 BucketStorage::publish(SqliteConnection &db, const std::string &syncedAt) const
 {
-    const SqlRows touched = db.query(
-        "SELECT o.row_type AS type, o.row_id AS id FROM ps_oplog o JOIN ps_buckets b "
-        "ON b.id = o.bucket WHERE o.op_id > b.last_applied_op "
-        "UNION SELECT row_type, row_id FROM ps_updated_rows");
+    const SqlRows touched
+        = db.query("SELECT o.row_type AS type, o.row_id AS id FROM ps_oplog o JOIN ps_buckets b "
+                   "ON b.id = o.bucket WHERE o.op_id > b.last_applied_op "
+                   "UNION SELECT row_type, row_id FROM ps_updated_rows");
     SetAsideReport report;
     // Each row comes once, so only rows set aside before this pass can need clearing; when there
     // are none, as nearly always, the stored rows are written without looking.
     const bool anySetAside = setAsideCount(db) > 0;
     for (const auto &row : touched) {
-        const std::string type = row.at("type").is_string() ? row.at("type").get<std::string>() : "";
+        const std::string type
+            = row.at("type").is_string() ? row.at("type").get<std::string>() : "";
         const Json &id = row.at("id");
         // The op with the highest id across all buckets decides the row's content.
-        const SqlRows latest = db.query("SELECT data FROM ps_oplog WHERE row_type = ? AND row_id = ? "
-                                        "ORDER BY op_id DESC LIMIT 1",
-                                        {type, id});
+        const SqlRows latest
+            = db.query("SELECT data FROM ps_oplog WHERE row_type = ? AND row_id = ? "
+                       "ORDER BY op_id DESC LIMIT 1",
+                { type, id });
         const bool present = !latest.empty() && latest[0].at("data").is_string();
         const auto table = storage_.find(type);
         const std::string *storage = table != storage_.end() ? &table->second : nullptr;
@@ -323,9 +328,9 @@ qint64 BucketStorage::publish(SqliteConnection &db, const std::string &syncedAt)
     }
     db.query("UPDATE ps_buckets SET last_applied_op = last_op WHERE name != '$local'");
     db.query("DELETE FROM ps_updated_rows WHERE 1");
-    db.query("DELETE FROM ps_sync_state WHERE priority < ?", {sync_sql::kFullSyncPriority});
+    db.query("DELETE FROM ps_sync_state WHERE priority < ?", { sync_sql::kFullSyncPriority });
     db.query("REPLACE INTO ps_sync_state(priority, last_synced_at) VALUES (?, ?)",
-             {sync_sql::kFullSyncPriority, syncedAt});
+        { sync_sql::kFullSyncPriority, syncedAt });
     report.log("downloaded rows that cannot be stored");
     return setAsideCount(db);
 }

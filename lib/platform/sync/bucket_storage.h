@@ -34,11 +34,11 @@ public:
     // Forgets buckets; their rows are re-evaluated at the next publish.
     static void deleteBuckets(SqliteConnection &db, const std::vector<std::string> &names);
     // Buckets of the local file that the checkpoint does not name.
-    static std::vector<std::string> bucketsNotIn(SqliteConnection &db,
-                                                 const sync_protocol::Checkpoint &checkpoint);
+    static std::vector<std::string> bucketsNotIn(
+        SqliteConnection &db, const sync_protocol::Checkpoint &checkpoint);
     // The buckets whose checksum does not match the checkpoint.
-    static std::vector<std::string> failedBuckets(SqliteConnection &db,
-                                                  const sync_protocol::Checkpoint &checkpoint);
+    static std::vector<std::string> failedBuckets(
+        SqliteConnection &db, const sync_protocol::Checkpoint &checkpoint);
     // Records that the checkpoint's data has arrived (and the write checkpoint it carries).
     static void markComplete(SqliteConnection &db, const sync_protocol::Checkpoint &checkpoint);
     // The upload queue is empty and the service has acknowledged every uploaded write.

@@ -23,7 +23,9 @@ public:
     using Job = std::function<T(SqliteConnection &)>;
 
     SqlWorkerCall(SqlWorkerPool &pool, QObject *context, Job job)
-        : pool_(pool), context_(context), job_(std::move(job))
+        : pool_(pool)
+        , context_(context)
+        , job_(std::move(job))
     {
     }
 
@@ -42,7 +44,8 @@ public:
             } catch (...) {
                 error_ = std::current_exception();
             }
-            QMetaObject::invokeMethod(context_, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context_, [handle] { handle.resume(); }, Qt::QueuedConnection);
         });
     }
 
@@ -58,7 +61,7 @@ private:
     SqlWorkerPool &pool_;
     QObject *context_ = nullptr;
     Job job_;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result_{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result_ {};
     std::exception_ptr error_;
 };
 

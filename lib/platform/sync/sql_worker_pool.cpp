@@ -5,7 +5,8 @@
 
 namespace mosalo {
 
-SqlWorkerPool::SqlWorkerPool(int threads, Opener open) : open_(std::move(open))
+SqlWorkerPool::SqlWorkerPool(int threads, Opener open)
+    : open_(std::move(open))
 {
     for (int i = 0; i < threads; ++i)
         threads_.emplace_back([this] { run(); });

@@ -27,7 +27,8 @@ void bindValue(sqlite3_stmt *statement, int index, const Json &value, std::strin
         sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
         break;
     case Json::value_t::number_unsigned:
-        sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
+        sqlite3_bind_int64(
+            statement, index, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
         break;
     case Json::value_t::number_float:
         sqlite3_bind_double(statement, index, value.get<double>());
@@ -41,8 +42,8 @@ void bindValue(sqlite3_stmt *statement, int index, const Json &value, std::strin
     default:
         // Objects and arrays are stored as their JSON text.
         scratch = value.dump();
-        sqlite3_bind_text64(statement, index, scratch.data(), scratch.size(), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
+        sqlite3_bind_text64(
+            statement, index, scratch.data(), scratch.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
 }
@@ -56,13 +57,14 @@ Json columnValue(sqlite3_stmt *statement, int column)
         return Json(sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return Json(std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+        return Json(
+            std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
     }
     case SQLITE_BLOB: {
         // No synchronised column holds blobs; one read anyway comes back as its bytes.
         const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
-        return Json(std::string(bytes ? bytes : "",
-                                static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+        return Json(std::string(
+            bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, column))));
     }
     default:
         return Json(nullptr);
@@ -73,8 +75,8 @@ Json columnValue(sqlite3_stmt *statement, int column)
 
 SqliteConnection::SqliteConnection(const QString &path, bool create)
 {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)
-                      | SQLITE_OPEN_NOMUTEX;
+    const int flags
+        = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const QByteArray file = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(file.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -95,8 +97,8 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(db_);
 }
 
-int SqliteConnection::authorize(void *self, int action, const char *a, const char *, const char *,
-                                const char *)
+int SqliteConnection::authorize(
+    void *self, int action, const char *a, const char *, const char *, const char *)
 {
     auto *connection = static_cast<SqliteConnection *>(self);
     if (action == SQLITE_READ && a && connection->collectingReads_) {
@@ -108,12 +110,12 @@ int SqliteConnection::authorize(void *self, int action, const char *a, const cha
 }
 
 void SqliteConnection::noteUpdate(void *self,
-                                  sqlite3 *,
-                                  int op,
-                                  const char *,
-                                  const char *table,
-                                  long long oldRowid,
-                                  long long newRowid)
+    sqlite3 *,
+    int op,
+    const char *,
+    const char *table,
+    long long oldRowid,
+    long long newRowid)
 {
     auto *connection = static_cast<SqliteConnection *>(self);
     connection->changedTables_.emplace(table);
@@ -159,8 +161,12 @@ SqliteConnection::Prepared SqliteConnection::prepareStatement(const std::string 
     collectingReads_ = &prepared.readTables;
     sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()) + 1,
-                                      SQLITE_PREPARE_PERSISTENT, &prepared.statement, &tail);
+    const int rc = sqlite3_prepare_v3(db_,
+        sql.c_str(),
+        static_cast<int>(sql.size()) + 1,
+        SQLITE_PREPARE_PERSISTENT,
+        &prepared.statement,
+        &tail);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
     collectingReads_ = nullptr;
     if (rc != SQLITE_OK)
@@ -187,29 +193,28 @@ SqlRows SqliteConnection::query(const std::string &sql, const SqlParams &params)
     return query(sql, params, ignored);
 }
 
-SqlRows SqliteConnection::query(const std::string &sql, const SqlParams &params,
-                                std::set<std::string> &readTables)
+SqlRows SqliteConnection::query(
+    const std::string &sql, const SqlParams &params, std::set<std::string> &readTables)
 {
     Prepared &prepared = prepare(sql);
     readTables = prepared.readTables;
     return run(prepared, params);
 }
 
-SqlRows SqliteConnection::queryOnce(const std::string &sql,
-                                    const SqlParams &params,
-                                    std::set<std::string> &readTables)
+SqlRows SqliteConnection::queryOnce(
+    const std::string &sql, const SqlParams &params, std::set<std::string> &readTables)
 {
     Prepared prepared = prepareStatement(sql);
     struct Finalize {
         sqlite3_stmt *statement;
         ~Finalize() { sqlite3_finalize(statement); }
-    } finalize{prepared.statement};
+    } finalize { prepared.statement };
     readTables = prepared.readTables;
     return run(prepared, params);
 }
 
-std::vector<SqliteConnection::ProgramStep> SqliteConnection::program(const std::string &sql,
-                                                                     const SqlParams &params)
+std::vector<SqliteConnection::ProgramStep> SqliteConnection::program(
+    const std::string &sql, const SqlParams &params)
 {
     const auto number = [](const Json &value) {
         return value.is_number_integer() ? value.get<qint64>() : qint64(0);
@@ -240,12 +245,12 @@ SqlRows SqliteConnection::run(Prepared &prepared, const SqlParams &params)
             sqlite3_reset(statement);
             sqlite3_clear_bindings(statement);
         }
-    } reset{statement};
+    } reset { statement };
 
     const int expected = sqlite3_bind_parameter_count(statement);
     if (static_cast<int>(params.size()) != expected)
         throw SqlError("The statement takes " + std::to_string(expected) + " parameters, "
-                       + std::to_string(params.size()) + " were given");
+            + std::to_string(params.size()) + " were given");
     std::vector<std::string> scratch(params.size());
     for (size_t i = 0; i < params.size(); ++i)
         bindValue(statement, static_cast<int>(i) + 1, params[i], scratch[i]);
@@ -263,8 +268,8 @@ SqlRows SqliteConnection::run(Prepared &prepared, const SqlParams &params)
         for (size_t i = 0; i < names.size(); ++i) {
             if (prepared.uniqueColumns) {
                 // The column names are distinct, so skip the ordered map's search for the key.
-                static_cast<std::vector<std::pair<const std::string, Json>> &>(fields)
-                    .emplace_back(names[i], columnValue(statement, static_cast<int>(i)));
+                static_cast<std::vector<std::pair<const std::string, Json>> &>(fields).emplace_back(
+                    names[i], columnValue(statement, static_cast<int>(i)));
             } else {
                 row[names[i]] = columnValue(statement, static_cast<int>(i));
             }

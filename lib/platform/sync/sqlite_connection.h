@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -31,9 +31,11 @@ public:
     // Runs one statement with bound parameters and gives its rows; throws SqlError.
     SqlRows query(const std::string &sql, const SqlParams &params = {});
     // The same, also giving the tables the statement reads (learnt when it was prepared).
-    SqlRows query(const std::string &sql, const SqlParams &params, std::set<std::string> &readTables);
+    SqlRows query(
+        const std::string &sql, const SqlParams &params, std::set<std::string> &readTables);
     // Like query(), without keeping the statement prepared (for one-off statement texts).
-    SqlRows queryOnce(const std::string &sql, const SqlParams &params, std::set<std::string> &readTables);
+    SqlRows queryOnce(
+        const std::string &sql, const SqlParams &params, std::set<std::string> &readTables);
     // One operation of a statement's program as EXPLAIN lists it (p4 as its text).
     struct ProgramStep {
         std::string opcode;
@@ -103,14 +105,15 @@ private:
     ChangedRows changedRows_;
     static constexpr size_t kMaxCachedStatements = 96;
 
-    static int authorize(void *self, int action, const char *a, const char *b, const char *, const char *);
+    static int authorize(
+        void *self, int action, const char *a, const char *b, const char *, const char *);
     static void noteUpdate(void *self,
-                           sqlite3 *,
-                           int op,
-                           const char *,
-                           const char *table,
-                           long long oldRowid,
-                           long long newRowid);
+        sqlite3 *,
+        int op,
+        const char *,
+        const char *table,
+        long long oldRowid,
+        long long newRowid);
 };
 
 } // namespace mosalo

@@ -26,7 +26,10 @@ namespace {
 // The body of writeTransaction() sees the writer connection through this.
 class ConnectionTransaction final : public SqlTransaction {
 public:
-    explicit ConnectionTransaction(SqliteConnection &db) : db_(db) {}
+    explicit ConnectionTransaction(SqliteConnection &db)
+        : db_(db)
+    {
+    }
     SqlRows execute(const QString &sql, const SqlParams &params) override
     {
         return db_.query(sql.toStdString(), params);
@@ -71,7 +74,7 @@ LoadedState prepareFile(SqliteConnection &db, const SyncSchema &schema, const st
         db.exec(sync_sql::schemaObjects(schema));
         storage.adoptUntypedRows(db, now);
         db.query("INSERT OR IGNORE INTO ps_kv(key, value) VALUES ('client_id', ?)",
-                 {QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()});
+            { QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() });
         db.exec("COMMIT");
     } catch (...) {
         db.exec("ROLLBACK");
@@ -82,7 +85,7 @@ LoadedState prepareFile(SqliteConnection &db, const SyncSchema &schema, const st
     const SqlRows id = db.query("SELECT value FROM ps_kv WHERE key = 'client_id'");
     state.clientId = QString::fromStdString(id.at(0).at("value").get<std::string>());
     const SqlRows synced = db.query("SELECT last_synced_at FROM ps_sync_state WHERE priority = ?",
-                                    {sync_sql::kFullSyncPriority});
+        { sync_sql::kFullSyncPriority });
     if (!synced.empty() && synced[0].at("last_synced_at").is_string()) {
         state.lastSyncedAt = QDateTime::fromString(
             QString::fromStdString(synced[0].at("last_synced_at").get<std::string>()),
@@ -115,49 +118,93 @@ CrudEntry crudEntryFrom(const SqlRow &row)
     return entry;
 }
 
-QCoro::Task<> completeBatch(QPointer<SqliteSyncDatabase> database,
-                            qint64 lastId,
-                            std::optional<QString> writeCheckpoint)
+QCoro::Task<> completeBatch(
+    QPointer<SqliteSyncDatabase> database, qint64 lastId, std::optional<QString> writeCheckpoint)
 {
     if (!database || database->isClosed())
         throw SqlError("The database is closed");
     std::optional<qint64> checkpoint;
     if (writeCheckpoint) {
         try {
-            checkpoint = sync_protocol::opIdFrom(Json(writeCheckpoint->toStdString()),
-                                                 "write_checkpoint");
+            checkpoint
+                = sync_protocol::opIdFrom(Json(writeCheckpoint->toStdString()), "write_checkpoint");
         } catch (const std::invalid_argument &error) {
             throw SqlError(error.what());
         }
     }
     // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = database->write<void>([lastId, checkpoint](SqliteConnection &db) {
-        db.query("DELETE FROM ps_crud WHERE id <= ?", {lastId});
+        db.query("DELETE FROM ps_crud WHERE id <= ?", { lastId });
         const bool empty = db.query("SELECT 1 FROM ps_crud LIMIT 1").empty();
         // With the queue empty, the service's write checkpoint tells when it has our writes;
         // otherwise the upload loop asks for one once the queue drains.
         const qint64 target = checkpoint && empty ? *checkpoint : sync_sql::kMaxOpId;
-        db.query("UPDATE ps_buckets SET target_op = ? WHERE name = '$local'", {target});
+        db.query("UPDATE ps_buckets SET target_op = ? WHERE name = '$local'", { target });
     });
     co_await pending;
 }
-
 
 // Operations of a program that scans one table in row order and turns each row into at most
 // one result row on its own. Anything else (sorting, grouping, limits, DISTINCT, temporary
 // tables, subqueries run once, IN lists) makes a watch re-run the whole query.
 const std::set<std::string> &plainScanOpcodes()
 {
-    static const std::set<std::string> opcodes = {
-        "Init",     "Transaction", "TableLock", "Goto",    "OpenRead", "Rewind",   "Column",
-        "Rowid",    "Function",    "PureFunc",  "Cast",    "Affinity", "Ne",       "Eq",
-        "Lt",       "Le",          "Gt",        "Ge",      "IsNull",   "NotNull",  "If",
-        "IfNot",    "IsTrue",      "Not",       "And",     "Or",       "BitAnd",   "BitOr",
-        "BitNot",   "ShiftLeft",   "ShiftRight", "Add",    "Subtract", "Multiply", "Divide",
-        "Remainder", "Concat",     "Integer",   "Int64",   "Real",     "String8",  "String",
-        "Null",     "Variable",    "Copy",      "SCopy",   "IntCopy",  "Move",     "ResultRow",
-        "Next",     "Halt",        "CollSeq",   "RealAffinity", "ZeroOrNull", "ColumnsUsed",
-        "Noop"};
+    static const std::set<std::string> opcodes = { "Init",
+        "Transaction",
+        "TableLock",
+        "Goto",
+        "OpenRead",
+        "Rewind",
+        "Column",
+        "Rowid",
+        "Function",
+        "PureFunc",
+        "Cast",
+        "Affinity",
+        "Ne",
+        "Eq",
+        "Lt",
+        "Le",
+        "Gt",
+        "Ge",
+        "IsNull",
+        "NotNull",
+        "If",
+        "IfNot",
+        "IsTrue",
+        "Not",
+        "And",
+        "Or",
+        "BitAnd",
+        "BitOr",
+        "BitNot",
+        "ShiftLeft",
+        "ShiftRight",
+        "Add",
+        "Subtract",
+        "Multiply",
+        "Divide",
+        "Remainder",
+        "Concat",
+        "Integer",
+        "Int64",
+        "Real",
+        "String8",
+        "String",
+        "Null",
+        "Variable",
+        "Copy",
+        "SCopy",
+        "IntCopy",
+        "Move",
+        "ResultRow",
+        "Next",
+        "Halt",
+        "CollSeq",
+        "RealAffinity",
+        "ZeroOrNull",
+        "ColumnsUsed",
+        "Noop" };
     return opcodes;
 }
 
@@ -165,7 +212,7 @@ const std::set<std::string> &plainScanOpcodes()
 // end of the key's entries and the move of the table cursor to each entry's row.
 const std::set<std::string> &indexSeekOpcodes()
 {
-    static const std::set<std::string> opcodes = {"SeekGE", "IdxGT", "DeferredSeek"};
+    static const std::set<std::string> opcodes = { "SeekGE", "IdxGT", "DeferredSeek" };
     return opcodes;
 }
 
@@ -180,7 +227,7 @@ StoredObjects storedObjects(SqliteConnection &db, const std::string &table)
     StoredObjects objects;
     const SqlRows rows = db.query("SELECT type, name, rootpage FROM main.sqlite_master "
                                   "WHERE tbl_name = ? AND type IN ('table', 'index')",
-                                  {table});
+        { table });
     for (const auto &row : rows) {
         if (!row.at("rootpage").is_number_integer())
             continue;
@@ -189,8 +236,8 @@ StoredObjects storedObjects(SqliteConnection &db, const std::string &table)
             objects.table = root;
             continue;
         }
-        const SqlRows keys = db.query("SELECT count(*) AS n FROM pragma_index_info(?, 'main')",
-                                      {row.at("name")});
+        const SqlRows keys = db.query(
+            "SELECT count(*) AS n FROM pragma_index_info(?, 'main')", { row.at("name") });
         objects.indexKeyColumns[root] = keys.at(0).at("n").get<qint64>();
     }
     return objects;
@@ -207,9 +254,9 @@ qint64 stepNumber(const SqliteConnection::ProgramStep &step)
 // key of an index: an index orders the rows of equal keys by row id. The key must then cover
 // every column of the index; a leading part of it, or a range, orders by the other columns.
 bool readsInRowOrder(const std::vector<SqliteConnection::ProgramStep> &steps,
-                     qint64 tableCursor,
-                     std::optional<qint64> indexCursor,
-                     qint64 indexKeyColumns)
+    qint64 tableCursor,
+    std::optional<qint64> indexCursor,
+    qint64 indexKeyColumns)
 {
     const SqliteConnection::ProgramStep *seek = nullptr;
     const SqliteConnection::ProgramStep *end = nullptr;
@@ -237,14 +284,14 @@ bool readsInRowOrder(const std::vector<SqliteConnection::ProgramStep> &steps,
         return true;
     // The same key registers start and end the walk: one key, compared in full.
     return seek && end && seek->p3 == end->p3 && stepNumber(*seek) == indexKeyColumns
-           && stepNumber(*end) == indexKeyColumns;
+        && stepNumber(*end) == indexKeyColumns;
 }
 
 const SyncTable *scannedTable(SqliteConnection &db,
-                              const SyncSchema &schema,
-                              const std::string &sql,
-                              const SqlParams &params,
-                              const std::set<std::string> &tables)
+    const SyncSchema &schema,
+    const std::string &sql,
+    const SqlParams &params,
+    const std::set<std::string> &tables)
 {
     // SQLite names both the view and its storage table; nothing else may be read.
     const SyncTable *scanned = nullptr;
@@ -315,10 +362,10 @@ std::optional<std::vector<qint64>> takeRowids(SqlRows &rows)
 }
 
 void runWatch(SqliteConnection &db,
-              SyncCommitLog &log,
-              const SyncSchema &schema,
-              const SqliteSyncDatabase::WatchRun &run,
-              SqliteSyncDatabase::WatchResult &result)
+    SyncCommitLog &log,
+    const SyncSchema &schema,
+    const SqliteSyncDatabase::WatchRun &run,
+    SqliteSyncDatabase::WatchResult &result)
 {
     try {
         // One read transaction, its snapshot taken under the commit log's lock, so the result
@@ -330,8 +377,10 @@ void runWatch(SqliteConnection &db,
         if (run.scanned) {
             std::optional<std::vector<qint64>> changed;
             if (run.changedSince)
-                changed = log.changedRows(sync_sql::storageTable(*run.scanned), *run.changedSince, result.snapshot);
-            const std::string sql = sync_sql::shadowingWith(*run.scanned, changed ? &*changed : nullptr) + run.sql;
+                changed = log.changedRows(
+                    sync_sql::storageTable(*run.scanned), *run.changedSince, result.snapshot);
+            const std::string sql
+                = sync_sql::shadowingWith(*run.scanned, changed ? &*changed : nullptr) + run.sql;
             result.rows = changed ? db.queryOnce(sql, run.params, result.tables)
                                   : db.query(sql, run.params, result.tables);
             result.shadowed = true;
@@ -358,12 +407,13 @@ void runWatch(SqliteConnection &db,
 
 } // namespace
 
-SqliteSyncDatabase::SqliteSyncDatabase(QString path,
-                                       SyncSchema schema,
-                                       SqliteSyncOptions options,
-                                       QObject *parent)
-    : SyncDatabase(parent), path_(std::move(path)), schema_(std::move(schema)),
-      options_(options), buckets_(std::make_unique<BucketStorage>(schema_))
+SqliteSyncDatabase::SqliteSyncDatabase(
+    QString path, SyncSchema schema, SqliteSyncOptions options, QObject *parent)
+    : SyncDatabase(parent)
+    , path_(std::move(path))
+    , schema_(std::move(schema))
+    , options_(options)
+    , buckets_(std::make_unique<BucketStorage>(schema_))
 {
 }
 
@@ -445,20 +495,16 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
 QCoro::Task<SqlRows> SqliteSyncDatabase::execute(QString sql, SqlParams params)
 {
     // Made, then awaited: see SyncDatabase::writeTransaction.
-    auto pending = write<SqlRows>(
-        [sql = sql.toStdString(), params = std::move(params)](SqliteConnection &db) {
-            return db.query(sql, params);
-        });
+    auto pending = write<SqlRows>([sql = sql.toStdString(), params = std::move(params)](
+                                      SqliteConnection &db) { return db.query(sql, params); });
     co_return co_await pending;
 }
 
 QCoro::Task<SqlRows> SqliteSyncDatabase::getAll(QString sql, SqlParams params)
 {
     // Made, then awaited: see SyncDatabase::writeTransaction.
-    auto pending = read<SqlRows>(
-        [sql = sql.toStdString(), params = std::move(params)](SqliteConnection &db) {
-            return db.query(sql, params);
-        });
+    auto pending = read<SqlRows>([sql = sql.toStdString(), params = std::move(params)](
+                                     SqliteConnection &db) { return db.query(sql, params); });
     co_return co_await pending;
 }
 
@@ -498,12 +544,14 @@ std::unique_ptr<SqlWatch> SqliteSyncDatabase::watch(const QString &sql, const Sq
 
 void SqliteSyncDatabase::forgetWatch(SqliteSyncWatch *watch)
 {
-    std::erase_if(watches_, [watch](const QPointer<SqliteSyncWatch> &w) { return !w || w == watch; });
+    std::erase_if(
+        watches_, [watch](const QPointer<SqliteSyncWatch> &w) { return !w || w == watch; });
 }
 
 void SqliteSyncDatabase::runWatchQuery(WatchRun run, std::function<void(WatchResult)> done)
 {
-    auto job = [this, run = std::move(run), done = std::move(done), log = commitLog_](SqliteConnection *db) {
+    auto job = [this, run = std::move(run), done = std::move(done), log = commitLog_](
+                   SqliteConnection *db) {
         auto result = std::make_shared<WatchResult>();
         if (!db)
             result->error = QStringLiteral("The database is closed");
@@ -547,7 +595,7 @@ QCoro::Task<std::optional<CrudBatch>> SqliteSyncDatabase::getCrudBatch(int limit
     const int size = std::max(1, limit);
     // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = read<SqlRows>([size](SqliteConnection &db) {
-        return db.query("SELECT id, tx_id, data FROM ps_crud ORDER BY id LIMIT ?", {size + 1});
+        return db.query("SELECT id, tx_id, data FROM ps_crud ORDER BY id LIMIT ?", { size + 1 });
     });
     const SqlRows rows = co_await pending;
     if (rows.empty())
@@ -557,9 +605,10 @@ QCoro::Task<std::optional<CrudBatch>> SqliteSyncDatabase::getCrudBatch(int limit
         batch.crud.push_back(crudEntryFrom(rows[i]));
     batch.haveMore = rows.size() > static_cast<size_t>(size);
     const qint64 lastId = batch.crud.back().clientId;
-    batch.complete = [self = QPointer<SqliteSyncDatabase>(this), lastId](std::optional<QString> checkpoint) {
-        return completeBatch(self, lastId, std::move(checkpoint));
-    };
+    batch.complete
+        = [self = QPointer<SqliteSyncDatabase>(this), lastId](std::optional<QString> checkpoint) {
+              return completeBatch(self, lastId, std::move(checkpoint));
+          };
     co_return batch;
 }
 
@@ -681,12 +730,11 @@ void SqliteSyncDatabase::nudgeUpload()
 
 std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(const QString &path, SyncSchema schema)
 {
-    return openSqliteSyncDatabase(path, std::move(schema), SqliteSyncOptions{});
+    return openSqliteSyncDatabase(path, std::move(schema), SqliteSyncOptions {});
 }
 
-std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(const QString &path,
-                                                     SyncSchema schema,
-                                                     SqliteSyncOptions options)
+std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(
+    const QString &path, SyncSchema schema, SqliteSyncOptions options)
 {
     return std::make_shared<SqliteSyncDatabase>(path, std::move(schema), options);
 }

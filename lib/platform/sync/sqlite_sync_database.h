@@ -28,16 +28,16 @@ class SyncUploadLoop;
 struct SqliteSyncOptions {
     int readerCount = 2;
     // Wait before reconnecting the download stream and before retrying a failed upload.
-    std::chrono::milliseconds retryDelay{5000};
+    std::chrono::milliseconds retryDelay { 5000 };
     // Wait before reconnecting after a checksum mismatch.
-    std::chrono::milliseconds checksumRetryDelay{50};
+    std::chrono::milliseconds checksumRetryDelay { 50 };
     // A stream that sends no line for this long counts as dead.
-    std::chrono::milliseconds streamIdleTimeout{60000};
+    std::chrono::milliseconds streamIdleTimeout { 60000 };
     // Wait after a commit that queued changes before an upload cycle starts, so a burst of
     // writes goes up together.
-    std::chrono::milliseconds uploadThrottle{10};
+    std::chrono::milliseconds uploadThrottle { 10 };
     // Wait after a change before a watched query runs again, so a burst gives one delivery.
-    std::chrono::milliseconds watchThrottle{0};
+    std::chrono::milliseconds watchThrottle { 0 };
 };
 
 // The sync client over one SQLite file per account: one writer connection and several reader
@@ -50,10 +50,8 @@ struct SqliteSyncOptions {
 class SqliteSyncDatabase final : public SyncDatabase {
     Q_OBJECT
 public:
-    SqliteSyncDatabase(QString path,
-                       SyncSchema schema,
-                       SqliteSyncOptions options = {},
-                       QObject *parent = nullptr);
+    SqliteSyncDatabase(
+        QString path, SyncSchema schema, SqliteSyncOptions options = {}, QObject *parent = nullptr);
     ~SqliteSyncDatabase() override;
 
     QCoro::Task<> initialize() override;
@@ -61,8 +59,8 @@ public:
     QCoro::Task<SqlRows> getAll(QString sql, SqlParams params = {}) override;
     QCoro::Task<SqlRow> get(QString sql, SqlParams params = {}) override;
     QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, SqlParams params = {}) override;
-    [[nodiscard]] std::unique_ptr<SqlWatch> watch(const QString &sql,
-                                                  const SqlParams &params = {}) override;
+    [[nodiscard]] std::unique_ptr<SqlWatch> watch(
+        const QString &sql, const SqlParams &params = {}) override;
     QCoro::Task<qint64> uploadQueueCount() override;
     QCoro::Task<std::optional<CrudBatch>> getCrudBatch(int limit = 100) override;
     QCoro::Task<> connectSync(std::shared_ptr<SyncBackendConnector> connector) override;
@@ -96,9 +94,9 @@ public:
         SqlRows rows;
         std::set<std::string> tables;
         std::optional<QString> error;
-        qint64 snapshot = 0;                    // the last commit the rows reflect
-        const SyncTable *scannable = nullptr;   // what checkShape found
-        bool shadowed = false;                  // the run asked for the storage rows
+        qint64 snapshot = 0; // the last commit the rows reflect
+        const SyncTable *scannable = nullptr; // what checkShape found
+        bool shadowed = false; // the run asked for the storage rows
         std::optional<std::vector<qint64>> rowids; // the storage row of each result row
         std::optional<std::vector<qint64>> reread; // a partial run: the storage rows re-read
     };
@@ -123,10 +121,10 @@ private:
     void forgetWatch(SqliteSyncWatch *watch);
     template <class T>
     static T inTransaction(SqliteConnection &db,
-                           SyncCommitLog &log,
-                           const std::function<T(SqliteConnection &)> &job,
-                           std::set<std::string> &changed,
-                           bool &queuedUpload);
+        SyncCommitLog &log,
+        const std::function<T(SqliteConnection &)> &job,
+        std::set<std::string> &changed,
+        bool &queuedUpload);
 
     QString path_;
     SyncSchema schema_;
@@ -151,19 +149,18 @@ private:
 // Makes the sync client for the file at `path` (the caller builds the path, for example
 // "<app data>/powersync-<uid>.db"); await initialize() before using it.
 std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(const QString &path, SyncSchema schema);
-std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(const QString &path,
-                                                     SyncSchema schema,
-                                                     SqliteSyncOptions options);
+std::shared_ptr<SyncDatabase> openSqliteSyncDatabase(
+    const QString &path, SyncSchema schema, SqliteSyncOptions options);
 
 // Whether `uid` may become part of a file name: 1 to 128 of A-Z, a-z, 0-9, '_' and '-'.
 bool isValidSyncUserId(const QString &uid);
 
 template <class T>
 T SqliteSyncDatabase::inTransaction(SqliteConnection &db,
-                                    SyncCommitLog &log,
-                                    const std::function<T(SqliteConnection &)> &job,
-                                    std::set<std::string> &changed,
-                                    bool &queuedUpload)
+    SyncCommitLog &log,
+    const std::function<T(SqliteConnection &)> &job,
+    std::set<std::string> &changed,
+    bool &queuedUpload)
 {
     db.forgetChanges();
     db.exec("BEGIN IMMEDIATE");
@@ -202,11 +199,10 @@ QCoro::Task<T> SqliteSyncDatabase::write(std::function<T(SqliteConnection &)> jo
     auto changed = std::make_shared<std::set<std::string>>();
     auto queuedUpload = std::make_shared<bool>(false);
     SqlWorkerCall<T> call(*writer_,
-                          this,
-                          [job = std::move(job), changed, queuedUpload, log = commitLog_](
-                              SqliteConnection &db) -> T {
-                              return inTransaction<T>(db, *log, job, *changed, *queuedUpload);
-                          });
+        this,
+        [job = std::move(job), changed, queuedUpload, log = commitLog_](SqliteConnection &db) -> T {
+            return inTransaction<T>(db, *log, job, *changed, *queuedUpload);
+        });
     if constexpr (std::is_void_v<T>) {
         co_await call;
         afterCommit(*changed, *queuedUpload);

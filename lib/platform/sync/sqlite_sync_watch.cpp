@@ -11,8 +11,10 @@
 namespace mosalo {
 
 SqliteSyncWatch::SqliteSyncWatch(SqliteSyncDatabase *database, std::string sql, SqlParams params)
-    : database_(database), sql_(std::move(sql)), params_(std::move(params)),
-      throttle_(new QTimer(this))
+    : database_(database)
+    , sql_(std::move(sql))
+    , params_(std::move(params))
+    , throttle_(new QTimer(this))
 {
     throttle_->setSingleShot(true);
     throttle_->setInterval(database->options().watchThrottle);
@@ -118,7 +120,7 @@ void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
     }
     if (result.reread && heldSince_) {
         logger().t("Refreshing a watched query from its changed rows: "
-                   + std::to_string(result.reread->size()));
+            + std::to_string(result.reread->size()));
         merge(std::move(result.rows), std::move(*result.rowids), *result.reread);
     } else {
         rows_ = std::move(result.rows);
@@ -132,14 +134,16 @@ void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
     Q_EMIT resultsChanged(rows_);
 }
 
-void SqliteSyncWatch::merge(SqlRows rows, std::vector<qint64> rowids, const std::vector<qint64> &reread)
+void SqliteSyncWatch::merge(
+    SqlRows rows, std::vector<qint64> rowids, const std::vector<qint64> &reread)
 {
     // The re-read rows replace whatever the held result had for those storage rows; every
     // other held row is unchanged since the held snapshot.
     std::vector<size_t> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rowids[a] < rowids[b]; });
+    std::sort(
+        order.begin(), order.end(), [&](size_t a, size_t b) { return rowids[a] < rowids[b]; });
     SqlRows mergedRows;
     std::vector<qint64> mergedRowids;
     mergedRows.reserve(rows_.size() + rows.size());

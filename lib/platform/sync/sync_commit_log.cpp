@@ -4,11 +4,12 @@
 
 namespace mosalo {
 
-void SyncCommitLog::commit(SqliteConnection::ChangedRows changes, const std::function<void()> &commit)
+void SyncCommitLog::commit(
+    SqliteConnection::ChangedRows changes, const std::function<void()> &commit)
 {
     std::lock_guard lock(mutex_);
     // Recorded even if the COMMIT then fails: re-reading rows that did not change is harmless.
-    entries_.push_back({++sequence_, std::move(changes)});
+    entries_.push_back({ ++sequence_, std::move(changes) });
     while (entries_.size() > kKeptCommits)
         entries_.pop_front();
     commit();
@@ -21,9 +22,8 @@ qint64 SyncCommitLog::snapshot(const std::function<void()> &begin)
     return sequence_;
 }
 
-std::optional<std::vector<qint64>> SyncCommitLog::changedRows(const std::string &table,
-                                                              qint64 since,
-                                                              qint64 until) const
+std::optional<std::vector<qint64>> SyncCommitLog::changedRows(
+    const std::string &table, qint64 since, qint64 until) const
 {
     std::lock_guard lock(mutex_);
     if (entries_.empty() ? since < sequence_ : entries_.front().sequence > since + 1)

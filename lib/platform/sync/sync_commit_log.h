@@ -27,7 +27,8 @@ public:
     qint64 snapshot(const std::function<void()> &begin);
     // The row ids of `table` changed by the commits after `since` up to `until`; absent when
     // that is no longer known or too many rows changed.
-    std::optional<std::vector<qint64>> changedRows(const std::string &table, qint64 since, qint64 until) const;
+    std::optional<std::vector<qint64>> changedRows(
+        const std::string &table, qint64 since, qint64 until) const;
 
     static constexpr size_t kKeptCommits = 256;
 

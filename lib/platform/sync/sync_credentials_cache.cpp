@@ -36,13 +36,14 @@ QCoro::Task<std::optional<SyncCredentials>> SyncCredentialsCache::credentials()
     const QUrl url(fetched->endpoint);
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-        throw SqlError("The sync endpoint is not an http(s) address: "
-                       + fetched->endpoint.toStdString());
+        throw SqlError(
+            "The sync endpoint is not an http(s) address: " + fetched->endpoint.toStdString());
     cached_ = fetched;
     co_return fetched;
 }
 
-QNetworkRequest SyncCredentialsCache::request(const SyncCredentials &credentials, const QString &path)
+QNetworkRequest SyncCredentialsCache::request(
+    const SyncCredentials &credentials, const QString &path)
 {
     QNetworkRequest request(QUrl(credentials.endpoint + path));
     request.setRawHeader("Authorization", "Token " + credentials.token.toUtf8());

@@ -53,8 +53,9 @@ public:
     template <class Body>
     auto writeTransaction(Body body) -> QCoro::Task<std::invoke_result_t<Body &, SqlTransaction &>>;
 
-    [[nodiscard]] virtual std::unique_ptr<SqlWatch> watch(const QString &sql,
-                                                          const SqlParams &params = {}) = 0;
+    [[nodiscard]] virtual std::unique_ptr<SqlWatch> watch(
+        const QString &sql, const SqlParams &params = {})
+        = 0;
 
     virtual QCoro::Task<qint64> uploadQueueCount() = 0;
     // Absent when the queue is empty.
@@ -92,15 +93,18 @@ protected:
 // The code of the sync client does this everywhere and points here.
 template <class Body>
 auto SyncDatabase::writeTransaction(Body body)
-    -> QCoro::Task<std::invoke_result_t<Body &, SqlTransaction &>> {
+    -> QCoro::Task<std::invoke_result_t<Body &, SqlTransaction &>>
+{
     using Result = std::invoke_result_t<Body &, SqlTransaction &>;
     if constexpr (std::is_void_v<Result>) {
-        auto pending = runWriteTransaction([body = std::move(body)](SqlTransaction &tx) mutable { body(tx); });
+        auto pending = runWriteTransaction(
+            [body = std::move(body)](SqlTransaction &tx) mutable { body(tx); });
         co_await pending;
     } else {
         std::optional<Result> result;
-        auto pending = runWriteTransaction(
-            [&result, body = std::move(body)](SqlTransaction &tx) mutable { result.emplace(body(tx)); });
+        auto pending
+            = runWriteTransaction([&result, body = std::move(body)](
+                                      SqlTransaction &tx) mutable { result.emplace(body(tx)); });
         co_await pending;
         co_return std::move(*result);
     }

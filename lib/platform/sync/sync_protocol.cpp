@@ -117,7 +117,8 @@ Checkpoint checkpointFrom(const Json &line)
     return checkpoint;
 }
 
-Checkpoint applyDiff(const Checkpoint &previous, const Json &diff, std::vector<std::string> &removed)
+Checkpoint applyDiff(
+    const Checkpoint &previous, const Json &diff, std::vector<std::string> &removed)
 {
     Checkpoint next;
     next.lastOpId = opIdFrom(field(diff, "last_op_id"), "last_op_id");
@@ -141,7 +142,8 @@ Checkpoint applyDiff(const Checkpoint &previous, const Json &diff, std::vector<s
         }
         return false;
     };
-    const auto nameOfChecksum = [](const BucketChecksum &b) -> const std::string & { return b.bucket; };
+    const auto nameOfChecksum
+        = [](const BucketChecksum &b) -> const std::string & { return b.bucket; };
     const auto nameOfText = [](const std::string &b) -> const std::string & { return b; };
     for (const auto &bucket : previous.buckets) {
         if (isNamedIn(bucket.bucket, gone, nameOfText))
@@ -170,8 +172,8 @@ BucketData bucketDataFrom(const Json &line)
         op.op = textField(entry, "op");
         const auto checksum = checksumFrom(field(entry, "checksum"));
         if (!checksum)
-            throw std::invalid_argument("The checksum of op " + std::to_string(op.opId)
-                                        + " is not a number");
+            throw std::invalid_argument(
+                "The checksum of op " + std::to_string(op.opId) + " is not a number");
         op.checksum = *checksum;
         if (op.op == "PUT" || op.op == "REMOVE") {
             op.objectType = textField(entry, "object_type");

@@ -53,7 +53,8 @@ qint64 opIdFrom(const Json &value, const char *field);
 Checkpoint checkpointFrom(const Json &line);
 // Applies a `checkpoint_diff` line to the previous target; removed buckets are appended to
 // `removed`.
-Checkpoint applyDiff(const Checkpoint &previous, const Json &diff, std::vector<std::string> &removed);
+Checkpoint applyDiff(
+    const Checkpoint &previous, const Json &diff, std::vector<std::string> &removed);
 BucketData bucketDataFrom(const Json &line);
 
 } // namespace sync_protocol

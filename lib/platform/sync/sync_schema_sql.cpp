@@ -77,7 +77,7 @@ const SyncColumn *findColumn(const SyncTable &table, const QString &name)
 std::string columnValue(const SyncColumn &column)
 {
     return "CAST(json_extract(data, '$." + quoted(column.name) + "') AS " + sqlType(column.type)
-           + ")";
+        + ")";
 }
 
 std::string rowObject(const SyncTable &table, const std::string &row)
@@ -87,7 +87,8 @@ std::string rowObject(const SyncTable &table, const std::string &row)
         const auto &column = table.columns[i];
         if (i > 0)
             sql += ", ";
-        sql += literal(column.name) + ", " + normalised(row + "." + quoted(column.name), column.type);
+        sql += literal(column.name) + ", "
+            + normalised(row + "." + quoted(column.name), column.type);
     }
     return sql + ")";
 }
@@ -103,8 +104,8 @@ std::string changedColumns(const SyncTable &table)
         const std::string value = normalised("NEW." + quoted(column.name), column.type);
         if (i > 0)
             sql += " UNION ALL ";
-        sql += "SELECT " + literal(column.name) + " AS name, " + value + " AS value WHERE "
-               + value + " IS NOT OLD." + quoted(column.name);
+        sql += "SELECT " + literal(column.name) + " AS name, " + value + " AS value WHERE " + value
+            + " IS NOT OLD." + quoted(column.name);
     }
     return sql + ")) AS changed";
 }
@@ -116,28 +117,31 @@ std::string markLocalWrite(const SyncTable &table, const std::string &idRef)
     // is only written when it is not already marked, which spares a write per changed row.
     const std::string type = literal(table.name);
     return "INSERT INTO ps_updated_rows(row_type, row_id) SELECT " + type + ", " + idRef
-           + " WHERE NOT EXISTS (SELECT 1 FROM ps_updated_rows WHERE row_type = " + type
-           + " AND row_id = " + idRef + ");\n"
-           + "UPDATE ps_buckets SET target_op = " + std::to_string(kMaxOpId)
-           + ", last_op = 0 WHERE name = '$local' AND (target_op != " + std::to_string(kMaxOpId)
-           + " OR last_op != 0);\n"
-             "INSERT INTO ps_buckets(name, last_op, target_op) SELECT '$local', 0, "
-           + std::to_string(kMaxOpId)
-           + " WHERE NOT EXISTS (SELECT 1 FROM ps_buckets WHERE name = '$local');\n";
+        + " WHERE NOT EXISTS (SELECT 1 FROM ps_updated_rows WHERE row_type = " + type
+        + " AND row_id = " + idRef + ");\n"
+        + "UPDATE ps_buckets SET target_op = " + std::to_string(kMaxOpId)
+        + ", last_op = 0 WHERE name = '$local' AND (target_op != " + std::to_string(kMaxOpId)
+        + " OR last_op != 0);\n"
+          "INSERT INTO ps_buckets(name, last_op, target_op) SELECT '$local', 0, "
+        + std::to_string(kMaxOpId)
+        + " WHERE NOT EXISTS (SELECT 1 FROM ps_buckets WHERE name = '$local');\n";
 }
 
 // `source` is read next to ps_tx: a subquery named by `data` or `condition`.
-std::string queueChange(const SyncTable &table, const char *op, const std::string &idRef,
-                        const std::string &data, const std::string &condition,
-                        const std::string &source = {})
+std::string queueChange(const SyncTable &table,
+    const char *op,
+    const std::string &idRef,
+    const std::string &data,
+    const std::string &condition,
+    const std::string &source = {})
 {
     std::string entry = "json_object('op', '" + std::string(op) + "', 'type', "
-                        + literal(table.name) + ", 'id', " + idRef;
+        + literal(table.name) + ", 'id', " + idRef;
     if (!data.empty())
         entry += ", 'data', " + data;
     entry += ")";
     return "INSERT INTO ps_crud(tx_id, data) SELECT current_tx, " + entry + " FROM ps_tx"
-           + (source.empty() ? "" : ", " + source) + " WHERE ps_tx.id = 1" + condition + ";\n";
+        + (source.empty() ? "" : ", " + source) + " WHERE ps_tx.id = 1" + condition + ";\n";
 }
 
 std::string viewColumns(const SyncTable &table)
@@ -154,17 +158,17 @@ std::string tableObjects(const SyncTable &table)
     const std::string storage = quoted(QString::fromStdString(storageTable(table)));
     const std::string triggerBase = "ps_view_" + table.name.toStdString();
     std::string sql;
-    sql += "CREATE TABLE IF NOT EXISTS " + storage
-           + "(id TEXT PRIMARY KEY NOT NULL, data TEXT);\n";
+    sql += "CREATE TABLE IF NOT EXISTS " + storage + "(id TEXT PRIMARY KEY NOT NULL, data TEXT);\n";
 
-    sql += "CREATE VIEW " + name + " AS SELECT id" + viewColumns(table) + " FROM " + storage + ";\n";
+    sql += "CREATE VIEW " + name + " AS SELECT id" + viewColumns(table) + " FROM " + storage
+        + ";\n";
 
     // Over the very expressions the view reads, so that a query on the view can use them.
     for (const auto &index : table.indexes) {
         sql += "CREATE INDEX IF NOT EXISTS "
-               + quoted(QString::fromStdString(storageTable(table)) + QStringLiteral("__")
-                        + index.name)
-               + " ON " + storage + "(";
+            + quoted(
+                QString::fromStdString(storageTable(table)) + QStringLiteral("__") + index.name)
+            + " ON " + storage + "(";
         for (size_t i = 0; i < index.columns.size(); ++i) {
             // validateSchema has made sure that the column exists.
             sql += (i > 0 ? ", " : "") + columnValue(*findColumn(table, index.columns[i]));
@@ -176,42 +180,42 @@ std::string tableObjects(const SyncTable &table)
     const std::string newId = "CAST(NEW.id AS TEXT)";
 
     sql += "CREATE TRIGGER \"" + triggerBase + "_insert\" INSTEAD OF INSERT ON " + name
-           + " FOR EACH ROW BEGIN\n"
-             "SELECT RAISE(FAIL, 'id is required') WHERE NEW.id IS NULL;\n"
-             "INSERT INTO "
-           + storage + "(id, data) VALUES (" + newId + ", " + rowObject(table, "NEW") + ");\n";
+        + " FOR EACH ROW BEGIN\n"
+          "SELECT RAISE(FAIL, 'id is required') WHERE NEW.id IS NULL;\n"
+          "INSERT INTO "
+        + storage + "(id, data) VALUES (" + newId + ", " + rowObject(table, "NEW") + ");\n";
     if (synced) {
         // changes() is 0 when the statement's OR IGNORE skipped the row: nothing to upload.
         sql += queueChange(table,
-                           "PUT",
-                           newId,
-                           "json_patch('{}', " + rowObject(table, "NEW") + ")",
-                           " AND changes() > 0");
+            "PUT",
+            newId,
+            "json_patch('{}', " + rowObject(table, "NEW") + ")",
+            " AND changes() > 0");
         sql += markLocalWrite(table, newId);
     }
     sql += "END;\n";
 
     sql += "CREATE TRIGGER \"" + triggerBase + "_update\" INSTEAD OF UPDATE ON " + name
-           + " FOR EACH ROW BEGIN\n"
-             "SELECT RAISE(FAIL, 'Cannot update id') WHERE OLD.id IS NOT NEW.id;\n"
-             "UPDATE "
-           + storage + " SET data = " + rowObject(table, "NEW") + " WHERE id = OLD.id;\n";
+        + " FOR EACH ROW BEGIN\n"
+          "SELECT RAISE(FAIL, 'Cannot update id') WHERE OLD.id IS NOT NEW.id;\n"
+          "UPDATE "
+        + storage + " SET data = " + rowObject(table, "NEW") + " WHERE id = OLD.id;\n";
     if (synced) {
         // An update that changes nothing queues nothing.
         sql += queueChange(table,
-                           "PATCH",
-                           "OLD.id",
-                           "json(changed.data)",
-                           " AND changed.data != '{}'",
-                           changedColumns(table));
+            "PATCH",
+            "OLD.id",
+            "json(changed.data)",
+            " AND changed.data != '{}'",
+            changedColumns(table));
         sql += markLocalWrite(table, "OLD.id");
     }
     sql += "END;\n";
 
     sql += "CREATE TRIGGER \"" + triggerBase + "_delete\" INSTEAD OF DELETE ON " + name
-           + " FOR EACH ROW BEGIN\n"
-             "DELETE FROM "
-           + storage + " WHERE id = OLD.id;\n";
+        + " FOR EACH ROW BEGIN\n"
+          "DELETE FROM "
+        + storage + " WHERE id = OLD.id;\n";
     if (synced) {
         sql += queueChange(table, "DELETE", "OLD.id", {}, {});
         sql += markLocalWrite(table, "OLD.id");
@@ -231,20 +235,20 @@ void validateSchema(const SyncSchema &schema)
         for (const auto &column : table.columns) {
             if (!isIdentifier(column.name))
                 throw SqlError("The column name " + column.name.toStdString() + " of "
-                               + table.name.toStdString() + " is not allowed");
+                    + table.name.toStdString() + " is not allowed");
             if (column.name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
                 throw SqlError("The table " + table.name.toStdString()
-                               + " declares id, which every table has already");
+                    + " declares id, which every table has already");
         }
         for (const auto &index : table.indexes) {
             if (!isIdentifier(index.name) || index.columns.empty())
                 throw SqlError("The index name " + index.name.toStdString() + " of "
-                               + table.name.toStdString() + " is not allowed");
+                    + table.name.toStdString() + " is not allowed");
             for (const auto &name : index.columns) {
                 if (!findColumn(table, name))
                     throw SqlError("The index " + index.name.toStdString() + " of "
-                                   + table.name.toStdString() + " names the unknown column "
-                                   + name.toStdString());
+                        + table.name.toStdString() + " names the unknown column "
+                        + name.toStdString());
             }
         }
     }
@@ -324,8 +328,8 @@ std::string schemaObjects(const SyncSchema &schema)
 std::string shadowingWith(const SyncTable &table, const std::vector<qint64> *rowids)
 {
     std::string sql = "WITH " + quoted(table.name) + " AS (SELECT id" + viewColumns(table)
-                      + ", rowid AS " + kRowidColumn + " FROM main."
-                      + quoted(QString::fromStdString(storageTable(table)));
+        + ", rowid AS " + kRowidColumn + " FROM main."
+        + quoted(QString::fromStdString(storageTable(table)));
     if (rowids) {
         // Row ids from SQLite's own pre-update hook, never from outside input.
         sql += " WHERE rowid IN (";

@@ -29,16 +29,20 @@ const Json kNoValue;
 
 } // namespace
 
-SyncStreamClient::SyncStreamClient(SqliteSyncDatabase *database,
-                                   std::shared_ptr<SyncCredentialsCache> credentials)
-    : database_(database), credentials_(std::move(credentials)), idle_(new QTimer(this)),
-      reconnect_(new QTimer(this))
+SyncStreamClient::SyncStreamClient(
+    SqliteSyncDatabase *database, std::shared_ptr<SyncCredentialsCache> credentials)
+    : database_(database)
+    , credentials_(std::move(credentials))
+    , idle_(new QTimer(this))
+    , reconnect_(new QTimer(this))
 {
     idle_->setSingleShot(true);
     idle_->setInterval(database->options().streamIdleTimeout);
     connect(idle_, &QTimer::timeout, this, [this] {
         logger().w("The sync stream sent nothing for too long; reconnecting");
-        endStream(QStringLiteral("The sync stream stopped sending"), database_->options().retryDelay, false);
+        endStream(QStringLiteral("The sync stream stopped sending"),
+            database_->options().retryDelay,
+            false);
     });
     reconnect_->setSingleShot(true);
     connect(reconnect_, &QTimer::timeout, this, [this] { connectStream(generation_); });
@@ -110,15 +114,17 @@ QCoro::Task<> SyncStreamClient::connectStream(quint64 generation)
 
     Json after = Json::array();
     for (const auto &bucket : buckets)
-        after.push_back({{"name", bucket.name}, {"after", std::to_string(bucket.lastOp)}});
-    const Json body = {{"buckets", after},
-                       {"include_checksum", true},
-                       {"raw_data", true},
-                       {"client_id", database->clientId().toStdString()},
-                       {"parameters", Json::object()}};
-    QNetworkRequest request = SyncCredentialsCache::request(*credentials, QStringLiteral("/sync/stream"));
+        after.push_back({ { "name", bucket.name }, { "after", std::to_string(bucket.lastOp) } });
+    const Json body = { { "buckets", after },
+        { "include_checksum", true },
+        { "raw_data", true },
+        { "client_id", database->clientId().toStdString() },
+        { "parameters", Json::object() } };
+    QNetworkRequest request
+        = SyncCredentialsCache::request(*credentials, QStringLiteral("/sync/stream"));
     request.setRawHeader("Accept", "application/x-ndjson");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(
+        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     buffer_.clear();
     lines_.clear();
     finished_ = false;
@@ -244,10 +250,11 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
             co_await pending;
         } else if (json.contains("checkpoint_diff")) {
             if (!target_) {
-                logger().w("The sync stream sent a checkpoint_diff before a checkpoint; reconnecting");
+                logger().w(
+                    "The sync stream sent a checkpoint_diff before a checkpoint; reconnecting");
                 endStream(QStringLiteral("checkpoint_diff without a checkpoint"),
-                          database->options().retryDelay,
-                          false);
+                    database->options().retryDelay,
+                    false);
                 co_return;
             }
             std::vector<std::string> removed;
@@ -274,7 +281,7 @@ QCoro::Task<> SyncStreamClient::handleLine(QByteArray line, quint64 generation)
                 "last_op_id");
             if (!target_ || target_->lastOpId != lastOpId) {
                 logger().w("Ignoring a checkpoint_complete that names another checkpoint: "
-                           + std::to_string(lastOpId));
+                    + std::to_string(lastOpId));
                 co_return;
             }
             co_await completeCheckpoint(*target_, generation);
@@ -318,18 +325,17 @@ QCoro::Task<> SyncStreamClient::completeCheckpoint(Checkpoint checkpoint, quint6
     QPointer<SyncStreamClient> self(this);
     auto *database = database_;
     // Made, then awaited: see SyncDatabase::writeTransaction.
-    auto pending = database->write<std::vector<std::string>>(
-        [checkpoint](SqliteConnection &db) {
-            auto failed = BucketStorage::failedBuckets(db, checkpoint);
-            if (!failed.empty()) {
-                // The next stream downloads these buckets from the start again. Local changes
-                // are in the upload queue, which this does not touch.
-                BucketStorage::deleteBuckets(db, failed);
-                return failed;
-            }
-            BucketStorage::markComplete(db, checkpoint);
+    auto pending = database->write<std::vector<std::string>>([checkpoint](SqliteConnection &db) {
+        auto failed = BucketStorage::failedBuckets(db, checkpoint);
+        if (!failed.empty()) {
+            // The next stream downloads these buckets from the start again. Local changes
+            // are in the upload queue, which this does not touch.
+            BucketStorage::deleteBuckets(db, failed);
             return failed;
-        });
+        }
+        BucketStorage::markComplete(db, checkpoint);
+        return failed;
+    });
     const auto failed = co_await pending;
     if (!self || generation != generation_)
         co_return;
@@ -339,8 +345,8 @@ QCoro::Task<> SyncStreamClient::completeCheckpoint(Checkpoint checkpoint, quint6
             names += (names.empty() ? "" : ", ") + name;
         logger().w("Checksum mismatch; downloading these buckets again: " + names);
         endStream(QStringLiteral("Checksum mismatch in ") + QString::fromStdString(names),
-                  database->options().checksumRetryDelay,
-                  false);
+            database->options().checksumRetryDelay,
+            false);
         co_return;
     }
     pendingPublish_ = checkpoint;
@@ -392,8 +398,8 @@ QCoro::Task<> SyncStreamClient::tryPublish(quint64 generation)
         }
         if (pendingPublish_ == attempted)
             pendingPublish_.reset();
-        const QDateTime syncedTime = QDateTime::fromString(QString::fromStdString(syncedAt),
-                                                           Qt::ISODateWithMs);
+        const QDateTime syncedTime
+            = QDateTime::fromString(QString::fromStdString(syncedAt), Qt::ISODateWithMs);
         database->changeStatus([&](SyncStatus &status) {
             status.downloading = false;
             status.lastSyncedAt = syncedTime;
@@ -405,9 +411,8 @@ QCoro::Task<> SyncStreamClient::tryPublish(quint64 generation)
     publishing_ = false;
 }
 
-void SyncStreamClient::endStream(std::optional<QString> error,
-                                 std::chrono::milliseconds delay,
-                                 bool invalidateCredentials)
+void SyncStreamClient::endStream(
+    std::optional<QString> error, std::chrono::milliseconds delay, bool invalidateCredentials)
 {
     ++generation_;
     pumping_ = false;

@@ -27,7 +27,8 @@ class SyncCredentialsCache;
 class SyncStreamClient final : public QObject {
     Q_OBJECT
 public:
-    SyncStreamClient(SqliteSyncDatabase *database, std::shared_ptr<SyncCredentialsCache> credentials);
+    SyncStreamClient(
+        SqliteSyncDatabase *database, std::shared_ptr<SyncCredentialsCache> credentials);
     ~SyncStreamClient() override;
 
     void start();
@@ -44,9 +45,8 @@ private:
     QCoro::Task<> completeCheckpoint(sync_protocol::Checkpoint checkpoint, quint64 generation);
     QCoro::Task<> tryPublish(quint64 generation);
     // Drops the stream and reconnects after `delay`; `error` goes into the status when set.
-    void endStream(std::optional<QString> error,
-                   std::chrono::milliseconds delay,
-                   bool invalidateCredentials);
+    void endStream(
+        std::optional<QString> error, std::chrono::milliseconds delay, bool invalidateCredentials);
 
     SqliteSyncDatabase *database_ = nullptr;
     std::shared_ptr<SyncCredentialsCache> credentials_;

@@ -67,7 +67,7 @@ enum class CrudOp { put, patch, remove };
 
 // One entry of the upload queue.
 struct CrudEntry {
-    qint64 clientId = 0;                // position in the queue
+    qint64 clientId = 0; // position in the queue
     std::optional<qint64> transactionId; // the write transaction that queued it
     CrudOp op = CrudOp::put;
     QString table;

@@ -50,7 +50,7 @@ public:
         destroyed_ = QObject::connect(reply_, &QObject::destroyed, resume);
     }
 
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 private:
     QPointer<QNetworkReply> reply_;
@@ -61,10 +61,12 @@ private:
 } // namespace
 
 SyncUploadLoop::SyncUploadLoop(SqliteSyncDatabase *database,
-                               std::shared_ptr<SyncBackendConnector> connector,
-                               std::shared_ptr<SyncCredentialsCache> credentials)
-    : database_(database), connector_(std::move(connector)), credentials_(std::move(credentials)),
-      throttle_(new QTimer(this))
+    std::shared_ptr<SyncBackendConnector> connector,
+    std::shared_ptr<SyncCredentialsCache> credentials)
+    : database_(database)
+    , connector_(std::move(connector))
+    , credentials_(std::move(credentials))
+    , throttle_(new QTimer(this))
 {
     throttle_->setSingleShot(true);
     throttle_->setInterval(database->options().uploadThrottle);
@@ -125,7 +127,7 @@ QCoro::Task<> SyncUploadLoop::cycle()
             if (firstBeforeCall && *firstBeforeCall == *first) {
                 logger().w("The upload connector returned without completing the batch that "
                            "starts at queue entry "
-                           + std::to_string(*first));
+                    + std::to_string(*first));
                 firstBeforeCall.reset();
                 co_await QCoro::sleepFor(retryDelay);
                 if (!self)
@@ -176,12 +178,12 @@ QCoro::Task<> SyncUploadLoop::requestWriteCheckpoint()
         // Made, then awaited: see SyncDatabase::writeTransaction.
         auto pending = database->read<LocalState>([](SqliteConnection &db) {
             LocalState result;
-            const SqlRows local = db.query(
-                "SELECT target_op FROM ps_buckets WHERE name = '$local'");
-            result.needsCheckpoint = !local.empty()
-                                     && local[0].at("target_op").get<qint64>() == sync_sql::kMaxOpId;
-            const SqlRows sequence = db.query(
-                "SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'");
+            const SqlRows local
+                = db.query("SELECT target_op FROM ps_buckets WHERE name = '$local'");
+            result.needsCheckpoint
+                = !local.empty() && local[0].at("target_op").get<qint64>() == sync_sql::kMaxOpId;
+            const SqlRows sequence
+                = db.query("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'");
             if (!sequence.empty())
                 result.sequence = sequence[0].at("seq").get<qint64>();
             return result;
@@ -194,8 +196,8 @@ QCoro::Task<> SyncUploadLoop::requestWriteCheckpoint()
             co_return;
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("client_id"), database->clientId());
-        QNetworkRequest request = SyncCredentialsCache::request(*credentials,
-                                                                QStringLiteral("/write-checkpoint2.json"));
+        QNetworkRequest request = SyncCredentialsCache::request(
+            *credentials, QStringLiteral("/write-checkpoint2.json"));
         QUrl url = request.url();
         url.setQuery(query);
         request.setUrl(url);
@@ -212,7 +214,7 @@ QCoro::Task<> SyncUploadLoop::requestWriteCheckpoint()
             credentialsCache->invalidate();
         if (status < 200 || status > 299) {
             logger().w("The write checkpoint request failed: " + std::to_string(status) + " "
-                       + reply->errorString().toStdString());
+                + reply->errorString().toStdString());
             co_return;
         }
         const Json answer = parseJsonOrDiscarded(body);
@@ -233,7 +235,7 @@ QCoro::Task<> SyncUploadLoop::requestWriteCheckpoint()
             const qint64 now = seq.empty() ? 0 : seq[0].at("seq").get<qint64>();
             if (now != sequence || !db.query("SELECT 1 FROM ps_crud LIMIT 1").empty())
                 return;
-            db.query("UPDATE ps_buckets SET target_op = ? WHERE name = '$local'", {checkpoint});
+            db.query("UPDATE ps_buckets SET target_op = ? WHERE name = '$local'", { checkpoint });
         });
         co_await storing;
     } catch (const std::exception &error) {

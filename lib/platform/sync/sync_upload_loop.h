@@ -21,8 +21,8 @@ class SyncUploadLoop final : public QObject {
     Q_OBJECT
 public:
     SyncUploadLoop(SqliteSyncDatabase *database,
-                   std::shared_ptr<SyncBackendConnector> connector,
-                   std::shared_ptr<SyncCredentialsCache> credentials);
+        std::shared_ptr<SyncBackendConnector> connector,
+        std::shared_ptr<SyncCredentialsCache> credentials);
     ~SyncUploadLoop() override;
 
     // Starts a cycle soon (throttled).

@@ -1,7 +1,7 @@
+#include "l10n/app_localizations.h"
 #include "pages/sponsor/sponsor_page.h"
 #include "pages/sponsor/sponsor_page_state_holder.h"
 #include "pages/sponsor/tier_source.h"
-#include "l10n/app_localizations.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
@@ -31,7 +31,8 @@ private Q_SLOTS:
 
     void tierTextsRoundTrip()
     {
-        QCOMPARE(sponsorTierText(SponsorTier::diamond), std::optional<QString>(QStringLiteral("diamond")));
+        QCOMPARE(sponsorTierText(SponsorTier::diamond),
+            std::optional<QString>(QStringLiteral("diamond")));
         QCOMPARE(sponsorTierText(SponsorTier::none), std::nullopt);
         QCOMPARE(sponsorTierFromText(QStringLiteral("ruby")), SponsorTier::ruby);
         QCOMPARE(sponsorTierFromText(QStringLiteral("Ruby")), SponsorTier::none);
@@ -74,12 +75,12 @@ private Q_SLOTS:
         QCOMPARE(labelText(page, "sponsorThanks"), AppLocalizations::of().thankYou());
         QCOMPARE(labelText(page, "sponsorPageTitle"), AppLocalizations::of().supportDevelopment());
         QCOMPARE(labelText(page, "sponsorTierTitle"),
-                 AppLocalizations::of().youAreASponsor(QStringLiteral("Ruby Sponsor")));
+            AppLocalizations::of().youAreASponsor(QStringLiteral("Ruby Sponsor")));
         QVERIFY(labelText(page, "sponsorTierTitle") != englishTier);
         // A tier that changes afterwards is named in the new language too.
         tiers.set(SponsorTier::diamond);
         QCOMPARE(labelText(page, "sponsorTierTitle"),
-                 AppLocalizations::of().youAreASponsor(QStringLiteral("Diamond Sponsor")));
+            AppLocalizations::of().youAreASponsor(QStringLiteral("Diamond Sponsor")));
     }
 
     void takesItsColoursFromTheTheme()
@@ -101,13 +102,13 @@ MOSALO_TEST(SponsorPageTest)
 // The sponsor page for each tier.
 MOSALO_SCREENSHOT_SCENE(SponsorPage, [](test::ScreenshotScene &scene) {
     for (SponsorTier tier :
-         {SponsorTier::none, SponsorTier::ruby, SponsorTier::sapphire, SponsorTier::diamond}) {
+        { SponsorTier::none, SponsorTier::ruby, SponsorTier::sapphire, SponsorTier::diamond }) {
         test::SettableTierSource tiers(tier);
         SponsorPage page(&tiers, {});
         page.resize(480, 640);
         page.show();
-        scene.save(&page, QStringLiteral("sponsor_")
-                              + sponsorTierText(tier).value_or(QStringLiteral("none")));
+        scene.save(&page,
+            QStringLiteral("sponsor_") + sponsorTierText(tier).value_or(QStringLiteral("none")));
     }
 })
 

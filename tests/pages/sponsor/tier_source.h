@@ -7,7 +7,10 @@ namespace mosalo::test {
 // A sponsor tier that a test sets; every set announces a change, as the service does.
 class SettableTierSource final : public SponsorTierSource {
 public:
-    explicit SettableTierSource(SponsorTier initial = SponsorTier::none) : tier(initial) {}
+    explicit SettableTierSource(SponsorTier initial = SponsorTier::none)
+        : tier(initial)
+    {
+    }
     [[nodiscard]] SponsorTier currentTier() const override { return tier; }
     void set(SponsorTier next)
     {

@@ -23,7 +23,8 @@ QString documentPath(const QString &id)
 }
 
 // The failure code of a task, or "none" when it succeeded.
-template <class T> QString failureCode(QCoro::Task<T> task)
+template <class T>
+QString failureCode(QCoro::Task<T> task)
 {
     try {
         test::awaitTask(std::move(task));

@@ -10,14 +10,15 @@ namespace {
 
 QByteArray response(int status, const QByteArray &body)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\n"
-           + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"
-           + body;
+    return "HTTP/1.1 " + QByteArray::number(status)
+        + " Status\r\nContent-Type: application/json\r\n" + "Content-Length: "
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 } // namespace
 
-FakeSyncServer::FakeSyncServer() : server_(new QTcpServer(this))
+FakeSyncServer::FakeSyncServer()
+    : server_(new QTcpServer(this))
 {
     clock_.start();
     server_->listen(QHostAddress::LocalHost, 0);
@@ -90,7 +91,8 @@ void FakeSyncServer::readRequest(QTcpSocket *socket)
         if (stream_)
             stream_->abort();
         stream_ = socket;
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nConnection: close\r\n\r\n");
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nConnection: close\r\n\r\n");
         Q_EMIT streamOpened();
         return;
     }

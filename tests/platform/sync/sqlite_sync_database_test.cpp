@@ -18,7 +18,7 @@ using namespace mosalo;
 using namespace std::chrono_literals;
 using test::awaitTask;
 
-#define COMPARE_JSON(actual, expected)                                                           \
+#define COMPARE_JSON(actual, expected)                                                             \
     QVERIFY2((actual) == (expected), (Json(actual).dump() + " != " + Json(expected).dump()).c_str())
 
 namespace {
@@ -80,13 +80,15 @@ private:
     static SyncSchema indexedTestSchema()
     {
         SyncSchema schema = test::syncTestSchema();
-        schema.tables.front().indexes = {{QStringLiteral("count"), {QStringLiteral("count")}},
-                                         {QStringLiteral("namePrice"),
-                                          {QStringLiteral("name"), QStringLiteral("price")}}};
+        schema.tables.front().indexes = { { QStringLiteral("count"), { QStringLiteral("count") } },
+            { QStringLiteral("namePrice"), { QStringLiteral("name"), QStringLiteral("price") } } };
         return schema;
     }
 
-    SqlRows queue() { return awaitTask(db_->getAll(QStringLiteral("SELECT * FROM ps_crud ORDER BY id"))); }
+    SqlRows queue()
+    {
+        return awaitTask(db_->getAll(QStringLiteral("SELECT * FROM ps_crud ORDER BY id")));
+    }
 
 private Q_SLOTS:
     void init()
@@ -107,16 +109,21 @@ private Q_SLOTS:
     void mapsValuesBetweenJsonAndColumns()
     {
         awaitTask(db_->execute(
-            QStringLiteral("INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
-            {"p1", "Sunset", true, 3, nullptr}));
-        const SqlRow row = awaitTask(db_->get(QStringLiteral("SELECT * FROM projects WHERE id = ?"), {"p1"}));
-        QCOMPARE(row.dump(), std::string(R"({"id":"p1","name":"Sunset","count":1,"price":3.0,"notes":null})"));
+            QStringLiteral(
+                "INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
+            { "p1", "Sunset", true, 3, nullptr }));
+        const SqlRow row
+            = awaitTask(db_->get(QStringLiteral("SELECT * FROM projects WHERE id = ?"), { "p1" }));
+        QCOMPARE(row.dump(),
+            std::string(R"({"id":"p1","name":"Sunset","count":1,"price":3.0,"notes":null})"));
         QVERIFY(row.at("count").is_number_integer());
         QVERIFY(row.at("price").is_number_float());
 
-        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET name = ?, price = ? WHERE id = ?"),
-                               {42, 2.25, "p1"}));
-        const SqlRow changed = awaitTask(db_->get(QStringLiteral("SELECT name, price FROM projects")));
+        awaitTask(
+            db_->execute(QStringLiteral("UPDATE projects SET name = ?, price = ? WHERE id = ?"),
+                { 42, 2.25, "p1" }));
+        const SqlRow changed
+            = awaitTask(db_->get(QStringLiteral("SELECT name, price FROM projects")));
         COMPARE_JSON(changed.at("name"), Json("42"));
         COMPARE_JSON(changed.at("price"), Json(2.25));
     }
@@ -138,7 +145,7 @@ private Q_SLOTS:
     void getWithoutRowFailsAndGetOptionalGivesNothing()
     {
         QVERIFY_THROWS_EXCEPTION(SqlNoRowError,
-                                 awaitTask(db_->get(QStringLiteral("SELECT * FROM projects WHERE id = ?"), {"none"})));
+            awaitTask(db_->get(QStringLiteral("SELECT * FROM projects WHERE id = ?"), { "none" })));
         QVERIFY(!awaitTask(db_->getOptional(QStringLiteral("SELECT * FROM projects"))).has_value());
     }
 
@@ -148,37 +155,46 @@ private Q_SLOTS:
             awaitTask(db_->execute(QStringLiteral("SELECT * FROM nowhere")));
             QFAIL("the statement should have failed");
         } catch (const SqlError &error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("no such table: nowhere")),
-                     error.what());
+            QVERIFY2(
+                QString::fromUtf8(error.what()).contains(QStringLiteral("no such table: nowhere")),
+                error.what());
         }
         awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'a')")));
         QVERIFY_THROWS_EXCEPTION(SqlError,
-                                 awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'b')"))));
+            awaitTask(
+                db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'b')"))));
         QVERIFY_THROWS_EXCEPTION(SqlError,
-                                 awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (label) VALUES ('no id')"))));
+            awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (label) VALUES ('no id')"))));
     }
 
     void queuesPutPatchAndDeleteInCommitOrder()
     {
         awaitTask(db_->execute(
-            QStringLiteral("INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
-            {"p1", "Sunset", 3, 9.5, nullptr}));
-        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET count = ?, notes = ? WHERE id = ?"),
-                               {4, "glued", "p1"}));
-        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET price = NULL, name = 'Sunset' WHERE id = ?"),
-                               {"p1"}));
-        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET count = 4 WHERE id = ?"), {"p1"}));
-        awaitTask(db_->execute(QStringLiteral("DELETE FROM projects WHERE id = ?"), {"p1"}));
+            QStringLiteral(
+                "INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
+            { "p1", "Sunset", 3, 9.5, nullptr }));
+        awaitTask(
+            db_->execute(QStringLiteral("UPDATE projects SET count = ?, notes = ? WHERE id = ?"),
+                { 4, "glued", "p1" }));
+        awaitTask(db_->execute(
+            QStringLiteral("UPDATE projects SET price = NULL, name = 'Sunset' WHERE id = ?"),
+            { "p1" }));
+        awaitTask(
+            db_->execute(QStringLiteral("UPDATE projects SET count = 4 WHERE id = ?"), { "p1" }));
+        awaitTask(db_->execute(QStringLiteral("DELETE FROM projects WHERE id = ?"), { "p1" }));
 
         const SqlRows rows = queue();
         QCOMPARE(rows.size(), size_t(4));
         QCOMPARE(queuedEntry(rows[0]).dump(),
-                 std::string(R"({"op":"PUT","type":"projects","id":"p1","data":{"name":"Sunset","count":3,"price":9.5}})"));
+            std::string(
+                R"({"op":"PUT","type":"projects","id":"p1","data":{"name":"Sunset","count":3,"price":9.5}})"));
         QCOMPARE(queuedEntry(rows[1]).dump(),
-                 std::string(R"({"op":"PATCH","type":"projects","id":"p1","data":{"count":4,"notes":"glued"}})"));
+            std::string(
+                R"({"op":"PATCH","type":"projects","id":"p1","data":{"count":4,"notes":"glued"}})"));
         QCOMPARE(queuedEntry(rows[2]).dump(),
-                 std::string(R"({"op":"PATCH","type":"projects","id":"p1","data":{"price":null}})"));
-        QCOMPARE(queuedEntry(rows[3]).dump(), std::string(R"({"op":"DELETE","type":"projects","id":"p1"})"));
+            std::string(R"({"op":"PATCH","type":"projects","id":"p1","data":{"price":null}})"));
+        QCOMPARE(queuedEntry(rows[3]).dump(),
+            std::string(R"({"op":"DELETE","type":"projects","id":"p1"})"));
         // One transaction id per write transaction, increasing.
         QVERIFY(rows[0].at("tx_id").get<qint64>() < rows[1].at("tx_id").get<qint64>());
     }
@@ -188,26 +204,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("assignments");
         QTest::addColumn<QString>("patch"); // empty: nothing queued
         QTest::addColumn<QString>("stored");
-        QTest::newRow("one text column") << QStringLiteral("name = 'Dawn'")
-                                         << R"({"name":"Dawn"})"
-                                         << R"({"name":"Dawn","count":3,"price":9.5,"notes":"glued"})";
+        QTest::newRow("one text column")
+            << QStringLiteral("name = 'Dawn'") << R"({"name":"Dawn"})"
+            << R"({"name":"Dawn","count":3,"price":9.5,"notes":"glued"})";
         QTest::newRow("values take the column's type")
             << QStringLiteral("count = '7', price = 2, notes = 12")
             << R"({"count":7,"price":2.0,"notes":"12"})"
             << R"({"name":"Sunset","count":7,"price":2.0,"notes":"12"})";
-        QTest::newRow("set to NULL") << QStringLiteral("notes = NULL")
-                                     << R"({"notes":null})"
+        QTest::newRow("set to NULL") << QStringLiteral("notes = NULL") << R"({"notes":null})"
                                      << R"({"name":"Sunset","count":3,"price":9.5,"notes":null})";
         QTest::newRow("table order, not assignment order")
             << QStringLiteral("notes = 'n', price = 1.25, name = 'm'")
             << R"({"name":"m","price":1.25,"notes":"n"})"
             << R"({"name":"m","count":3,"price":1.25,"notes":"n"})";
-        QTest::newRow("equal after conversion") << QStringLiteral("count = '3', price = 9.5, name = 'Sunset'")
-                                                << QString()
-                                                << R"({"name":"Sunset","count":3,"price":9.5,"notes":"glued"})";
-        QTest::newRow("only some changed") << QStringLiteral("count = 3.0, name = 'Sunset', price = 10")
-                                           << R"({"price":10.0})"
-                                           << R"({"name":"Sunset","count":3,"price":10.0,"notes":"glued"})";
+        QTest::newRow("equal after conversion")
+            << QStringLiteral("count = '3', price = 9.5, name = 'Sunset'") << QString()
+            << R"({"name":"Sunset","count":3,"price":9.5,"notes":"glued"})";
+        QTest::newRow("only some changed")
+            << QStringLiteral("count = 3.0, name = 'Sunset', price = 10") << R"({"price":10.0})"
+            << R"({"name":"Sunset","count":3,"price":10.0,"notes":"glued"})";
     }
 
     void patchHoldsExactlyTheChangedColumns()
@@ -215,10 +230,11 @@ private Q_SLOTS:
         QFETCH(QString, assignments);
         QFETCH(QString, patch);
         QFETCH(QString, stored);
-        awaitTask(db_->execute(
-            QStringLiteral("INSERT INTO projects (id, name, count, price, notes) VALUES ('p1', 'Sunset', 3, 9.5, 'glued')")));
+        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name, count, price, "
+                                              "notes) VALUES ('p1', 'Sunset', 3, 9.5, 'glued')")));
         awaitTask(db_->execute(QStringLiteral("DELETE FROM ps_crud")));
-        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET ") + assignments + QStringLiteral(" WHERE id = 'p1'")));
+        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET ") + assignments
+            + QStringLiteral(" WHERE id = 'p1'")));
 
         const SqlRows rows = queue();
         if (patch.isEmpty()) {
@@ -230,27 +246,33 @@ private Q_SLOTS:
             QCOMPARE(entry.at("id").get<std::string>(), std::string("p1"));
             QCOMPARE(entry.at("data").dump(), patch.toStdString());
         }
-        const SqlRow row = awaitTask(db_->get(QStringLiteral("SELECT data FROM ps_data__projects WHERE id = 'p1'")));
+        const SqlRow row = awaitTask(
+            db_->get(QStringLiteral("SELECT data FROM ps_data__projects WHERE id = 'p1'")));
         QCOMPARE(row.at("data").get<std::string>(), stored.toStdString());
     }
 
     void insertOrReplaceReplacesTheRowAndQueuesAPut()
     {
-        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name, count) VALUES ('p1', 'Old', 1)")));
-        awaitTask(db_->execute(QStringLiteral("INSERT OR REPLACE INTO projects (id, name) VALUES ('p1', 'New')")));
-        awaitTask(db_->execute(QStringLiteral("INSERT OR IGNORE INTO projects (id, name) VALUES ('p1', 'Ignored')")));
-        const SqlRows rows = awaitTask(db_->getAll(QStringLiteral("SELECT id, name, count FROM projects")));
+        awaitTask(db_->execute(
+            QStringLiteral("INSERT INTO projects (id, name, count) VALUES ('p1', 'Old', 1)")));
+        awaitTask(db_->execute(
+            QStringLiteral("INSERT OR REPLACE INTO projects (id, name) VALUES ('p1', 'New')")));
+        awaitTask(db_->execute(
+            QStringLiteral("INSERT OR IGNORE INTO projects (id, name) VALUES ('p1', 'Ignored')")));
+        const SqlRows rows
+            = awaitTask(db_->getAll(QStringLiteral("SELECT id, name, count FROM projects")));
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].dump(), std::string(R"({"id":"p1","name":"New","count":null})"));
         const SqlRows queued = queue();
         QCOMPARE(queued.size(), size_t(2)); // the ignored insert queued nothing
         QCOMPARE(queuedEntry(queued[1]).dump(),
-                 std::string(R"({"op":"PUT","type":"projects","id":"p1","data":{"name":"New"}})"));
+            std::string(R"({"op":"PUT","type":"projects","id":"p1","data":{"name":"New"}})"));
     }
 
     void localOnlyTablesNeverQueue()
     {
-        awaitTask(db_->execute(QStringLiteral("INSERT INTO drafts (id, body) VALUES ('d', 'text')")));
+        awaitTask(
+            db_->execute(QStringLiteral("INSERT INTO drafts (id, body) VALUES ('d', 'text')")));
         awaitTask(db_->execute(QStringLiteral("UPDATE drafts SET body = 'more' WHERE id = 'd'")));
         const SqlRow draft = awaitTask(db_->get(QStringLiteral("SELECT body FROM drafts")));
         COMPARE_JSON(draft.at("body"), Json("more"));
@@ -260,9 +282,12 @@ private Q_SLOTS:
     void transactionCommitsAndQueuesWithOneTransactionId()
     {
         const int result = awaitTask(db_->writeTransaction([](SqlTransaction &tx) {
-            tx.execute(QStringLiteral("INSERT INTO tags (id, label, position) VALUES ('a', 'A', 1)"));
-            tx.execute(QStringLiteral("INSERT INTO tags (id, label, position) VALUES ('b', 'B', 2)"));
-            return static_cast<int>(tx.get(QStringLiteral("SELECT count(*) AS n FROM tags")).at("n").get<qint64>());
+            tx.execute(
+                QStringLiteral("INSERT INTO tags (id, label, position) VALUES ('a', 'A', 1)"));
+            tx.execute(
+                QStringLiteral("INSERT INTO tags (id, label, position) VALUES ('b', 'B', 2)"));
+            return static_cast<int>(
+                tx.get(QStringLiteral("SELECT count(*) AS n FROM tags")).at("n").get<qint64>());
         }));
         QCOMPARE(result, 2);
         const SqlRows queued = queue();
@@ -289,8 +314,10 @@ private Q_SLOTS:
     {
         std::vector<QCoro::Task<SqlRows>> writes;
         for (int i = 0; i < 40; ++i) {
-            writes.push_back(db_->execute(QStringLiteral("INSERT OR REPLACE INTO tags (id, label, position) VALUES ('t', ?, ?)"),
-                                          {"label " + std::to_string(i), i}));
+            writes.push_back(db_->execute(
+                QStringLiteral(
+                    "INSERT OR REPLACE INTO tags (id, label, position) VALUES ('t', ?, ?)"),
+                { "label " + std::to_string(i), i }));
         }
         for (auto &write : writes)
             awaitTask(std::move(write));
@@ -299,7 +326,8 @@ private Q_SLOTS:
         const SqlRows queued = queue();
         QCOMPARE(queued.size(), size_t(40));
         for (int i = 0; i < 40; ++i)
-            COMPARE_JSON(queuedEntry(queued[i]).at("data").at("label"), Json("label " + std::to_string(i)));
+            COMPARE_JSON(
+                queuedEntry(queued[i]).at("data").at("label"), Json("label " + std::to_string(i)));
     }
 
     void watchDeliversAtOnceAndAfterCommitsToItsTables()
@@ -313,22 +341,26 @@ private Q_SLOTS:
         // A write to another table does not re-run the watch: the next delivery already has
         // the later write to its own table.
         awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'x')")));
-        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p1', 'A')")));
+        awaitTask(
+            db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p1', 'A')")));
         QTRY_COMPARE(log.deliveries.size(), size_t(2));
-        QCOMPARE(names(log.deliveries[1]), std::vector<std::string>{"A"});
+        QCOMPARE(names(log.deliveries[1]), std::vector<std::string> { "A" });
 
         // A rolled-back transaction does not re-run it either.
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(db_->writeTransaction([](SqlTransaction &tx) {
-                                     tx.execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p2', 'B')"));
-                                     throw std::runtime_error("no");
-                                 })));
-        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p3', 'C')")));
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error, awaitTask(db_->writeTransaction([](SqlTransaction &tx) {
+                tx.execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p2', 'B')"));
+                throw std::runtime_error("no");
+            })));
+        awaitTask(
+            db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p3', 'C')")));
         QTRY_COMPARE(log.deliveries.size(), size_t(3));
-        QCOMPARE(names(log.deliveries[2]), (std::vector<std::string>{"A", "C"}));
+        QCOMPARE(names(log.deliveries[2]), (std::vector<std::string> { "A", "C" }));
 
         // After cancel nothing more arrives, while a fresh watch sees the later write.
         watch->cancel();
-        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p4', 'D')")));
+        awaitTask(
+            db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p4', 'D')")));
         auto probe = db_->watch(QStringLiteral("SELECT name FROM projects"));
         WatchLog probeLog;
         probeLog.attach(probe.get());
@@ -347,8 +379,9 @@ private Q_SLOTS:
         QTRY_COMPARE(log.deliveries.size(), size_t(1));
         std::vector<QCoro::Task<SqlRows>> writes;
         for (int i = 0; i < 30; ++i)
-            writes.push_back(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"),
-                                          {std::to_string(i)}));
+            writes.push_back(
+                db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"),
+                    { std::to_string(i) }));
         for (auto &write : writes)
             awaitTask(std::move(write));
         QTRY_VERIFY(log.deliveries.back().at(0).at("n") == Json(30));
@@ -357,13 +390,16 @@ private Q_SLOTS:
 
     void watchReportsErrorsAndGoesOn()
     {
-        auto watch = db_->watch(QStringLiteral("SELECT 1 / 0 AS x, json_extract(name, '$[') AS broken FROM projects"));
+        auto watch = db_->watch(
+            QStringLiteral("SELECT 1 / 0 AS x, json_extract(name, '$[') AS broken FROM projects"));
         WatchLog log;
         log.attach(watch.get());
         QTRY_COMPARE(log.deliveries.size(), size_t(1));
-        awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p', 'x')")));
+        awaitTask(
+            db_->execute(QStringLiteral("INSERT INTO projects (id, name) VALUES ('p', 'x')")));
         QTRY_COMPARE(log.errors.size(), size_t(1));
-        QVERIFY2(log.errors[0].contains(QStringLiteral("JSON"), Qt::CaseInsensitive), qPrintable(log.errors[0]));
+        QVERIFY2(log.errors[0].contains(QStringLiteral("JSON"), Qt::CaseInsensitive),
+            qPrintable(log.errors[0]));
         awaitTask(db_->execute(QStringLiteral("DELETE FROM projects")));
         QTRY_COMPARE(log.deliveries.size(), size_t(2));
     }
@@ -373,25 +409,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("indexed");
         QTest::addColumn<bool>("rowByRow");
-        QTest::newRow("scan of one table") << QStringLiteral("SELECT * FROM projects WHERE count > ?") << false << true;
-        QTest::newRow("sorted") << QStringLiteral("SELECT * FROM projects WHERE count > ? ORDER BY name DESC") << false << false;
-        QTest::newRow("limited") << QStringLiteral("SELECT * FROM projects WHERE count > ? LIMIT 3") << false << false;
-        QTest::newRow("some columns") << QStringLiteral("SELECT id, name FROM projects WHERE count > ?") << false << false;
-        QTest::newRow("aggregate") << QStringLiteral("SELECT count(*) AS n, sum(count) AS total FROM projects WHERE count > ?") << false << false;
+        QTest::newRow("scan of one table")
+            << QStringLiteral("SELECT * FROM projects WHERE count > ?") << false << true;
+        QTest::newRow("sorted") << QStringLiteral(
+            "SELECT * FROM projects WHERE count > ? ORDER BY name DESC")
+                                << false << false;
+        QTest::newRow("limited") << QStringLiteral("SELECT * FROM projects WHERE count > ? LIMIT 3")
+                                 << false << false;
+        QTest::newRow("some columns")
+            << QStringLiteral("SELECT id, name FROM projects WHERE count > ?") << false << false;
+        QTest::newRow("aggregate") << QStringLiteral(
+            "SELECT count(*) AS n, sum(count) AS total FROM projects WHERE count > ?")
+                                   << false << false;
         // With indexes, rows come in row order only for one whole key of one index.
-        QTest::newRow("equality on an index") << QStringLiteral("SELECT * FROM projects WHERE count = ?") << true << true;
+        QTest::newRow("equality on an index")
+            << QStringLiteral("SELECT * FROM projects WHERE count = ?") << true << true;
         QTest::newRow("equality on an index and a filter")
-            << QStringLiteral("SELECT * FROM projects WHERE count = ? AND name IS NOT 'Beta'") << true << true;
-        QTest::newRow("equality on a whole two-column index")
-            << QStringLiteral("SELECT * FROM projects WHERE name = 'T' AND price IS NULL AND count >= ?") << true << true;
+            << QStringLiteral("SELECT * FROM projects WHERE count = ? AND name IS NOT 'Beta'")
+            << true << true;
+        QTest::newRow("equality on a whole two-column index") << QStringLiteral(
+            "SELECT * FROM projects WHERE name = 'T' AND price IS NULL AND count >= ?")
+                                                              << true << true;
         QTest::newRow("equality on part of an index")
-            << QStringLiteral("SELECT * FROM projects WHERE name = 'T' AND count >= ?") << true << false;
-        QTest::newRow("range over an index") << QStringLiteral("SELECT * FROM projects WHERE count > ?") << true << false;
-        QTest::newRow("list on an index") << QStringLiteral("SELECT * FROM projects WHERE count IN (?, 3)") << true << false;
-        QTest::newRow("sorted by an index") << QStringLiteral("SELECT * FROM projects WHERE count >= ? ORDER BY count") << true << false;
-        QTest::newRow("self-join over an index")
-            << QStringLiteral("SELECT a.* FROM projects a JOIN projects b ON b.count = a.count WHERE a.count = ?")
-            << true << false;
+            << QStringLiteral("SELECT * FROM projects WHERE name = 'T' AND count >= ?") << true
+            << false;
+        QTest::newRow("range over an index")
+            << QStringLiteral("SELECT * FROM projects WHERE count > ?") << true << false;
+        QTest::newRow("list on an index")
+            << QStringLiteral("SELECT * FROM projects WHERE count IN (?, 3)") << true << false;
+        QTest::newRow("sorted by an index")
+            << QStringLiteral("SELECT * FROM projects WHERE count >= ? ORDER BY count") << true
+            << false;
+        QTest::newRow("self-join over an index") << QStringLiteral(
+            "SELECT a.* FROM projects a JOIN projects b ON b.count = a.count WHERE a.count = ?")
+                                                 << true << false;
     }
 
     void watchAlwaysDeliversWhatTheQueryGivesNow()
@@ -402,7 +453,7 @@ private Q_SLOTS:
         if (indexed)
             reopenWith(indexedTestSchema());
         test::LogCapture capture;
-        const SqlParams params{1};
+        const SqlParams params { 1 };
         auto watch = db_->watch(sql, params);
         WatchLog log;
         log.attach(watch.get());
@@ -411,20 +462,26 @@ private Q_SLOTS:
             const SqlRows expected = awaitTask(db_->getAll(sql, params));
             return !log.deliveries.empty() && log.deliveries.back() == expected;
         };
-        const QString insert = QStringLiteral("INSERT INTO projects (id, name, count, price) VALUES (?, ?, ?, ?)");
+        const QString insert
+            = QStringLiteral("INSERT INTO projects (id, name, count, price) VALUES (?, ?, ?, ?)");
         const std::vector<std::pair<QString, SqlParams>> steps = {
-            {insert, {"a", "Alpha", 2, 1.5}},
-            {insert, {"b", "Beta", 3, 2.5}},
-            {insert, {"c", "Gamma", 0, 3.5}},
-            {QStringLiteral("UPDATE projects SET count = 0 WHERE id = 'a'"), {}},
-            {QStringLiteral("UPDATE projects SET count = 5, name = 'Gamma 2' WHERE id = 'c'"), {}},
-            {QStringLiteral("INSERT OR REPLACE INTO projects (id, name, count) VALUES ('b', 'Beta again', 7)"), {}},
-            {QStringLiteral("INSERT OR REPLACE INTO projects (id, name, count) VALUES ('c', 'Gamma out', 1)"), {}},
-            {QStringLiteral("DELETE FROM projects WHERE id = 'b'"), {}},
-            {insert, {"d", "Delta", 9, 0.5}},
-            {QStringLiteral("UPDATE projects SET count = count + 10"), {}},
-            {QStringLiteral("DELETE FROM ps_data__projects"), {}},
-            {insert, {"e", "Epsilon", 4, 4.5}},
+            { insert, { "a", "Alpha", 2, 1.5 } },
+            { insert, { "b", "Beta", 3, 2.5 } },
+            { insert, { "c", "Gamma", 0, 3.5 } },
+            { QStringLiteral("UPDATE projects SET count = 0 WHERE id = 'a'"), {} },
+            { QStringLiteral("UPDATE projects SET count = 5, name = 'Gamma 2' WHERE id = 'c'"),
+                {} },
+            { QStringLiteral("INSERT OR REPLACE INTO projects (id, name, count) VALUES ('b', 'Beta "
+                             "again', 7)"),
+                {} },
+            { QStringLiteral(
+                  "INSERT OR REPLACE INTO projects (id, name, count) VALUES ('c', 'Gamma out', 1)"),
+                {} },
+            { QStringLiteral("DELETE FROM projects WHERE id = 'b'"), {} },
+            { insert, { "d", "Delta", 9, 0.5 } },
+            { QStringLiteral("UPDATE projects SET count = count + 10"), {} },
+            { QStringLiteral("DELETE FROM ps_data__projects"), {} },
+            { insert, { "e", "Epsilon", 4, 4.5 } },
         };
         for (const auto &[statement, values] : steps) {
             awaitTask(db_->execute(statement, values));
@@ -433,21 +490,23 @@ private Q_SLOTS:
         // A burst of writes in one transaction, and several transactions at once.
         awaitTask(db_->writeTransaction([](SqlTransaction &tx) {
             for (int i = 0; i < 20; ++i) {
-                tx.execute(QStringLiteral("INSERT INTO projects (id, name, count) VALUES (?, ?, ?)"),
-                           {"t" + std::to_string(i), "T", i % 4});
+                tx.execute(
+                    QStringLiteral("INSERT INTO projects (id, name, count) VALUES (?, ?, ?)"),
+                    { "t" + std::to_string(i), "T", i % 4 });
             }
             tx.execute(QStringLiteral("DELETE FROM projects WHERE id = 'e'"));
         }));
         std::vector<QCoro::Task<SqlRows>> writes;
         for (int i = 0; i < 10; ++i)
-            writes.push_back(db_->execute(QStringLiteral("UPDATE projects SET count = ? WHERE id = ?"),
-                                          {(i * 7) % 5, "t" + std::to_string(i)}));
+            writes.push_back(
+                db_->execute(QStringLiteral("UPDATE projects SET count = ? WHERE id = ?"),
+                    { (i * 7) % 5, "t" + std::to_string(i) }));
         for (auto &write : writes)
             awaitTask(std::move(write));
         QTRY_VERIFY(settlesOnStoredResult());
         QVERIFY(log.errors.empty());
-        const int partialRuns = capture.count(test::LogCapture::Level::trace,
-                                              QStringLiteral("from its changed rows"));
+        const int partialRuns = capture.count(
+            test::LogCapture::Level::trace, QStringLiteral("from its changed rows"));
         QCOMPARE(partialRuns > 0, rowByRow);
     }
 
@@ -457,12 +516,15 @@ private Q_SLOTS:
         const QString kits = QStringLiteral("SELECT * FROM projects WHERE isWishList = 0");
         const SqlRows plan = awaitTask(db_->getAll(QStringLiteral("EXPLAIN QUERY PLAN ") + kits));
         QVERIFY(!plan.empty());
-        QVERIFY2(plan.back().at("detail").get<std::string>().find("USING INDEX") != std::string::npos,
-                 plan.back().dump().c_str());
+        QVERIFY2(
+            plan.back().at("detail").get<std::string>().find("USING INDEX") != std::string::npos,
+            plan.back().dump().c_str());
 
-        const QString insert = QStringLiteral("INSERT INTO projects (id, projectName, isWishList) VALUES (?, ?, ?)");
+        const QString insert
+            = QStringLiteral("INSERT INTO projects (id, projectName, isWishList) VALUES (?, ?, ?)");
         for (int i = 0; i < 12; ++i)
-            awaitTask(db_->execute(insert, {"k" + std::to_string(i), "Kit " + std::to_string(i), i % 3 == 0 ? 1 : 0}));
+            awaitTask(db_->execute(insert,
+                { "k" + std::to_string(i), "Kit " + std::to_string(i), i % 3 == 0 ? 1 : 0 }));
         test::LogCapture capture;
         auto watch = db_->watch(kits);
         WatchLog log;
@@ -474,15 +536,21 @@ private Q_SLOTS:
             return !log.deliveries.empty() && log.deliveries.back() == expected;
         };
         const std::vector<std::pair<QString, SqlParams>> steps = {
-            {QStringLiteral("UPDATE projects SET projectName = 'Renamed' WHERE id = 'k4'"), {}},
-            {QStringLiteral("UPDATE projects SET isWishList = 1 WHERE id = 'k5'"), {}},  // leaves the list
-            {QStringLiteral("UPDATE projects SET isWishList = 0 WHERE id = 'k3'"), {}},  // joins it
-            {insert, {"k20", "New kit", 0}},
-            {insert, {"k21", "New wish", 1}},
-            {QStringLiteral("DELETE FROM projects WHERE id = 'k1'"), {}},
-            {QStringLiteral("DELETE FROM projects WHERE id = 'k6'"), {}}, // not in the list
-            {QStringLiteral("INSERT OR REPLACE INTO projects (id, projectName, isWishList) VALUES ('k2', 'Replaced', 0)"), {}},
-            {QStringLiteral("UPDATE projects SET isWishList = 1 - isWishList WHERE id IN ('k7', 'k9')"), {}},
+            { QStringLiteral("UPDATE projects SET projectName = 'Renamed' WHERE id = 'k4'"), {} },
+            { QStringLiteral("UPDATE projects SET isWishList = 1 WHERE id = 'k5'"),
+                {} }, // leaves the list
+            { QStringLiteral("UPDATE projects SET isWishList = 0 WHERE id = 'k3'"),
+                {} }, // joins it
+            { insert, { "k20", "New kit", 0 } },
+            { insert, { "k21", "New wish", 1 } },
+            { QStringLiteral("DELETE FROM projects WHERE id = 'k1'"), {} },
+            { QStringLiteral("DELETE FROM projects WHERE id = 'k6'"), {} }, // not in the list
+            { QStringLiteral("INSERT OR REPLACE INTO projects (id, projectName, isWishList) VALUES "
+                             "('k2', 'Replaced', 0)"),
+                {} },
+            { QStringLiteral(
+                  "UPDATE projects SET isWishList = 1 - isWishList WHERE id IN ('k7', 'k9')"),
+                {} },
         };
         for (const auto &[statement, values] : steps) {
             awaitTask(db_->execute(statement, values));
@@ -493,11 +561,13 @@ private Q_SLOTS:
         for (const auto &row : log.deliveries.back())
             ids.push_back(row.at("id").get<std::string>());
         // In storage row order: the replaced k2 is a new row.
-        const std::vector<std::string> expectedIds = {"k3", "k4", "k8", "k9", "k10", "k11", "k20", "k2"};
+        const std::vector<std::string> expectedIds
+            = { "k3", "k4", "k8", "k9", "k10", "k11", "k20", "k2" };
         QCOMPARE(ids, expectedIds);
-        // Every refresh after the first full read of the storage rows re-read only the changed rows.
-        const int partialRuns = capture.count(test::LogCapture::Level::trace,
-                                              QStringLiteral("from its changed rows"));
+        // Every refresh after the first full read of the storage rows re-read only the changed
+        // rows.
+        const int partialRuns = capture.count(
+            test::LogCapture::Level::trace, QStringLiteral("from its changed rows"));
         QVERIFY2(partialRuns >= int(steps.size()) - 1, qPrintable(QString::number(partialRuns)));
     }
 
@@ -517,7 +587,8 @@ private Q_SLOTS:
     void crudBatchHandsOutTheQueueInOrderAndCompleteRemovesIt()
     {
         for (int i = 0; i < 5; ++i)
-            awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"), {std::to_string(i)}));
+            awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"),
+                { std::to_string(i) }));
         awaitTask(db_->execute(QStringLiteral("DELETE FROM tags WHERE id = '0'")));
 
         auto batch = awaitTask(db_->getCrudBatch(4));
@@ -527,7 +598,7 @@ private Q_SLOTS:
         QCOMPARE(batch->crud[0].op, CrudOp::put);
         QCOMPARE(batch->crud[0].table, QStringLiteral("tags"));
         QCOMPARE(batch->crud[0].id, QStringLiteral("0"));
-        COMPARE_JSON(*batch->crud[0].opData, Json({{"label", "x"}}));
+        COMPARE_JSON(*batch->crud[0].opData, Json({ { "label", "x" } }));
         QVERIFY(batch->crud[0].transactionId.has_value());
 
         // Not completed: handed out again.
@@ -542,7 +613,8 @@ private Q_SLOTS:
         QVERIFY(!rest->crud[1].opData.has_value());
         awaitTask(rest->complete(QStringLiteral("17")));
         QVERIFY(!awaitTask(db_->getCrudBatch()).has_value());
-        const SqlRow local = awaitTask(db_->get(QStringLiteral("SELECT target_op FROM ps_buckets WHERE name = '$local'")));
+        const SqlRow local = awaitTask(
+            db_->get(QStringLiteral("SELECT target_op FROM ps_buckets WHERE name = '$local'")));
         COMPARE_JSON(local.at("target_op"), Json(17));
     }
 
@@ -573,10 +645,12 @@ private Q_SLOTS:
     void completeWithEntriesLeftKeepsTheTargetAtMax()
     {
         for (int i = 0; i < 3; ++i)
-            awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"), {std::to_string(i)}));
+            awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES (?, 'x')"),
+                { std::to_string(i) }));
         auto batch = awaitTask(db_->getCrudBatch(2));
         awaitTask(batch->complete(QStringLiteral("5")));
-        const SqlRow local = awaitTask(db_->get(QStringLiteral("SELECT target_op FROM ps_buckets WHERE name = '$local'")));
+        const SqlRow local = awaitTask(
+            db_->get(QStringLiteral("SELECT target_op FROM ps_buckets WHERE name = '$local'")));
         COMPARE_JSON(local.at("target_op"), Json(9223372036854775807LL));
         QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(1));
     }
@@ -689,11 +763,12 @@ private Q_SLOTS:
         db_.reset();
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start(QStringLiteral(SYNC_CRASH_WRITER), {path()});
+        writer.start(QStringLiteral(SYNC_CRASH_WRITER), { path() });
         QVERIFY(writer.waitForStarted(10000));
         QByteArray output;
         // Let it write a few hundred rows, then kill it in the middle of its burst.
-        QTRY_VERIFY_WITH_TIMEOUT((output += writer.readAllStandardOutput()).contains("\n200\n"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += writer.readAllStandardOutput()).contains("\n200\n"), 60000);
         writer.kill();
         QVERIFY(writer.waitForFinished(10000));
 
@@ -703,12 +778,17 @@ private Q_SLOTS:
         const SqlRow agreement = awaitTask(db_->get(QStringLiteral(
             "SELECT (SELECT count(*) FROM projects) AS projects, "
             "(SELECT count(*) FROM tags) AS tags, "
-            "(SELECT count(*) FROM ps_crud WHERE json_extract(data, '$.type') = 'projects') AS queuedProjects, "
-            "(SELECT count(*) FROM ps_crud WHERE json_extract(data, '$.type') = 'tags') AS queuedTags, "
+            "(SELECT count(*) FROM ps_crud WHERE json_extract(data, '$.type') = 'projects') AS "
+            "queuedProjects, "
+            "(SELECT count(*) FROM ps_crud WHERE json_extract(data, '$.type') = 'tags') AS "
+            "queuedTags, "
             "(SELECT count(*) FROM projects p WHERE NOT EXISTS (SELECT 1 FROM ps_crud c WHERE "
-            "json_extract(c.data, '$.id') = p.id AND json_extract(c.data, '$.op') = 'PUT')) AS unqueued, "
-            "(SELECT count(*) FROM ps_crud c WHERE json_extract(c.data, '$.type') = 'tags' AND NOT EXISTS "
-            "(SELECT 1 FROM projects p WHERE p.id = json_extract(c.data, '$.id'))) AS halfTransactions")));
+            "json_extract(c.data, '$.id') = p.id AND json_extract(c.data, '$.op') = 'PUT')) AS "
+            "unqueued, "
+            "(SELECT count(*) FROM ps_crud c WHERE json_extract(c.data, '$.type') = 'tags' AND NOT "
+            "EXISTS "
+            "(SELECT 1 FROM projects p WHERE p.id = json_extract(c.data, '$.id'))) AS "
+            "halfTransactions")));
         QVERIFY2(agreement.at("projects").get<qint64>() >= 200, agreement.dump().c_str());
         COMPARE_JSON(agreement.at("projects"), agreement.at("queuedProjects"));
         COMPARE_JSON(agreement.at("tags"), agreement.at("queuedTags"));

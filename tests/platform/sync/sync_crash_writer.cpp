@@ -27,15 +27,16 @@ QCoro::Task<> writeForever(SqliteSyncDatabase *database)
             params.emplace_back(1.5 * static_cast<double>(i));
             params.emplace_back(std::string(2000, 'x'));
             co_await database->execute(
-                QString("INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
+                QString(
+                    "INSERT INTO projects (id, name, count, price, notes) VALUES (?, ?, ?, ?, ?)"),
                 std::move(params));
         } else {
             // Made, then awaited: see SyncDatabase::writeTransaction.
             auto pending = database->writeTransaction([id, i](SqlTransaction &tx) {
                 tx.execute(QString("INSERT INTO projects (id, name, count) VALUES (?, ?, ?)"),
-                           {id, std::string("Kit"), i});
+                    { id, std::string("Kit"), i });
                 tx.execute(QString("INSERT INTO tags (id, label, position) VALUES (?, ?, ?)"),
-                           {id, std::string("Tag"), 1.0 * i});
+                    { id, std::string("Tag"), 1.0 * i });
             });
             co_await pending;
         }

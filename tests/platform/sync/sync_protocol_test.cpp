@@ -40,7 +40,8 @@ private Q_SLOTS:
 
     void readsACheckpointAndAppliesADiff()
     {
-        const Checkpoint checkpoint = checkpointFrom(Json::parse(R"({"last_op_id":"10","write_checkpoint":"3", "buckets":[{"bucket":"a","checksum":5,"count":1},{"bucket":"b","checksum":-1,"priority":1}]})"));
+        const Checkpoint checkpoint = checkpointFrom(Json::parse(
+            R"({"last_op_id":"10","write_checkpoint":"3", "buckets":[{"bucket":"a","checksum":5,"count":1},{"bucket":"b","checksum":-1,"priority":1}]})"));
         QCOMPARE(checkpoint.lastOpId, qint64(10));
         QCOMPARE(checkpoint.writeCheckpoint, std::optional<qint64>(3));
         QCOMPARE(checkpoint.buckets.size(), size_t(2));
@@ -48,19 +49,23 @@ private Q_SLOTS:
         QCOMPARE(checkpoint.buckets[1].checksum, 0xffffffffu);
 
         std::vector<std::string> removed;
-        const Checkpoint next = applyDiff(checkpoint, Json::parse(R"({"last_op_id":"12", "updated_buckets":[{"bucket":"c","checksum":7}],"removed_buckets":["a"]})"), removed);
+        const Checkpoint next = applyDiff(checkpoint,
+            Json::parse(
+                R"({"last_op_id":"12", "updated_buckets":[{"bucket":"c","checksum":7}],"removed_buckets":["a"]})"),
+            removed);
         QCOMPARE(next.lastOpId, qint64(12));
         QVERIFY(!next.writeCheckpoint.has_value());
         QCOMPARE(next.buckets.size(), size_t(2));
         QCOMPARE(next.buckets[0].bucket, std::string("b"));
         QCOMPARE(next.buckets[1].bucket, std::string("c"));
-        QCOMPARE(removed, std::vector<std::string>{"a"});
+        QCOMPARE(removed, std::vector<std::string> { "a" });
     }
 
     void readsBucketDataWithRawAndObjectRows()
     {
-        Json line = Json::parse(R"({"bucket":"b","has_more":false,"data":[ {"op_id":"1","op":"PUT","object_type":"tags","object_id":"t1","data":"","checksum":3}, {"op_id":"2","op":"PUT","object_type":"tags","object_id":"t2","data":{"label":"y"},"checksum":4,"subkey":"s"}, {"op_id":"3","op":"CLEAR","checksum":7}]})");
-        line["data"][0]["data"] = Json({{"label", "x"}}).dump();
+        Json line = Json::parse(
+            R"({"bucket":"b","has_more":false,"data":[ {"op_id":"1","op":"PUT","object_type":"tags","object_id":"t1","data":"","checksum":3}, {"op_id":"2","op":"PUT","object_type":"tags","object_id":"t2","data":{"label":"y"},"checksum":4,"subkey":"s"}, {"op_id":"3","op":"CLEAR","checksum":7}]})");
+        line["data"][0]["data"] = Json({ { "label", "x" } }).dump();
         const BucketData data = bucketDataFrom(line);
         QCOMPARE(data.data.size(), size_t(3));
         QCOMPARE(*data.data[0].data, std::string(R"({"label":"x"})"));
@@ -147,9 +152,10 @@ private Q_SLOTS:
 
     void refusesLinesWithoutRequiredFields()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, checkpointFrom(Json::parse(R"({"buckets":[]})")));
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument, checkpointFrom(Json::parse(R"({"buckets":[]})")));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 bucketDataFrom(Json::parse(R"({"bucket":"b","data":[{"op":"PUT"}]})")));
+            bucketDataFrom(Json::parse(R"({"bucket":"b","data":[{"op":"PUT"}]})")));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "platform/sync/sqlite_sync_database.h"
 #include "fake_sync_server.h"
+#include "platform/sync/sqlite_sync_database.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
@@ -52,42 +52,43 @@ public:
 };
 
 Json checkpointLine(qint64 lastOp,
-                    const std::vector<std::pair<std::string, Json>> &buckets,
-                    std::optional<std::string> writeCheckpoint = std::nullopt)
+    const std::vector<std::pair<std::string, Json>> &buckets,
+    std::optional<std::string> writeCheckpoint = std::nullopt)
 {
     Json list = Json::array();
     for (const auto &[name, checksum] : buckets)
-        list.push_back({{"bucket", name}, {"checksum", checksum}, {"count", 1}});
-    Json body = {{"last_op_id", std::to_string(lastOp)}, {"buckets", list}};
+        list.push_back({ { "bucket", name }, { "checksum", checksum }, { "count", 1 } });
+    Json body = { { "last_op_id", std::to_string(lastOp) }, { "buckets", list } };
     if (writeCheckpoint)
         body["write_checkpoint"] = *writeCheckpoint;
-    return {{"checkpoint", body}};
+    return { { "checkpoint", body } };
 }
 
 Json diffLine(qint64 lastOp,
-              const std::vector<std::pair<std::string, Json>> &updated,
-              const std::vector<std::string> &removed = {},
-              std::optional<std::string> writeCheckpoint = std::nullopt)
+    const std::vector<std::pair<std::string, Json>> &updated,
+    const std::vector<std::string> &removed = {},
+    std::optional<std::string> writeCheckpoint = std::nullopt)
 {
     Json list = Json::array();
     for (const auto &[name, checksum] : updated)
-        list.push_back({{"bucket", name}, {"checksum", checksum}});
-    Json body = {{"last_op_id", std::to_string(lastOp)},
-                 {"updated_buckets", list},
-                 {"removed_buckets", removed}};
+        list.push_back({ { "bucket", name }, { "checksum", checksum } });
+    Json body = { { "last_op_id", std::to_string(lastOp) },
+        { "updated_buckets", list },
+        { "removed_buckets", removed } };
     if (writeCheckpoint)
         body["write_checkpoint"] = *writeCheckpoint;
-    return {{"checkpoint_diff", body}};
+    return { { "checkpoint_diff", body } };
 }
 
-Json putOp(qint64 opId, const std::string &type, const std::string &id, const Json &row, Json checksum)
+Json putOp(
+    qint64 opId, const std::string &type, const std::string &id, const Json &row, Json checksum)
 {
-    return {{"op_id", std::to_string(opId)},
-            {"op", "PUT"},
-            {"object_type", type},
-            {"object_id", id},
-            {"data", row.dump()},
-            {"checksum", checksum}};
+    return { { "op_id", std::to_string(opId) },
+        { "op", "PUT" },
+        { "object_type", type },
+        { "object_id", id },
+        { "data", row.dump() },
+        { "checksum", checksum } };
 }
 
 // A PUT whose row is the given text, whatever it holds.
@@ -109,21 +110,21 @@ QByteArray nested(int depth)
 
 Json removeOp(qint64 opId, const std::string &type, const std::string &id, Json checksum)
 {
-    return {{"op_id", std::to_string(opId)},
-            {"op", "REMOVE"},
-            {"object_type", type},
-            {"object_id", id},
-            {"checksum", checksum}};
+    return { { "op_id", std::to_string(opId) },
+        { "op", "REMOVE" },
+        { "object_type", type },
+        { "object_id", id },
+        { "checksum", checksum } };
 }
 
 Json dataLine(const std::string &bucket, const std::vector<Json> &ops)
 {
-    return {{"data", {{"bucket", bucket}, {"data", ops}, {"has_more", false}}}};
+    return { { "data", { { "bucket", bucket }, { "data", ops }, { "has_more", false } } } };
 }
 
 Json completeLine(qint64 lastOp)
 {
-    return {{"checkpoint_complete", {{"last_op_id", std::to_string(lastOp)}}}};
+    return { { "checkpoint_complete", { { "last_op_id", std::to_string(lastOp) } } } };
 }
 
 } // namespace
@@ -140,9 +141,8 @@ private:
 
     std::unique_ptr<SqliteSyncDatabase> open()
     {
-        auto db = std::make_unique<SqliteSyncDatabase>(dir_->filePath(QStringLiteral("powersync-u1.db")),
-                                                       test::syncTestSchema(),
-                                                       options_);
+        auto db = std::make_unique<SqliteSyncDatabase>(
+            dir_->filePath(QStringLiteral("powersync-u1.db")), test::syncTestSchema(), options_);
         awaitTask(db->initialize());
         return db;
     }
@@ -194,7 +194,7 @@ private Q_SLOTS:
     void init()
     {
         dir_ = std::make_unique<QTemporaryDir>();
-        options_ = SqliteSyncOptions{};
+        options_ = SqliteSyncOptions {};
         options_.retryDelay = 50ms;
         options_.checksumRetryDelay = 10ms;
         options_.uploadThrottle = 1ms;
@@ -222,49 +222,55 @@ private Q_SLOTS:
         QCOMPARE(request.authorization, QByteArray("Token token-1"));
         QCOMPARE(request.accept, QByteArray("application/x-ndjson"));
         QCOMPARE(request.contentType, QByteArray("application/json"));
-        QVERIFY(request.body == Json({{"buckets", Json::array()},
-                                      {"include_checksum", true},
-                                      {"raw_data", true},
-                                      {"client_id", db_->clientId().toStdString()},
-                                      {"parameters", Json::object()}}));
+        QVERIFY(request.body
+            == Json({ { "buckets", Json::array() },
+                { "include_checksum", true },
+                { "raw_data", true },
+                { "client_id", db_->clientId().toStdString() },
+                { "parameters", Json::object() } }));
         QTRY_VERIFY(db_->currentStatus().connecting);
 
         // Once data has arrived, a new stream continues every bucket after its last op.
-        server_->send(checkpointLine(3, {{"b1", 10}}));
-        server_->send(dataLine("b1", {putOp(3, "tags", "t1", {{"label", "x"}}, 10)}));
+        server_->send(checkpointLine(3, { { "b1", 10 } }));
+        server_->send(dataLine("b1", { putOp(3, "tags", "t1", { { "label", "x" } }, 10) }));
         server_->send(completeLine(3));
-        QTRY_COMPARE(tagIds(), std::vector<std::string>{"t1"});
+        QTRY_COMPARE(tagIds(), std::vector<std::string> { "t1" });
         QVERIFY(db_->currentStatus().connected);
         server_->endStream();
         QTRY_COMPARE(server_->streamRequests.size(), size_t(2));
         QVERIFY(server_->streamRequests[1].body.at("buckets")
-                == Json::parse(R"([{"name":"b1","after":"3"}])"));
+            == Json::parse(R"([{"name":"b1","after":"3"}])"));
     }
 
     void appliesPutThenRemoveAndNeverQueuesDownloadedRows()
     {
         auto watch = db_->watch(QStringLiteral("SELECT id, label, position FROM tags"));
         std::vector<SqlRows> deliveries;
-        connect(watch.get(), &SqlWatch::resultsChanged, this, [&](const SqlRows &rows) { deliveries.push_back(rows); });
+        connect(watch.get(), &SqlWatch::resultsChanged, this, [&](const SqlRows &rows) {
+            deliveries.push_back(rows);
+        });
         QTRY_COMPARE(deliveries.size(), size_t(1));
         QCOMPARE(db_->currentStatus().hasSynced, std::optional<bool>(false));
 
         connectStream();
-        server_->send(checkpointLine(2, {{"b1", 0xfffffff0u + 0x20u}}));
+        server_->send(checkpointLine(2, { { "b1", 0xfffffff0u + 0x20u } }));
         server_->send(dataLine("b1",
-                               {putOp(1, "tags", "t1", {{"label", "x"}, {"position", 2.5}}, 0xfffffff0u),
-                                putOp(2, "unknown_type", "u1", {{"a", 1}}, 0x20)}));
+            { putOp(1, "tags", "t1", { { "label", "x" }, { "position", 2.5 } }, 0xfffffff0u),
+                putOp(2, "unknown_type", "u1", { { "a", 1 } }, 0x20) }));
         server_->send(completeLine(2));
         QTRY_VERIFY(!deliveries.back().empty());
-        QVERIFY(deliveries.back().at(0) == Json({{"id", "t1"}, {"label", "x"}, {"position", 2.5}}));
+        QVERIFY(deliveries.back().at(0)
+            == Json({ { "id", "t1" }, { "label", "x" }, { "position", 2.5 } }));
         QCOMPARE(db_->currentStatus().hasSynced, std::optional<bool>(true));
         QVERIFY(db_->currentStatus().lastSyncedAt.has_value());
-        const SqlRow untyped = awaitTask(db_->get(QStringLiteral("SELECT data FROM ps_untyped WHERE type = 'unknown_type'")));
+        const SqlRow untyped = awaitTask(
+            db_->get(QStringLiteral("SELECT data FROM ps_untyped WHERE type = 'unknown_type'")));
         QVERIFY(untyped.at("data") == Json(R"({"a":1})"));
 
         // The REMOVE's checksum arrives as a negative 32-bit number.
-        server_->send(diffLine(3, {{"b1", 0x10u + 0xD5000000u}}));
-        server_->send(dataLine("b1", {removeOp(3, "tags", "t1", qint64(0xD5000000LL) - 0x100000000LL)}));
+        server_->send(diffLine(3, { { "b1", 0x10u + 0xD5000000u } }));
+        server_->send(
+            dataLine("b1", { removeOp(3, "tags", "t1", qint64(0xD5000000LL) - 0x100000000LL) }));
         server_->send(completeLine(3));
         QTRY_VERIFY(deliveries.back().empty());
         QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(0));
@@ -273,67 +279,71 @@ private Q_SLOTS:
     void clearDropsEveryEarlierRowOfTheBucket()
     {
         connectStream();
-        server_->send(checkpointLine(2, {{"b1", 3}}));
+        server_->send(checkpointLine(2, { { "b1", 3 } }));
         server_->send(dataLine("b1",
-                               {putOp(1, "tags", "t1", {{"label", "a"}}, 1),
-                                putOp(2, "tags", "t2", {{"label", "b"}}, 2)}));
+            { putOp(1, "tags", "t1", { { "label", "a" } }, 1),
+                putOp(2, "tags", "t2", { { "label", "b" } }, 2) }));
         server_->send(completeLine(2));
-        QTRY_COMPARE(tagIds(), (std::vector<std::string>{"t1", "t2"}));
+        QTRY_COMPARE(tagIds(), (std::vector<std::string> { "t1", "t2" }));
 
-        server_->send(diffLine(4, {{"b1", 7 + 4}}));
+        server_->send(diffLine(4, { { "b1", 7 + 4 } }));
         server_->send(dataLine("b1",
-                               {Json{{"op_id", "3"}, {"op", "CLEAR"}, {"checksum", 7}},
-                                putOp(4, "tags", "t3", {{"label", "c"}}, 4.0)}));
+            { Json { { "op_id", "3" }, { "op", "CLEAR" }, { "checksum", 7 } },
+                putOp(4, "tags", "t3", { { "label", "c" } }, 4.0) }));
         server_->send(completeLine(4));
-        QTRY_COMPARE(tagIds(), std::vector<std::string>{"t3"});
+        QTRY_COMPARE(tagIds(), std::vector<std::string> { "t3" });
     }
 
     void removedBucketTakesItsRowsAlong()
     {
         connectStream();
-        server_->send(checkpointLine(2, {{"b1", 1}, {"b2", 2}}));
-        server_->send(dataLine("b1", {putOp(1, "tags", "t1", {{"label", "a"}}, 1)}));
-        server_->send(dataLine("b2", {putOp(2, "tags", "t2", {{"label", "b"}}, 2)}));
+        server_->send(checkpointLine(2, { { "b1", 1 }, { "b2", 2 } }));
+        server_->send(dataLine("b1", { putOp(1, "tags", "t1", { { "label", "a" } }, 1) }));
+        server_->send(dataLine("b2", { putOp(2, "tags", "t2", { { "label", "b" } }, 2) }));
         server_->send(completeLine(2));
-        QTRY_COMPARE(tagIds(), (std::vector<std::string>{"t1", "t2"}));
-        server_->send(diffLine(3, {}, {"b2"}));
+        QTRY_COMPARE(tagIds(), (std::vector<std::string> { "t1", "t2" }));
+        server_->send(diffLine(3, {}, { "b2" }));
         server_->send(completeLine(3));
-        QTRY_COMPARE(tagIds(), std::vector<std::string>{"t1"});
+        QTRY_COMPARE(tagIds(), std::vector<std::string> { "t1" });
     }
 
     void checksumMismatchDownloadsTheBucketAgain()
     {
         test::LogCapture log;
         connectStream();
-        server_->send(checkpointLine(1, {{"b1", 99}}));
-        server_->send(dataLine("b1", {putOp(1, "tags", "t1", {{"label", "wrong"}}, 10)}));
+        server_->send(checkpointLine(1, { { "b1", 99 } }));
+        server_->send(dataLine("b1", { putOp(1, "tags", "t1", { { "label", "wrong" } }, 10) }));
         server_->send(completeLine(1));
         QTRY_COMPARE(server_->streamRequests.size(), size_t(2));
         QTRY_VERIFY(server_->hasOpenStream());
         // The bucket was forgotten, so the new stream starts it from the beginning.
         QVERIFY(server_->streamRequests[1].body.at("buckets") == Json::array());
         QVERIFY(tagIds().empty());
-        QCOMPARE(log.count(test::LogCapture::Level::warning, QStringLiteral("Checksum mismatch")), 1);
+        QCOMPARE(
+            log.count(test::LogCapture::Level::warning, QStringLiteral("Checksum mismatch")), 1);
 
-        server_->send(checkpointLine(1, {{"b1", 99}}));
-        server_->send(dataLine("b1", {putOp(1, "tags", "t1", {{"label", "right"}}, 99)}));
+        server_->send(checkpointLine(1, { { "b1", 99 } }));
+        server_->send(dataLine("b1", { putOp(1, "tags", "t1", { { "label", "right" } }, 99) }));
         server_->send(completeLine(1));
-        QTRY_COMPARE(tagIds(), std::vector<std::string>{"t1"});
+        QTRY_COMPARE(tagIds(), std::vector<std::string> { "t1" });
     }
 
     void withholdsCheckpointUntilUploadsAreAcknowledged()
     {
         test::LogCapture log;
-        awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('local', 'mine')")));
+        awaitTask(
+            db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('local', 'mine')")));
         connector_->failUploads = true;
         connectStream();
         QTRY_VERIFY(db_->currentStatus().uploadError.has_value());
 
-        server_->send(checkpointLine(1, {{"b1", 10}}));
-        server_->send(dataLine("b1", {putOp(1, "tags", "s1", {{"label", "server"}}, 10)}));
+        server_->send(checkpointLine(1, { { "b1", 10 } }));
+        server_->send(dataLine("b1", { putOp(1, "tags", "s1", { { "label", "server" } }, 10) }));
         server_->send(completeLine(1));
-        QTRY_VERIFY(log.count(test::LogCapture::Level::debug, QStringLiteral("Keeping the checkpoint")) >= 1);
-        QCOMPARE(tagIds(), std::vector<std::string>{"local"});
+        QTRY_VERIFY(
+            log.count(test::LogCapture::Level::debug, QStringLiteral("Keeping the checkpoint"))
+            >= 1);
+        QCOMPARE(tagIds(), std::vector<std::string> { "local" });
 
         // The upload goes through; the service's write checkpoint is 5, but the stream has not
         // confirmed it yet, so the checkpoint stays withheld.
@@ -343,19 +353,20 @@ private Q_SLOTS:
         QTRY_COMPARE(awaitTask(db_->uploadQueueCount()), qint64(0));
         const auto &request = server_->checkpointRequests[0];
         QCOMPARE(request.method, QByteArray("GET"));
-        QCOMPARE(request.path,
-                 "/write-checkpoint2.json?client_id=" + db_->clientId().toUtf8());
+        QCOMPARE(request.path, "/write-checkpoint2.json?client_id=" + db_->clientId().toUtf8());
         QCOMPARE(request.authorization, QByteArray("Token token-1"));
         QCOMPARE(connector_->uploaded.size(), size_t(1));
-        QTRY_VERIFY(log.count(test::LogCapture::Level::debug, QStringLiteral("Keeping the checkpoint")) >= 2);
-        QCOMPARE(tagIds(), std::vector<std::string>{"local"});
+        QTRY_VERIFY(
+            log.count(test::LogCapture::Level::debug, QStringLiteral("Keeping the checkpoint"))
+            >= 2);
+        QCOMPARE(tagIds(), std::vector<std::string> { "local" });
         QVERIFY(!db_->currentStatus().uploadError.has_value());
 
         // A checkpoint that carries our write checkpoint publishes the server's rows.
-        server_->send(diffLine(2, {{"b1", 10 + 7}}, {}, "5"));
-        server_->send(dataLine("b1", {putOp(2, "tags", "local", {{"label", "mine"}}, 7)}));
+        server_->send(diffLine(2, { { "b1", 10 + 7 } }, {}, "5"));
+        server_->send(dataLine("b1", { putOp(2, "tags", "local", { { "label", "mine" } }, 7) }));
         server_->send(completeLine(2));
-        QTRY_COMPARE(tagIds(), (std::vector<std::string>{"local", "s1"}));
+        QTRY_COMPARE(tagIds(), (std::vector<std::string> { "local", "s1" }));
     }
 
     void unreadableWriteCheckpointAnswerIsLoggedAndLeftUnused_data()
@@ -405,11 +416,15 @@ private Q_SLOTS:
         connector_->completeBatches = false;
         awaitTask(db_->execute(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t', 'x')")));
         connectStream();
-        QTRY_VERIFY(log.count(test::LogCapture::Level::warning, QStringLiteral("without completing")) >= 1);
+        QTRY_VERIFY(
+            log.count(test::LogCapture::Level::warning, QStringLiteral("without completing")) >= 1);
         const int callsAtFirstWarning = connector_->uploadCalls;
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(test::LogCapture::Level::warning, QStringLiteral("without completing")) >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.count(test::LogCapture::Level::warning, QStringLiteral("without completing")) >= 2,
+            5000);
         // One more call per back-off, not a busy loop.
-        QVERIFY2(connector_->uploadCalls - callsAtFirstWarning <= 2, qPrintable(QString::number(connector_->uploadCalls)));
+        QVERIFY2(connector_->uploadCalls - callsAtFirstWarning <= 2,
+            qPrintable(QString::number(connector_->uploadCalls)));
         QCOMPARE(awaitTask(db_->uploadQueueCount()), qint64(1));
     }
 
@@ -420,7 +435,8 @@ private Q_SLOTS:
         db_ = open();
         connectStream();
         QTRY_COMPARE(server_->streamRequests.size(), size_t(2));
-        QCOMPARE(db_->currentStatus().downloadError, std::optional<QString>(QStringLiteral("The sync stream stopped sending")));
+        QCOMPARE(db_->currentStatus().downloadError,
+            std::optional<QString>(QStringLiteral("The sync stream stopped sending")));
     }
 
     void tokenExpiryFetchesNewCredentialsAndReconnects_data()
@@ -434,8 +450,8 @@ private Q_SLOTS:
     {
         QFETCH(int, secondsLeft);
         connectStream();
-        server_->send({{"token_expires_in", 300}});
-        server_->send({{"token_expires_in", secondsLeft}});
+        server_->send({ { "token_expires_in", 300 } });
+        server_->send({ { "token_expires_in", secondsLeft } });
         QTRY_COMPARE(server_->streamRequests.size(), size_t(2));
         QCOMPARE(server_->streamRequests[1].authorization, QByteArray("Token token-2"));
         QCOMPARE(connector_->fetches, 2);
@@ -612,10 +628,11 @@ private Q_SLOTS:
     {
         test::LogCapture log;
         connectStream();
-        server_->send({{"something_new", 1}});
-        server_->send({{"partial_checkpoint_complete", {{"last_op_id", "1"}, {"priority", 1}}}});
-        server_->send(checkpointLine(1, {{"b1", 1}}));
-        server_->send(dataLine("b1", {putOp(1, "tags", "t1", {{"label", "a"}}, 1)}));
+        server_->send({ { "something_new", 1 } });
+        server_->send(
+            { { "partial_checkpoint_complete", { { "last_op_id", "1" }, { "priority", 1 } } } });
+        server_->send(checkpointLine(1, { { "b1", 1 } }));
+        server_->send(dataLine("b1", { putOp(1, "tags", "t1", { { "label", "a" } }, 1) }));
         server_->send(completeLine(1));
         QTRY_COMPARE(tagIds(), std::vector<std::string> { "t1" });
         QCOMPARE(log.count(test::LogCapture::Level::info, QStringLiteral("unknown sync line")), 1);
@@ -625,8 +642,8 @@ private Q_SLOTS:
     void hasSyncedSurvivesReopening()
     {
         connectStream();
-        server_->send(checkpointLine(1, {{"b1", 1}}));
-        server_->send(dataLine("b1", {putOp(1, "tags", "t1", {{"label", "a"}}, 1)}));
+        server_->send(checkpointLine(1, { { "b1", 1 } }));
+        server_->send(dataLine("b1", { putOp(1, "tags", "t1", { { "label", "a" } }, 1) }));
         server_->send(completeLine(1));
         awaitTask(db_->waitForFirstSync());
         const auto syncedAt = db_->currentStatus().lastSyncedAt;

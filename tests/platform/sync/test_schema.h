@@ -8,19 +8,20 @@ namespace mosalo::test {
 // columns, a second synchronised table and a local-only one.
 inline SyncSchema syncTestSchema()
 {
-    return SyncSchema{{
-        SyncTable{QStringLiteral("projects"),
-                  {{QStringLiteral("name"), SyncColumnType::text},
-                   {QStringLiteral("count"), SyncColumnType::integer},
-                   {QStringLiteral("price"), SyncColumnType::real},
-                   {QStringLiteral("notes"), SyncColumnType::text}},
-                  false},
-        SyncTable{QStringLiteral("tags"),
-                  {{QStringLiteral("label"), SyncColumnType::text},
-                   {QStringLiteral("position"), SyncColumnType::real}},
-                  false},
-        SyncTable{QStringLiteral("drafts"), {{QStringLiteral("body"), SyncColumnType::text}}, true},
-    }};
+    return SyncSchema { {
+        SyncTable { QStringLiteral("projects"),
+            { { QStringLiteral("name"), SyncColumnType::text },
+                { QStringLiteral("count"), SyncColumnType::integer },
+                { QStringLiteral("price"), SyncColumnType::real },
+                { QStringLiteral("notes"), SyncColumnType::text } },
+            false },
+        SyncTable { QStringLiteral("tags"),
+            { { QStringLiteral("label"), SyncColumnType::text },
+                { QStringLiteral("position"), SyncColumnType::real } },
+            false },
+        SyncTable {
+            QStringLiteral("drafts"), { { QStringLiteral("body"), SyncColumnType::text } }, true },
+    } };
 }
 
 } // namespace mosalo::test

@@ -26,7 +26,8 @@ inline QTestData &backendRow(const QString &backend, const char *name)
 }
 
 // Runs the event loop until `condition` holds; false after five seconds.
-template <class Condition> bool waitUntil(Condition condition)
+template <class Condition>
+bool waitUntil(Condition condition)
 {
     QDeadlineTimer deadline(5000);
     while (!condition()) {

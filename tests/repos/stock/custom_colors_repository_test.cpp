@@ -137,9 +137,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("data");
         for (const QString &backend : test::customColorsBackendNames())
             test::backendRow(backend, "a list that is not a list") << R"({"customColors":3})";
-        QTest::newRow("powersync: not JSON") << "powersync" << "{customColors";
+        QTest::newRow("powersync: not JSON") << "powersync"
+                                             << "{customColors";
         QTest::newRow("powersync: a number out of range")
-            << "powersync" << R"({"customColors":[{"colorId":"custom_a","color":1e400}]})";
+            << "powersync"
+            << R"({"customColors":[{"colorId":"custom_a","color":1e400}]})";
     }
 
     void aStoredListThatDoesNotReadIsNeverOverwritten()
@@ -148,29 +150,35 @@ private Q_SLOTS:
         QFETCH(QString, data);
         start(backend);
         auto &repository = backend_->repository();
-        repository.addNewCustomColor(QColor(Qt::red), QStringLiteral("N1"), QStringLiteral("Poppy"));
+        repository.addNewCustomColor(
+            QColor(Qt::red), QStringLiteral("N1"), QStringLiteral("Poppy"));
         QTRY_VERIFY(backend_->storedDocument().has_value());
         {
             test::LogCapture log;
             if (backend == QLatin1String("powersync"))
-                static_cast<test::PowerSyncCustomColorsBackend &>(*backend_).storeData(data.toStdString());
+                static_cast<test::PowerSyncCustomColorsBackend &>(*backend_).storeData(
+                    data.toStdString());
             else
                 backend_->storeDocument(Json::parse(data.toStdString()));
         }
         const QString stored = dumped(backend_->storedDocument());
 
         QVERIFY_THROWS_EXCEPTION(StoredCustomColorsUnreadable,
-            repository.addNewCustomColor(QColor(Qt::blue), QStringLiteral("N2"), QStringLiteral("Sea")));
+            repository.addNewCustomColor(
+                QColor(Qt::blue), QStringLiteral("N2"), QStringLiteral("Sea")));
         QVERIFY(repository.customColors().isEmpty());
         QTest::qWait(50);
         QCOMPARE(dumped(backend_->storedDocument()), stored);
 
         // Once the list reads again, changes go through.
         backend_->storeDocument(Json::parse(R"({"customColors":[{"colorId":"custom_a"}]})"));
-        repository.updateCustomColor(QColor(Qt::green), QStringLiteral("G"), QStringLiteral("custom_a"),
+        repository.updateCustomColor(QColor(Qt::green),
+            QStringLiteral("G"),
+            QStringLiteral("custom_a"),
             QStringLiteral("Leaf"));
         QTRY_COMPARE(dumped(storedList(*backend_)),
-            QStringLiteral(R"([{"colorId":"custom_a","colorCode":"G","colorName":"Leaf","color":4278255360}])"));
+            QStringLiteral(
+                R"([{"colorId":"custom_a","colorCode":"G","colorName":"Leaf","color":4278255360}])"));
     }
 
     void aMalformedEntryIsSkippedAndKeptWhenAColourIsAdded_data()
