@@ -22,24 +22,32 @@ function(mosalo_sanitizer_environment out windows)
     set(${out} "${environment}" PARENT_SCOPE)
 endfunction()
 
-# The test classes registered with MOSALO_TEST(Class) in the given sources, in source order.
-# Read at configure time; the sources are configure dependencies, so a new class reconfigures.
-function(mosalo_registered_test_classes out)
+# The test classes registered with MOSALO_TEST(Class) in the given sources, in source order, and
+# whether any of them registers a screenshot scene (MOSALO_SCREENSHOT_SCENE). Read at configure
+# time; the sources are configure dependencies, so a new class or scene reconfigures.
+function(mosalo_registered_test_classes out scenes_out)
     set(classes "")
+    set(scenes FALSE)
     foreach(source IN LISTS ARGN)
         get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
         if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS "${path}")
             continue()
         endif()
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
-        file(STRINGS "${path}" lines REGEX "^[ \t]*MOSALO_TEST\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\\)")
+        file(STRINGS "${path}" lines
+             REGEX "^[ \t]*(MOSALO_TEST\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\\)|MOSALO_SCREENSHOT_SCENE\\()")
         foreach(line IN LISTS lines)
+            if(line MATCHES "^[ \t]*MOSALO_SCREENSHOT_SCENE")
+                set(scenes TRUE)
+                continue()
+            endif()
             string(REGEX REPLACE "^[ \t]*MOSALO_TEST\\([ \t]*([A-Za-z_][A-Za-z0-9_]*).*$" "\\1"
                    class "${line}")
             list(APPEND classes "${class}")
         endforeach()
     endforeach()
     set(${out} "${classes}" PARENT_SCOPE)
+    set(${scenes_out} ${scenes} PARENT_SCOPE)
 endfunction()
 
 # Registers one CTest entry "<name>.<Class>" per test class of test_<area>, so that ctest -j runs
@@ -73,8 +81,12 @@ function(mosalo_add_test_area area)
     add_executable(${target} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE mosalo_test_support mosalo_app Qt6::Test ${ARG_LIBRARIES})
-    mosalo_registered_test_classes(classes ${ARG_SOURCES})
+    mosalo_registered_test_classes(classes scenes ${ARG_SOURCES})
     set_property(GLOBAL PROPERTY MOSALO_TEST_CLASSES_${area} "${classes}")
+    if(scenes)
+        # scripts/screenshots runs it with "-class ScreenshotScenes" (tests/screenshots).
+        set_property(GLOBAL APPEND PROPERTY MOSALO_SCREENSHOT_PROGRAMS ${target})
+    endif()
     set_property(GLOBAL PROPERTY MOSALO_TEST_WINDOWS_${area} "${ARG_WINDOWS}")
     if(ARG_TIME_ZONE)
         mosalo_add_test_run(${area} ${area} TIME_ZONE "${ARG_TIME_ZONE}")
