@@ -40,7 +40,7 @@ const QString &collectionFile()
         test::awaitTask(db.writeTransaction([](SqlTransaction &tx) {
             for (int i = 0; i < kKits; ++i) {
                 const Project kit = makeBenchKit(i);
-                const SqlStatement insert = insertProjectStatement(*kit.documentID, kit);
+                const SqlStatement insert = insertProjectStatement(*kit->documentID, kit);
                 tx.execute(insert.sql, insert.params);
             }
             const QString insertStock = drillsStockInsertSql();

@@ -22,12 +22,13 @@ const QString kUid = QStringLiteral("bench-user");
 void queueKits(test::SyncTestDevice &device)
 {
     Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
-    kit.cost = 24.99;
-    kit.currency = QStringLiteral("EUR");
-    kit.tags = { QStringLiteral("tag-a"), QStringLiteral("tag-b") };
+    ProjectFields &fields = kit.edit();
+    fields.cost = 24.99;
+    fields.currency = QStringLiteral("EUR");
+    fields.tags = { QStringLiteral("tag-a"), QStringLiteral("tag-b") };
     test::awaitTask(device.database().writeTransaction([&kit](SqlTransaction &tx) {
         for (int i = 0; i < kChanges; ++i) {
-            kit.projectName = QStringLiteral("Kit number %1").arg(i);
+            kit.edit().projectName = QStringLiteral("Kit number %1").arg(i);
             const SqlStatement insert = insertProjectStatement(newRowId(), kit);
             tx.execute(insert.sql, insert.params);
         }

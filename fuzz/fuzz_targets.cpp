@@ -15,6 +15,7 @@ namespace {
 constexpr std::array kTargets {
     FuzzTarget { "kit_json", fuzzKitJson },
     FuzzTarget { "project_row", fuzzProjectRow },
+    FuzzTarget { "stored_project_row", fuzzStoredProjectRow },
     FuzzTarget { "custom_colors", fuzzCustomColors },
     FuzzTarget { "sync_line", fuzzSyncLine },
     FuzzTarget { "color_table", fuzzColorTable },

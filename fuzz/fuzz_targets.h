@@ -37,6 +37,10 @@ int fuzzKitJson(const std::uint8_t *data, std::size_t size);
 // sync client does; projectFromRow may refuse the row only with std::invalid_argument, and a kit
 // that reads must come back as itself through projectToRow and through the insert statement.
 int fuzzProjectRow(const std::uint8_t *data, std::size_t size);
+// The same data text read straight from the stored row (projectFromStoredRow, and as a batch on
+// two threads): it never fails, and a kit it gives is the one projectFromRow reads from the
+// view's row.
+int fuzzStoredProjectRow(const std::uint8_t *data, std::size_t size);
 // The text of the custom-colours row's `data` column (readCustomColorsData) and the same text as
 // a document (readCustomColorsJson); what reads must read back the same after it is written.
 int fuzzCustomColors(const std::uint8_t *data, std::size_t size);

@@ -37,4 +37,17 @@ void logDuplicateListKeys(qsizetype count)
         QStringLiteral("A list model dropped items whose key was already listed: %1").arg(count));
 }
 
+void logChangesDisagree(qsizetype shownRows, qsizetype listedRows, const KeyedChanges &changes)
+{
+    logger().w(QStringLiteral("A list model compared every row because the changes it was handed "
+                              "do not match the list: %1 rows shown, %2 listed, %3 inserted, "
+                              "%4 changed, %5 removed%6")
+                   .arg(shownRows)
+                   .arg(listedRows)
+                   .arg(changes.inserted.size())
+                   .arg(changes.changed.size())
+                   .arg(changes.removed.size())
+                   .arg(changes.reordered ? QStringLiteral(", reordered") : QString()));
+}
+
 } // namespace mosalo::detail

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocs/state_holder.h"
+#include "utils/keyed_changes.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,8 @@ namespace detail {
 [[nodiscard]] std::vector<char> longestIncreasingRun(const std::vector<int> &values);
 // Logs that a list handed to a model listed `count` keys more than once.
 void logDuplicateListKeys(qsizetype count);
+// Logs that a change set did not describe the list it came with, so every row was compared.
+void logChangesDisagree(qsizetype shownRows, qsizetype listedRows, const KeyedChanges &changes);
 } // namespace detail
 
 // A list model over a state holder's list (kits, tags, colours) that turns each new list into
@@ -79,15 +84,56 @@ public:
         });
     }
 
+    // Like follow(holder, select), for a holder whose state carries the changes of its list
+    // (`selectChanges`) from the list of the state emitted before it: every later list is applied
+    // through them. A state that differs only outside the list must carry an empty change set.
+    template <class Holder, class Select, class SelectChanges>
+    void follow(const Holder *holder, Select select, SelectChanges selectChanges)
+    {
+        setItems(select(holder->state()));
+        QObject::connect(
+            holder, &StateHolderBase::stateChanged, this, [this, holder, select, selectChanges] {
+                const auto &state = holder->state();
+                setItems(select(state), selectChanges(state));
+            });
+    }
+
     // Makes the model show `next` through row signals.
     void setItems(QList<Item> next)
     {
         Target target = targetOf(std::move(next));
-        removeRowsNotIn(target);
-        moveRowsIntoOrder(target);
-        insertNewRows(target);
-        updateChangedRows(target);
-        rows_ = std::move(target.rowOfKey);
+        applyTarget(target, nullptr);
+    }
+
+    // Makes the model show `next`, which `changes` describes against the list shown now. When
+    // nothing was inserted, removed or reordered only the named rows are read and replaced, in
+    // O(changed), and `next` is only read, so a list shared with its source is not copied.
+    // Otherwise the rows are diffed by key and only the named rows get dataChanged. The rows
+    // not named keep the items they had, which the change set says are equal.
+    void setItems(QList<Item> next, const KeyedChanges &changes)
+    {
+        static_assert(std::is_constructible_v<Key, const QString &>,
+            "a change set names its entries by their keys as text");
+        if (changes.whole) {
+            setItems(std::move(next));
+            return;
+        }
+        const auto shown = static_cast<qsizetype>(items_.size());
+        if (!changes.reordered && changes.inserted.isEmpty() && changes.removed.isEmpty()) {
+            if (!replaceNamedRows(next, changes.changed)) {
+                detail::logChangesDisagree(shown, next.size(), changes);
+                setItems(std::move(next));
+            }
+            return;
+        }
+        const bool countsAddUp
+            = next.size() == shown + changes.inserted.size() - changes.removed.size();
+        const qsizetype listed = next.size();
+        Target target = targetOf(std::move(next));
+        const bool agrees = countsAddUp && describes(target, changes);
+        if (!agrees)
+            detail::logChangesDisagree(shown, listed, changes);
+        applyTarget(target, agrees ? &changes.changed : nullptr);
     }
 
 private:
@@ -100,6 +146,79 @@ private:
         QHash<Key, int> rowOfKey;
         std::vector<char> isNew; // by target row: not shown before
     };
+
+    // `changed` names the rows whose item differs; without it every row is compared.
+    void applyTarget(Target &target, const QStringList *changed)
+    {
+        removeRowsNotIn(target);
+        moveRowsIntoOrder(target);
+        insertNewRows(target);
+        // Only lists keyed by text take change sets; the others always compare.
+        if constexpr (std::is_constructible_v<Key, const QString &>) {
+            if (changed)
+                takeNamedRows(target, *changed);
+            else
+                updateChangedRows(target);
+        } else {
+            updateChangedRows(target);
+        }
+        rows_ = std::move(target.rowOfKey);
+    }
+
+    // Replaces the items of the rows named in `changed` with those of `next` when the rows
+    // stay where they are. Checks what it can without reading the other rows: the row counts
+    // match and each named key is shown, in the same row of `next`. Changes nothing and returns
+    // false when a check fails.
+    bool replaceNamedRows(const QList<Item> &next, const QStringList &changed)
+    {
+        if (next.size() != static_cast<qsizetype>(items_.size()))
+            return false;
+        std::vector<int> rows;
+        rows.reserve(static_cast<std::size_t>(changed.size()));
+        for (const QString &name : changed) {
+            const Key key(name);
+            const int row = rowOf(key);
+            if (row < 0 || !(keyOf_(next.at(row)) == key))
+                return false;
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (const int row : rows)
+            items_[static_cast<std::size_t>(row)] = next.at(row);
+        emitDataChanged(rows);
+        return true;
+    }
+
+    // Whether `changes` names exactly the rows new in `target` as inserted, only rows shown
+    // before and kept as changed, and only rows shown before and gone as removed; that the row
+    // counts add up is checked before. Costs O(named) beyond counting the new rows.
+    bool describes(const Target &target, const KeyedChanges &changes) const
+    {
+        const auto newRows = std::count(target.isNew.begin(), target.isNew.end(), char(1));
+        if (newRows != changes.inserted.size())
+            return false;
+        const auto isNew = [&target](const QString &name) -> std::optional<bool> {
+            const int row = target.rowOfKey.value(Key(name), -1);
+            if (row < 0)
+                return std::nullopt;
+            return target.isNew[static_cast<std::size_t>(row)] != 0;
+        };
+        for (const QString &name : changes.inserted) {
+            if (isNew(name) != std::optional(true))
+                return false;
+        }
+        for (const QString &name : changes.changed) {
+            if (isNew(name) != std::optional(false))
+                return false;
+        }
+        for (const QString &name : changes.removed) {
+            const Key key(name);
+            if (!rows_.contains(key) || target.rowOfKey.contains(key))
+                return false;
+        }
+        return true;
+    }
 
     Target targetOf(QList<Item> next)
     {
@@ -267,6 +386,34 @@ private:
             while (last + 1 < count && changeRow(target, last + 1))
                 ++last;
             Q_EMIT dataChanged(index(first), index(last));
+            first = last + 1;
+        }
+    }
+
+    // The rows are in target order and every name is a row kept from before (describes()).
+    void takeNamedRows(Target &target, const QStringList &changed)
+    {
+        std::vector<int> rows;
+        rows.reserve(static_cast<std::size_t>(changed.size()));
+        for (const QString &name : changed)
+            rows.push_back(target.rowOfKey.value(Key(name)));
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (const int row : rows) {
+            const auto at = static_cast<std::size_t>(row);
+            items_[at] = std::move(target.items[at]);
+        }
+        emitDataChanged(rows);
+    }
+
+    // One dataChanged per contiguous run of `rows` (ascending, distinct).
+    void emitDataChanged(const std::vector<int> &rows)
+    {
+        for (std::size_t first = 0; first < rows.size();) {
+            std::size_t last = first;
+            while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+                ++last;
+            Q_EMIT dataChanged(index(rows[first]), index(rows[last]));
             first = last + 1;
         }
     }

@@ -57,7 +57,8 @@ QString ColourIssue::toString() const
             { "issue", toTextForm(issue) },
             { "bagsShort", realTextForm(bagsShort) },
             { "flaggedAt", dateTimeTextForm(flaggedAt) },
-            { "resolvedAt", nullOr(resolvedAt, dateTimeTextForm) },
+            { "resolvedAt",
+                nullOr(resolvedAt, [](const Instant &at) { return dateTimeTextForm(at); }) },
             { "resolvedBy", nullOr(resolvedBy, [](auto by) { return toTextForm(by); }) },
         });
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "models/date_converters.h"
+#include "models/instant.h"
 #include "models/project_enums.h"
 #include "utils/json_fwd.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <cstddef>
@@ -17,8 +17,8 @@ struct ColourIssue final {
     QString colorId;
     ColourIssueType issue = ColourIssueType::missing;
     std::optional<double> bagsShort;
-    QDateTime flaggedAt = epochDateTime();
-    std::optional<QDateTime> resolvedAt;
+    Instant flaggedAt = epochDateTime();
+    std::optional<Instant> resolvedAt;
     std::optional<ColourIssueResolution> resolvedBy;
 
     // Throws std::invalid_argument for a value that is not a map, a missing or non-text colour

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace mosalo {
 
@@ -94,52 +96,38 @@ QDateTime checkedLocal(const QDateTime &value, const QString &shownValue)
     return value;
 }
 
-// ISO-8601 as the stores write it, read as leniently as dates written by earlier versions and
-// other clients need: the date with or without dashes, "T" or a space before the time, minutes,
-// seconds and a fraction (after "." or ",") optional, "Z", "+hh", "+hhmm" or "+hh:mm" as the
-// zone. Values past their field's end count on ("24:00" is the next day, "02-30" is in March).
-// Without a zone the text is a local time.
-QDateTime parseIsoDateTime(const QString &text)
+// The parts of an ISO-8601 date-time as written, before any counting on.
+struct IsoDateTimeFields {
+    qint64 year = 0;
+    qint64 month = 0;
+    qint64 day = 0;
+    qint64 hour = 0;
+    qint64 minute = 0;
+    qint64 second = 0;
+    qint64 millisecond = 0; // the fraction's digits below the millisecond are cut
+    bool hasZone = false;
+    qint64 offsetMinutes = 0;
+};
+
+// Values past their field's end count on ("24:00" is the next day, "02-30" is in March).
+// Without a zone the fields are a local time. `shownText` gives the text for a failure.
+template <class ShownText>
+QDateTime dateTimeFromIsoFields(const IsoDateTimeFields &fields, const ShownText &shownText)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
-                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        throw std::invalid_argument(
-            QStringLiteral("Invalid date format: %1").arg(text).toStdString());
-    }
-    const auto number = [&](int group) { return match.captured(group).toLongLong(); };
-    const qint64 year = number(1);
-    const qint64 month = number(2);
-    const qint64 day = number(3);
-    const qint64 hour = number(4);
-    const qint64 minute = number(5);
-    const qint64 second = number(6);
-    // Only the milliseconds of the fraction are kept; the digits below are cut.
-    const qint64 millisecond
-        = match.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toLongLong();
+    const qint64 days = daysFromCivil(fields.year + floorDiv(fields.month - 1, 12),
+        floorMod(fields.month - 1, 12) + 1,
+        fields.day);
+    const qint64 wallMilliseconds = days * kMillisecondsPerDay + fields.hour * 3'600'000
+        + fields.minute * 60'000 + fields.second * 1000 + fields.millisecond;
 
-    const qint64 days
-        = daysFromCivil(year + floorDiv(month - 1, 12), floorMod(month - 1, 12) + 1, day);
-    const qint64 wallMilliseconds = days * kMillisecondsPerDay + hour * 3'600'000 + minute * 60'000
-        + second * 1000 + millisecond;
-
-    if (!match.captured(8).isEmpty()) {
-        qint64 offsetMinutes = 0;
-        if (!match.captured(9).isEmpty()) {
-            offsetMinutes = number(10) * 60 + number(11);
-            if (match.captured(9) == QLatin1String("-"))
-                offsetMinutes = -offsetMinutes;
-        }
-        const qint64 utcMilliseconds = wallMilliseconds - offsetMinutes * 60'000;
+    if (fields.hasZone) {
+        const qint64 utcMilliseconds = wallMilliseconds - fields.offsetMinutes * 60'000;
         if (std::abs(utcMilliseconds) > kMaxMillisecondsSinceEpoch)
-            failOutOfRange(text);
+            failOutOfRange(shownText());
         return QDateTime::fromMSecsSinceEpoch(utcMilliseconds, Qt::LocalTime);
     }
     if (std::abs(wallMilliseconds) > kMaxMillisecondsSinceEpoch + kMillisecondsPerDay)
-        failOutOfRange(text);
+        failOutOfRange(shownText());
     const QDate date
         = QDate::fromJulianDay(floorDiv(wallMilliseconds, kMillisecondsPerDay) + kJulianDayOfEpoch);
     const QTime time = QTime::fromMSecsSinceStartOfDay(
@@ -154,9 +142,77 @@ QDateTime parseIsoDateTime(const QString &text)
                   .offsetFromUtc();
         return checkedLocal(QDateTime::fromMSecsSinceEpoch(
                                 wallMilliseconds - qint64(offsetBefore) * 1000, Qt::LocalTime),
-            text);
+            shownText());
     }
-    return checkedLocal(local, text);
+    return checkedLocal(local, shownText());
+}
+
+// ISO-8601 as the stores write it, read as leniently as dates written by earlier versions and
+// other clients need: the date with or without dashes, "T" or a space before the time, minutes,
+// seconds and a fraction (after "." or ",") optional, "Z", "+hh", "+hhmm" or "+hh:mm" as the
+// zone.
+QDateTime parseIsoDateTime(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        throw std::invalid_argument(
+            QStringLiteral("Invalid date format: %1").arg(text).toStdString());
+    }
+    const auto number = [&](int group) { return match.captured(group).toLongLong(); };
+    IsoDateTimeFields fields;
+    fields.year = number(1);
+    fields.month = number(2);
+    fields.day = number(3);
+    fields.hour = number(4);
+    fields.minute = number(5);
+    fields.second = number(6);
+    fields.millisecond = match.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toLongLong();
+    fields.hasZone = !match.captured(8).isEmpty();
+    if (!match.captured(9).isEmpty()) {
+        fields.offsetMinutes = number(10) * 60 + number(11);
+        if (match.captured(9) == QLatin1String("-"))
+            fields.offsetMinutes = -fields.offsetMinutes;
+    }
+    return dateTimeFromIsoFields(fields, [&] { return text; });
+}
+
+// The fields of the one form the SQL rows are written in, "2024-03-05T13:30:00.000Z" (or six
+// fraction digits), which the pattern above reads the same; none for any other text.
+std::optional<IsoDateTimeFields> rowFormFields(std::string_view text)
+{
+    if ((text.size() != 24 && text.size() != 27) || text.back() != 'Z')
+        return std::nullopt;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char expected = i == 4 || i == 7 ? '-'
+            : i == 10                          ? 'T'
+            : i == 13 || i == 16               ? ':'
+            : i == 19                          ? '.'
+                                               : '0';
+        const bool matches
+            = expected == '0' ? text[i] >= '0' && text[i] <= '9' : text[i] == expected;
+        if (!matches)
+            return std::nullopt;
+    }
+    const auto number = [&](std::size_t start, std::size_t length) {
+        qint64 value = 0;
+        for (std::size_t i = start; i < start + length; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    IsoDateTimeFields fields;
+    fields.year = number(0, 4);
+    fields.month = number(5, 2);
+    fields.day = number(8, 2);
+    fields.hour = number(11, 2);
+    fields.minute = number(14, 2);
+    fields.second = number(17, 2);
+    fields.millisecond = number(20, 3);
+    fields.hasZone = true;
+    return fields;
 }
 
 QString shownJson(const Json &value)
@@ -166,31 +222,31 @@ QString shownJson(const Json &value)
 
 } // namespace
 
-bool sameDateTime(const QDateTime &a, const QDateTime &b)
+bool sameDateTime(const Instant &a, const Instant &b)
 {
-    if (!a.isValid() || !b.isValid())
-        return a.isValid() == b.isValid();
-    return a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch()
-        && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
+    // Instant's own equality already takes two invalid ones as equal.
+    return a == b && a.isUtc() == b.isUtc();
 }
 
-bool sameDateTime(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
-{
-    if (!a || !b)
-        return a.has_value() == b.has_value();
-    return sameDateTime(*a, *b);
-}
-
-size_t dateTimeHash(const QDateTime &value, size_t seed)
+size_t dateTimeHash(const Instant &value, size_t seed)
 {
     if (!value.isValid())
         return qHash(0, seed);
-    return qHashMulti(seed, value.toMSecsSinceEpoch(), value.timeSpec() == Qt::UTC);
+    return qHashMulti(seed, value.toMSecsSinceEpoch(), value.isUtc());
 }
 
-QDateTime epochDateTime()
+Instant epochDateTime()
 {
-    return QDateTime::fromMSecsSinceEpoch(0, Qt::LocalTime);
+    return Instant::fromMSecsSinceEpoch(0);
+}
+
+Instant instantFromMilliseconds(qint64 milliseconds)
+{
+    if (milliseconds > kMaxMillisecondsSinceEpoch || milliseconds < -kMaxMillisecondsSinceEpoch)
+        failOutOfRange(QString::number(milliseconds));
+    // Every instant in the range has a valid local date-time, so unlike
+    // localDateTimeFromMilliseconds there is nothing more to check.
+    return Instant::fromMSecsSinceEpoch(milliseconds);
 }
 
 QDateTime localDateTimeFromMilliseconds(qint64 milliseconds)
@@ -281,6 +337,15 @@ QString DocumentTimestamp::toIsoUtcText() const
     return text + QLatin1Char('Z');
 }
 
+QDateTime localDateTimeFromIsoText(std::string_view text)
+{
+    if (const auto fields = rowFormFields(text)) {
+        return dateTimeFromIsoFields(*fields,
+            [&] { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); });
+    }
+    return parseIsoDateTime(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 Json DateTimeConverterTimestamp::toJson(const std::optional<QDateTime> &value)
 {
     if (!value || !value->isValid())
@@ -295,7 +360,7 @@ std::optional<QDateTime> DateTimeConverterTimestamp::fromJson(const Json &value)
     if (const auto timestamp = DocumentTimestamp::fromJson(value))
         return timestamp->toLocalDateTime();
     if (value.is_string())
-        return parseIsoDateTime(QString::fromStdString(value.get_ref<const std::string &>()));
+        return localDateTimeFromIsoText(value.get_ref<const std::string &>());
     if (value.is_number_unsigned()) {
         if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxMillisecondsSinceEpoch))
             failOutOfRange(shownJson(value));
@@ -309,28 +374,28 @@ std::optional<QDateTime> DateTimeConverterTimestamp::fromJson(const Json &value)
             .toStdString());
 }
 
-std::optional<qint64> DateTimeConverterInt::toJson(const std::optional<QDateTime> &value)
+std::optional<qint64> DateTimeConverterInt::toJson(const std::optional<Instant> &value)
 {
     if (!value || !value->isValid())
         return std::nullopt;
     return value->toMSecsSinceEpoch();
 }
 
-std::optional<QDateTime> DateTimeConverterInt::fromJson(std::optional<qint64> milliseconds)
+std::optional<Instant> DateTimeConverterInt::fromJson(std::optional<qint64> milliseconds)
 {
     if (!milliseconds)
         return std::nullopt;
-    return localDateTimeFromMilliseconds(*milliseconds);
+    return instantFromMilliseconds(*milliseconds);
 }
 
-qint64 DateTimeConverterIntWithDefault::toJson(const QDateTime &value)
+qint64 DateTimeConverterIntWithDefault::toJson(const Instant &value)
 {
     return value.isValid() ? value.toMSecsSinceEpoch() : 0;
 }
 
-QDateTime DateTimeConverterIntWithDefault::fromJson(std::optional<qint64> milliseconds)
+Instant DateTimeConverterIntWithDefault::fromJson(std::optional<qint64> milliseconds)
 {
-    return localDateTimeFromMilliseconds(milliseconds.value_or(0));
+    return instantFromMilliseconds(milliseconds.value_or(0));
 }
 
 qint64 DurationConverterMillis::toJson(std::chrono::milliseconds value)
@@ -372,6 +437,11 @@ QString dateTimeTextForm(const QDateTime &value)
     if (value.timeSpec() == Qt::UTC)
         text += QLatin1Char('Z');
     return text;
+}
+
+QString dateTimeTextForm(const Instant &value)
+{
+    return dateTimeTextForm(value.toDateTime());
 }
 
 QString durationTextForm(std::chrono::milliseconds value)

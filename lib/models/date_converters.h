@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/instant.h"
 #include "utils/json_fwd.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 // Dates and durations of the kit record and its nested records.
 //
@@ -18,8 +20,9 @@
 // are cut (rounded down, toward the earlier instant). For the same reason a date-time can never
 // lie between two milliseconds, so writing milliseconds needs no rounding, before 1970 or after.
 //
-// Readers give local date-times (Qt::LocalTime). Whether a date-time is UTC is part of its
-// value: see sameDateTime.
+// Readers give local date-times (Qt::LocalTime); the nested records' readers give local Instants,
+// which no time zone is consulted to build. Whether a date-time is UTC is part of its value: see
+// sameDateTime.
 
 namespace mosalo {
 
@@ -30,15 +33,28 @@ inline constexpr qint64 kMaxMillisecondsSinceEpoch = 8'640'000'000'000'000;
 // The one equality of date-times in the records: the same instant AND both UTC or both not.
 // QDateTime::operator== compares only the instant, so a UTC date-time and a local one of the
 // same instant are equal there but not here, even when the local zone is UTC. Two invalid
-// date-times are equal; an invalid one equals no valid one.
-[[nodiscard]] bool sameDateTime(const QDateTime &a, const QDateTime &b);
-[[nodiscard]] bool sameDateTime(
-    const std::optional<QDateTime> &a, const std::optional<QDateTime> &b);
+// date-times are equal; an invalid one equals no valid one. A QDateTime argument counts as the
+// Instant it converts to, which keeps exactly these parts of it.
+[[nodiscard]] bool sameDateTime(const Instant &a, const Instant &b);
+// Two missing values are the same; a missing one is not the same as a present one. A template
+// only so that it takes optionals alone, of QDateTime or Instant in any mix.
+template <class A, class B>
+[[nodiscard]] bool sameDateTime(const std::optional<A> &a, const std::optional<B> &b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return sameDateTime(Instant(*a), Instant(*b));
+}
 // A hash that agrees with sameDateTime.
-[[nodiscard]] size_t dateTimeHash(const QDateTime &value, size_t seed = 0);
+[[nodiscard]] size_t dateTimeHash(const Instant &value, size_t seed = 0);
 
-// 1970-01-01 00:00 UTC, held as a local date-time: what a missing nested date reads as.
-[[nodiscard]] QDateTime epochDateTime();
+// 1970-01-01 00:00 UTC, held as a local instant: what a missing nested date reads as.
+[[nodiscard]] Instant epochDateTime();
+
+// The local instant `milliseconds` after the epoch, built without a time-zone lookup; throws
+// std::invalid_argument outside ±kMaxMillisecondsSinceEpoch. It converts to the QDateTime
+// localDateTimeFromMilliseconds gives.
+[[nodiscard]] Instant instantFromMilliseconds(qint64 milliseconds);
 
 // The local date-time `milliseconds` after the epoch; throws std::invalid_argument outside
 // ±kMaxMillisecondsSinceEpoch.
@@ -81,20 +97,25 @@ struct DateTimeConverterTimestamp final {
     [[nodiscard]] static std::optional<QDateTime> fromJson(const Json &value);
 };
 
+// The local date-time of an ISO-8601 text, read as DateTimeConverterTimestamp reads a text
+// (the same forms, the same std::invalid_argument). Also for readers of the SQL rows' date texts
+// that do not hold them as JSON values.
+[[nodiscard]] QDateTime localDateTimeFromIsoText(std::string_view text);
+
 // Nullable dates inside the nested records, as integers of milliseconds since the epoch.
 struct DateTimeConverterInt final {
     // An invalid date-time is written as null.
-    [[nodiscard]] static std::optional<qint64> toJson(const std::optional<QDateTime> &value);
-    // Throws std::invalid_argument outside the date-time range.
-    [[nodiscard]] static std::optional<QDateTime> fromJson(std::optional<qint64> milliseconds);
+    [[nodiscard]] static std::optional<qint64> toJson(const std::optional<Instant> &value);
+    // A local instant. Throws std::invalid_argument outside the date-time range.
+    [[nodiscard]] static std::optional<Instant> fromJson(std::optional<qint64> milliseconds);
 };
 
 // Dates inside the nested records that always have a value: a missing one reads as the epoch.
 struct DateTimeConverterIntWithDefault final {
     // An invalid date-time is written as 0.
-    [[nodiscard]] static qint64 toJson(const QDateTime &value);
-    // Throws std::invalid_argument outside the date-time range.
-    [[nodiscard]] static QDateTime fromJson(std::optional<qint64> milliseconds);
+    [[nodiscard]] static qint64 toJson(const Instant &value);
+    // A local instant. Throws std::invalid_argument outside the date-time range.
+    [[nodiscard]] static Instant fromJson(std::optional<qint64> milliseconds);
 };
 
 // Durations inside the nested records, as milliseconds.
@@ -106,8 +127,10 @@ struct DurationConverterMillis final {
 };
 
 // The readable form of a date-time in the records' text forms: "2024-03-01 09:30:00.000" in the
-// date-time's own zone, with "Z" at the end for a UTC date-time.
+// date-time's own zone, with "Z" at the end for a UTC date-time. An instant is written as the
+// QDateTime it converts to.
 [[nodiscard]] QString dateTimeTextForm(const QDateTime &value);
+[[nodiscard]] QString dateTimeTextForm(const Instant &value);
 
 // The readable form of a duration: hours, minutes, seconds and six fraction digits,
 // "0:45:00.000000", "-0:00:01.500000".

@@ -120,14 +120,14 @@ std::optional<qint64> optionalWholeNumber(const Json &map, const char *record, c
     fail(record, key, QStringLiteral("expected a number or null, got %1").arg(shown(value)));
 }
 
-std::optional<QDateTime> optionalMillisecondsDate(
+std::optional<Instant> optionalMillisecondsDate(
     const Json &map, const char *record, const char *key)
 {
     const auto milliseconds = optionalWholeNumber(map, record, key);
     return withContext(record, key, [&] { return DateTimeConverterInt::fromJson(milliseconds); });
 }
 
-QDateTime millisecondsDateOrEpoch(const Json &map, const char *record, const char *key)
+Instant millisecondsDateOrEpoch(const Json &map, const char *record, const char *key)
 {
     const auto milliseconds = optionalWholeNumber(map, record, key);
     return withContext(

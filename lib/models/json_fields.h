@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/instant.h"
 #include "models/project_enums.h"
 #include "utils/json.h"
 
@@ -52,11 +53,10 @@ void requireMap(const Json &value, const char *record);
     const Json &map, const char *record, const char *key);
 
 // A nested record's date in milliseconds since the epoch (any number, cut toward zero): missing
-// or null gives none, or the epoch for the second form.
-[[nodiscard]] std::optional<QDateTime> optionalMillisecondsDate(
+// or null gives none, or the epoch for the second form. A local instant, as Instant holds it.
+[[nodiscard]] std::optional<Instant> optionalMillisecondsDate(
     const Json &map, const char *record, const char *key);
-[[nodiscard]] QDateTime millisecondsDateOrEpoch(
-    const Json &map, const char *record, const char *key);
+[[nodiscard]] Instant millisecondsDateOrEpoch(const Json &map, const char *record, const char *key);
 
 // Runs `read` and prefixes any failure with "<record>.<key>: ".
 template <class Read>

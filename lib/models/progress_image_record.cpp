@@ -37,7 +37,8 @@ QString ProgressImageRecord::toString() const
         {
             { "imageUrl", imageUrl },
             { "title", title },
-            { "dateUploaded", nullOr(dateUploaded, dateTimeTextForm) },
+            { "dateUploaded",
+                nullOr(dateUploaded, [](const Instant &at) { return dateTimeTextForm(at); }) },
         });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "models/instant.h"
 #include "utils/json_fwd.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <cstddef>
@@ -15,7 +15,7 @@ struct ProgressImageRecord final {
     QString imageUrl;
     QString title;
     // Milliseconds since the epoch in the JSON form; written as null when unknown.
-    std::optional<QDateTime> dateUploaded;
+    std::optional<Instant> dateUploaded;
 
     // Throws std::invalid_argument for a value that is not a map, a missing or non-text address
     // or title and a date that is not a number (or out of range).

@@ -43,7 +43,7 @@ Project readProject(const Json &json)
     using namespace json_fields;
     requireMap(json, kRecord);
     const Json &colourIssues = valueOf(json, "colourIssues");
-    return {
+    return ProjectFields {
         .documentID = optionalText(json, kRecord, "documentID"),
         .imageUrl = optionalText(json, kRecord, "imageUrl"),
         .projectName = optionalText(json, kRecord, "projectName"),
@@ -102,7 +102,7 @@ Json nullableJson(const std::optional<double> &value)
 
 QString dateText(const std::optional<QDateTime> &value)
 {
-    return nullOr(value, dateTimeTextForm);
+    return nullOr(value, [](const QDateTime &at) { return dateTimeTextForm(at); });
 }
 
 template <class T>
@@ -112,6 +112,21 @@ QString recordsText(const QList<T> &records)
 }
 
 } // namespace
+
+Project::Project()
+    : d_(new Data)
+{
+}
+
+Project::Project(ProjectFields fields)
+    : d_(new Data(std::move(fields)))
+{
+}
+
+ProjectFields &Project::edit()
+{
+    return d_->fields;
+}
 
 Project Project::fromJson(const Json &json)
 {
@@ -129,94 +144,98 @@ Project Project::fromJson(const Json &json)
 
 Json Project::toJson() const
 {
+    const ProjectFields &kit = fields();
     Json json = Json::object();
-    json["documentID"] = nullableJson(documentID);
-    json["imageUrl"] = nullableJson(imageUrl);
-    json["projectName"] = nullableJson(projectName);
-    json["isWishList"] = isWishList;
-    json["dimensions"] = dimensions ? dimensions->toJson() : Json(nullptr);
-    json["obtainedFrom"] = nullableJson(obtainedFrom);
-    json["obtainedFromUrl"] = nullableJson(obtainedFromUrl);
-    json["artistName"] = nullableJson(artistName);
-    json["cost"] = nullableJson(cost);
-    json["shippingCost"] = nullableJson(shippingCost);
-    json["taxCost"] = nullableJson(taxCost);
-    json["numberOfColors"] = nullableJson(numberOfColors);
-    json["numberOfDrills"] = nullableJson(numberOfDrills);
-    json["drillType"] = toStoredName(drillType).toStdString();
-    json["fullOrPartialDrillType"] = toStoredName(fullOrPartialDrillType).toStdString();
-    json["status"] = toStoredName(status).toStdString();
-    json["dateOrdered"] = DateTimeConverterTimestamp::toJson(dateOrdered);
-    json["dateReceived"] = DateTimeConverterTimestamp::toJson(dateReceived);
-    json["dateStarted"] = DateTimeConverterTimestamp::toJson(dateStarted);
-    json["dateFinished"] = DateTimeConverterTimestamp::toJson(dateFinished);
-    json["dateAbandoned"] = DateTimeConverterTimestamp::toJson(dateAbandoned);
-    json["priceSold"] = nullableJson(priceSold);
-    json["notes"] = nullableJson(notes);
-    json["rating"] = rating;
-    json["workLogRecords"] = recordListJson(workLogRecords);
-    json["bagsRequired"] = recordListJson(bagsRequired);
-    json["bagsLeft"] = recordListJson(bagsLeft);
-    json["progressImages"] = recordListJson(progressImages);
-    json["colourIssues"] = recordListJson(colourIssues);
-    json["leftovers"] = leftovers ? leftovers->toJson() : Json(nullptr);
+    json["documentID"] = nullableJson(kit.documentID);
+    json["imageUrl"] = nullableJson(kit.imageUrl);
+    json["projectName"] = nullableJson(kit.projectName);
+    json["isWishList"] = kit.isWishList;
+    json["dimensions"] = kit.dimensions ? kit.dimensions->toJson() : Json(nullptr);
+    json["obtainedFrom"] = nullableJson(kit.obtainedFrom);
+    json["obtainedFromUrl"] = nullableJson(kit.obtainedFromUrl);
+    json["artistName"] = nullableJson(kit.artistName);
+    json["cost"] = nullableJson(kit.cost);
+    json["shippingCost"] = nullableJson(kit.shippingCost);
+    json["taxCost"] = nullableJson(kit.taxCost);
+    json["numberOfColors"] = nullableJson(kit.numberOfColors);
+    json["numberOfDrills"] = nullableJson(kit.numberOfDrills);
+    json["drillType"] = toStoredName(kit.drillType).toStdString();
+    json["fullOrPartialDrillType"] = toStoredName(kit.fullOrPartialDrillType).toStdString();
+    json["status"] = toStoredName(kit.status).toStdString();
+    json["dateOrdered"] = DateTimeConverterTimestamp::toJson(kit.dateOrdered);
+    json["dateReceived"] = DateTimeConverterTimestamp::toJson(kit.dateReceived);
+    json["dateStarted"] = DateTimeConverterTimestamp::toJson(kit.dateStarted);
+    json["dateFinished"] = DateTimeConverterTimestamp::toJson(kit.dateFinished);
+    json["dateAbandoned"] = DateTimeConverterTimestamp::toJson(kit.dateAbandoned);
+    json["priceSold"] = nullableJson(kit.priceSold);
+    json["notes"] = nullableJson(kit.notes);
+    json["rating"] = kit.rating;
+    json["workLogRecords"] = recordListJson(kit.workLogRecords);
+    json["bagsRequired"] = recordListJson(kit.bagsRequired);
+    json["bagsLeft"] = recordListJson(kit.bagsLeft);
+    json["progressImages"] = recordListJson(kit.progressImages);
+    json["colourIssues"] = recordListJson(kit.colourIssues);
+    json["leftovers"] = kit.leftovers ? kit.leftovers->toJson() : Json(nullptr);
     Json tagList = Json::array();
-    for (const QString &tag : tags)
+    for (const QString &tag : kit.tags)
         tagList.push_back(tag.toStdString());
     json["tags"] = std::move(tagList);
-    json["currency"] = nullableJson(currency);
+    json["currency"] = nullableJson(kit.currency);
     return json;
 }
 
 QString Project::toString() const
 {
+    const ProjectFields &kit = fields();
     return recordTextForm(kRecord,
         {
-            { "documentID", nullableTextForm(documentID) },
-            { "imageUrl", nullableTextForm(imageUrl) },
-            { "projectName", nullableTextForm(projectName) },
-            { "isWishList", isWishList ? QStringLiteral("true") : QStringLiteral("false") },
-            { "dimensions", nullOr(dimensions, [](const auto &size) { return size.toString(); }) },
-            { "obtainedFrom", nullableTextForm(obtainedFrom) },
-            { "obtainedFromUrl", nullableTextForm(obtainedFromUrl) },
-            { "artistName", nullableTextForm(artistName) },
-            { "cost", realTextForm(cost) },
-            { "shippingCost", realTextForm(shippingCost) },
-            { "taxCost", realTextForm(taxCost) },
-            { "numberOfColors", realTextForm(numberOfColors) },
-            { "numberOfDrills", realTextForm(numberOfDrills) },
-            { "drillType", toTextForm(drillType) },
-            { "fullOrPartialDrillType", toTextForm(fullOrPartialDrillType) },
-            { "status", toTextForm(status) },
-            { "dateOrdered", dateText(dateOrdered) },
-            { "dateReceived", dateText(dateReceived) },
-            { "dateStarted", dateText(dateStarted) },
-            { "dateFinished", dateText(dateFinished) },
-            { "dateAbandoned", dateText(dateAbandoned) },
-            { "priceSold", realTextForm(priceSold) },
-            { "notes", nullableTextForm(notes) },
-            { "rating", realTextForm(rating) },
-            { "workLogRecords", recordsText(workLogRecords) },
-            { "bagsRequired", recordsText(bagsRequired) },
-            { "bagsLeft", recordsText(bagsLeft) },
-            { "progressImages", recordsText(progressImages) },
-            { "colourIssues", recordsText(colourIssues) },
-            { "leftovers", nullOr(leftovers, [](const auto &left) { return left.toString(); }) },
-            { "tags", listTextForm(tags, [](const QString &tag) { return tag; }) },
-            { "currency", nullableTextForm(currency) },
+            { "documentID", nullableTextForm(kit.documentID) },
+            { "imageUrl", nullableTextForm(kit.imageUrl) },
+            { "projectName", nullableTextForm(kit.projectName) },
+            { "isWishList", kit.isWishList ? QStringLiteral("true") : QStringLiteral("false") },
+            { "dimensions",
+                nullOr(kit.dimensions, [](const auto &size) { return size.toString(); }) },
+            { "obtainedFrom", nullableTextForm(kit.obtainedFrom) },
+            { "obtainedFromUrl", nullableTextForm(kit.obtainedFromUrl) },
+            { "artistName", nullableTextForm(kit.artistName) },
+            { "cost", realTextForm(kit.cost) },
+            { "shippingCost", realTextForm(kit.shippingCost) },
+            { "taxCost", realTextForm(kit.taxCost) },
+            { "numberOfColors", realTextForm(kit.numberOfColors) },
+            { "numberOfDrills", realTextForm(kit.numberOfDrills) },
+            { "drillType", toTextForm(kit.drillType) },
+            { "fullOrPartialDrillType", toTextForm(kit.fullOrPartialDrillType) },
+            { "status", toTextForm(kit.status) },
+            { "dateOrdered", dateText(kit.dateOrdered) },
+            { "dateReceived", dateText(kit.dateReceived) },
+            { "dateStarted", dateText(kit.dateStarted) },
+            { "dateFinished", dateText(kit.dateFinished) },
+            { "dateAbandoned", dateText(kit.dateAbandoned) },
+            { "priceSold", realTextForm(kit.priceSold) },
+            { "notes", nullableTextForm(kit.notes) },
+            { "rating", realTextForm(kit.rating) },
+            { "workLogRecords", recordsText(kit.workLogRecords) },
+            { "bagsRequired", recordsText(kit.bagsRequired) },
+            { "bagsLeft", recordsText(kit.bagsLeft) },
+            { "progressImages", recordsText(kit.progressImages) },
+            { "colourIssues", recordsText(kit.colourIssues) },
+            { "leftovers",
+                nullOr(kit.leftovers, [](const auto &left) { return left.toString(); }) },
+            { "tags", listTextForm(kit.tags, [](const QString &tag) { return tag; }) },
+            { "currency", nullableTextForm(kit.currency) },
         });
 }
 
 Project Project::fromJsonAndDocumentID(const Json &json, const QString &id)
 {
     Project kit = fromJson(json);
-    kit.documentID = id;
+    kit.edit().documentID = id;
     return kit;
 }
 
 Project Project::createEmptyProject(ProjectStatusTypes status)
 {
-    Project kit;
+    ProjectFields kit;
     kit.drillType = DrillType::Square;
     kit.fullOrPartialDrillType = FullOrPartialDrillType::Full;
     kit.status = status;
@@ -225,14 +244,16 @@ Project Project::createEmptyProject(ProjectStatusTypes status)
 
 double Project::totalCost() const
 {
+    const ProjectFields &kit = fields();
     return truncatedDouble(
-        cost.value_or(0.0) + shippingCost.value_or(0.0) + taxCost.value_or(0.0), 2);
+        kit.cost.value_or(0.0) + kit.shippingCost.value_or(0.0) + kit.taxCost.value_or(0.0), 2);
 }
 
 std::chrono::seconds Project::totalDurationSpentOnProject() const
 {
+    const ProjectFields &kit = fields();
     std::chrono::seconds total(0);
-    for (const WorkLogRecord &session : workLogRecords)
+    for (const WorkLogRecord &session : kit.workLogRecords)
         total = saturatingAdd(
             total, std::chrono::duration_cast<std::chrono::seconds>(session.duration()));
     return total;
@@ -240,22 +261,24 @@ std::chrono::seconds Project::totalDurationSpentOnProject() const
 
 std::optional<ColourIssue> Project::openIssueOf(const QString &colorId) const
 {
-    const auto found = std::find_if(colourIssues.cbegin(),
-        colourIssues.cend(),
+    const ProjectFields &kit = fields();
+    const auto found = std::find_if(kit.colourIssues.cbegin(),
+        kit.colourIssues.cend(),
         [&](const ColourIssue &issue) { return issue.colorId == colorId && !issue.resolvedAt; });
-    if (found == colourIssues.cend())
+    if (found == kit.colourIssues.cend())
         return std::nullopt;
     return *found;
 }
 
 bool Project::offersLeftoversWhenSavedAs(const Project &saved) const
 {
-    return !ProjectStatusTypeBuilder::isEnded(status)
-        && ProjectStatusTypeBuilder::isEnded(saved.status) && !saved.isWishList
-        && !saved.bagsRequired.isEmpty() && !leftovers;
+    const ProjectFields &kit = fields();
+    return !ProjectStatusTypeBuilder::isEnded(kit.status)
+        && ProjectStatusTypeBuilder::isEnded(saved->status) && !saved->isWishList
+        && !saved->bagsRequired.isEmpty() && !kit.leftovers;
 }
 
-bool Project::operator==(const Project &other) const
+bool ProjectFields::operator==(const ProjectFields &other) const
 {
     return documentID == other.documentID && imageUrl == other.imageUrl
         && projectName == other.projectName && isWishList == other.isWishList
@@ -275,45 +298,51 @@ bool Project::operator==(const Project &other) const
         && leftovers == other.leftovers && tags == other.tags && currency == other.currency;
 }
 
+bool Project::operator==(const Project &other) const
+{
+    return d_ == other.d_ || fields() == other.fields();
+}
+
 size_t qHash(const Project &value, size_t seed)
 {
+    const ProjectFields &kit = value.fields();
     // In two steps: the whole field list is more than one expression should carry.
     seed = hashParts(seed,
         QLatin1String(kRecord),
-        value.documentID,
-        value.imageUrl,
-        value.projectName,
-        value.isWishList,
-        value.dimensions,
-        value.obtainedFrom,
-        value.obtainedFromUrl,
-        value.artistName,
-        value.cost,
-        value.shippingCost,
-        value.taxCost,
-        value.numberOfColors,
-        value.numberOfDrills,
-        value.drillType,
-        value.fullOrPartialDrillType,
-        value.status);
+        kit.documentID,
+        kit.imageUrl,
+        kit.projectName,
+        kit.isWishList,
+        kit.dimensions,
+        kit.obtainedFrom,
+        kit.obtainedFromUrl,
+        kit.artistName,
+        kit.cost,
+        kit.shippingCost,
+        kit.taxCost,
+        kit.numberOfColors,
+        kit.numberOfDrills,
+        kit.drillType,
+        kit.fullOrPartialDrillType,
+        kit.status);
     // The lists hash element by element in order (QList's qHash), records by their own qHash.
     return hashParts(seed,
-        value.dateOrdered,
-        value.dateReceived,
-        value.dateStarted,
-        value.dateFinished,
-        value.dateAbandoned,
-        value.priceSold,
-        value.notes,
-        value.rating,
-        value.workLogRecords,
-        value.bagsRequired,
-        value.bagsLeft,
-        value.progressImages,
-        value.colourIssues,
-        value.leftovers,
-        value.tags,
-        value.currency);
+        kit.dateOrdered,
+        kit.dateReceived,
+        kit.dateStarted,
+        kit.dateFinished,
+        kit.dateAbandoned,
+        kit.priceSold,
+        kit.notes,
+        kit.rating,
+        kit.workLogRecords,
+        kit.bagsRequired,
+        kit.bagsLeft,
+        kit.progressImages,
+        kit.colourIssues,
+        kit.leftovers,
+        kit.tags,
+        kit.currency);
 }
 
 QList<ColourIssue> colourIssuesFromJson(const Json &value)

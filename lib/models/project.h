@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 
@@ -22,12 +23,10 @@
 
 namespace mosalo {
 
-// One kit of the collection, wishlist items included. A value: a change is a copy with the
-// field assigned (`auto next = kit; next.currency.reset();`), and repositories publish whole new
-// lists of kits. The fields are in the order of the JSON keys, of equality and of the hash;
-// changing a field's name breaks stored documents and rows. Nested records and the lists are
-// implicitly shared between copies, so a copy is cheap.
-struct Project final {
+// The fields of a kit, in the order of the JSON keys, of equality and of the hash; changing a
+// field's name breaks stored documents and rows. A Project holds them in one implicitly shared
+// payload.
+struct ProjectFields {
     std::optional<QString> documentID;
     std::optional<QString> imageUrl;
     std::optional<QString> projectName;
@@ -66,6 +65,31 @@ struct Project final {
     // Three capital letters when read; a value assigned in code is not checked.
     std::optional<QString> currency;
 
+    // Every field in order: reals numerically, date-times by sameDateTime, records by value,
+    // lists element by element in order.
+    bool operator==(const ProjectFields &other) const;
+};
+
+// One kit of the collection, wishlist items included. A value whose fields live in one
+// implicitly shared payload: copying a kit, or a list of kits, copies pointers, and a change
+// detaches only the kit it is made on:
+//     auto next = kit;
+//     next.edit().currency.reset();
+// Fields are read through `->` (`kit->projectName`), which never copies.
+class Project final {
+public:
+    Project();
+    // Implicit, so that `Project kit = ProjectFields { .status = … };` reads as it says.
+    Project(ProjectFields fields); // NOLINT(google-explicit-constructor)
+
+    [[nodiscard]] const ProjectFields &fields() const { return d_->fields; }
+    [[nodiscard]] const ProjectFields *operator->() const { return &d_->fields; }
+    [[nodiscard]] const ProjectFields &operator*() const { return d_->fields; }
+    // The fields to change: the payload is copied first when another kit shares it.
+    [[nodiscard]] ProjectFields &edit();
+    // Whether both kits read the very same payload (a copy nobody changed since).
+    [[nodiscard]] bool sharesPayloadWith(const Project &other) const { return d_ == other.d_; }
+
     // Reads the JSON form. A malformed kit fails as a whole with std::invalid_argument whose
     // message names the key and the value: a wrongly typed field, a missing or unrecognised
     // drillType, fullOrPartialDrillType or status, an unsupported date, a bad element of
@@ -96,9 +120,19 @@ struct Project final {
     // no leftovers recorded yet, so the editor offers to record them.
     [[nodiscard]] bool offersLeftoversWhenSavedAs(const Project &saved) const;
 
-    // Every field in order: reals numerically, date-times by sameDateTime, records by value,
-    // lists element by element in order.
+    // The fields compared (ProjectFields::operator==); a shared payload is equal at once.
     bool operator==(const Project &other) const;
+
+private:
+    struct Data final : QSharedData {
+        Data() = default;
+        explicit Data(ProjectFields value)
+            : fields(std::move(value))
+        {
+        }
+        ProjectFields fields;
+    };
+    QSharedDataPointer<Data> d_;
 };
 
 [[nodiscard]] size_t qHash(const Project &value, size_t seed = 0);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "models/date_converters.h"
+#include "models/instant.h"
 #include "models/project_enums.h"
 #include "utils/json_fwd.h"
 
-#include <QDateTime>
 #include <QMap>
 #include <QString>
 
@@ -14,7 +14,7 @@ namespace mosalo {
 
 // The leftover bags recorded when a kit ended: bags per colour id, all of one drill type.
 struct ProjectLeftovers final {
-    QDateTime addedAt = epochDateTime();
+    Instant addedAt = epochDateTime();
     DrillType drillType = DrillType::Square;
     // Colour id to bags; the JSON form lists the colours in the order of their ids.
     QMap<QString, double> bags;

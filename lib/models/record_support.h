@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/date_converters.h"
+#include "models/instant.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -53,7 +54,7 @@ template <class T>
     using ::qHash;
     if constexpr (std::is_enum_v<T>)
         return qHash(static_cast<int>(value), seed);
-    else if constexpr (std::is_same_v<T, QDateTime>)
+    else if constexpr (std::is_same_v<T, QDateTime> || std::is_same_v<T, Instant>)
         return dateTimeHash(value, seed);
     else if constexpr (std::is_same_v<T, std::chrono::milliseconds>)
         return qHash(value.count(), seed);

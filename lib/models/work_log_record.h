@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/date_converters.h"
+#include "models/instant.h"
 #include "utils/json_fwd.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -17,8 +17,8 @@ namespace mosalo {
 // present when the session was paused and so differs from end minus start.
 struct WorkLogRecord final {
     QString recordId;
-    QDateTime timeStarted = epochDateTime();
-    QDateTime timeEnded = epochDateTime();
+    Instant timeStarted = epochDateTime();
+    Instant timeEnded = epochDateTime();
     std::optional<std::chrono::milliseconds> activeDuration;
 
     // Throws std::invalid_argument for a value that is not a map, a missing or non-text

@@ -53,7 +53,7 @@ std::optional<Project> readDocument(const DocumentSnapshot &document)
 qsizetype indexOfId(const QList<Project> &list, const QString &id)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).documentID == id)
+        if (list.at(i)->documentID == id)
             return i;
     }
     return -1;
@@ -120,7 +120,7 @@ void FirestoreProjectsRepository::applySnapshot(const QuerySnapshot &snapshot, b
         for (const DocumentChange &change : snapshot.changes) {
             const QString &id = change.document.id;
             if (change.type == DocumentChangeType::removed) {
-                list.removeIf([&id](const Project &kit) { return kit.documentID == id; });
+                list.removeIf([&id](const Project &kit) { return kit->documentID == id; });
                 continue;
             }
             const std::optional<Project> kit = readDocument(change.document);
@@ -153,11 +153,11 @@ void FirestoreProjectsRepository::updateDetached(
 QCoro::Task<InsertProjectResult> FirestoreProjectsRepository::insertProject(Project kit)
 {
     Project stored = std::move(kit);
-    stored.documentID = store_->newDocumentId();
+    stored.edit().documentID = store_->newDocumentId();
     // Stays in the list even when the store refuses the document.
     publishInserted(stored);
     const auto store = store_;
-    const QString path = documentPath(*stored.documentID);
+    const QString path = documentPath(*stored->documentID);
     const Json data = withoutTags(stored.toJson());
     std::exception_ptr failure;
     bool denied = false;
@@ -182,7 +182,7 @@ QCoro::Task<> FirestoreProjectsRepository::modifyProjectData(Project kit)
     if (!publishModified(kit))
         co_return;
     const auto store = store_;
-    const QString path = documentPath(*kit.documentID);
+    const QString path = documentPath(*kit->documentID);
     const Json fields = withoutTags(kit.toJson());
     auto writing = store->update(path, fields);
     co_await writing;
@@ -217,13 +217,13 @@ QCoro::Task<> FirestoreProjectsRepository::changeProjectColourIssues(
     std::optional<Project> kit = projectByDocumentId(kitId);
     if (!kit)
         co_return;
-    QList<ColourIssue> next = transform(kit->colourIssues);
-    if (next == kit->colourIssues)
+    QList<ColourIssue> next = transform((*kit)->colourIssues);
+    if (next == (*kit)->colourIssues)
         co_return;
-    kit->colourIssues = std::move(next);
+    kit->edit().colourIssues = std::move(next);
     emitReplacedProject(*kit);
     Json fields = Json::object();
-    fields["colourIssues"] = listJson(kit->colourIssues);
+    fields["colourIssues"] = listJson((*kit)->colourIssues);
     updateDetached(kitId,
         std::move(fields),
         QStringLiteral("Error saving the colour flags of %1: ").arg(kitId));
@@ -235,13 +235,13 @@ QCoro::Task<> FirestoreProjectsRepository::changeProjectLeftovers(
     std::optional<Project> kit = projectByDocumentId(kitId);
     if (!kit)
         co_return;
-    std::optional<ProjectLeftovers> next = transform(kit->leftovers);
-    if (next == kit->leftovers)
+    std::optional<ProjectLeftovers> next = transform((*kit)->leftovers);
+    if (next == (*kit)->leftovers)
         co_return;
-    kit->leftovers = std::move(next);
+    kit->edit().leftovers = std::move(next);
     emitReplacedProject(*kit);
     Json fields = Json::object();
-    fields["leftovers"] = kit->leftovers ? kit->leftovers->toJson() : Json(nullptr);
+    fields["leftovers"] = (*kit)->leftovers ? (*kit)->leftovers->toJson() : Json(nullptr);
     updateDetached(kitId,
         std::move(fields),
         QStringLiteral("Error saving the leftovers record of %1: ").arg(kitId));

@@ -1,11 +1,14 @@
 #include "repos/power_sync_projects_repository.h"
 
 #include "platform/sync/sync_database.h"
+#include "sync/stored_project_reader.h"
 #include "sync/sync_schema.h"
 #include "utils/json.h"
 #include "utils/logger.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 #include <vector>
@@ -14,20 +17,17 @@ namespace mosalo {
 
 namespace {
 
-const QString kKitsSql = QStringLiteral("SELECT * FROM projects WHERE isWishList = 0");
-const QString kWishlistSql = QStringLiteral("SELECT * FROM projects WHERE isWishList = 1");
+// Up to this many rows a delivery is read on the UI thread: a few kits read in well under a
+// millisecond, and a thread hand-off would cost more.
+constexpr size_t kRowsReadInline = 64;
+
+const QString kReadThroughViewSql
+    = QStringLiteral("SELECT * FROM projects WHERE id IN (SELECT value FROM json_each(?))");
 const QString kDeleteSql = QStringLiteral("DELETE FROM projects WHERE id = ?");
-const QString kUpdateWorkLogSql
-    = QStringLiteral("UPDATE projects SET workLogRecords = ? WHERE id = ?");
 const QString kReadColourIssuesSql
     = QStringLiteral("SELECT colourIssues FROM projects WHERE id = ?");
-const QString kUpdateColourIssuesSql
-    = QStringLiteral("UPDATE projects SET colourIssues = ? WHERE id = ?");
 const QString kReadLeftoversSql = QStringLiteral("SELECT leftovers FROM projects WHERE id = ?");
-const QString kUpdateLeftoversSql
-    = QStringLiteral("UPDATE projects SET leftovers = ? WHERE id = ?");
 const QString kReadTagsSql = QStringLiteral("SELECT tags FROM projects WHERE id = ?");
-const QString kUpdateTagsSql = QStringLiteral("UPDATE projects SET tags = ? WHERE id = ?");
 
 Json idParam(const QString &id)
 {
@@ -44,13 +44,6 @@ Json storedJson(const SqlRow &row, const char *column)
     return parseJson(found->get_ref<const std::string &>());
 }
 
-QString rowId(const SqlRow &row)
-{
-    const auto id = row.find("id");
-    return id != row.end() && id->is_string() ? QString::fromStdString(id->get<std::string>())
-                                              : QString();
-}
-
 Json workLogText(const QList<WorkLogRecord> &log)
 {
     Json sessions = Json::array();
@@ -59,11 +52,78 @@ Json workLogText(const QList<WorkLogRecord> &log)
     return sessions.dump();
 }
 
+// One column of a kit's row, as updateColumns takes it.
+Json columnValue(const char *column, Json value)
+{
+    Json columns = Json::object();
+    columns[column] = std::move(value);
+    return columns;
+}
+
 struct TagChange {
     QString kitId;
     QStringList previous;
     QStringList next;
 };
+
+// Reads the kits of a delivery's rows. Rows the fast reader declines are read once more through
+// the table's view, which gives the verdict: a kit, or a log line and the row left out.
+QCoro::Task<PowerSyncProjectsRepository::ReadDelivery> readDelivery(
+    std::shared_ptr<SyncDatabase> database, StoredRowChanges changes)
+{
+    PowerSyncProjectsRepository::ReadDelivery delivery;
+    delivery.initial = changes.initial;
+    for (QString &id : changes.removed)
+        delivery.dropped.append(std::move(id));
+    std::vector<StoredRow> rows = std::move(changes.inserted);
+    rows.insert(rows.end(),
+        std::make_move_iterator(changes.changed.begin()),
+        std::make_move_iterator(changes.changed.end()));
+
+    std::vector<std::optional<Project>> kits;
+    if (rows.size() <= kRowsReadInline) {
+        kits = projectsFromStoredRows(rows);
+    } else {
+        QFuture<std::vector<std::optional<Project>>> reading
+            = QtConcurrent::run([&rows] { return projectsFromStoredRows(rows); });
+        kits = co_await reading;
+    }
+
+    QHash<QString, qint64> declined;
+    delivery.kits.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (kits[i])
+            delivery.kits.emplace_back(rows[i].rowid, std::move(*kits[i]));
+        else
+            declined.insert(rows[i].id, rows[i].rowid);
+    }
+    rows.clear();
+    rows.shrink_to_fit();
+    if (declined.isEmpty())
+        co_return delivery;
+
+    Json ids = Json::array();
+    for (auto it = declined.cbegin(); it != declined.cend(); ++it)
+        ids.push_back(it.key().toStdString());
+    try {
+        auto reading = database->getAll(kReadThroughViewSql, { Json(ids.dump()) });
+        const SqlRows viewRows = co_await reading;
+        // Logs every row that does not read and leaves it out.
+        for (Project &kit : projectsFromRows(viewRows)) {
+            const auto found = declined.constFind(kit->documentID.value_or(QString()));
+            if (found == declined.cend())
+                continue;
+            delivery.kits.emplace_back(*found, std::move(kit));
+            declined.erase(found);
+        }
+    } catch (const std::exception &error) {
+        logger().e(QStringLiteral("Reading the kits failed: ") + QString::fromUtf8(error.what()));
+    }
+    // Rows that read neither way, or are gone by now (a later delivery says so again).
+    for (auto it = declined.cbegin(); it != declined.cend(); ++it)
+        delivery.dropped.append(it.key());
+    co_return delivery;
+}
 
 } // namespace
 
@@ -72,81 +132,87 @@ PowerSyncProjectsRepository::PowerSyncProjectsRepository(
     : ProjectsRepository(parent)
     , database_(std::move(database))
 {
-    kitsWatch_ = watchList(kKitsSql, false);
-    wishlistWatch_ = watchList(kWishlistSql, true);
+    watch_ = database_->watchStoredRows(kProjectsTable);
+    connect(watch_.get(),
+        &StoredRowsWatch::rowsChanged,
+        this,
+        &PowerSyncProjectsRepository::deliveryArrived);
+    connect(watch_.get(), &StoredRowsWatch::errorOccurred, this, [](const QString &message) {
+        logger().e(QStringLiteral("Reading the kits failed: ") + message);
+    });
 }
 
 PowerSyncProjectsRepository::~PowerSyncProjectsRepository() = default;
 
-std::unique_ptr<SqlWatch> PowerSyncProjectsRepository::watchList(const QString &sql, bool wishlist)
+void PowerSyncProjectsRepository::deliveryArrived(const StoredRowChanges &changes)
 {
-    std::unique_ptr<SqlWatch> watch = database_->watch(sql);
-    connect(watch.get(), &SqlWatch::resultsChanged, this, [this, wishlist](const SqlRows &rows) {
-        QList<Project> kits = readRows(rows, wishlist ? wishlistRows_ : kitRows_);
-        if (wishlist)
-            onNewWishlistItems(std::move(kits));
-        else
-            onNewProjectItems(std::move(kits));
-    });
-    connect(watch.get(), &SqlWatch::errorOccurred, this, [wishlist](const QString &message) {
-        logger().e((wishlist ? QStringLiteral("Reading the wishlist failed: ")
-                             : QStringLiteral("Reading the kits failed: "))
-            + message);
-    });
-    return watch;
+    waiting_.push_back(changes);
+    if (!reading_)
+        readNextDelivery();
 }
 
-QList<Project> PowerSyncProjectsRepository::readRows(const SqlRows &rows, ReadRows &previous)
+void PowerSyncProjectsRepository::readNextDelivery()
 {
-    // Rows and kits are moved, never copied: a kit's row holds kilobytes of JSON texts.
-    ReadRows current;
-    current.reserve(static_cast<qsizetype>(rows.size()));
-    SqlRows unread;
-    QHash<QString, size_t> unreadById;
-    for (const SqlRow &row : rows) {
-        QString id = rowId(row);
-        const auto known = previous.find(id);
-        if (!id.isEmpty() && known != previous.end() && known->row == row) {
-            current.emplace(std::move(id), std::move(*known));
-        } else {
-            unreadById.insert(std::move(id), unread.size());
-            unread.push_back(row);
-        }
+    if (waiting_.empty() || isClosed())
+        return;
+    reading_ = true;
+    StoredRowChanges changes = std::move(waiting_.front());
+    waiting_.pop_front();
+    QCoro::connect(readDelivery(database_, std::move(changes)), this, [this](ReadDelivery read) {
+        reading_ = false;
+        apply(std::move(read));
+        readNextDelivery();
+    });
+}
+
+void PowerSyncProjectsRepository::apply(ReadDelivery delivery)
+{
+    if (isClosed())
+        return;
+    if (delivery.initial) {
+        stored_.clear();
+        storageRowOf_.clear();
     }
-    // Logs every row that does not read (each delivery again) and leaves it out.
-    for (Project &kit : projectsFromRows(unread)) {
-        const QString id = kit.documentID.value_or(QString());
-        const auto index = unreadById.constFind(id);
-        if (!id.isEmpty() && index != unreadById.cend())
-            current.emplace(id, ReadRow { std::move(unread.at(*index)), std::move(kit) });
+    for (const QString &id : std::as_const(delivery.dropped)) {
+        const auto found = storageRowOf_.constFind(id);
+        if (found == storageRowOf_.cend())
+            continue;
+        stored_.erase(*found);
+        storageRowOf_.erase(found);
     }
+    for (auto &[rowid, kit] : delivery.kits) {
+        const QString id = kit->documentID.value_or(QString());
+        const auto previous = storageRowOf_.constFind(id);
+        if (previous != storageRowOf_.cend() && *previous != rowid)
+            stored_.erase(*previous);
+        storageRowOf_.insert(id, rowid);
+        stored_.insert_or_assign(rowid, std::move(kit));
+    }
+
+    // The lists as the store holds them; a list in which no kit changed is not published.
     QList<Project> kits;
-    kits.reserve(current.size());
-    for (const SqlRow &row : rows) {
-        const auto found = current.constFind(rowId(row));
-        if (found != current.cend())
-            kits.append(found->kit);
-    }
-    previous = std::move(current);
-    return kits;
+    QList<Project> wishlist;
+    kits.reserve(static_cast<qsizetype>(stored_.size()));
+    for (const auto &[rowid, kit] : stored_)
+        (kit->isWishList ? wishlist : kits).append(kit);
+    onNewProjectItems(std::move(kits));
+    onNewWishlistItems(std::move(wishlist));
 }
 
 void PowerSyncProjectsRepository::stopWatching()
 {
-    if (kitsWatch_)
-        kitsWatch_->cancel();
-    if (wishlistWatch_)
-        wishlistWatch_->cancel();
-    kitsWatch_.reset();
-    wishlistWatch_.reset();
+    if (watch_)
+        watch_->cancel();
+    watch_.reset();
+    waiting_.clear();
 }
 
 QCoro::Task<InsertProjectResult> PowerSyncProjectsRepository::insertProject(Project kit)
 {
     Project stored = std::move(kit);
-    stored.documentID = newRowId();
+    stored.edit().documentID = newRowId();
     publishInserted(stored);
-    const SqlStatement insert = insertProjectStatement(*stored.documentID, stored);
+    const SqlStatement insert = insertProjectStatement(*stored->documentID, stored);
     const auto database = database_;
     auto writing = database->execute(insert.sql, insert.params);
     co_await writing;
@@ -157,9 +223,14 @@ QCoro::Task<> PowerSyncProjectsRepository::modifyProjectData(Project kit)
 {
     if (!publishModified(kit))
         co_return;
-    const SqlStatement update = updateProjectStatement(*kit.documentID, kit);
+    // The row's columns straight into its stored form: the view's trigger would read every
+    // column of the row back first.
+    const QString id = *kit->documentID;
+    Json columns = projectToRow(kit);
+    auto body = [id, columns = std::move(columns)](
+                    SqlTransaction &tx) { tx.updateColumns(kProjectsTable, id, columns); };
     const auto database = database_;
-    auto writing = database->execute(update.sql, update.params);
+    auto writing = database->writeTransaction(std::move(body));
     co_await writing;
 }
 
@@ -179,9 +250,11 @@ QCoro::Task<> PowerSyncProjectsRepository::addProjectWorkInterval(
     const std::optional<QList<WorkLogRecord>> log = publishAddedWorkInterval(kitId, session);
     if (!log)
         co_return;
-    const SqlParams params { workLogText(*log), idParam(kitId) };
+    Json columns = columnValue("workLogRecords", workLogText(*log));
+    auto body = [kitId, columns = std::move(columns)](
+                    SqlTransaction &tx) { tx.updateColumns(kProjectsTable, kitId, columns); };
     const auto database = database_;
-    auto writing = database->execute(kUpdateWorkLogSql, params);
+    auto writing = database->writeTransaction(std::move(body));
     co_await writing;
 }
 
@@ -198,7 +271,8 @@ QCoro::Task<> PowerSyncProjectsRepository::changeProjectColourIssues(
         QList<ColourIssue> next = transform(previous);
         if (next == previous)
             return std::nullopt;
-        tx.execute(kUpdateColourIssuesSql, { colourIssuesText(next), idParam(kitId) });
+        tx.updateColumns(
+            kProjectsTable, kitId, columnValue("colourIssues", colourIssuesText(next)));
         return next;
     };
     const auto database = database_;
@@ -207,7 +281,7 @@ QCoro::Task<> PowerSyncProjectsRepository::changeProjectColourIssues(
     if (!self || !changed)
         co_return;
     if (std::optional<Project> kit = projectByDocumentId(kitId)) {
-        kit->colourIssues = *changed;
+        kit->edit().colourIssues = *changed;
         emitReplacedProject(*kit);
     }
 }
@@ -227,7 +301,7 @@ QCoro::Task<> PowerSyncProjectsRepository::changeProjectLeftovers(
         if (next == previous)
             return std::nullopt;
         const Json text = next ? Json(next->toJson().dump()) : Json(nullptr);
-        tx.execute(kUpdateLeftoversSql, { text, idParam(kitId) });
+        tx.updateColumns(kProjectsTable, kitId, columnValue("leftovers", text));
         return Change(std::move(next));
     };
     const auto database = database_;
@@ -236,7 +310,7 @@ QCoro::Task<> PowerSyncProjectsRepository::changeProjectLeftovers(
     if (!self || !changed)
         co_return;
     if (std::optional<Project> kit = projectByDocumentId(kitId)) {
-        kit->leftovers = *changed;
+        kit->edit().leftovers = *changed;
         emitReplacedProject(*kit);
     }
 }
@@ -255,7 +329,7 @@ QCoro::Task<ProjectsRepository::PreviousTags> PowerSyncProjectsRepository::chang
             QStringList next = transform(kitId, previous);
             if (next == previous)
                 continue;
-            tx.execute(kUpdateTagsSql, { tagsText(next), idParam(kitId) });
+            tx.updateColumns(kProjectsTable, kitId, columnValue("tags", tagsText(next)));
             changes.push_back(TagChange { kitId, previous, std::move(next) });
         }
         return changes;
@@ -276,10 +350,10 @@ QCoro::Task<ProjectsRepository::PreviousTags> PowerSyncProjectsRepository::chang
     QList<Project> changedKits;
     for (const QList<Project> *list : { &currentProjects(), &currentWishlist() }) {
         for (const Project &kit : *list) {
-            const TagChange *change = byId.take(kit.documentID.value_or(QString()));
-            if (change && kit.documentID) {
+            const TagChange *change = byId.take(kit->documentID.value_or(QString()));
+            if (change && kit->documentID) {
                 changedKits.append(kit);
-                changedKits.last().tags = change->next;
+                changedKits.last().edit().tags = change->next;
             }
         }
     }

@@ -5,16 +5,20 @@
 
 #include <QHash>
 
+#include <deque>
+#include <map>
 #include <memory>
 
 namespace mosalo {
-class SqlWatch;
+class StoredRowsWatch;
 class SyncDatabase;
 
-// The kits repository over the account's synchronised database. Two watches of the `projects`
-// table fill the lists; each delivery replaces its list in full. Whole-kit writes publish from
-// memory first and then run one statement; colour issues, leftovers and tags are read and
-// written inside one write transaction and published only after it committed.
+// The kits repository over the account's synchronised database. One watch of the `projects`
+// table's stored rows delivers what each commit changed; only those rows are read again, straight
+// from their stored form, and the lists are published only when a kit in them changed. Kits keep
+// the store's order. Whole-kit writes publish from memory first and then write the row; colour
+// issues, leftovers and tags are read and written inside one write transaction and published
+// only after it committed.
 class PowerSyncProjectsRepository final : public ProjectsRepository {
     Q_OBJECT
 public:
@@ -32,27 +36,30 @@ public:
     QCoro::Task<PreviousTags> changeProjectTags(
         QStringList kitIds, TagsTransform transform) override;
 
+    // The kits of one delivery read from their rows, by storage row, and the ids it dropped.
+    struct ReadDelivery {
+        bool initial = false;
+        std::vector<std::pair<qint64, Project>> kits;
+        // Removed from the store, or stored in a form that does not read as a kit.
+        QStringList dropped;
+    };
+
 protected:
     void stopWatching() override;
 
 private:
-    // A row as last delivered and the kit read from it.
-    struct ReadRow {
-        Json row;
-        Project kit;
-    };
-    using ReadRows = QHash<QString, ReadRow>;
-
-    std::unique_ptr<SqlWatch> watchList(const QString &sql, bool wishlist);
-    // The kits of a delivery in row order. A row equal to the one delivered before keeps its kit
-    // (reading a kit costs far more than comparing its row); the others are read anew.
-    QList<Project> readRows(const SqlRows &rows, ReadRows &previous);
+    void deliveryArrived(const StoredRowChanges &changes);
+    void readNextDelivery();
+    void apply(ReadDelivery delivery);
 
     std::shared_ptr<SyncDatabase> database_;
-    std::unique_ptr<SqlWatch> kitsWatch_;
-    std::unique_ptr<SqlWatch> wishlistWatch_;
-    ReadRows kitRows_;
-    ReadRows wishlistRows_;
+    std::unique_ptr<StoredRowsWatch> watch_;
+    // Deliveries wait here while an earlier one is being read, and are applied in order.
+    std::deque<StoredRowChanges> waiting_;
+    bool reading_ = false;
+    // The kits as the store holds them, in the store's order, and each id's storage row.
+    std::map<qint64, Project> stored_;
+    QHash<QString, qint64> storageRowOf_;
 };
 
 } // namespace mosalo

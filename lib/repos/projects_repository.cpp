@@ -1,6 +1,7 @@
 #include "repos/projects_repository.h"
 
 #include <QMetaMethod>
+#include <QSet>
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ namespace {
 
 bool hasId(const Project &kit, const QString &id)
 {
-    return kit.documentID == id;
+    return kit->documentID == id;
 }
 
 qsizetype indexOfId(const QList<Project> &list, const QString &id)
@@ -26,8 +27,8 @@ QList<Project> withReplacements(
 {
     QList<Project> copy = list;
     for (qsizetype i = 0; i < copy.size() && !replacements.isEmpty(); ++i) {
-        const auto found = replacements.constFind(copy.at(i).documentID.value_or(QString()));
-        if (found != replacements.cend() && copy.at(i).documentID) {
+        const auto found = replacements.constFind(copy.at(i)->documentID.value_or(QString()));
+        if (found != replacements.cend() && copy.at(i)->documentID) {
             copy[i] = **found;
             replacements.erase(found);
         }
@@ -40,7 +41,65 @@ void removeEveryId(QList<Project> &list, const QString &id)
     list.removeIf([&id](const Project &kit) { return hasId(kit, id); });
 }
 
+QString idOf(const Project &kit)
+{
+    return kit->documentID.value_or(QString());
+}
+
+bool sameKit(const Project &a, const Project &b)
+{
+    return a.sharesPayloadWith(b) || a == b;
+}
+
 } // namespace
+
+KeyedChanges projectListChanges(const QList<Project> &before, const QList<Project> &after)
+{
+    KeyedChanges changes;
+    // The common case, a kit replaced in place: the same ids in the same order.
+    bool sameIds = before.size() == after.size();
+    for (qsizetype i = 0; sameIds && i < after.size(); ++i)
+        sameIds = before.at(i)->documentID == after.at(i)->documentID;
+    if (sameIds) {
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            if (!sameKit(before.at(i), after.at(i)))
+                changes.changed.append(idOf(after.at(i)));
+        }
+        return changes;
+    }
+
+    QHash<QString, qsizetype> indexBefore;
+    indexBefore.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QString id = idOf(before.at(i));
+        if (!indexBefore.contains(id))
+            indexBefore.insert(id, i);
+    }
+    QSet<QString> idsAfter;
+    idsAfter.reserve(after.size());
+    qsizetype lastIndex = -1;
+    for (const Project &kit : after) {
+        const QString id = idOf(kit);
+        if (idsAfter.contains(id))
+            continue;
+        idsAfter.insert(id);
+        const auto found = indexBefore.constFind(id);
+        if (found == indexBefore.cend()) {
+            changes.inserted.append(id);
+            continue;
+        }
+        if (*found < lastIndex)
+            changes.reordered = true;
+        lastIndex = *found;
+        if (!sameKit(before.at(*found), kit))
+            changes.changed.append(id);
+    }
+    for (auto it = indexBefore.cbegin(); it != indexBefore.cend(); ++it) {
+        if (!idsAfter.contains(it.key()))
+            changes.removed.append(it.key());
+    }
+    return changes;
+}
 
 SingleProjectStream::SingleProjectStream(QString id, QObject *parent)
     : QObject(parent)
@@ -98,7 +157,7 @@ QCoro::Task<> ProjectsRepository::removeProjectWorkInterval(QString kitId, QStri
     std::optional<Project> kit = projectByDocumentId(kitId);
     if (!kit)
         co_return;
-    kit->workLogRecords.removeIf(
+    kit->edit().workLogRecords.removeIf(
         [&recordId](const WorkLogRecord &session) { return session.recordId == recordId; });
     auto saving = modifyProjectData(*kit);
     co_await saving;
@@ -113,10 +172,10 @@ QCoro::Task<> ProjectsRepository::modifyProjectWorkInterval(QString kitId,
     std::optional<Project> kit = projectByDocumentId(kitId);
     if (!kit)
         co_return;
-    const auto found = std::find_if(kit->workLogRecords.cbegin(),
-        kit->workLogRecords.cend(),
+    const auto found = std::find_if((*kit)->workLogRecords.cbegin(),
+        (*kit)->workLogRecords.cend(),
         [&recordId](const WorkLogRecord &session) { return session.recordId == recordId; });
-    if (found == kit->workLogRecords.cend())
+    if (found == (*kit)->workLogRecords.cend())
         co_return;
     const WorkLogRecord stored = *found;
 
@@ -134,7 +193,7 @@ QCoro::Task<> ProjectsRepository::modifyProjectWorkInterval(QString kitId,
     // A session whose pauses are dropped on an unchanged span still records its active time.
     if (!activeDuration && sameSpan && stored.activeDuration)
         next.activeDuration = span;
-    for (WorkLogRecord &session : kit->workLogRecords) {
+    for (WorkLogRecord &session : kit->edit().workLogRecords) {
         if (session.recordId == recordId)
             session = next;
     }
@@ -148,7 +207,7 @@ QCoro::Task<> ProjectsRepository::updateProjectProgressImages(
     std::optional<Project> kit = projectByDocumentId(kitId);
     if (!kit)
         co_return;
-    kit->progressImages = std::move(photos);
+    kit->edit().progressImages = std::move(photos);
     auto saving = modifyProjectData(*kit);
     co_await saving;
 }
@@ -162,23 +221,36 @@ void ProjectsRepository::close()
     Q_EMIT closed();
 }
 
-void ProjectsRepository::onNewProjectItems(QList<Project> kits)
+std::optional<KeyedChanges> ProjectsRepository::replaceList(
+    QList<Project> &current, QList<Project> next, bool &published)
 {
     if (closed_)
-        return;
+        return std::nullopt;
+    KeyedChanges changes
+        = published ? projectListChanges(current, next) : KeyedChanges::everything();
+    if (changes.isEmpty())
+        return std::nullopt;
+    published = true;
     colorIndexUpToDate_ = false;
-    currentProjects_ = std::move(kits);
-    Q_EMIT projectsChanged(currentProjects_);
+    current = std::move(next);
+    return changes;
+}
+
+void ProjectsRepository::onNewProjectItems(QList<Project> kits)
+{
+    const auto changes = replaceList(currentProjects_, std::move(kits), projectsPublished_);
+    if (!changes)
+        return;
+    Q_EMIT projectsChanged(currentProjects_, *changes);
     publishCombined(currentProjects_, currentWishlist_);
 }
 
 void ProjectsRepository::onNewWishlistItems(QList<Project> wishlist)
 {
-    if (closed_)
+    const auto changes = replaceList(currentWishlist_, std::move(wishlist), wishlistPublished_);
+    if (!changes)
         return;
-    colorIndexUpToDate_ = false;
-    currentWishlist_ = std::move(wishlist);
-    Q_EMIT wishlistChanged(currentWishlist_);
+    Q_EMIT wishlistChanged(currentWishlist_, *changes);
     publishCombined(currentWishlist_, currentProjects_);
 }
 
@@ -198,17 +270,17 @@ void ProjectsRepository::publishCombined(const QList<Project> &first, const QLis
 
 QList<Project> &ProjectsRepository::replaceProjectInList(const Project &kit, QList<Project> &list)
 {
-    const qsizetype index = indexOfId(list, kit.documentID.value_or(QString()));
-    if (index >= 0 && kit.documentID)
+    const qsizetype index = indexOfId(list, kit->documentID.value_or(QString()));
+    if (index >= 0 && kit->documentID)
         list[index] = kit;
     return list;
 }
 
 void ProjectsRepository::emitReplacedProject(const Project &kit)
 {
-    QList<Project> copy = kit.isWishList ? currentWishlist_ : currentProjects_;
+    QList<Project> copy = kit->isWishList ? currentWishlist_ : currentProjects_;
     replaceProjectInList(kit, copy);
-    if (kit.isWishList)
+    if (kit->isWishList)
         onNewWishlistItems(std::move(copy));
     else
         onNewProjectItems(std::move(copy));
@@ -221,13 +293,13 @@ void ProjectsRepository::emitReplacedProjects(const QList<Project> &kits)
     QHash<QString, const Project *> forKits;
     QHash<QString, const Project *> forWishlist;
     for (const Project &kit : kits) {
-        if (kit.documentID)
-            (kit.isWishList ? forWishlist : forKits).insert(*kit.documentID, &kit);
+        if (kit->documentID)
+            (kit->isWishList ? forWishlist : forKits).insert(*kit->documentID, &kit);
     }
     const bool kitsTouched = std::any_of(
-        kits.cbegin(), kits.cend(), [](const Project &kit) { return !kit.isWishList; });
+        kits.cbegin(), kits.cend(), [](const Project &kit) { return !kit->isWishList; });
     const bool wishlistTouched = std::any_of(
-        kits.cbegin(), kits.cend(), [](const Project &kit) { return kit.isWishList; });
+        kits.cbegin(), kits.cend(), [](const Project &kit) { return kit->isWishList; });
     if (kitsTouched)
         onNewProjectItems(withReplacements(currentProjects_, forKits));
     if (wishlistTouched)
@@ -243,8 +315,8 @@ void ProjectsRepository::updateColorToProjectsMappingIfNeeded()
     for (const QList<Project> *list : { &currentProjects_, &currentWishlist_ }) {
         for (const Project &kit : *list) {
             // The kit's own drill type decides, not the one a bags record names.
-            auto &map = colorToProjects_.at(static_cast<size_t>(kit.drillType));
-            for (const BagsRequiredRecord &bags : kit.bagsRequired)
+            auto &map = colorToProjects_.at(static_cast<size_t>(kit->drillType));
+            for (const BagsRequiredRecord &bags : kit->bagsRequired)
                 map[bags.colorId].append(kit);
         }
     }
@@ -253,9 +325,9 @@ void ProjectsRepository::updateColorToProjectsMappingIfNeeded()
 
 void ProjectsRepository::publishInserted(const Project &stored)
 {
-    QList<Project> copy = stored.isWishList ? currentWishlist_ : currentProjects_;
+    QList<Project> copy = stored->isWishList ? currentWishlist_ : currentProjects_;
     copy.append(stored);
-    if (stored.isWishList)
+    if (stored->isWishList)
         onNewWishlistItems(std::move(copy));
     else
         onNewProjectItems(std::move(copy));
@@ -263,31 +335,29 @@ void ProjectsRepository::publishInserted(const Project &stored)
 
 bool ProjectsRepository::publishModified(const Project &kit)
 {
-    const QString id = kit.documentID.value_or(QString());
-    const bool inWishlist = kit.documentID && indexOfId(currentWishlist_, id) >= 0;
-    const bool inKits = kit.documentID && indexOfId(currentProjects_, id) >= 0;
+    const QString id = kit->documentID.value_or(QString());
+    const bool inWishlist = kit->documentID && indexOfId(currentWishlist_, id) >= 0;
+    const bool inKits = kit->documentID && indexOfId(currentProjects_, id) >= 0;
     if (!inWishlist && !inKits)
         return false;
-    // The lists change in place: a kit that moves goes to the end of its new list until the
-    // store delivers the lists again. The list it moves to is published first.
-    if (inWishlist) {
-        if (kit.isWishList) {
-            replaceProjectInList(kit, currentWishlist_);
-            onNewWishlistItems(currentWishlist_);
-        } else {
-            currentProjects_.append(kit);
-            onNewProjectItems(currentProjects_);
-            removeEveryId(currentWishlist_, id);
-            onNewWishlistItems(currentWishlist_);
-        }
-    } else if (kit.isWishList) {
-        currentWishlist_.append(kit);
-        onNewWishlistItems(currentWishlist_);
-        removeEveryId(currentProjects_, id);
-        onNewProjectItems(currentProjects_);
+    // A kit that moves goes to the end of its new list until the store delivers the lists
+    // again. The list it moves to is published first.
+    QList<Project> kits = currentProjects_;
+    QList<Project> wishlist = currentWishlist_;
+    if (inWishlist && kit->isWishList) {
+        onNewWishlistItems(std::move(replaceProjectInList(kit, wishlist)));
+    } else if (inWishlist) {
+        kits.append(kit);
+        onNewProjectItems(std::move(kits));
+        removeEveryId(wishlist, id);
+        onNewWishlistItems(std::move(wishlist));
+    } else if (kit->isWishList) {
+        wishlist.append(kit);
+        onNewWishlistItems(std::move(wishlist));
+        removeEveryId(kits, id);
+        onNewProjectItems(std::move(kits));
     } else {
-        replaceProjectInList(kit, currentProjects_);
-        onNewProjectItems(currentProjects_);
+        onNewProjectItems(std::move(replaceProjectInList(kit, kits)));
     }
     return true;
 }
@@ -311,14 +381,14 @@ std::optional<QList<WorkLogRecord>> ProjectsRepository::publishAddedWorkInterval
     std::optional<Project> kit = projectByDocumentId(kitId);
     if (!kit)
         return std::nullopt;
-    QList<WorkLogRecord> log = kit->workLogRecords;
+    QList<WorkLogRecord> log = (*kit)->workLogRecords;
     log.removeIf(
         [&session](const WorkLogRecord &each) { return each.recordId == session.recordId; });
     log.append(session);
     std::stable_sort(log.begin(), log.end(), [](const WorkLogRecord &a, const WorkLogRecord &b) {
         return a.timeStarted < b.timeStarted;
     });
-    kit->workLogRecords = log;
+    kit->edit().workLogRecords = log;
     emitReplacedProject(*kit);
     return log;
 }

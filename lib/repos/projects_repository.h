@@ -2,6 +2,7 @@
 
 #include "models/firestore_error.h"
 #include "models/project.h"
+#include "utils/keyed_changes.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -58,6 +59,12 @@ private:
 //
 // A new listener of the list signals reads currentProjects()/currentWishlist() first: nothing
 // is replayed. After close() nothing is published any more.
+// What changed from one list of kits to the next, by id: kits inserted, changed (by value) and
+// removed, and whether the kits both hold stand in another order. A kit whose payload is shared
+// with its old version costs no comparison.
+[[nodiscard]] KeyedChanges projectListChanges(
+    const QList<Project> &before, const QList<Project> &after);
+
 class ProjectsRepository : public QObject {
     Q_OBJECT
 public:
@@ -121,8 +128,11 @@ public:
     [[nodiscard]] bool isClosed() const { return closed_; }
 
 Q_SIGNALS:
-    void projectsChanged(const QList<mosalo::Project> &kits);
-    void wishlistChanged(const QList<mosalo::Project> &wishlist);
+    // A list is published only when a kit in it was inserted, changed, removed or moved, with
+    // the ids of those kits; the first publication of each list names it `whole`.
+    void projectsChanged(const QList<mosalo::Project> &kits, const mosalo::KeyedChanges &changes);
+    void wishlistChanged(
+        const QList<mosalo::Project> &wishlist, const mosalo::KeyedChanges &changes);
     // One per publication of either list: the published list followed by the other one.
     void combinedProjectsChanged(const QList<mosalo::Project> &combined);
     // Emitted once, by the first close().
@@ -132,6 +142,7 @@ protected:
     // The backend's store watches stop here; called once, by the first close().
     virtual void stopWatching() = 0;
 
+    // Publish the list when it differs from the one last published (always the first time).
     void onNewProjectItems(QList<Project> kits);
     void onNewWishlistItems(QList<Project> wishlist);
     // Replaces the first entry with the kit's id; the list stays unchanged when none has it.
@@ -158,12 +169,17 @@ protected:
 
 private:
     void publishCombined(const QList<Project> &first, const QList<Project> &second);
+    // Replaces `current` with `next` and gives what changed; none when nothing did.
+    std::optional<KeyedChanges> replaceList(
+        QList<Project> &current, QList<Project> next, bool &published);
 
     QList<Project> currentProjects_;
     QList<Project> currentWishlist_;
     // Colour id → kits needing it, one map per drill type (indexed by the enum's value).
     std::array<QHash<QString, QList<Project>>, 6> colorToProjects_;
     bool colorIndexUpToDate_ = false;
+    bool projectsPublished_ = false;
+    bool wishlistPublished_ = false;
     bool closed_ = false;
 };
 

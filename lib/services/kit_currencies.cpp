@@ -13,8 +13,8 @@ namespace mosalo {
 
 Currency currencyOf(const Project &project, const MosaSharedPreferences &preferences)
 {
-    if (project.currency)
-        return Currency::fromCode(project.currency);
+    if (project->currency)
+        return Currency::fromCode(project->currency);
     return defaultCurrency(preferences);
 }
 
@@ -22,8 +22,8 @@ QList<Currency> currenciesUsedOn(const QList<Project> &projects)
 {
     QHash<QString, int> counts;
     for (const Project &project : projects) {
-        if (project.currency)
-            ++counts[*project.currency];
+        if (project->currency)
+            ++counts[*project->currency];
     }
     std::vector<std::pair<QString, int>> ranked(counts.keyValueBegin(), counts.keyValueEnd());
     std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {

@@ -26,7 +26,7 @@ bool abandonedFilterShown(const FeatureFlagCheck &flags, const QList<Project> &k
 {
     return abandonedStatusOffered(flags)
         || std::any_of(kits.begin(), kits.end(), [](const Project &kit) {
-               return kit.status == ProjectStatusTypes::abandoned;
+               return kit->status == ProjectStatusTypes::abandoned;
            });
 }
 

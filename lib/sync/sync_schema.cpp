@@ -201,15 +201,15 @@ const QStringList &projectWrittenColumns()
 Json projectToRow(const Project &kit)
 {
     Json map = kit.toJson();
-    map["isWishList"] = kit.isWishList ? 1 : 0;
+    map["isWishList"] = kit->isWishList ? 1 : 0;
     for (const char *column : kDateColumns)
         map[column] = isoDateText(map[column]);
     for (const char *column : kJsonColumns) {
         if (!map[column].is_null())
             map[column] = jsonText(map[column]);
     }
-    map["colourIssues"] = colourIssuesText(kit.colourIssues);
-    map["tags"] = tagsText(kit.tags);
+    map["colourIssues"] = colourIssuesText(kit->colourIssues);
+    map["tags"] = tagsText(kit->tags);
 
     Json row = Json::object();
     for (const QString &column : projectWrittenColumns()) {

@@ -14,10 +14,18 @@ using namespace mosalo;
 using test::LogCapture;
 
 namespace {
+// What the models of these tests read, so that a test can tell which rows a change touched.
+int kitKeyReads = 0;
+int kitComparisons = 0;
+
 struct Kit {
     QString id;
     QString title;
-    bool operator==(const Kit &) const = default;
+    bool operator==(const Kit &other) const
+    {
+        ++kitComparisons;
+        return id == other.id && title == other.title;
+    }
 };
 
 // "a b' c": kits a, b and c; a prime changes a kit's title but not its id.
@@ -49,11 +57,34 @@ QString reversedKits(int count)
     return ids.join(QLatin1Char(' '));
 }
 
+// "+e ~c -b reorder": e inserted, c changed, b removed, the rest reordered; "whole": all of it.
+KeyedChanges changeSet(const QString &text)
+{
+    KeyedChanges changes;
+    for (const QString &token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (token == QLatin1String("whole"))
+            changes.whole = true;
+        else if (token == QLatin1String("reorder"))
+            changes.reordered = true;
+        else if (token.startsWith(QLatin1Char('+')))
+            changes.inserted << token.mid(1);
+        else if (token.startsWith(QLatin1Char('~')))
+            changes.changed << token.mid(1);
+        else if (token.startsWith(QLatin1Char('-')))
+            changes.removed << token.mid(1);
+    }
+    return changes;
+}
+
 using KitModel = KeyedListModel<Kit, QString>;
 
 std::unique_ptr<KitModel> kitModel()
 {
-    return std::make_unique<KitModel>([](const Kit &kit) { return kit.id; },
+    return std::make_unique<KitModel>(
+        [](const Kit &kit) {
+            ++kitKeyReads;
+            return kit.id;
+        },
         [](const Kit &kit, int role) -> QVariant {
             if (role == ListRole::title)
                 return kit.title;
@@ -155,6 +186,47 @@ protected:
 private:
     QList<Kit> latest_;
 };
+
+struct KitChangesState {
+    QList<Kit> kits;
+    KeyedChanges changes; // from the kits of the state emitted before
+    bool operator==(const KitChangesState &) const = default;
+};
+
+// Publishes the latest list with its changes once per turn of the event loop; lists that arrive
+// in one turn are published as a whole list.
+class KitChangesHolder final : public StateHolder<KitChangesState> {
+public:
+    KitChangesHolder()
+        : StateHolder(KitChangesState {})
+    {
+    }
+    void receive(QList<Kit> kits, KeyedChanges changes)
+    {
+        changes_ = isRecomputeScheduled() ? KeyedChanges::everything() : std::move(changes);
+        latest_ = std::move(kits);
+        scheduleRecompute();
+    }
+
+protected:
+    void recompute() override { emitState(KitChangesState { latest_, changes_ }); }
+
+private:
+    QList<Kit> latest_;
+    KeyedChanges changes_;
+};
+
+// The row signals a model that compares every row gives for going from `before` to `after`.
+QStringList signalsOfComparingEveryRow(const QList<Kit> &before, const QList<Kit> &after)
+{
+    auto model = kitModel();
+    model->setItems(before);
+    RowSignals recorded(*model);
+    model->setItems(after);
+    return recorded.log;
+}
+
+const char kChangesDisagree[] = "A list model compared every row because the changes";
 } // namespace
 
 class KeyedListModelTest : public QObject {
@@ -276,6 +348,175 @@ private Q_SLOTS:
         QCOMPARE(log.count(LogCapture::Level::warning,
                      "A list model dropped items whose key was already listed: "),
             hadDuplicates ? 1 : 0);
+    }
+
+    void appliesAChangeSet_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("changes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one changed row") << "a b c d e"
+                                         << "a b c' d e"
+                                         << "~c" << QStringList { "change 2-2" };
+        QTest::newRow("changed rows side by side go in one signal")
+            << "a b c d e"
+            << "a b' c' d e'"
+            << "~e ~c ~b" << QStringList { "change 1-2", "change 4-4" };
+        QTest::newRow("a row named twice") << "a b c"
+                                           << "a b' c"
+                                           << "~b ~b" << QStringList { "change 1-1" };
+        QTest::newRow("an empty change set") << "a b c"
+                                             << "a b c"
+                                             << "" << QStringList {};
+        QTest::newRow("one of 5,000 changed")
+            << numberedKits(5000)
+            << numberedKits(5000).replace(QStringLiteral("k4000 "), QStringLiteral("k4000' "))
+            << "~k4000" << QStringList { "change 4000-4000" };
+        QTest::newRow("inserted, removed and changed")
+            << "a b c d"
+            << "a c' d e"
+            << "+e ~c -b" << QStringList { "remove 1-1", "insert 3-3", "change 1-1" };
+        QTest::newRow("inserted at the front and changed at the end")
+            << "a b c"
+            << "x y a b c'"
+            << "+x +y ~c" << QStringList { "insert 0-1", "change 4-4" };
+        QTest::newRow("everything removed") << "a b c"
+                                            << ""
+                                            << "-a -b -c" << QStringList { "remove 0-2" };
+        QTest::newRow("reordered and changed")
+            << "a b c"
+            << "c' a b"
+            << "~c reorder" << QStringList { "move 2-2 to 0", "change 0-0" };
+        QTest::newRow("a new order of many rows")
+            << numberedKits(100) << reversedKits(100) << "reorder" << QStringList { "layout" };
+        QTest::newRow("a whole list is compared row by row")
+            << "a b c d"
+            << "a c' d e"
+            << "whole" << QStringList { "remove 1-1", "insert 3-3", "change 1-1" };
+    }
+
+    void appliesAChangeSet()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, changes);
+        QFETCH(QStringList, expected);
+        const KeyedChanges changeSetAfter = changeSet(changes);
+        auto model = kitModel();
+        QAbstractItemModelTester tester(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model->setItems(kits(before));
+        RowSignals recorded(*model);
+        LogCapture log;
+        const QList<Kit> next = kits(after);
+        kitKeyReads = 0;
+        kitComparisons = 0;
+        model->setItems(next, changeSetAfter);
+        const int keyReads = kitKeyReads;
+        const int comparisons = kitComparisons;
+
+        QCOMPARE(recorded.log, expected);
+        verifyShows(*model, recorded, next);
+        QCOMPARE(signalsOfComparingEveryRow(kits(before), next), expected);
+        QCOMPARE(log.count(LogCapture::Level::warning, kChangesDisagree), 0);
+        // A change set spares comparing items, and rows that stay in place are not even read.
+        if (!changeSetAfter.whole)
+            QCOMPARE(comparisons, 0);
+        if (!changeSetAfter.whole && !changeSetAfter.reordered && changeSetAfter.inserted.isEmpty()
+            && changeSetAfter.removed.isEmpty())
+            QVERIFY(keyReads <= changeSetAfter.changed.size());
+    }
+
+    void comparesEveryRowWhenTheChangesDoNotMatchTheList_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("changes");
+        QTest::newRow("a changed key that is not shown") << "a b c"
+                                                         << "a b' c"
+                                                         << "~z";
+        QTest::newRow("a changed key in another row") << "a b c"
+                                                      << "b' a c"
+                                                      << "~b";
+        QTest::newRow("an empty change set with a longer list") << "a b c"
+                                                                << "a b c d"
+                                                                << "";
+        QTest::newRow("a shorter list without a remove") << "a b c"
+                                                         << "a c'"
+                                                         << "~c";
+        QTest::newRow("counts that do not add up") << "a b c"
+                                                   << "a x c"
+                                                   << "+x";
+        QTest::newRow("an insert of a shown key") << "a b c"
+                                                  << "a b c' d"
+                                                  << "+c ~d";
+        QTest::newRow("a key named inserted and changed") << "a b"
+                                                          << "a b x"
+                                                          << "+x ~x";
+        QTest::newRow("a remove of a key not shown") << "a b c"
+                                                     << "a b"
+                                                     << "-z";
+        QTest::newRow("a remove of a key still listed") << "a b c"
+                                                        << "a c"
+                                                        << "-a";
+        QTest::newRow("a change of a removed key") << "a b c d"
+                                                   << "a c x"
+                                                   << "+x -b ~d";
+    }
+
+    void comparesEveryRowWhenTheChangesDoNotMatchTheList()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, changes);
+        auto model = kitModel();
+        QAbstractItemModelTester tester(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model->setItems(kits(before));
+        RowSignals recorded(*model);
+        LogCapture log;
+        model->setItems(kits(after), changeSet(changes));
+        verifyShows(*model, recorded, kits(after));
+        QCOMPARE(recorded.log, signalsOfComparingEveryRow(kits(before), kits(after)));
+        QCOMPARE(log.count(LogCapture::Level::warning, kChangesDisagree), 1);
+    }
+
+    void followsAHoldersChangesOncePerTurn()
+    {
+        KitChangesHolder holder;
+        auto model = kitModel();
+        holder.receive(kits(numberedKits(100)), KeyedChanges::everything());
+        QCoreApplication::processEvents();
+        model->follow(
+            &holder,
+            [](const KitChangesState &state) { return state.kits; },
+            [](const KitChangesState &state) { return state.changes; });
+        RowSignals recorded(*model);
+        verifyShows(*model, recorded, kits(numberedKits(100)));
+
+        const QString oneChanged
+            = numberedKits(100).replace(QStringLiteral("k50 "), QStringLiteral("k50' "));
+        holder.receive(kits(oneChanged), changeSet("~k50"));
+        kitKeyReads = 0;
+        QTRY_COMPARE(recorded.log, QStringList { "change 50-50" });
+        QVERIFY(kitKeyReads <= 1);
+        verifyShows(*model, recorded, kits(oneChanged));
+
+        // A state whose list did not change carries no changes, and the model stays as it is.
+        recorded.log.clear();
+        QSignalSpy published(&holder, &StateHolderBase::stateChanged);
+        holder.receive(kits(oneChanged), KeyedChanges {});
+        QVERIFY(published.wait());
+        QVERIFY(recorded.log.isEmpty());
+
+        const QString withNew = QStringLiteral("new ") + oneChanged;
+        const QString withNewAndChanged
+            = QString(withNew).replace(QStringLiteral(" k0 "), QStringLiteral(" k0' "));
+        holder.receive(kits(withNew), changeSet("+new"));
+        holder.receive(kits(withNewAndChanged), changeSet("~k0"));
+        QTRY_COMPARE(recorded.log, (QStringList { "insert 0-0", "change 1-1" }));
+        verifyShows(*model, recorded, kits(withNewAndChanged));
     }
 
     void followsAHoldersListOncePerTurn()

@@ -115,7 +115,7 @@ private Q_SLOTS:
         ColourIssue b = a;
         QCOMPARE(a, b);
         QCOMPARE(qHash(a), qHash(b));
-        b.resolvedAt = a.resolvedAt->toUTC();
+        b.resolvedAt = a.resolvedAt->toDateTime().toUTC();
         QVERIFY(a != b);
         b = a;
         b.resolvedBy = ColourIssueResolution::manual;

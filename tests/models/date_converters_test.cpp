@@ -74,7 +74,7 @@ private Q_SLOTS:
     void epochIsHeldAsLocalTime()
     {
         QCOMPARE(epochDateTime().toMSecsSinceEpoch(), 0);
-        QCOMPARE(epochDateTime().timeSpec(), Qt::LocalTime);
+        QCOMPARE(epochDateTime().toDateTime().timeSpec(), Qt::LocalTime);
     }
 
     void writesDocumentTimestampsFromTheMilliseconds()

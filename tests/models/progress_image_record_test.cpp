@@ -25,7 +25,7 @@ private Q_SLOTS:
         const auto photo = ProgressImageRecord::fromJson(
             Json::parse(R"({"imageUrl": "u", "title": "t", "dateUploaded": 1709285400000})"));
         QVERIFY(photo.dateUploaded);
-        QCOMPARE(photo.dateUploaded->timeSpec(), Qt::LocalTime);
+        QCOMPARE(photo.dateUploaded->toDateTime().timeSpec(), Qt::LocalTime);
         QCOMPARE(photo.dateUploaded->toMSecsSinceEpoch(), 1'709'285'400'000);
         QCOMPARE(ProgressImageRecord::fromJson(photo.toJson()), photo);
     }

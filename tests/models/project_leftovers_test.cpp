@@ -70,7 +70,7 @@ private Q_SLOTS:
         c.bags.insert("2", 0.25);
         QVERIFY(a != c);
         c = a;
-        c.addedAt = a.addedAt.toUTC();
+        c.addedAt = a.addedAt.toDateTime().toUTC();
         QVERIFY(a != c);
     }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 using namespace mosalo;
@@ -18,6 +19,9 @@ using namespace std::chrono_literals;
 using test::LogCapture;
 
 Q_DECLARE_METATYPE(mosalo::Project)
+
+using FieldChange = std::function<void(mosalo::ProjectFields &)>;
+Q_DECLARE_METATYPE(FieldChange)
 
 namespace {
 
@@ -72,9 +76,9 @@ Json minimalKitJson()
 Project minimalKit()
 {
     Project kit;
-    kit.drillType = DrillType::Round;
-    kit.fullOrPartialDrillType = FullOrPartialDrillType::Full;
-    kit.status = ProjectStatusTypes::started;
+    kit.edit().drillType = DrillType::Round;
+    kit.edit().fullOrPartialDrillType = FullOrPartialDrillType::Full;
+    kit.edit().status = ProjectStatusTypes::started;
     return kit;
 }
 
@@ -82,30 +86,31 @@ Project minimalKit()
 Project fullKit()
 {
     Project kit;
-    kit.documentID = "kit-1";
-    kit.imageUrl = "https://photos.example/kit-1.jpg";
-    kit.projectName = "Lighthouse at dusk";
-    kit.isWishList = false;
-    kit.dimensions = PictureDimensions { 40.0, 50.5, SizeMeasureUnit::cm };
-    kit.obtainedFrom = "Shop";
-    kit.obtainedFromUrl = "https://shop.example/lighthouse";
-    kit.artistName = "A. Painter";
-    kit.cost = 24.99;
-    kit.shippingCost = 3.5;
-    kit.taxCost = 0.0;
-    kit.numberOfColors = 42.0;
-    kit.numberOfDrills = 51234.0;
-    kit.drillType = DrillType::CrystalSquare;
-    kit.fullOrPartialDrillType = FullOrPartialDrillType::Partial;
-    kit.status = ProjectStatusTypes::completedKept;
-    kit.dateOrdered = localAt(2023, 12, 24, 18, 5, 123);
-    kit.dateReceived = localAt(2024, 1, 10, 9, 0);
-    kit.dateStarted = localAt(2024, 3, 31, 1, 59, 999); // the night of a daylight-saving change
-    kit.dateFinished = localAt(2024, 7, 1, 23, 59, 1);
-    kit.dateAbandoned = localAt(1969, 7, 20, 20, 17, 40); // before the epoch
-    kit.priceSold = 80.0;
-    kit.notes = "Gift for \"Mum\" – ünïcödé ✓";
-    kit.rating = 4.5;
+    kit.edit().documentID = "kit-1";
+    kit.edit().imageUrl = "https://photos.example/kit-1.jpg";
+    kit.edit().projectName = "Lighthouse at dusk";
+    kit.edit().isWishList = false;
+    kit.edit().dimensions = PictureDimensions { 40.0, 50.5, SizeMeasureUnit::cm };
+    kit.edit().obtainedFrom = "Shop";
+    kit.edit().obtainedFromUrl = "https://shop.example/lighthouse";
+    kit.edit().artistName = "A. Painter";
+    kit.edit().cost = 24.99;
+    kit.edit().shippingCost = 3.5;
+    kit.edit().taxCost = 0.0;
+    kit.edit().numberOfColors = 42.0;
+    kit.edit().numberOfDrills = 51234.0;
+    kit.edit().drillType = DrillType::CrystalSquare;
+    kit.edit().fullOrPartialDrillType = FullOrPartialDrillType::Partial;
+    kit.edit().status = ProjectStatusTypes::completedKept;
+    kit.edit().dateOrdered = localAt(2023, 12, 24, 18, 5, 123);
+    kit.edit().dateReceived = localAt(2024, 1, 10, 9, 0);
+    kit.edit().dateStarted
+        = localAt(2024, 3, 31, 1, 59, 999); // the night of a daylight-saving change
+    kit.edit().dateFinished = localAt(2024, 7, 1, 23, 59, 1);
+    kit.edit().dateAbandoned = localAt(1969, 7, 20, 20, 17, 40); // before the epoch
+    kit.edit().priceSold = 80.0;
+    kit.edit().notes = "Gift for \"Mum\" – ünïcödé ✓";
+    kit.edit().rating = 4.5;
     WorkLogRecord session;
     session.recordId = "s1";
     session.timeStarted = localAt(2024, 3, 31, 10, 0);
@@ -115,11 +120,11 @@ Project fullKit()
     plainSession.recordId = "s2";
     plainSession.timeStarted = localAt(2024, 4, 1, 10, 0, 250);
     plainSession.timeEnded = localAt(2024, 4, 1, 10, 30, 750);
-    kit.workLogRecords = { session, plainSession };
-    kit.bagsRequired = { BagsRequiredRecord { DrillType::CrystalSquare, "310", 2.5 },
+    kit.edit().workLogRecords = { session, plainSession };
+    kit.edit().bagsRequired = { BagsRequiredRecord { DrillType::CrystalSquare, "310", 2.5 },
         BagsRequiredRecord { DrillType::Round, "B5200", 1.0 } };
-    kit.bagsLeft = { BagsLeftRecord { DrillType::CrystalSquare, "310", 1, 2 } };
-    kit.progressImages
+    kit.edit().bagsLeft = { BagsLeftRecord { DrillType::CrystalSquare, "310", 1, 2 } };
+    kit.edit().progressImages
         = { ProgressImageRecord {
                 "https://photos.example/p1.jpg", "Day 1", localAt(2024, 3, 31, 12, 0, 5) },
               ProgressImageRecord { "https://photos.example/p2.jpg", "Day 2", std::nullopt } };
@@ -134,14 +139,14 @@ Project fullKit()
     resolved.flaggedAt = localAt(2024, 4, 2, 8, 0);
     resolved.resolvedAt = localAt(2024, 4, 3, 8, 0);
     resolved.resolvedBy = ColourIssueResolution::manual;
-    kit.colourIssues = { open, resolved };
+    kit.edit().colourIssues = { open, resolved };
     ProjectLeftovers leftovers;
     leftovers.addedAt = localAt(2024, 7, 1, 23, 59, 2);
     leftovers.drillType = DrillType::CrystalSquare;
     leftovers.bags = { { "310", 0.5 }, { "B5200", 2.0 } };
-    kit.leftovers = leftovers;
-    kit.tags = { "tag-a", "tag-b" };
-    kit.currency = "EUR";
+    kit.edit().leftovers = leftovers;
+    kit.edit().tags = { "tag-a", "tag-b" };
+    kit.edit().currency = "EUR";
     return kit;
 }
 
@@ -236,14 +241,14 @@ private Q_SLOTS:
         row("four capital letters read as none", with("currency", "EURO"), minimalKit());
         row("a currency number reads as none", with("currency", 978), minimalKit());
         Project euros = minimalKit();
-        euros.currency = "EUR";
+        euros.edit().currency = "EUR";
         row("EUR stays", with("currency", "EUR"), euros);
         Project unlisted = minimalKit();
-        unlisted.currency = "XYZ";
+        unlisted.edit().currency = "XYZ";
         row("any three capitals stay", with("currency", "XYZ"), unlisted);
 
         Project tagged = minimalKit();
-        tagged.tags = { "a", "b" };
+        tagged.edit().tags = { "a", "b" };
         row("tags keep only their texts, silently",
             with("tags", Json::array({ "a", 5, nullptr, "b" })),
             tagged);
@@ -255,7 +260,7 @@ private Q_SLOTS:
         good.colorId = "310";
         good.issue = ColourIssueType::missing;
         good.flaggedAt = QDateTime::fromMSecsSinceEpoch(1000, Qt::LocalTime);
-        flagged.colourIssues = { good };
+        flagged.edit().colourIssues = { good };
         row("bad colour flags are left out and logged",
             with("colourIssues",
                 Json::array(
@@ -279,15 +284,15 @@ private Q_SLOTS:
             1);
 
         Project rated = minimalKit();
-        rated.rating = 4.0;
+        rated.edit().rating = 4.0;
         row("an integer rating becomes a real", with("rating", 4), rated);
         row("a null rating is zero", with("rating", nullptr), minimalKit());
         row("a null wishlist flag is false", with("isWishList", nullptr), minimalKit());
         Project wish = minimalKit();
-        wish.isWishList = true;
+        wish.edit().isWishList = true;
         row("a wishlist item", with("isWishList", true), wish);
         Project priced = minimalKit();
-        priced.cost = 12.0;
+        priced.edit().cost = 12.0;
         row("an integer cost becomes a real", with("cost", 12), priced);
         row(
             "null record lists are empty",
@@ -380,7 +385,7 @@ private Q_SLOTS:
     void writesDatesAsDocumentTimestamps()
     {
         Project kit = minimalKit();
-        kit.dateStarted = QDateTime::fromMSecsSinceEpoch(1'709'285'400'123, Qt::LocalTime);
+        kit.edit().dateStarted = QDateTime::fromMSecsSinceEpoch(1'709'285'400'123, Qt::LocalTime);
         const Json written = kit.toJson();
         QCOMPARE(QString::fromStdString(written["dateStarted"].dump()),
             QStringLiteral(R"({"_seconds":1709285400,"_nanoseconds":123000000})"));
@@ -403,14 +408,14 @@ private Q_SLOTS:
     {
         Project kit = fullKit();
         // Whatever the machine's zone (UTC included) a UTC date-time is not a local one.
-        kit.dateStarted = QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC);
+        kit.edit().dateStarted = QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC);
         const Project back = Project::fromJson(kit.toJson());
-        QCOMPARE(back.dateStarted->timeSpec(), Qt::LocalTime);
-        QCOMPARE(back.dateStarted->toMSecsSinceEpoch(), kit.dateStarted->toMSecsSinceEpoch());
-        QVERIFY(*back.dateStarted == *kit.dateStarted); // QDateTime compares only the instant
+        QCOMPARE(back->dateStarted->timeSpec(), Qt::LocalTime);
+        QCOMPARE(back->dateStarted->toMSecsSinceEpoch(), kit->dateStarted->toMSecsSinceEpoch());
+        QVERIFY(*back->dateStarted == *kit->dateStarted); // QDateTime compares only the instant
         QVERIFY(back != kit);
         Project local = kit;
-        local.dateStarted = kit.dateStarted->toLocalTime();
+        local.edit().dateStarted = kit->dateStarted->toLocalTime();
         QCOMPARE(back, local);
     }
 
@@ -421,10 +426,10 @@ private Q_SLOTS:
         json["dateFinished"] = "2024-03-02T10:00:00.250";
         json["dateOrdered"] = 1'709'285'400'000;
         const Project kit = Project::fromJson(json);
-        QCOMPARE(kit.dateStarted->timeSpec(), Qt::LocalTime);
-        QCOMPARE(kit.dateStarted->toMSecsSinceEpoch(), 1'709'285'400'000);
-        QVERIFY(sameDateTime(kit.dateFinished, std::optional(localAt(2024, 3, 2, 10, 0, 250))));
-        QVERIFY(sameDateTime(kit.dateOrdered, kit.dateStarted));
+        QCOMPARE(kit->dateStarted->timeSpec(), Qt::LocalTime);
+        QCOMPARE(kit->dateStarted->toMSecsSinceEpoch(), 1'709'285'400'000);
+        QVERIFY(sameDateTime(kit->dateFinished, std::optional(localAt(2024, 3, 2, 10, 0, 250))));
+        QVERIFY(sameDateTime(kit->dateOrdered, kit->dateStarted));
     }
 
     void rejectsWrongTypesWithAClearError_data()
@@ -610,10 +615,10 @@ private Q_SLOTS:
     void documentIdWins()
     {
         Json json = fullKit().toJson();
-        QCOMPARE(Project::fromJsonAndDocumentID(json, "doc-9").documentID,
+        QCOMPARE(Project::fromJsonAndDocumentID(json, "doc-9")->documentID,
             std::optional<QString>("doc-9"));
         json["documentID"] = nullptr;
-        QCOMPARE(Project::fromJsonAndDocumentID(json, "doc-9").documentID,
+        QCOMPARE(Project::fromJsonAndDocumentID(json, "doc-9")->documentID,
             std::optional<QString>("doc-9"));
         json["documentID"] = "doc-9";
         const Project same = Project::fromJsonAndDocumentID(json, "doc-9");
@@ -625,28 +630,29 @@ private Q_SLOTS:
         const Project kit = fullKit();
         Project copy = kit;
         QCOMPARE(copy, kit);
-        copy.currency.reset();
-        QVERIFY(!copy.currency);
-        QCOMPARE(kit.currency, std::optional<QString>("EUR"));
+        copy.edit().currency.reset();
+        QVERIFY(!copy->currency);
+        QCOMPARE(kit->currency, std::optional<QString>("EUR"));
         QVERIFY(copy != kit);
         copy = kit;
-        copy.currency = "eur"; // not checked when assigned
-        QCOMPARE(copy.currency, std::optional<QString>("eur"));
+        copy.edit().currency = "eur"; // not checked when assigned
+        QCOMPARE(copy->currency, std::optional<QString>("eur"));
     }
 
     void createsAnEmptyKit()
     {
         const Project kit = Project::createEmptyProject(ProjectStatusTypes::wishList);
-        QCOMPARE(kit.status, ProjectStatusTypes::wishList);
-        QCOMPARE(kit.drillType, DrillType::Square);
-        QCOMPARE(kit.fullOrPartialDrillType, FullOrPartialDrillType::Full);
-        QVERIFY(!kit.isWishList);
-        QVERIFY(!kit.documentID);
-        QCOMPARE(kit.rating, 0.0);
-        QVERIFY(kit.workLogRecords.isEmpty() && kit.tags.isEmpty() && kit.colourIssues.isEmpty());
+        QCOMPARE(kit->status, ProjectStatusTypes::wishList);
+        QCOMPARE(kit->drillType, DrillType::Square);
+        QCOMPARE(kit->fullOrPartialDrillType, FullOrPartialDrillType::Full);
+        QVERIFY(!kit->isWishList);
+        QVERIFY(!kit->documentID);
+        QCOMPARE(kit->rating, 0.0);
+        QVERIFY(
+            kit->workLogRecords.isEmpty() && kit->tags.isEmpty() && kit->colourIssues.isEmpty());
         Project expected = minimalKit();
-        expected.drillType = DrillType::Square;
-        expected.status = ProjectStatusTypes::wishList;
+        expected.edit().drillType = DrillType::Square;
+        expected.edit().status = ProjectStatusTypes::wishList;
         QCOMPARE(kit, expected);
     }
 
@@ -654,15 +660,15 @@ private Q_SLOTS:
     {
         Project kit = minimalKit();
         QCOMPARE(kit.totalCost(), 0.0);
-        kit.cost = 0.1;
-        kit.shippingCost = 0.2;
+        kit.edit().cost = 0.1;
+        kit.edit().shippingCost = 0.2;
         QVERIFY(0.1 + 0.2 != 0.3);
         QVERIFY(kit.totalCost() == 0.3); // exactly
-        kit.taxCost = 0.005;
+        kit.edit().taxCost = 0.005;
         QVERIFY(kit.totalCost() == 0.31); // halves away from zero
-        kit.cost = -1.005;
-        kit.shippingCost.reset();
-        kit.taxCost.reset();
+        kit.edit().cost = -1.005;
+        kit.edit().shippingCost.reset();
+        kit.edit().taxCost.reset();
         QVERIFY(kit.totalCost() == -1.0 || kit.totalCost() == -1.01);
     }
 
@@ -672,13 +678,13 @@ private Q_SLOTS:
         QCOMPARE(kit.totalDurationSpentOnProject(), 0s);
         WorkLogRecord session;
         session.timeStarted = localAt(2024, 3, 1, 10, 0);
-        session.timeEnded = session.timeStarted.addMSecs(1900);
-        kit.workLogRecords = { session, session };
+        session.timeEnded = session.timeStarted.toDateTime().addMSecs(1900);
+        kit.edit().workLogRecords = { session, session };
         QCOMPARE(kit.totalDurationSpentOnProject(), 2s);
         WorkLogRecord paused = session;
-        paused.timeEnded = session.timeStarted.addSecs(3600);
+        paused.timeEnded = session.timeStarted.toDateTime().addSecs(3600);
         paused.activeDuration = 45min + 999ms;
-        kit.workLogRecords.append(paused);
+        kit.edit().workLogRecords.append(paused);
         QCOMPARE(kit.totalDurationSpentOnProject(), 2s + 45min);
     }
 
@@ -688,11 +694,11 @@ private Q_SLOTS:
         WorkLogRecord longest;
         longest.activeDuration = std::chrono::milliseconds::max();
         // Each is about 9.2e15 s, so a thousand and one of them pass the range of seconds.
-        kit.workLogRecords = QList<WorkLogRecord>(1001, longest);
+        kit.edit().workLogRecords = QList<WorkLogRecord>(1001, longest);
         QCOMPARE(kit.totalDurationSpentOnProject(), std::chrono::seconds::max());
         WorkLogRecord shortest;
         shortest.activeDuration = std::chrono::milliseconds::min();
-        kit.workLogRecords = QList<WorkLogRecord>(1001, shortest);
+        kit.edit().workLogRecords = QList<WorkLogRecord>(1001, shortest);
         QCOMPARE(kit.totalDurationSpentOnProject(), std::chrono::seconds::min());
     }
 
@@ -707,7 +713,7 @@ private Q_SLOTS:
         open.issue = ColourIssueType::notEnough;
         ColourIssue laterOpen = open;
         laterOpen.bagsShort = 3.0;
-        kit.colourIssues = { resolved, open, laterOpen };
+        kit.edit().colourIssues = { resolved, open, laterOpen };
         QCOMPARE(kit.openIssueOf("310"), std::optional(open));
         QVERIFY(!kit.openIssueOf("311"));
     }
@@ -715,27 +721,27 @@ private Q_SLOTS:
     void offersLeftoversOnlyWhenASaveEndsAKitThatNeedsBags()
     {
         Project stored = minimalKit();
-        stored.bagsRequired = { BagsRequiredRecord { DrillType::Round, "310", 1.0 } };
+        stored.edit().bagsRequired = { BagsRequiredRecord { DrillType::Round, "310", 1.0 } };
         Project saved = stored;
-        saved.status = ProjectStatusTypes::completedGifted;
+        saved.edit().status = ProjectStatusTypes::completedGifted;
         QVERIFY(stored.offersLeftoversWhenSavedAs(saved));
-        saved.status = ProjectStatusTypes::abandoned;
+        saved.edit().status = ProjectStatusTypes::abandoned;
         QVERIFY(stored.offersLeftoversWhenSavedAs(saved));
 
         Project withLeftovers = stored;
-        withLeftovers.leftovers = ProjectLeftovers {};
+        withLeftovers.edit().leftovers = ProjectLeftovers {};
         QVERIFY(!withLeftovers.offersLeftoversWhenSavedAs(saved));
         Project wish = saved;
-        wish.isWishList = true;
+        wish.edit().isWishList = true;
         QVERIFY(!stored.offersLeftoversWhenSavedAs(wish));
         Project noBags = saved;
-        noBags.bagsRequired.clear();
+        noBags.edit().bagsRequired.clear();
         QVERIFY(!stored.offersLeftoversWhenSavedAs(noBags));
         Project alreadyEnded = stored;
-        alreadyEnded.status = ProjectStatusTypes::completedKept;
+        alreadyEnded.edit().status = ProjectStatusTypes::completedKept;
         QVERIFY(!alreadyEnded.offersLeftoversWhenSavedAs(saved));
         Project stillOnHold = saved;
-        stillOnHold.status = ProjectStatusTypes::onHold;
+        stillOnHold.edit().status = ProjectStatusTypes::onHold;
         QVERIFY(!stored.offersLeftoversWhenSavedAs(stillOnHold));
     }
 
@@ -743,10 +749,10 @@ private Q_SLOTS:
     {
         const Project kit = fullKit();
         Project reordered = kit;
-        std::swap(reordered.bagsRequired[0], reordered.bagsRequired[1]);
+        std::swap(reordered.edit().bagsRequired[0], reordered.edit().bagsRequired[1]);
         QVERIFY(reordered != kit);
         Project retagged = kit;
-        retagged.tags = { "tag-b", "tag-a" };
+        retagged.edit().tags = { "tag-b", "tag-a" };
         QVERIFY(retagged != kit);
 
         Json json = kit.toJson();
@@ -754,20 +760,98 @@ private Q_SLOTS:
         QCOMPARE(Project::fromJson(json), kit);
 
         Project noCost = kit;
-        noCost.taxCost.reset();
+        noCost.edit().taxCost.reset();
         QVERIFY(noCost != kit); // null equals only null, not 0
         Project otherLeftovers = kit;
-        otherLeftovers.leftovers->bags["310"] = 0.25;
+        otherLeftovers.edit().leftovers->bags["310"] = 0.25;
         QVERIFY(otherLeftovers != kit);
-        QVERIFY(kit.leftovers->bags.value("310") == 0.5); // the copy did not touch the original
+        QVERIFY(kit->leftovers->bags.value("310") == 0.5); // the copy did not touch the original
+    }
+
+    void copiesShareOnePayloadUntilOneIsEdited()
+    {
+        Project named = minimalKit();
+        named.edit().documentID = "kit-2";
+        named.edit().projectName = "Owl";
+        const QList<Project> original { fullKit(), named, minimalKit() };
+        const Json originalJson = original[1].toJson();
+        // Element by element, so every kit is copied on its own rather than the list's array.
+        QList<QList<Project>> copies(1000);
+        for (QList<Project> &copy : copies)
+            copy = QList<Project>(original.cbegin(), original.cend());
+        const auto sharesEverything = [&](qsizetype editedCopy) {
+            for (qsizetype c = 0; c < copies.size(); ++c) {
+                for (qsizetype k = 0; k < original.size(); ++k) {
+                    if (c == editedCopy && k == 1)
+                        continue;
+                    Project &copy = copies[c][k];
+                    // A read through a copy that is not const must not detach it either.
+                    if (copy->documentID != original[k]->documentID
+                        || !copy.sharesPayloadWith(original[k])
+                        || &copy.fields() != &original[k].fields())
+                        return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY(sharesEverything(-1));
+
+        const ProjectFields *sharedPayload = &original[1].fields();
+        copies[500][1].edit().projectName = "Renamed owl";
+        const Project &edited = copies[500][1];
+        QVERIFY(!edited.sharesPayloadWith(original[1]));
+        QVERIFY(&edited.fields() != sharedPayload);
+        QCOMPARE(edited->projectName, std::optional<QString>("Renamed owl"));
+        QVERIFY(sharesEverything(500));
+        QCOMPARE(&original[1].fields(), sharedPayload);
+        QCOMPARE(original[1]->projectName, std::optional<QString>("Owl"));
+        QVERIFY(original[1].toJson() == originalJson);
+        // A second edit of the same kit changes its own payload in place.
+        copies[500][1].edit().notes = "Second edit";
+        QCOMPARE(&copies[500][1].fields(), &edited.fields());
+        QVERIFY(!original[1]->notes);
+    }
+
+    void kitsReadApartAreEqualByTheirFields_data()
+    {
+        QTest::addColumn<FieldChange>("change");
+        QTest::newRow("text") << FieldChange([](ProjectFields &kit) { kit.projectName = "Other"; });
+        QTest::newRow("text to null") << FieldChange([](ProjectFields &kit) { kit.notes.reset(); });
+        QTest::newRow("real") << FieldChange([](ProjectFields &kit) { kit.cost = 25.0; });
+        QTest::newRow("flag") << FieldChange([](ProjectFields &kit) { kit.isWishList = true; });
+        QTest::newRow("enum") << FieldChange(
+            [](ProjectFields &kit) { kit.status = ProjectStatusTypes::onHold; });
+        QTest::newRow("date") << FieldChange(
+            [](ProjectFields &kit) { kit.dateStarted = kit.dateStarted->addMSecs(1); });
+        QTest::newRow("record list")
+            << FieldChange([](ProjectFields &kit) { kit.workLogRecords.removeLast(); });
+        QTest::newRow("tags") << FieldChange([](ProjectFields &kit) { kit.tags.append("tag-c"); });
+        QTest::newRow("last field")
+            << FieldChange([](ProjectFields &kit) { kit.currency = "USD"; });
+    }
+
+    void kitsReadApartAreEqualByTheirFields()
+    {
+        QFETCH(FieldChange, change);
+        const Json json = fullKit().toJson();
+        const Project first = Project::fromJson(json);
+        Project second = Project::fromJson(json);
+        QVERIFY(!first.sharesPayloadWith(second));
+        QCOMPARE(second, first);
+        QCOMPARE(qHash(second), qHash(first));
+
+        change(second.edit());
+        QVERIFY(second != first);
+        QVERIFY(second.fields() != first.fields());
+        QCOMPARE(Project::fromJson(json), first); // the change stayed in its own kit
     }
 
     void printsItsFieldsInOrder()
     {
         Project kit = minimalKit();
-        kit.projectName = "Owl";
-        kit.tags = { "a", "b" };
-        kit.bagsLeft = { BagsLeftRecord { DrillType::Round, "310", 2, 1 } };
+        kit.edit().projectName = "Owl";
+        kit.edit().tags = { "a", "b" };
+        kit.edit().bagsLeft = { BagsLeftRecord { DrillType::Round, "310", 2, 1 } };
         const QString text = kit.toString();
         QVERIFY2(text.startsWith("Project(documentID: null, imageUrl: null, projectName: Owl, "
                                  "isWishList: false, dimensions: null, "),

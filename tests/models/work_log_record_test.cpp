@@ -40,7 +40,7 @@ private Q_SLOTS:
         QVERIFY(!session.activeDuration);
         QCOMPARE(session.duration(), 60s);
         QCOMPARE(session.pausedDuration(), 0ms);
-        QCOMPARE(session.timeStarted.timeSpec(), Qt::LocalTime);
+        QCOMPARE(session.timeStarted.toDateTime().timeSpec(), Qt::LocalTime);
     }
 
     void roundsARealActiveDurationToTheMillisecond()
@@ -157,7 +157,7 @@ private Q_SLOTS:
         WorkLogRecord b = a;
         QCOMPARE(a, b);
         QCOMPARE(qHash(a), qHash(b));
-        b.timeEnded = a.timeEnded.toUTC();
+        b.timeEnded = a.timeEnded.toDateTime().toUTC();
         QVERIFY(b.timeEnded == a.timeEnded); // the same instant...
         QVERIFY(a != b); // ...but one is UTC
         b = a;

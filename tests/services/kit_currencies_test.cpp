@@ -13,7 +13,7 @@ namespace {
 Project kitIn(std::optional<QString> currency)
 {
     Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
-    kit.currency = std::move(currency);
+    kit.edit().currency = std::move(currency);
     return kit;
 }
 

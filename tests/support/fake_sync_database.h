@@ -29,6 +29,11 @@ public:
     QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, SqlParams params = {}) override;
     [[nodiscard]] std::unique_ptr<SqlWatch> watch(
         const QString &sql, const SqlParams &params = {}) override;
+    // Like watch(): the fake keeps no tables to follow.
+    [[nodiscard]] std::unique_ptr<StoredRowsWatch> watchStoredRows(const QString &) override
+    {
+        throw SqlError("The fake sync database keeps no stored rows");
+    }
     QCoro::Task<qint64> uploadQueueCount() override;
     QCoro::Task<std::optional<CrudBatch>> getCrudBatch(int limit = 100) override;
     QCoro::Task<> connectSync(std::shared_ptr<SyncBackendConnector> connector) override;

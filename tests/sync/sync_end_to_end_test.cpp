@@ -35,28 +35,28 @@ quint16 deadPort()
 Project kitNamed(const QString &id, const QString &name)
 {
     Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
-    kit.documentID = id;
-    kit.projectName = name;
-    kit.artistName = QStringLiteral("Ånne Ö");
-    kit.cost = 12.5;
-    kit.drillType = DrillType::CrystalRound;
-    kit.notes = QStringLiteral("Line one\nline two");
-    kit.rating = 4.5;
-    kit.tags = { QStringLiteral("tag-a"), QStringLiteral("tag-b") };
-    kit.bagsRequired
+    kit.edit().documentID = id;
+    kit.edit().projectName = name;
+    kit.edit().artistName = QStringLiteral("Ånne Ö");
+    kit.edit().cost = 12.5;
+    kit.edit().drillType = DrillType::CrystalRound;
+    kit.edit().notes = QStringLiteral("Line one\nline two");
+    kit.edit().rating = 4.5;
+    kit.edit().tags = { QStringLiteral("tag-a"), QStringLiteral("tag-b") };
+    kit.edit().bagsRequired
         = { BagsRequiredRecord { DrillType::CrystalRound, QStringLiteral("310"), 2.0 } };
     return kit;
 }
 
 void writeKit(test::SyncTestDevice &device, const Project &kit)
 {
-    const SqlStatement insert = insertProjectStatement(*kit.documentID, kit);
+    const SqlStatement insert = insertProjectStatement(*kit->documentID, kit);
     device.run(insert.sql, insert.params);
 }
 
 void updateKit(test::SyncTestDevice &device, const Project &kit)
 {
-    const SqlStatement update = updateProjectStatement(*kit.documentID, kit);
+    const SqlStatement update = updateProjectStatement(*kit->documentID, kit);
     device.run(update.sql, update.params);
 }
 
@@ -71,7 +71,7 @@ std::optional<QString> kitName(test::SyncTestDevice &device, const QString &id);
 bool shareKit(test::SyncTestDevice &from, test::SyncTestDevice &to, const Project &kit)
 {
     writeKit(from, kit);
-    return test::eventually([&] { return kitName(to, *kit.documentID).has_value(); });
+    return test::eventually([&] { return kitName(to, *kit->documentID).has_value(); });
 }
 
 std::optional<QString> kitName(test::SyncTestDevice &device, const QString &id)
@@ -170,15 +170,15 @@ private Q_SLOTS:
         QVERIFY(shareKit(first, second, kit));
 
         first.disconnect();
-        kit.projectName = QStringLiteral("Lighthouse at dusk");
+        kit.edit().projectName = QStringLiteral("Lighthouse at dusk");
         updateKit(second, kit);
         QVERIFY(test::eventually(
-            [&] { return storedKitName(stand_->server(), *kit.documentID) == kit.projectName; }));
-        QCOMPARE(kitName(first, *kit.documentID), std::optional<QString>("Lighthouse"));
+            [&] { return storedKitName(stand_->server(), *kit->documentID) == kit->projectName; }));
+        QCOMPARE(kitName(first, *kit->documentID), std::optional<QString>("Lighthouse"));
 
         first.connect();
         QVERIFY(
-            test::eventually([&] { return kitName(first, *kit.documentID) == kit.projectName; }));
+            test::eventually([&] { return kitName(first, *kit->documentID) == kit->projectName; }));
         QCOMPARE(kitsOf(first), QList<Project> { kit });
     }
 
@@ -193,13 +193,13 @@ private Q_SLOTS:
         // The first device's uploads now fail; its download stream still works.
         first.connect(QStringLiteral("http://127.0.0.1:%1").arg(deadPort()));
         Project firstEdit = kit;
-        firstEdit.projectName = QStringLiteral("Named on the first device");
+        firstEdit.edit().projectName = QStringLiteral("Named on the first device");
         updateKit(first, firstEdit);
         Project secondEdit = kit;
-        secondEdit.projectName = QStringLiteral("Named on the second device");
+        secondEdit.edit().projectName = QStringLiteral("Named on the second device");
         updateKit(second, secondEdit);
         QVERIFY(test::eventually([&] {
-            return storedKitName(stand_->server(), *kit.documentID) == secondEdit.projectName;
+            return storedKitName(stand_->server(), *kit->documentID) == secondEdit->projectName;
         }));
 
         // The second device's change has reached the first device, but is not shown there.
@@ -214,7 +214,7 @@ private Q_SLOTS:
         }));
         // Writes run in order: once this one is through, so is the publish the checkpoint tried.
         first.run(QStringLiteral("SELECT 1"));
-        QCOMPARE(kitName(first, *kit.documentID), firstEdit.projectName);
+        QCOMPARE(kitName(first, *kit->documentID), firstEdit->projectName);
         QCOMPARE(first.queued(), qint64(1));
         // The refused upload is reported, however long a loaded machine takes to try it.
         QVERIFY(test::eventually(
@@ -223,10 +223,10 @@ private Q_SLOTS:
         first.connect();
         QVERIFY(test::eventually([&] { return first.queued() == 0; }));
         QVERIFY(test::eventually(
-            [&] { return kitName(second, *kit.documentID) == firstEdit.projectName; }));
+            [&] { return kitName(second, *kit->documentID) == firstEdit->projectName; }));
         QVERIFY(test::eventually([&] { return kitsOf(first) == kitsOf(second); }));
-        QCOMPARE(kitName(first, *kit.documentID), firstEdit.projectName);
-        QCOMPARE(storedKitName(stand_->server(), *kit.documentID), firstEdit.projectName);
+        QCOMPARE(kitName(first, *kit->documentID), firstEdit->projectName);
+        QCOMPARE(storedKitName(stand_->server(), *kit->documentID), firstEdit->projectName);
     }
 
     void bothDevicesCarryOnAfterTheStandInRestarts()
@@ -254,18 +254,18 @@ private Q_SLOTS:
 
         const Project later = kitNamed(newRowId(), QStringLiteral("Harbour"));
         writeKit(first, later);
-        QVERIFY(test::eventually([&] { return kitName(second, *later.documentID).has_value(); }));
+        QVERIFY(test::eventually([&] { return kitName(second, *later->documentID).has_value(); }));
         const Project fromSecond = kitNamed(newRowId(), QStringLiteral("Meadow"));
         writeKit(second, fromSecond);
         QVERIFY(test::eventually([&] {
             return server->syncStore()
-                .row(kUid, kProjectsTable, *fromSecond.documentID)
+                .row(kUid, kProjectsTable, *fromSecond->documentID)
                 .has_value();
         }));
         // The first device had read its cached credentials twice (stream and write checkpoint)
         // before the restart; it has to reconnect with them now.
         QVERIFY(test::eventually(
-            [&] { return kitName(first, *fromSecond.documentID).has_value(); }, 2s));
+            [&] { return kitName(first, *fromSecond->documentID).has_value(); }, 2s));
         QCOMPARE(kitsOf(first), kitsOf(second));
     }
 
@@ -306,8 +306,8 @@ private Q_SLOTS:
     {
         test::SyncTestDevice device(stand_->baseUrl(), stand_->server().auth(), kUid);
         Project wish = kitNamed(QStringLiteral("wish"), QStringLiteral("Wish"));
-        wish.isWishList = true;
-        wish.status = ProjectStatusTypes::wishList;
+        wish.edit().isWishList = true;
+        wish.edit().status = ProjectStatusTypes::wishList;
         writeKit(device, wish);
         writeKit(device, kitNamed(QStringLiteral("kit"), QStringLiteral("Kit")));
 

@@ -23,8 +23,8 @@ QDateTime localMs(qint64 milliseconds)
 Project bareKit()
 {
     Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
-    kit.documentID = QStringLiteral("4b0c1b6e-0d7e-4a6f-9f59-0a4c2f8b1d11");
-    kit.projectName = QStringLiteral("Lighthouse");
+    kit.edit().documentID = QStringLiteral("4b0c1b6e-0d7e-4a6f-9f59-0a4c2f8b1d11");
+    kit.edit().projectName = QStringLiteral("Lighthouse");
     return kit;
 }
 
@@ -32,36 +32,37 @@ Project bareKit()
 Project fullKit()
 {
     Project kit = bareKit();
-    kit.imageUrl = QStringLiteral("https://photos.example/cover.jpg");
-    kit.dimensions = PictureDimensions { 40.0, 50.0, SizeMeasureUnit::cm };
-    kit.obtainedFrom = QStringLiteral("Shop");
-    kit.obtainedFromUrl = QStringLiteral("https://shop.example/kit");
-    kit.artistName = QStringLiteral("Ånne Ö");
-    kit.cost = 12.5;
-    kit.shippingCost = 3.0;
-    kit.taxCost = 0.1;
-    kit.numberOfColors = 42.0;
-    kit.numberOfDrills = 12345.0;
-    kit.drillType = DrillType::CrystalRound;
-    kit.fullOrPartialDrillType = FullOrPartialDrillType::Partial;
-    kit.status = ProjectStatusTypes::completedSold;
-    kit.dateOrdered = local(2024, 1, 2, 9, 15);
-    kit.dateReceived = local(2024, 1, 20, 18, 0);
-    kit.dateStarted = local(2024, 3, 5, 14, 30);
-    kit.dateFinished = localMs(1720000000123);
-    kit.priceSold = 80.0;
-    kit.notes = QStringLiteral("Line one\nline \"two\"");
-    kit.rating = 4.5;
-    kit.workLogRecords = { WorkLogRecord { QStringLiteral("w1"),
+    kit.edit().imageUrl = QStringLiteral("https://photos.example/cover.jpg");
+    kit.edit().dimensions = PictureDimensions { 40.0, 50.0, SizeMeasureUnit::cm };
+    kit.edit().obtainedFrom = QStringLiteral("Shop");
+    kit.edit().obtainedFromUrl = QStringLiteral("https://shop.example/kit");
+    kit.edit().artistName = QStringLiteral("Ånne Ö");
+    kit.edit().cost = 12.5;
+    kit.edit().shippingCost = 3.0;
+    kit.edit().taxCost = 0.1;
+    kit.edit().numberOfColors = 42.0;
+    kit.edit().numberOfDrills = 12345.0;
+    kit.edit().drillType = DrillType::CrystalRound;
+    kit.edit().fullOrPartialDrillType = FullOrPartialDrillType::Partial;
+    kit.edit().status = ProjectStatusTypes::completedSold;
+    kit.edit().dateOrdered = local(2024, 1, 2, 9, 15);
+    kit.edit().dateReceived = local(2024, 1, 20, 18, 0);
+    kit.edit().dateStarted = local(2024, 3, 5, 14, 30);
+    kit.edit().dateFinished = localMs(1720000000123);
+    kit.edit().priceSold = 80.0;
+    kit.edit().notes = QStringLiteral("Line one\nline \"two\"");
+    kit.edit().rating = 4.5;
+    kit.edit().workLogRecords = { WorkLogRecord { QStringLiteral("w1"),
         localMs(1709650000000),
         localMs(1709653600000),
         std::chrono::milliseconds(3000000) } };
-    kit.bagsRequired
+    kit.edit().bagsRequired
         = { BagsRequiredRecord { DrillType::CrystalRound, QStringLiteral("310"), 2.0 } };
-    kit.progressImages = { ProgressImageRecord { QStringLiteral("https://photos.example/p1.jpg"),
-        QStringLiteral("Day one"),
-        localMs(1709650000000) } };
-    kit.colourIssues = { ColourIssue { QStringLiteral("310"),
+    kit.edit().progressImages
+        = { ProgressImageRecord { QStringLiteral("https://photos.example/p1.jpg"),
+            QStringLiteral("Day one"),
+            localMs(1709650000000) } };
+    kit.edit().colourIssues = { ColourIssue { QStringLiteral("310"),
         ColourIssueType::notEnough,
         1.5,
         localMs(1709650000000),
@@ -71,9 +72,9 @@ Project fullKit()
     leftovers.addedAt = localMs(1720000000000);
     leftovers.drillType = DrillType::CrystalRound;
     leftovers.bags = { { QStringLiteral("310"), 0.5 } };
-    kit.leftovers = leftovers;
-    kit.tags = { QStringLiteral("tag-a"), QStringLiteral("tag-b") };
-    kit.currency = QStringLiteral("EUR");
+    kit.edit().leftovers = leftovers;
+    kit.edit().tags = { QStringLiteral("tag-a"), QStringLiteral("tag-b") };
+    kit.edit().currency = QStringLiteral("EUR");
     return kit;
 }
 
@@ -153,18 +154,18 @@ private Q_SLOTS:
     void storesALocalDateAsUtcIsoTextAndReadsBackTheSameInstant()
     {
         Project kit = bareKit();
-        kit.dateStarted = local(2024, 3, 5, 14, 30);
-        kit.dateFinished = localMs(1720000000123);
+        kit.edit().dateStarted = local(2024, 3, 5, 14, 30);
+        kit.edit().dateFinished = localMs(1720000000123);
         const Json row = projectToRow(kit);
         QCOMPARE(text(row["dateStarted"]), QStringLiteral("2024-03-05T13:30:00.000Z"));
         QCOMPARE(text(row["dateFinished"]), QStringLiteral("2024-07-03T09:46:40.123Z"));
         QVERIFY(row["dateOrdered"].is_null());
 
-        const Project read = projectFromRow(storedRow(*kit.documentID, kit));
-        QVERIFY(read.dateStarted.has_value());
-        QCOMPARE(read.dateStarted->timeSpec(), Qt::LocalTime);
-        QCOMPARE(*read.dateStarted, local(2024, 3, 5, 14, 30));
-        QVERIFY(sameDateTime(read.dateFinished, kit.dateFinished));
+        const Project read = projectFromRow(storedRow(*kit->documentID, kit));
+        QVERIFY(read->dateStarted.has_value());
+        QCOMPARE(read->dateStarted->timeSpec(), Qt::LocalTime);
+        QCOMPARE(*read->dateStarted, local(2024, 3, 5, 14, 30));
+        QVERIFY(sameDateTime(read->dateFinished, kit->dateFinished));
     }
 
     void keepsEmptyTagsAndIssuesAsNullButEmptyListsAsEmptyArrays()
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(row["currency"].is_null());
 
         Project wish = bareKit();
-        wish.isWishList = true;
+        wish.edit().isWishList = true;
         QCOMPARE(test::jsonText(projectToRow(wish)["isWishList"]), test::jsonText(Json(1)));
     }
 
@@ -193,13 +194,13 @@ private Q_SLOTS:
         QCOMPARE(test::jsonText(Json::parse(text(row["tags"]).toStdString())),
             test::jsonText((Json { "tag-a", "tag-b" })));
         QCOMPARE(test::jsonText(Json::parse(text(row["dimensions"]).toStdString())),
-            test::jsonText(kit.dimensions->toJson()));
+            test::jsonText(kit->dimensions->toJson()));
         QCOMPARE(test::jsonText(Json::parse(text(row["leftovers"]).toStdString())),
-            test::jsonText(kit.leftovers->toJson()));
+            test::jsonText(kit->leftovers->toJson()));
         QCOMPARE(test::jsonText(Json::parse(text(row["colourIssues"]).toStdString())),
-            test::jsonText(Json::array({ kit.colourIssues.front().toJson() })));
+            test::jsonText(Json::array({ kit->colourIssues.front().toJson() })));
         QCOMPARE(test::jsonText(Json::parse(text(row["workLogRecords"]).toStdString())),
-            test::jsonText(Json::array({ kit.workLogRecords.front().toJson() })));
+            test::jsonText(Json::array({ kit->workLogRecords.front().toJson() })));
         QCOMPARE(text(row["drillType"]), QStringLiteral("CrystalRound"));
         QCOMPARE(text(row["status"]), QStringLiteral("completedSold"));
         QCOMPARE(test::jsonText(row["cost"]), test::jsonText(Json(12.5)));
@@ -210,9 +211,9 @@ private Q_SLOTS:
     void fullKitReadsBackEqual()
     {
         const Project kit = fullKit();
-        QCOMPARE(projectFromRow(storedRow(*kit.documentID, kit)), kit);
+        QCOMPARE(projectFromRow(storedRow(*kit->documentID, kit)), kit);
         const Project bare = bareKit();
-        QCOMPARE(projectFromRow(storedRow(*bare.documentID, bare)), bare);
+        QCOMPARE(projectFromRow(storedRow(*bare->documentID, bare)), bare);
     }
 
     void theRowIdWinsAndImageKeyIsIgnored()
@@ -221,7 +222,7 @@ private Q_SLOTS:
         SqlRow row = storedRow(QStringLiteral("row-id"), kit);
         row["imageKey"] = "written-by-another-device";
         Project expected = kit;
-        expected.documentID = QStringLiteral("row-id");
+        expected.edit().documentID = QStringLiteral("row-id");
         QCOMPARE(projectFromRow(row), expected);
     }
 
@@ -243,7 +244,7 @@ private Q_SLOTS:
         QFETCH(bool, isWishList);
         SqlRow row = storedRow(QStringLiteral("r"), bareKit());
         row["isWishList"] = Json::parse(stored.toStdString());
-        QCOMPARE(projectFromRow(row).isWishList, isWishList);
+        QCOMPARE(projectFromRow(row)->isWishList, isWishList);
     }
 
     void readsTheTagsColumn_data()
@@ -267,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(tagsFromText(value), tags);
         SqlRow row = storedRow(QStringLiteral("r"), bareKit());
         row["tags"] = value;
-        QCOMPARE(projectFromRow(row).tags, tags);
+        QCOMPARE(projectFromRow(row)->tags, tags);
     }
 
     void tagsTextThatIsNotJsonGivesNoIdsButMakesTheRowUnreadable()
@@ -321,9 +322,9 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, stored);
         Project first = bareKit();
-        first.documentID = QStringLiteral("first");
+        first.edit().documentID = QStringLiteral("first");
         Project last = bareKit();
-        last.documentID = QStringLiteral("last");
+        last.edit().documentID = QStringLiteral("last");
         SqlRow bad = storedRow(QStringLiteral("bad"), bareKit());
         bad[column.toStdString()] = Json::parse(stored.toStdString());
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, (void)projectFromRow(bad));
@@ -345,9 +346,9 @@ private Q_SLOTS:
         row["currency"] = "euro";
         test::LogCapture log;
         const Project kit = projectFromRow(row);
-        QCOMPARE(kit.colourIssues.size(), 1);
-        QVERIFY(!kit.leftovers);
-        QVERIFY(!kit.currency);
+        QCOMPARE(kit->colourIssues.size(), 1);
+        QVERIFY(!kit->leftovers);
+        QVERIFY(!kit->currency);
     }
 
     void buildsTheKitStatements()

@@ -1,6 +1,7 @@
 #include "platform/sync/sqlite_sync_database.h"
 
 #include "platform/sync/bucket_storage.h"
+#include "platform/sync/sqlite_stored_rows_watch.h"
 #include "platform/sync/sqlite_sync_watch.h"
 #include "platform/sync/sync_credentials_cache.h"
 #include "platform/sync/sync_protocol.h"
@@ -18,16 +19,45 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace mosalo {
+
+namespace {
+
+} // namespace
+
+// The statements of column updates, made once per table and set of columns: a change of one
+// column of many rows runs the same statements for each. Used on the writer's thread only.
+class SqliteColumnsUpdates final {
+public:
+    const sync_sql::ColumnsUpdate &statements(
+        const SyncTable &table, const std::vector<const SyncColumn *> &columns)
+    {
+        auto found = made_.find({ &table, columns });
+        if (found == made_.end())
+            found = made_.emplace(Key { &table, columns }, sync_sql::columnsUpdate(table, columns))
+                        .first;
+        return found->second;
+    }
+
+private:
+    // Into the database's schema, which outlives this.
+    using Key = std::pair<const SyncTable *, std::vector<const SyncColumn *>>;
+    std::map<Key, sync_sql::ColumnsUpdate> made_;
+};
 
 namespace {
 
 // The body of writeTransaction() sees the writer connection through this.
 class ConnectionTransaction final : public SqlTransaction {
 public:
-    explicit ConnectionTransaction(SqliteConnection &db)
+    ConnectionTransaction(
+        SqliteConnection &db, const SyncSchema &schema, SqliteColumnsUpdates &columnsUpdates)
         : db_(db)
+        , schema_(schema)
+        , columnsUpdates_(columnsUpdates)
     {
     }
     SqlRows execute(const QString &sql, const SqlParams &params) override
@@ -52,9 +82,51 @@ public:
             return std::nullopt;
         return std::move(rows.front());
     }
+    bool updateColumns(const QString &table, const QString &id, const Json &columns) override
+    {
+        const auto found = std::find_if(schema_.tables.begin(),
+            schema_.tables.end(),
+            [&table](const SyncTable &candidate) { return candidate.name == table; });
+        if (found == schema_.tables.end())
+            throw SqlError("The schema has no table " + table.toStdString());
+        if (!columns.is_object())
+            throw SqlError("The columns to set are not given as an object");
+        // Chosen in table order, the order of the queued change's columns.
+        std::vector<const SyncColumn *> chosen;
+        SqlParams params { Json(id.toStdString()) };
+        for (const auto &column : found->columns) {
+            const auto value = columns.find(column.name.toStdString());
+            if (value == columns.end())
+                continue;
+            chosen.push_back(&column);
+            params.push_back(*value);
+        }
+        if (chosen.size() != columns.size()) {
+            for (const auto &[name, value] : columns.items()) {
+                const bool known
+                    = std::any_of(chosen.begin(), chosen.end(), [&name](const SyncColumn *column) {
+                          return column->name.toStdString() == name;
+                      });
+                if (!known)
+                    throw SqlError("The table " + table.toStdString() + " has no column " + name);
+            }
+        }
+        const sync_sql::ColumnsUpdate &sql = columnsUpdates_.statements(*found, chosen);
+        if (!sql.queueChange.empty())
+            db_.query(sql.queueChange, params);
+        if (db_.query(sql.updateRow, params).empty())
+            return false;
+        if (!sql.markRow.empty())
+            db_.query(sql.markRow, { params.front() });
+        for (const auto &statement : sql.markBucket)
+            db_.query(statement);
+        return true;
+    }
 
 private:
     SqliteConnection &db_;
+    const SyncSchema &schema_;
+    SqliteColumnsUpdates &columnsUpdates_;
 };
 
 struct LoadedState {
@@ -368,40 +440,30 @@ void runWatch(SqliteConnection &db,
     SqliteSyncDatabase::WatchResult &result)
 {
     try {
-        // One read transaction, its snapshot taken under the commit log's lock, so the result
-        // is known to hold exactly the commits up to result.snapshot.
-        result.snapshot = log.snapshot([&db] {
-            db.exec("BEGIN");
-            db.query("SELECT 1 FROM sqlite_master LIMIT 1");
+        log.read(db, [&](qint64 snapshot) {
+            result.snapshot = snapshot;
+            if (run.scanned) {
+                std::optional<std::vector<qint64>> changed;
+                if (run.changedSince)
+                    changed = log.changedRows(
+                        sync_sql::storageTable(*run.scanned), *run.changedSince, snapshot);
+                const std::string sql
+                    = sync_sql::shadowingWith(*run.scanned, changed ? &*changed : nullptr)
+                    + run.sql;
+                result.rows = changed ? db.queryOnce(sql, run.params, result.tables)
+                                      : db.query(sql, run.params, result.tables);
+                result.shadowed = true;
+                result.rowids = takeRowids(result.rows);
+                result.reread = std::move(changed);
+            } else {
+                result.rows = db.query(run.sql, run.params, result.tables);
+                if (run.checkShape)
+                    result.scannable = scannedTable(db, schema, run.sql, run.params, result.tables);
+            }
         });
-        if (run.scanned) {
-            std::optional<std::vector<qint64>> changed;
-            if (run.changedSince)
-                changed = log.changedRows(
-                    sync_sql::storageTable(*run.scanned), *run.changedSince, result.snapshot);
-            const std::string sql
-                = sync_sql::shadowingWith(*run.scanned, changed ? &*changed : nullptr) + run.sql;
-            result.rows = changed ? db.queryOnce(sql, run.params, result.tables)
-                                  : db.query(sql, run.params, result.tables);
-            result.shadowed = true;
-            result.rowids = takeRowids(result.rows);
-            result.reread = std::move(changed);
-        } else {
-            result.rows = db.query(run.sql, run.params, result.tables);
-            if (run.checkShape)
-                result.scannable = scannedTable(db, schema, run.sql, run.params, result.tables);
-        }
-        db.exec("COMMIT");
     } catch (const std::exception &error) {
         result.error = QString::fromUtf8(error.what());
         result.rows.clear();
-        if (db.inTransaction()) {
-            try {
-                db.exec("ROLLBACK");
-            } catch (const SqlError &) {
-                // Nothing was written; the read's own error is the one to report.
-            }
-        }
     }
 }
 
@@ -414,6 +476,7 @@ SqliteSyncDatabase::SqliteSyncDatabase(
     , schema_(std::move(schema))
     , options_(options)
     , buckets_(std::make_unique<BucketStorage>(schema_))
+    , columnsUpdates_(std::make_shared<SqliteColumnsUpdates>())
 {
 }
 
@@ -452,8 +515,9 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
                 // Large pages keep a whole kit row on one page: a watched query then reads
                 // each row in place instead of copying it out of a chain of overflow pages.
                 // The page size only takes effect on a new file, before WAL is switched on.
+                // No memory mapping (see the readers): the writer reads every row on open.
                 db->exec("PRAGMA page_size=32768; PRAGMA journal_mode=WAL; "
-                         "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=1073741824; "
+                         "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0; "
                          "PRAGMA cache_size=-16384;");
                 return db;
             } catch (const std::exception &error) {
@@ -479,8 +543,12 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
         co_return;
     readers_ = std::make_shared<SqlWorkerPool>(std::max(1, options_.readerCount), [path] {
         auto db = std::make_unique<SqliteConnection>(path, false);
-        // Mapping the file spares the page copies of a watched query over large rows.
-        db->exec("PRAGMA query_only=1; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384;");
+        // Neither a mapped file nor a large page cache pays here. A reader's big read is a
+        // whole table read once (the first delivery of a watch; later ones re-read only the
+        // changed rows): mapped, its pages all stay resident besides the copies the caller
+        // keeps (5,000 kits: 110 MB resident instead of 58 MB, read no faster), and a 16 MB
+        // cache only adds its own pages (+14 MB, and slower for their page faults).
+        db->exec("PRAGMA query_only=1; PRAGMA mmap_size=0; PRAGMA cache_size=-2048;");
         return db;
     });
     clientId_ = loaded.clientId;
@@ -527,10 +595,13 @@ QCoro::Task<std::optional<SqlRow>> SqliteSyncDatabase::getOptional(QString sql, 
 QCoro::Task<> SqliteSyncDatabase::runWriteTransaction(std::function<void(SqlTransaction &)> body)
 {
     // Made, then awaited: see SyncDatabase::writeTransaction.
-    auto pending = write<void>([body = std::move(body)](SqliteConnection &db) {
-        ConnectionTransaction transaction(db);
-        body(transaction);
-    });
+    // The schema never changes after construction, so the writer may read it.
+    auto pending
+        = write<void>([body = std::move(body), schema = &schema_, updates = columnsUpdates_](
+                          SqliteConnection &db) {
+              ConnectionTransaction transaction(db, *schema, *updates);
+              body(transaction);
+          });
     co_await pending;
 }
 
@@ -548,23 +619,37 @@ void SqliteSyncDatabase::forgetWatch(SqliteSyncWatch *watch)
         watches_, [watch](const QPointer<SqliteSyncWatch> &w) { return !w || w == watch; });
 }
 
+std::unique_ptr<StoredRowsWatch> SqliteSyncDatabase::watchStoredRows(const QString &table)
+{
+    const auto found = std::find_if(schema_.tables.begin(),
+        schema_.tables.end(),
+        [&table](const SyncTable &candidate) { return candidate.name == table; });
+    if (found == schema_.tables.end())
+        throw SqlError("The schema has no table " + table.toStdString());
+    auto watch = std::make_unique<SqliteStoredRowsWatch>(this, *found);
+    storedRowsWatches_.emplace_back(watch.get());
+    watch->start();
+    return watch;
+}
+
+void SqliteSyncDatabase::forgetWatch(SqliteStoredRowsWatch *watch)
+{
+    std::erase_if(storedRowsWatches_,
+        [watch](const QPointer<SqliteStoredRowsWatch> &w) { return !w || w == watch; });
+}
+
 void SqliteSyncDatabase::runWatchQuery(WatchRun run, std::function<void(WatchResult)> done)
 {
-    auto job = [this, run = std::move(run), done = std::move(done), log = commitLog_](
-                   SqliteConnection *db) {
-        auto result = std::make_shared<WatchResult>();
-        if (!db)
-            result->error = QStringLiteral("The database is closed");
-        else
-            runWatch(*db, *log, schema_, run, *result);
-        QMetaObject::invokeMethod(
-            this, [done, result] { done(std::move(*result)); }, Qt::QueuedConnection);
-    };
-    if (!readers_) {
-        job(nullptr);
-        return;
-    }
-    readers_->post(std::move(job));
+    readForWatch<WatchResult>(
+        [this, run = std::move(run), log = commitLog_](SqliteConnection *db) {
+            WatchResult result;
+            if (!db)
+                result.error = QStringLiteral("The database is closed");
+            else
+                runWatch(*db, *log, schema_, run, result);
+            return result;
+        },
+        std::move(done));
 }
 
 void SqliteSyncDatabase::afterCommit(const std::set<std::string> &changed, bool queuedUpload)
@@ -573,8 +658,14 @@ void SqliteSyncDatabase::afterCommit(const std::set<std::string> &changed, bool 
         std::set<std::string> names;
         for (const auto &table : changed)
             names.insert(sync_sql::watchedName(table));
+        // Copies: a watch may forget itself meanwhile.
         const auto watches = watches_;
         for (const auto &watch : watches) {
+            if (watch)
+                watch->tablesChanged(names);
+        }
+        const auto storedRowsWatches = storedRowsWatches_;
+        for (const auto &watch : storedRowsWatches) {
             if (watch)
                 watch->tablesChanged(names);
         }

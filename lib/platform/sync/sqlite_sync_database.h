@@ -20,6 +20,8 @@ class QNetworkAccessManager;
 namespace mosalo {
 
 class BucketStorage;
+class SqliteColumnsUpdates;
+class SqliteStoredRowsWatch;
 class SqliteSyncWatch;
 class SyncStreamClient;
 class SyncUploadLoop;
@@ -61,6 +63,7 @@ public:
     QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, SqlParams params = {}) override;
     [[nodiscard]] std::unique_ptr<SqlWatch> watch(
         const QString &sql, const SqlParams &params = {}) override;
+    [[nodiscard]] std::unique_ptr<StoredRowsWatch> watchStoredRows(const QString &table) override;
     QCoro::Task<qint64> uploadQueueCount() override;
     QCoro::Task<std::optional<CrudBatch>> getCrudBatch(int limit = 100) override;
     QCoro::Task<> connectSync(std::shared_ptr<SyncBackendConnector> connector) override;
@@ -102,6 +105,12 @@ public:
     };
     // Runs a watch's query on a reader; `done` is called on this object's thread.
     void runWatchQuery(WatchRun run, std::function<void(WatchResult)> done);
+    // Runs `job` on a reader (with null once the readers are gone) and hands what it made to
+    // `done` on this object's thread, always through the event loop.
+    template <class Result>
+    void readForWatch(
+        std::function<Result(SqliteConnection *)> job, std::function<void(Result)> done);
+    [[nodiscard]] const std::shared_ptr<SyncCommitLog> &commitLog() const { return commitLog_; }
     void changeStatus(const std::function<void(SyncStatus &)> &change);
     [[nodiscard]] const BucketStorage &bucketStorage() const { return *buckets_; }
     [[nodiscard]] const SqliteSyncOptions &options() const { return options_; }
@@ -119,6 +128,7 @@ private:
     void stopLoops();
     void afterCommit(const std::set<std::string> &changed, bool queuedUpload);
     void forgetWatch(SqliteSyncWatch *watch);
+    void forgetWatch(SqliteStoredRowsWatch *watch);
     template <class T>
     static T inTransaction(SqliteConnection &db,
         SyncCommitLog &log,
@@ -133,16 +143,20 @@ private:
     std::shared_ptr<SqlWorkerPool> readers_;
     std::unique_ptr<BucketStorage> buckets_;
     std::shared_ptr<SyncCommitLog> commitLog_ = std::make_shared<SyncCommitLog>();
+    // Shared with the writer's jobs, which alone use it.
+    std::shared_ptr<SqliteColumnsUpdates> columnsUpdates_;
     bool initialized_ = false;
     bool closed_ = false;
     QString clientId_;
     SyncStatus status_;
     std::vector<QPointer<SqliteSyncWatch>> watches_;
+    std::vector<QPointer<SqliteStoredRowsWatch>> storedRowsWatches_;
     std::shared_ptr<SyncBackendConnector> connector_;
     std::unique_ptr<SyncStreamClient> stream_;
     std::unique_ptr<SyncUploadLoop> upload_;
     QNetworkAccessManager *network_ = nullptr;
 
+    friend class SqliteStoredRowsWatch;
     friend class SqliteSyncWatch;
 };
 
@@ -211,6 +225,22 @@ QCoro::Task<T> SqliteSyncDatabase::write(std::function<T(SqliteConnection &)> jo
         afterCommit(*changed, *queuedUpload);
         co_return result;
     }
+}
+
+template <class Result>
+void SqliteSyncDatabase::readForWatch(
+    std::function<Result(SqliteConnection *)> job, std::function<void(Result)> done)
+{
+    auto task = [this, job = std::move(job), done = std::move(done)](SqliteConnection *db) {
+        auto result = std::make_shared<Result>(job(db));
+        QMetaObject::invokeMethod(
+            this, [done, result] { done(std::move(*result)); }, Qt::QueuedConnection);
+    };
+    if (!readers_) {
+        task(nullptr);
+        return;
+    }
+    readers_->post(std::move(task));
 }
 
 template <class T>

@@ -4,8 +4,6 @@
 #include "platform/sync/sync_schema_sql.h"
 #include "utils/logger.h"
 
-#include <QTimer>
-
 #include <algorithm>
 
 namespace mosalo {
@@ -14,11 +12,8 @@ SqliteSyncWatch::SqliteSyncWatch(SqliteSyncDatabase *database, std::string sql, 
     : database_(database)
     , sql_(std::move(sql))
     , params_(std::move(params))
-    , throttle_(new QTimer(this))
+    , schedule_(this, database->options().watchThrottle, [this] { return run(); })
 {
-    throttle_->setSingleShot(true);
-    throttle_->setInterval(database->options().watchThrottle);
-    connect(throttle_, &QTimer::timeout, this, &SqliteSyncWatch::run);
 }
 
 SqliteSyncWatch::~SqliteSyncWatch()
@@ -29,20 +24,19 @@ SqliteSyncWatch::~SqliteSyncWatch()
 
 void SqliteSyncWatch::cancel()
 {
-    cancelled_ = true;
-    throttle_->stop();
+    schedule_.cancel();
     if (database_)
         database_->forgetWatch(this);
 }
 
 void SqliteSyncWatch::start()
 {
-    run();
+    schedule_.start();
 }
 
 void SqliteSyncWatch::tablesChanged(const std::set<std::string> &tables)
 {
-    if (cancelled_)
+    if (schedule_.isCancelled())
         return;
     bool affected = !tables_;
     if (tables_) {
@@ -53,27 +47,14 @@ void SqliteSyncWatch::tablesChanged(const std::set<std::string> &tables)
             }
         }
     }
-    if (!affected)
-        return;
-    if (running_) {
-        dirty_ = true;
-        return;
-    }
-    schedule();
+    if (affected)
+        schedule_.changed();
 }
 
-void SqliteSyncWatch::schedule()
+bool SqliteSyncWatch::run()
 {
-    if (!throttle_->isActive())
-        throttle_->start();
-}
-
-void SqliteSyncWatch::run()
-{
-    if (cancelled_ || !database_ || database_->isClosed())
-        return;
-    running_ = true;
-    dirty_ = false;
+    if (!database_ || database_->isClosed())
+        return false;
     SqliteSyncDatabase::WatchRun request;
     request.sql = sql_;
     request.params = params_;
@@ -85,12 +66,13 @@ void SqliteSyncWatch::run()
         if (self)
             self->finished(std::move(result));
     });
+    return true;
 }
 
 void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
 {
-    running_ = false;
-    if (cancelled_ || !database_ || database_->isClosed())
+    schedule_.finished();
+    if (schedule_.isCancelled() || !database_ || database_->isClosed())
         return;
     if (!result.tables.empty()) {
         std::set<std::string> watched;
@@ -98,8 +80,6 @@ void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
             watched.insert(sync_sql::watchedName(table));
         tables_ = std::move(watched);
     }
-    if (dirty_)
-        schedule();
     if (result.error) {
         heldSince_.reset();
         Q_EMIT errorOccurred(*result.error);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/sync/sqlite_sync_database.h"
+#include "platform/sync/watch_run_schedule.h"
 
 #include <QPointer>
 
 #include <optional>
 #include <set>
 #include <string>
-
-class QTimer;
 
 namespace mosalo {
 
@@ -33,8 +32,7 @@ public:
     void tablesChanged(const std::set<std::string> &tables);
 
 private:
-    void schedule();
-    void run();
+    bool run();
     void finished(SqliteSyncDatabase::WatchResult result);
     void merge(SqlRows rows, std::vector<qint64> rowids, const std::vector<qint64> &reread);
 
@@ -43,7 +41,7 @@ private:
     SqlParams params_;
     // Absent until a run has prepared the query; until then every change re-runs it.
     std::optional<std::set<std::string>> tables_;
-    QTimer *throttle_ = nullptr;
+    WatchRunSchedule schedule_;
     bool shapeChecked_ = false;
     const SyncTable *scanned_ = nullptr;
     // The last result of a row-by-row refreshable query, with the storage row of each result
@@ -51,9 +49,6 @@ private:
     SqlRows rows_;
     std::vector<qint64> rowids_;
     std::optional<qint64> heldSince_;
-    bool running_ = false;
-    bool dirty_ = false;
-    bool cancelled_ = false;
 };
 
 } // namespace mosalo

@@ -22,6 +22,28 @@ qint64 SyncCommitLog::snapshot(const std::function<void()> &begin)
     return sequence_;
 }
 
+void SyncCommitLog::read(SqliteConnection &db, const std::function<void(qint64 snapshot)> &read)
+{
+    try {
+        // The read transaction takes its snapshot at its first read, so one is done here.
+        const qint64 number = snapshot([&db] {
+            db.exec("BEGIN");
+            db.query("SELECT 1 FROM sqlite_master LIMIT 1");
+        });
+        read(number);
+        db.exec("COMMIT");
+    } catch (...) {
+        if (db.inTransaction()) {
+            try {
+                db.exec("ROLLBACK");
+            } catch (const SqlError &) {
+                // Nothing was written; the read's own error is the one to report.
+            }
+        }
+        throw;
+    }
+}
+
 std::optional<std::vector<qint64>> SyncCommitLog::changedRows(
     const std::string &table, qint64 since, qint64 until) const
 {

@@ -25,6 +25,10 @@ public:
     // Runs `begin` (which opens a read transaction and takes its snapshot) and gives the number
     // of the last commit the snapshot holds.
     qint64 snapshot(const std::function<void()> &begin);
+    // Runs `read` in one read transaction of `db` whose snapshot is taken as snapshot() takes
+    // it, with the number of the last commit the snapshot holds. The transaction ends with
+    // `read`, also when it throws (the exception then reaches the caller).
+    void read(SqliteConnection &db, const std::function<void(qint64 snapshot)> &read);
     // The row ids of `table` changed by the commits after `since` up to `until`; absent when
     // that is no longer known or too many rows changed.
     std::optional<std::vector<qint64>> changedRows(

@@ -19,6 +19,13 @@ public:
     // Throws SqlNoRowError when the query gives no row.
     virtual SqlRow get(const QString &sql, const SqlParams &params = {}) = 0;
     virtual std::optional<SqlRow> getOptional(const QString &sql, const SqlParams &params = {}) = 0;
+    // Sets `columns` (an object from column name to value) of the row `id` of the synchronised
+    // table `table` as `UPDATE <table> SET … WHERE id = ?` on its view would, with the same
+    // stored row and the same upload-queue entry (only the columns whose value changed; none
+    // when nothing changed), without running the view's per-row trigger. False when the table
+    // has no row with that id. Throws SqlError for an unknown table or column (`id` is not one
+    // that can be set) and for `columns` that are not an object.
+    virtual bool updateColumns(const QString &table, const QString &id, const Json &columns) = 0;
 };
 
 // A query re-run after every committed change to a table it reads. Deliveries come on the UI
@@ -30,6 +37,19 @@ public:
     virtual void cancel() = 0;
 Q_SIGNALS:
     void resultsChanged(const mosalo::SqlRows &rows);
+    void errorOccurred(const QString &message);
+};
+
+// Follows the stored rows of one synchronised table: delivers what each commit that touched the
+// table changed (StoredRowChanges), merged when commits come in a burst, on the UI thread.
+// Nothing is held besides each row's id and a hash of its data. Destroying it cancels it.
+class StoredRowsWatch : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void cancel() = 0;
+Q_SIGNALS:
+    void rowsChanged(const mosalo::StoredRowChanges &changes);
     void errorOccurred(const QString &message);
 };
 
@@ -55,6 +75,11 @@ public:
 
     [[nodiscard]] virtual std::unique_ptr<SqlWatch> watch(
         const QString &sql, const SqlParams &params = {})
+        = 0;
+
+    // The stored rows of a synchronised table (see StoredRowsWatch). Throws SqlError for a table
+    // the schema does not have.
+    [[nodiscard]] virtual std::unique_ptr<StoredRowsWatch> watchStoredRows(const QString &table)
         = 0;
 
     virtual QCoro::Task<qint64> uploadQueueCount() = 0;

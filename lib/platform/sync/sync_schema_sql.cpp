@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace mosalo::sync_sql {
 
@@ -110,21 +111,29 @@ std::string changedColumns(const SyncTable &table)
     return sql + ")) AS changed";
 }
 
-std::string markLocalWrite(const SyncTable &table, const std::string &idRef)
+std::vector<std::string> markLocalWriteStatements(const SyncTable &table, const std::string &idRef)
 {
     // Written without conflict clauses: the conflict policy of the statement on the view
     // (INSERT OR REPLACE, OR IGNORE) applies to every statement of the trigger. The bucket row
     // is only written when it is not already marked, which spares a write per changed row.
     const std::string type = literal(table.name);
-    return "INSERT INTO ps_updated_rows(row_type, row_id) SELECT " + type + ", " + idRef
-        + " WHERE NOT EXISTS (SELECT 1 FROM ps_updated_rows WHERE row_type = " + type
-        + " AND row_id = " + idRef + ");\n"
-        + "UPDATE ps_buckets SET target_op = " + std::to_string(kMaxOpId)
-        + ", last_op = 0 WHERE name = '$local' AND (target_op != " + std::to_string(kMaxOpId)
-        + " OR last_op != 0);\n"
-          "INSERT INTO ps_buckets(name, last_op, target_op) SELECT '$local', 0, "
-        + std::to_string(kMaxOpId)
-        + " WHERE NOT EXISTS (SELECT 1 FROM ps_buckets WHERE name = '$local');\n";
+    return { "INSERT INTO ps_updated_rows(row_type, row_id) SELECT " + type + ", " + idRef
+            + " WHERE NOT EXISTS (SELECT 1 FROM ps_updated_rows WHERE row_type = " + type
+            + " AND row_id = " + idRef + ")",
+        "UPDATE ps_buckets SET target_op = " + std::to_string(kMaxOpId)
+            + ", last_op = 0 WHERE name = '$local' AND (target_op != " + std::to_string(kMaxOpId)
+            + " OR last_op != 0)",
+        "INSERT INTO ps_buckets(name, last_op, target_op) SELECT '$local', 0, "
+            + std::to_string(kMaxOpId)
+            + " WHERE NOT EXISTS (SELECT 1 FROM ps_buckets WHERE name = '$local')" };
+}
+
+std::string markLocalWrite(const SyncTable &table, const std::string &idRef)
+{
+    std::string sql;
+    for (const auto &statement : markLocalWriteStatements(table, idRef))
+        sql += statement + ";\n";
+    return sql;
 }
 
 // `source` is read next to ps_tx: a subquery named by `data` or `condition`.
@@ -341,6 +350,73 @@ std::string shadowingWith(const SyncTable &table, const std::vector<qint64> *row
         sql += ")";
     }
     return sql + ") ";
+}
+
+namespace {
+
+// A new value as the trigger's NEW.<column> holds it: the view's column gives it its type's
+// affinity, so a text that reads as a number becomes that number ('1e3' is 1000 in an integer
+// column, which a plain CAST reads as 1). Comparing with CAST(… AS NUMERIC) applies that very
+// affinity to the parameter, so the CAST is taken only when the text reads as a number.
+std::string withAffinity(const std::string &ref, SyncColumnType type)
+{
+    if (type == SyncColumnType::text)
+        return ref; // the CAST to text converts numbers as the affinity would
+    const std::string number = "CAST(" + ref + " AS NUMERIC)";
+    return "(CASE WHEN " + number + " = " + ref + " THEN " + number + " ELSE " + ref + " END)";
+}
+
+} // namespace
+
+ColumnsUpdate columnsUpdate(const SyncTable &table, const std::vector<const SyncColumn *> &columns)
+{
+    // The same expressions as the update trigger's, with the view's columns read from the
+    // stored row and the new values from the parameters: the stored row and the queued change
+    // come out the same to the byte.
+    const auto parameter = [&columns](const SyncColumn &column) -> std::optional<std::string> {
+        const auto found = std::find(columns.begin(), columns.end(), &column);
+        if (found == columns.end())
+            return std::nullopt;
+        return withAffinity("?" + std::to_string(found - columns.begin() + 2), column.type);
+    };
+    const std::string storage = "main." + quoted(QString::fromStdString(storageTable(table)));
+    ColumnsUpdate update;
+
+    update.updateRow = "UPDATE " + storage + " SET data = json_object(";
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const auto &column = table.columns[i];
+        update.updateRow += (i > 0 ? ", " : "") + literal(column.name) + ", "
+            + normalised(parameter(column).value_or(columnValue(column)), column.type);
+    }
+    update.updateRow += ") WHERE id = ?1 RETURNING rowid";
+
+    if (table.localOnly)
+        return update;
+    const auto marks = markLocalWriteStatements(table, "?1");
+    update.markRow = marks.at(0);
+    update.markBucket.assign(marks.begin() + 1, marks.end());
+    if (columns.empty())
+        return update;
+    std::string changed;
+    for (const auto &column : table.columns) {
+        const auto value = parameter(column);
+        if (!value)
+            continue;
+        const std::string newValue = normalised(*value, column.type);
+        changed += std::string(changed.empty() ? "" : " UNION ALL ") + "SELECT "
+            + literal(column.name) + " AS name, " + newValue + " AS value FROM old WHERE "
+            + newValue + " IS NOT " + columnValue(column);
+    }
+    update.queueChange = "WITH old AS (SELECT id, data FROM " + storage
+        + " WHERE id = ?1), changed AS (SELECT json_group_object(name, value) AS data FROM ("
+        + changed + ")) "
+        + queueChange(table,
+            "PATCH",
+            "old.id",
+            "json(changed.data)",
+            " AND changed.data != '{}'",
+            "old, changed");
+    return update;
 }
 
 std::string storageTable(const SyncTable &table)

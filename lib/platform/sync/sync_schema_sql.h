@@ -34,6 +34,21 @@ std::string schemaObjects(const SyncSchema &schema);
 
 std::string storageTable(const SyncTable &table);
 
+// The statements that set some columns of one row of `table` as `UPDATE <view> SET … WHERE
+// id = ?` and its trigger would, without the trigger. Each takes the row's id as ?1 and the new
+// values as ?2, ?3, … in the order of `columns` (columns of `table`, in table order); run them
+// in this order: `queueChange` queues the PATCH of the columns whose value changes (empty for
+// a local-only table or no columns), `updateRow` rewrites the stored row and gives its rowid
+// (no row when there is none), and only when it gave one, `markRow` (the id alone) and each
+// of `markBucket` (no parameters) mark the local write (empty for a local-only table).
+struct ColumnsUpdate {
+    std::string queueChange;
+    std::string updateRow;
+    std::string markRow;
+    std::vector<std::string> markBucket;
+};
+ColumnsUpdate columnsUpdate(const SyncTable &table, const std::vector<const SyncColumn *> &columns);
+
 // The hidden column that a query rewritten with shadowingWith() gets after the table's own.
 inline constexpr const char *kRowidColumn = "__ps_rowid";
 

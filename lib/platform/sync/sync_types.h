@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace mosalo {
@@ -18,6 +19,30 @@ using SqlParams = std::vector<Json>;
 // One result row: a JSON object from column name to value, in the statement's column order.
 using SqlRow = Json;
 using SqlRows = std::vector<SqlRow>;
+
+// One row of a synchronised table as stored: its id, the storage row it occupies (storage
+// order is the order of a scan of the table's view) and its data, the JSON object of its
+// columns.
+struct StoredRow {
+    QString id;
+    qint64 rowid = 0;
+    std::string data;
+    bool operator==(const StoredRow &) const = default;
+};
+
+// What a watch of a table's stored rows delivers: the rows inserted and changed since its last
+// delivery (each list in storage order) and the ids removed; an id is named at most once. The
+// first delivery has `initial` set and every row of the table in `inserted`, and comes also for
+// an empty table. Later deliveries are never empty: commits that left the rows as they were
+// deliver nothing. A row that kept its id but moved to another storage row (INSERT OR REPLACE,
+// a download that removed and wrote it again) comes as changed, with its new rowid.
+struct StoredRowChanges {
+    bool initial = false;
+    std::vector<StoredRow> inserted;
+    std::vector<StoredRow> changed;
+    std::vector<QString> removed;
+    bool operator==(const StoredRowChanges &) const = default;
+};
 
 // A statement that failed to prepare or run, a constraint that failed, a closed database.
 class SqlError : public std::runtime_error {

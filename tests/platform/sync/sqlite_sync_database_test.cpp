@@ -61,11 +61,13 @@ private:
 
     QString path() const { return dir_->filePath(QStringLiteral("powersync-test.db")); }
 
-    std::unique_ptr<SqliteSyncDatabase> open(SyncSchema schema = test::syncTestSchema())
+    std::unique_ptr<SqliteSyncDatabase> open(
+        SyncSchema schema = test::syncTestSchema(), const QString &file = {})
     {
         SqliteSyncOptions options;
         options.retryDelay = 50ms;
-        auto db = std::make_unique<SqliteSyncDatabase>(path(), std::move(schema), options);
+        auto db = std::make_unique<SqliteSyncDatabase>(
+            file.isEmpty() ? path() : file, std::move(schema), options);
         awaitTask(db->initialize());
         return db;
     }
@@ -83,6 +85,31 @@ private:
         schema.tables.front().indexes = { { QStringLiteral("count"), { QStringLiteral("count") } },
             { QStringLiteral("namePrice"), { QStringLiteral("name"), QStringLiteral("price") } } };
         return schema;
+    }
+
+    // Everything a write to a table can leave behind, to compare two files.
+    static Json writtenState(SqliteSyncDatabase &db)
+    {
+        Json state = Json::object();
+        for (const char *sql : { "SELECT * FROM ps_crud ORDER BY id",
+                 "SELECT rowid, * FROM ps_data__projects ORDER BY rowid",
+                 "SELECT rowid, * FROM ps_data_local__drafts ORDER BY rowid",
+                 "SELECT * FROM ps_updated_rows ORDER BY row_type, row_id",
+                 "SELECT * FROM ps_buckets ORDER BY id" })
+            state[sql] = awaitTask(db.getAll(QString::fromUtf8(sql)));
+        return state;
+    }
+
+    // A kit written through the view, one stored as the download stores them (other key
+    // order, missing and unknown keys) and a local-only draft.
+    static void storeRowsOfEveryShape(SqliteSyncDatabase &db)
+    {
+        awaitTask(db.execute(QStringLiteral("INSERT INTO projects (id, name, count, price, notes) "
+                                            "VALUES ('p1', 'Sunset', 3, 9.5, 'glued')")));
+        awaitTask(db.execute(QStringLiteral(
+            R"(INSERT INTO ps_data__projects(id, data) VALUES ('p2', '{"price":1,"extra":[1,2],"name":"Dl"}'))")));
+        awaitTask(
+            db.execute(QStringLiteral("INSERT INTO drafts (id, body) VALUES ('d1', 'text')")));
     }
 
     SqlRows queue()
@@ -249,6 +276,113 @@ private Q_SLOTS:
         const SqlRow row = awaitTask(
             db_->get(QStringLiteral("SELECT data FROM ps_data__projects WHERE id = 'p1'")));
         QCOMPARE(row.at("data").get<std::string>(), stored.toStdString());
+    }
+
+    void columnsUpdateWritesWhatTheViewUpdateWrites_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<bool>("found");
+        const auto row = [](const char *name,
+                             const char *table,
+                             const char *id,
+                             const char *columns,
+                             bool found = true) {
+            QTest::newRow(name) << QString::fromUtf8(table) << QString::fromUtf8(id)
+                                << QString::fromUtf8(columns) << found;
+        };
+        row("text", "projects", "p1", R"({"name":"Dawn"})");
+        row("integer", "projects", "p1", R"({"count":7})");
+        row("integer from text", "projects", "p1", R"({"count":"7"})");
+        row("integer from exponent text", "projects", "p1", R"({"count":"1e3"})");
+        row("integer from text that is not a number", "projects", "p1", R"({"count":"1e3 kits"})");
+        row("integer from padded text", "projects", "p1", R"({"count":" 12 "})");
+        row("integer from text too large", "projects", "p1", R"({"count":"99999999999999999999"})");
+        row("integer from real", "projects", "p1", R"({"count":2.75})");
+        row("integer from boolean", "projects", "p1", R"({"count":true})");
+        row("real", "projects", "p1", R"({"price":0.1})");
+        row("real from integer", "projects", "p1", R"({"price":2})");
+        row("real from text", "projects", "p1", R"({"price":"2.50"})");
+        row("real from text that is not a number", "projects", "p1", R"({"price":"2.5 EUR"})");
+        row("text from real", "projects", "p1", R"({"notes":12.5})");
+        row("text from a list", "projects", "p1", R"({"notes":[1,"a",{"b":null}]})");
+        row("text with quotes and unicode",
+            "projects",
+            "p1",
+            "{\"name\":\"\\\"Sonne\\\" ☀ \\\\ ok\"}");
+        row("NULL", "projects", "p1", R"({"notes":null})");
+        row("unchanged value", "projects", "p1", R"({"name":"Sunset"})");
+        row("unchanged after conversion", "projects", "p1", R"({"count":"3","price":9.5})");
+        row("several columns, out of table order",
+            "projects",
+            "p1",
+            R"({"notes":"n","price":1.25,"name":"Sunset","count":null})");
+        row("downloaded row", "projects", "p2", R"({"count":4})");
+        row("downloaded row, unchanged value", "projects", "p2", R"({"price":1})");
+        row("no columns", "projects", "p2", R"({})");
+        row("unknown id", "projects", "p9", R"({"name":"x"})", false);
+        row("local-only table", "drafts", "d1", R"({"body":"more"})");
+    }
+
+    void columnsUpdateWritesWhatTheViewUpdateWrites()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        QFETCH(QString, columns);
+        QFETCH(bool, found);
+        const Json values = Json::parse(columns.toStdString());
+        auto viaView = open(test::syncTestSchema(), dir_->filePath(QStringLiteral("view.db")));
+        storeRowsOfEveryShape(*db_);
+        storeRowsOfEveryShape(*viaView);
+
+        // The same update through the view (which needs at least one assignment).
+        QStringList assignments;
+        SqlParams params;
+        for (const auto &[name, value] : values.items()) {
+            assignments.append(QStringLiteral("\"%1\" = ?").arg(QString::fromStdString(name)));
+            params.push_back(value);
+        }
+        if (assignments.isEmpty())
+            assignments.append(QStringLiteral("id = id"));
+        params.push_back(id.toStdString());
+        awaitTask(viaView->execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                                       .arg(table, assignments.join(QStringLiteral(", "))),
+            params));
+        const bool updated
+            = awaitTask(db_->writeTransaction([table, id, values](SqlTransaction &tx) {
+                  return tx.updateColumns(table, id, values);
+              }));
+
+        QCOMPARE(updated, found);
+        const Json expected = writtenState(*viaView);
+        COMPARE_JSON(writtenState(*db_), expected);
+        awaitTask(viaView->close());
+    }
+
+    void columnsUpdateRefusesWhatTheSchemaDoesNotHave_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("unknown table") << QStringLiteral("kits") << R"({"name":"x"})";
+        QTest::newRow("unknown column")
+            << QStringLiteral("projects") << R"({"name":"x","colour":1})";
+        QTest::newRow("the id") << QStringLiteral("projects") << R"({"id":"p2"})";
+        QTest::newRow("not an object") << QStringLiteral("projects") << R"(["name"])";
+    }
+
+    void columnsUpdateRefusesWhatTheSchemaDoesNotHave()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        storeRowsOfEveryShape(*db_);
+        const Json before = writtenState(*db_);
+        const Json values = Json::parse(columns.toStdString());
+        QVERIFY_THROWS_EXCEPTION(
+            SqlError, awaitTask(db_->writeTransaction([table, values](SqlTransaction &tx) {
+                return tx.updateColumns(table, QStringLiteral("p1"), values);
+            })));
+        COMPARE_JSON(writtenState(*db_), before);
     }
 
     void insertOrReplaceReplacesTheRowAndQueuesAPut()

@@ -28,7 +28,7 @@ ColourIssue missing(const QString &colorId)
 
 DocumentSnapshot documentOf(const Project &kit)
 {
-    return DocumentSnapshot { *kit.documentID, kit.toJson() };
+    return DocumentSnapshot { *kit->documentID, kit.toJson() };
 }
 
 // "A" is a kit named "A"; "bad" a document that does not read as a kit.
@@ -100,23 +100,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("changes");
         QTest::addColumn<QStringList>("names");
+        // Whether the second snapshot changed the list, and so published it.
+        QTest::addColumn<bool>("published");
         QTest::newRow("one added, one removed")
-            << QStringList { "added:D", "removed:A" } << QStringList { "C", "D" };
-        QTest::newRow("added again") << QStringList { "added:C" } << QStringList { "A", "C" };
+            << QStringList { "added:D", "removed:A" } << QStringList { "C", "D" } << true;
+        QTest::newRow("added again")
+            << QStringList { "added:C" } << QStringList { "A", "C" } << false;
         QTest::newRow("modified") << QStringList { "modified:C=Renamed" }
-                                  << QStringList { "A", "Renamed" };
+                                  << QStringList { "A", "Renamed" } << true;
         QTest::newRow("modified but not listed")
-            << QStringList { "modified:E=Else" } << QStringList { "A", "C" };
+            << QStringList { "modified:E=Else" } << QStringList { "A", "C" } << false;
         QTest::newRow("unreadable change skipped")
-            << QStringList { "added:bad", "added:F" } << QStringList { "A", "C", "F" };
+            << QStringList { "added:bad", "added:F" } << QStringList { "A", "C", "F" } << true;
         // The snapshot's full document list plays no part once the list holds kits.
-        QTest::newRow("no changes") << QStringList {} << QStringList { "A", "C" };
+        QTest::newRow("no changes") << QStringList {} << QStringList { "A", "C" } << false;
     }
 
     void snapshotsFillAnEmptyListThenOnlyApplyTheirChanges()
     {
         QFETCH(QStringList, changes);
         QFETCH(QStringList, names);
+        QFETCH(bool, published);
         test::LogCapture log;
         test::FakeQuery *kits = store_->queries.at(0);
         Q_EMIT kits->snapshot(
@@ -127,7 +131,7 @@ private Q_SLOTS:
 
         Q_EMIT kits->snapshot(QuerySnapshot { { documentNamed("Z") }, changesOf(changes) });
         QCOMPARE(test::namesOf(repository_->currentProjects()), names);
-        QCOMPARE(publications_->kits.size(), 2);
+        QCOMPARE(publications_->kits.size(), published ? 2 : 1);
     }
 
     void anInsertTheStoreRefusesKeepsTheKitInMemory_data()
@@ -145,7 +149,7 @@ private Q_SLOTS:
         test::LogCapture log;
         store_->failureCode = code;
         Project kit = test::testKit("", "Refused");
-        kit.documentID.reset();
+        kit.edit().documentID.reset();
         const InsertProjectResult result = test::awaitTask(repository_->insertProject(kit));
 
         const FirestoreError *error = std::get_if<FirestoreError>(&result);
@@ -157,7 +161,7 @@ private Q_SLOTS:
             QCOMPARE(log.count(test::LogCapture::Level::trace, code), 1);
         }
         QCOMPARE(test::namesOf(repository_->currentProjects()), QStringList { "Refused" });
-        QCOMPARE(repository_->currentProjects().first().documentID->size(), 20);
+        QCOMPARE(repository_->currentProjects().first()->documentID->size(), 20);
     }
 
     void theLocalStoreRefusingWritesGivesInsufficientPermissions()
@@ -168,14 +172,14 @@ private Q_SLOTS:
             [](const QString &, DocumentAccess access) { return access == DocumentAccess::read; });
         FirestoreProjectsRepository repository(QStringLiteral("uid-1"), store);
         Project kit = test::testKit("", "Refused");
-        kit.documentID.reset();
+        kit.edit().documentID.reset();
         const InsertProjectResult result = test::awaitTask(repository.insertProject(kit));
         QVERIFY(std::holds_alternative<FirestoreError>(result));
         QVERIFY(std::holds_alternative<FirestoreInsufficientPermissions>(
             std::get<FirestoreError>(result)));
         QCOMPARE(test::namesOf(repository.currentProjects()), QStringList { "Refused" });
         const DocumentSnapshot stored = test::awaitTask(
-            store->get(kCollection + '/' + *repository.currentProjects().first().documentID));
+            store->get(kCollection + '/' + *repository.currentProjects().first()->documentID));
         QVERIFY(!stored.exists());
         repository.close();
     }
@@ -184,10 +188,10 @@ private Q_SLOTS:
     {
         Q_EMIT store_->queries.at(0)->snapshot(QuerySnapshot { { documentNamed("A") }, {} });
         Project kit = test::testKit("", "Tagged");
-        kit.documentID.reset();
-        kit.tags = { "t1" };
+        kit.edit().documentID.reset();
+        kit.edit().tags = { "t1" };
         const InsertProjectResult result = test::awaitTask(repository_->insertProject(kit));
-        const QString id = *std::get<Project>(result).documentID;
+        const QString id = *std::get<Project>(result)->documentID;
         QCOMPARE(store_->writes.size(), 1);
         QCOMPARE(store_->writes.at(0).kind, QStringLiteral("set"));
         QCOMPARE(store_->writes.at(0).path, kCollection + '/' + id);
@@ -198,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(test::jsonText(data.at("projectName")), test::jsonText(Json("Tagged")));
 
         Project tagged = *repository_->projectByDocumentId("A");
-        tagged.tags = { "t2" };
+        tagged.edit().tags = { "t2" };
         test::awaitTask(repository_->modifyProjectData(tagged));
         QCOMPARE(store_->writes.at(1).kind, QStringLiteral("update"));
         QVERIFY(!store_->writes.at(1).data.contains("tags"));
@@ -249,14 +253,14 @@ private Q_SLOTS:
                     return std::optional(ProjectLeftovers {
                         QDateTime::fromMSecsSinceEpoch(0), DrillType::Round, { { "310", 1.5 } } });
                 }));
-            QVERIFY(repository_->projectByDocumentId("A")->leftovers);
+            QVERIFY(repository_->projectByDocumentId("A")->fields().leftovers);
         } else {
             test::awaitTask(
                 repository_->changeProjectColourIssues("A", [](QList<ColourIssue> issues) {
                     issues.append(missing("310"));
                     return issues;
                 }));
-            QCOMPARE(repository_->projectByDocumentId("A")->colourIssues.size(), 1);
+            QCOMPARE(repository_->projectByDocumentId("A")->fields().colourIssues.size(), 1);
         }
         QCOMPARE(publications_->order, QStringList { "kits" });
         const QStringList errors = log.lines(test::LogCapture::Level::error);
@@ -268,7 +272,7 @@ private Q_SLOTS:
     void fieldWritesTouchOnlyTheirField()
     {
         Project kit = test::testKit("A", "A");
-        kit.colourIssues = { missing("310") };
+        kit.edit().colourIssues = { missing("310") };
         Q_EMIT store_->queries.at(0)->snapshot(QuerySnapshot { { documentOf(kit) }, {} });
         test::awaitTask(repository_->changeProjectColourIssues(
             "A", [](const QList<ColourIssue> &) { return QList<ColourIssue> {}; }));

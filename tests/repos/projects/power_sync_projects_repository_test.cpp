@@ -21,7 +21,7 @@ namespace {
 Project taggedKit(const QString &id, const QStringList &tags)
 {
     Project kit = test::testKit(id, id);
-    kit.tags = tags;
+    kit.edit().tags = tags;
     return kit;
 }
 
@@ -50,7 +50,7 @@ private Q_SLOTS:
         store(taggedKit("changed", { "t1" }));
         store(taggedKit("emptied", { "t2" }));
         Project wish = taggedKit("wish", { "t1" });
-        wish.isWishList = true;
+        wish.edit().isWishList = true;
         store(wish);
         QVERIFY(start());
         const qint64 queuedBefore = test::awaitTask(database_->uploadQueueCount());
@@ -92,15 +92,15 @@ private Q_SLOTS:
 
         // The kits with both their changes, then the wishlist.
         QCOMPARE(publications_->order.mid(0, 2), (QStringList { "kits", "wishlist" }));
-        QCOMPARE(publications_->wishlists.first().first().tags, QStringList { "t4" });
+        QCOMPARE(publications_->wishlists.first().first()->tags, QStringList { "t4" });
         const QList<Project> published = publications_->kits.first();
         for (const Project &kit : published) {
-            if (kit.documentID == QLatin1String("changed"))
-                QCOMPARE(kit.tags, (QStringList { "t1", "t3" }));
-            else if (kit.documentID == QLatin1String("emptied"))
-                QVERIFY(kit.tags.isEmpty());
+            if (kit->documentID == QLatin1String("changed"))
+                QCOMPARE(kit->tags, (QStringList { "t1", "t3" }));
+            else if (kit->documentID == QLatin1String("emptied"))
+                QVERIFY(kit->tags.isEmpty());
             else
-                QCOMPARE(kit.tags, QStringList { "t1" });
+                QCOMPARE(kit->tags, QStringList { "t1" });
         }
     }
 
@@ -139,15 +139,15 @@ private Q_SLOTS:
 
         QVERIFY_THROWS_EXCEPTION(SqlError,
             test::awaitTask(repository_->modifyProjectData(test::testKit("kit", "Changed name"))));
-        QCOMPARE(
-            repository_->projectByDocumentId("kit")->projectName, QStringLiteral("Changed name"));
+        QCOMPARE(repository_->projectByDocumentId("kit")->fields().projectName,
+            QStringLiteral("Changed name"));
 
         // The next delivery brings back what the store holds.
         test::awaitTask(database_->execute(QStringLiteral("DROP TRIGGER refuse_kit_updates")));
         store(test::testKit("other", "Other kit"));
         QVERIFY(QTest::qWaitFor([&] { return repository_->currentProjects().size() == 2; }));
-        QCOMPARE(
-            repository_->projectByDocumentId("kit")->projectName, QStringLiteral("Stored name"));
+        QCOMPARE(repository_->projectByDocumentId("kit")->fields().projectName,
+            QStringLiteral("Stored name"));
     }
 
     void rowsThatDoNotReadAreLoggedAndLeftOut()
@@ -171,24 +171,98 @@ private Q_SLOTS:
                 line.contains(". Error: ") && line.contains(", StackTrace: "), qPrintable(line));
         }
 
-        // Every delivery logs them again; the watch keeps running.
+        // A row is read again only when it changes: another change leaves them be, a new
+        // version that still does not read is logged again.
         store(test::testKit("later", "Later kit"));
         QVERIFY(QTest::qWaitFor([&] { return repository_->currentProjects().size() == 2; }));
-        QCOMPARE(log.count(test::LogCapture::Level::error, "Error parsing the project row "), 4);
+        QCOMPARE(log.count(test::LogCapture::Level::error, "Error parsing the project row "), 2);
+        test::awaitTask(database_->execute(
+            QStringLiteral("UPDATE projects SET status = 'gone' WHERE id = 'bad-status'")));
+        QVERIFY(QTest::qWaitFor([&] {
+            return log.count(test::LogCapture::Level::error, "Error parsing the project row ") == 3;
+        }));
+        // A row that reads again comes back.
+        test::awaitTask(database_->execute(
+            QStringLiteral("UPDATE projects SET status = 'started' WHERE id = 'no-status'")));
+        QVERIFY(QTest::qWaitFor([&] { return repository_->currentProjects().size() == 3; }));
     }
 
-    void theStoreDeliveryReplacesWhatWasPublishedFromMemory()
+    void theStoreDeliveryOfAKitPublishedFromMemoryPublishesNothing()
     {
         store(test::testKit("kit", "Kit"));
         QVERIFY(start());
         Project kit = test::testKit("", "New kit");
-        kit.documentID.reset();
+        kit.edit().documentID.reset();
         const InsertProjectResult result = test::awaitTask(repository_->insertProject(kit));
-        const QString id = *std::get<Project>(result).documentID;
-        // The watch's delivery holds the stored row, in the store's order.
-        QVERIFY(QTest::qWaitFor([&] { return publications_->kits.size() >= 2; }));
-        QCOMPARE(repository_->currentProjects().size(), 2);
+        const QString id = *std::get<Project>(result)->documentID;
+        QCOMPARE(publications_->kits.size(), 1);
+        QCOMPARE(publications_->kitsChanges.first().inserted, QStringList { id });
         QCOMPARE(test::jsonText(column(id, "projectName")), test::jsonText(Json("New kit")));
+
+        // The watch delivers the stored row, which reads as the kit already published. A later
+        // change of another kit shows that the delivery has been handled by then.
+        const SqlStatement rename = updateProjectStatement("kit", test::testKit("kit", "Renamed"));
+        test::awaitTask(database_->execute(rename.sql, rename.params));
+        QVERIFY(QTest::qWaitFor([&] { return publications_->kits.size() == 2; }));
+        QCOMPARE(publications_->kitsChanges.at(1).changed, QStringList { "kit" });
+        QVERIFY(publications_->kitsChanges.at(1).inserted.isEmpty());
+        QCOMPARE(
+            test::namesOf(repository_->currentProjects()), (QStringList { "Renamed", "New kit" }));
+    }
+
+    void publicationsNameWhatTheStoreChanged()
+    {
+        store(test::testKit("a", "Kit A"));
+        store(test::testKit("b", "Kit B"));
+        QVERIFY(start());
+        const auto lastKitsChanges = [this] { return publications_->kitsChanges.last(); };
+        const auto kitsPublications = [this](int count) {
+            return QTest::qWaitFor([this, count] { return publications_->kits.size() == count; });
+        };
+
+        // Another device renames kit A: only the kits list, naming only kit A.
+        const SqlStatement rename
+            = updateProjectStatement("a", test::testKit("a", "Kit A renamed"));
+        test::awaitTask(database_->execute(rename.sql, rename.params));
+        QVERIFY(kitsPublications(1));
+        QCOMPARE(publications_->order, QStringList { "kits" });
+        QCOMPARE(lastKitsChanges().changed, QStringList { "a" });
+        QVERIFY(lastKitsChanges().inserted.isEmpty() && lastKitsChanges().removed.isEmpty());
+        QVERIFY(!lastKitsChanges().whole);
+
+        store(test::testKit("c", "Kit C"));
+        QVERIFY(kitsPublications(2));
+        QCOMPARE(lastKitsChanges().inserted, QStringList { "c" });
+        QVERIFY(lastKitsChanges().changed.isEmpty() && lastKitsChanges().removed.isEmpty());
+
+        test::awaitTask(database_->execute(QStringLiteral("DELETE FROM projects WHERE id = 'b'")));
+        QVERIFY(kitsPublications(3));
+        QCOMPARE(lastKitsChanges().removed, QStringList { "b" });
+        QVERIFY(lastKitsChanges().changed.isEmpty() && lastKitsChanges().inserted.isEmpty());
+
+        // Kit C moves to the wishlist: removed from one list, inserted into the other.
+        const SqlStatement wish = updateProjectStatement("c", test::testKit("c", "Kit C", true));
+        test::awaitTask(database_->execute(wish.sql, wish.params));
+        QVERIFY(kitsPublications(4));
+        QCOMPARE(lastKitsChanges().removed, QStringList { "c" });
+        QVERIFY(!publications_->wishlistChanges.isEmpty());
+        QCOMPARE(publications_->wishlistChanges.last().inserted, QStringList { "c" });
+
+        // Writing what the row already holds, and a transaction that rolls back, publish
+        // nothing: the next publication names only the kit inserted after them.
+        test::awaitTask(database_->execute(rename.sql, rename.params));
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error, test::awaitTask(database_->writeTransaction([](SqlTransaction &tx) {
+                tx.execute(
+                    QStringLiteral("UPDATE projects SET projectName = 'Lost' WHERE id = 'a'"));
+                throw std::runtime_error("changed our mind");
+            })));
+        store(test::testKit("d", "Kit D"));
+        QVERIFY(kitsPublications(5));
+        QCOMPARE(lastKitsChanges().inserted, QStringList { "d" });
+        QVERIFY(lastKitsChanges().changed.isEmpty() && lastKitsChanges().removed.isEmpty());
+        QCOMPARE(test::namesOf(repository_->currentProjects()),
+            (QStringList { "Kit A renamed", "Kit D" }));
     }
 
     void aRowChangedInTheStoreIsReadAgain()
@@ -219,7 +293,7 @@ private:
 
     void store(const Project &kit)
     {
-        const SqlStatement insert = insertProjectStatement(*kit.documentID, kit);
+        const SqlStatement insert = insertProjectStatement(*kit->documentID, kit);
         test::awaitTask(database_->execute(insert.sql, insert.params));
     }
 

@@ -42,7 +42,7 @@ public:
 
     void store(const Project &kit) override
     {
-        const SqlStatement insert = insertProjectStatement(*kit.documentID, kit);
+        const SqlStatement insert = insertProjectStatement(*kit->documentID, kit);
         awaitTask(database_->execute(insert.sql, insert.params));
     }
 
@@ -140,7 +140,7 @@ public:
         Json data = kit.toJson();
         data.erase("tags");
         const int writes = store_->writes;
-        awaitTask(store_->set(path(*kit.documentID), data));
+        awaitTask(store_->set(path(*kit->documentID), data));
         // Writes of the test itself do not count.
         store_->writes = writes;
     }
@@ -186,16 +186,18 @@ Publications::Publications(ProjectsRepository &repository)
     connect(&repository,
         &ProjectsRepository::projectsChanged,
         this,
-        [this](const QList<Project> &list) {
+        [this](const QList<Project> &list, const KeyedChanges &changes) {
             order << QStringLiteral("kits");
             kits << list;
+            kitsChanges << changes;
         });
     connect(&repository,
         &ProjectsRepository::wishlistChanged,
         this,
-        [this](const QList<Project> &list) {
+        [this](const QList<Project> &list, const KeyedChanges &changes) {
             order << QStringLiteral("wishlist");
             wishlists << list;
+            wishlistChanges << changes;
         });
     connect(&repository,
         &ProjectsRepository::combinedProjectsChanged,
@@ -209,6 +211,8 @@ void Publications::clear()
     order.clear();
     kits.clear();
     wishlists.clear();
+    kitsChanges.clear();
+    wishlistChanges.clear();
     combined = 0;
 }
 
@@ -222,10 +226,10 @@ Project testKit(const QString &id, const QString &name, bool wishlist, DrillType
 {
     Project kit = Project::createEmptyProject(
         wishlist ? ProjectStatusTypes::wishList : ProjectStatusTypes::started);
-    kit.documentID = id;
-    kit.projectName = name;
-    kit.isWishList = wishlist;
-    kit.drillType = drillType;
+    kit.edit().documentID = id;
+    kit.edit().projectName = name;
+    kit.edit().isWishList = wishlist;
+    kit.edit().drillType = drillType;
     return kit;
 }
 
@@ -233,7 +237,7 @@ QStringList namesOf(const QList<Project> &kits)
 {
     QStringList names;
     for (const Project &kit : kits)
-        names << kit.projectName.value_or(QStringLiteral("<none>"));
+        names << kit->projectName.value_or(QStringLiteral("<none>"));
     return names;
 }
 

@@ -43,6 +43,9 @@ public:
     QStringList order;
     QList<QList<Project>> kits;
     QList<QList<Project>> wishlists;
+    // What each publication named as changed, in the order of `kits` and `wishlists`.
+    QList<KeyedChanges> kitsChanges;
+    QList<KeyedChanges> wishlistChanges;
     int combined = 0;
     int closed = 0;
 

@@ -20,7 +20,7 @@ WorkLogRecord session(const QString &id,
     WorkLogRecord record;
     record.recordId = id;
     record.timeStarted = kMorning.addSecs(3600LL * (startHour - 9));
-    record.timeEnded = record.timeStarted.addSecs(60LL * minutes);
+    record.timeEnded = kMorning.addSecs(3600LL * (startHour - 9) + 60LL * minutes);
     record.activeDuration = active;
     return record;
 }
@@ -70,22 +70,22 @@ private Q_SLOTS:
         QVERIFY(start());
 
         Project item = test::testKit("", "Second wish", true);
-        item.documentID.reset();
+        item.edit().documentID.reset();
         auto inserting = repository_->insertProject(item);
         // Published before the write is awaited.
         QCOMPARE(publications_->order, QStringList { "wishlist" });
         QCOMPARE(test::namesOf(publications_->wishlists.last()),
             (QStringList { "First wish", "Second wish" }));
-        const QString newId = *publications_->wishlists.last().last().documentID;
+        const QString newId = *publications_->wishlists.last().last()->documentID;
         QVERIFY2(backend_->isNewKitId(newId), qPrintable(newId));
 
         const InsertProjectResult result = test::awaitTask(std::move(inserting));
         QVERIFY(std::holds_alternative<Project>(result));
-        QCOMPARE(std::get<Project>(result).documentID, newId);
+        QCOMPARE(std::get<Project>(result)->documentID, newId);
         const std::optional<Project> stored = backend_->stored(newId);
         QVERIFY(stored);
-        QCOMPARE(stored->projectName, QStringLiteral("Second wish"));
-        QVERIFY(stored->isWishList);
+        QCOMPARE((*stored)->projectName, QStringLiteral("Second wish"));
+        QVERIFY((*stored)->isWishList);
     }
 
     void modifyingPublishesTheListItLandsInFirst_data()
@@ -110,22 +110,22 @@ private Q_SLOTS:
         QVERIFY(start());
 
         Project changed = *repository_->projectByDocumentId("moving");
-        changed.isWishList = toWishlist;
-        changed.projectName = QStringLiteral("Moved");
+        changed.edit().isWishList = toWishlist;
+        changed.edit().projectName = QStringLiteral("Moved");
         auto modifying = repository_->modifyProjectData(changed);
         QCOMPARE(publications_->order, order);
         const QList<Project> &target
             = toWishlist ? repository_->currentWishlist() : repository_->currentProjects();
         const QList<Project> &other
             = toWishlist ? repository_->currentProjects() : repository_->currentWishlist();
-        QCOMPARE(target.last().projectName, QStringLiteral("Moved"));
+        QCOMPARE(target.last()->projectName, QStringLiteral("Moved"));
         QCOMPARE(test::namesOf(other).count("Moved") + test::namesOf(other).count("Moving"), 0);
 
         test::awaitTask(std::move(modifying));
         const std::optional<Project> stored = backend_->stored("moving");
         QVERIFY(stored);
-        QCOMPARE(stored->isWishList, toWishlist);
-        QCOMPARE(stored->projectName, QStringLiteral("Moved"));
+        QCOMPARE((*stored)->isWishList, toWishlist);
+        QCOMPARE((*stored)->projectName, QStringLiteral("Moved"));
     }
 
     void aKitInNeitherListIsNeitherPublishedNorWritten()
@@ -141,7 +141,7 @@ private Q_SLOTS:
         test::awaitTask(std::move(unknown));
         QVERIFY(test::loaded(*publications_));
         QCOMPARE(backend_->writeCount(), writesBefore);
-        QCOMPARE(backend_->stored("kit")->projectName, QStringLiteral("Stored name"));
+        QCOMPARE(backend_->stored("kit")->fields().projectName, QStringLiteral("Stored name"));
         QVERIFY(!backend_->stored("ghost"));
     }
 
@@ -170,13 +170,13 @@ private Q_SLOTS:
     {
         Project round = test::testKit("round", "Round kit");
         // A bags record naming another drill type still counts under the kit's own.
-        round.bagsRequired = { bags(DrillType::Square, "310"),
+        round.edit().bagsRequired = { bags(DrillType::Square, "310"),
             bags(DrillType::Round, "310"),
             bags(DrillType::Round, "311") };
         Project square = test::testKit("square", "Square kit", false, DrillType::Square);
-        square.bagsRequired = { bags(DrillType::Square, "310") };
+        square.edit().bagsRequired = { bags(DrillType::Square, "310") };
         Project wish = test::testKit("wish", "Round wish", true);
-        wish.bagsRequired = { bags(DrillType::Round, "310") };
+        wish.edit().bagsRequired = { bags(DrillType::Round, "310") };
         backend_->store(round);
         backend_->store(square);
         backend_->store(wish);
@@ -191,7 +191,7 @@ private Q_SLOTS:
 
         // The next lookup after a publication sees the change.
         Project changed = *repository_->projectByDocumentId("square");
-        changed.drillType = DrillType::Round;
+        changed.edit().drillType = DrillType::Round;
         auto modifying = repository_->modifyProjectData(changed);
         QCOMPARE(repository_->getProjectsForColor("310", DrillType::Round).size(), 4);
         QVERIFY(repository_->getProjectsForColor("310", DrillType::Square).isEmpty());
@@ -213,10 +213,10 @@ private Q_SLOTS:
         QVERIFY(seen.isEmpty());
 
         Project renamed = *repository_->projectByDocumentId("kit");
-        renamed.projectName = QStringLiteral("Renamed");
+        renamed.edit().projectName = QStringLiteral("Renamed");
         auto modifying = repository_->modifyProjectData(renamed);
         QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen.first()->projectName, QStringLiteral("Renamed"));
+        QCOMPARE(seen.first()->fields().projectName, QStringLiteral("Renamed"));
         test::awaitTask(std::move(modifying));
 
         auto deleting = repository_->deleteProject("kit");
@@ -231,7 +231,7 @@ private Q_SLOTS:
     void addingAWorkSessionReplacesItsRecordAndKeepsTheLogSorted()
     {
         Project kit = test::testKit("kit", "Kit");
-        kit.workLogRecords = { session("early", 9, 30), session("late", 15, 30) };
+        kit.edit().workLogRecords = { session("early", 9, 30), session("late", 15, 30) };
         backend_->store(kit);
         QVERIFY(start());
 
@@ -246,7 +246,7 @@ private Q_SLOTS:
         test::awaitTask(std::move(adding));
         test::awaitTask(repository_->addProjectWorkInterval("kit", session("first", 8, 10)));
 
-        const QList<WorkLogRecord> log = backend_->stored("kit")->workLogRecords;
+        const QList<WorkLogRecord> log = backend_->stored("kit")->fields().workLogRecords;
         QCOMPARE(log.size(), 3);
         QCOMPARE(log.at(0).recordId, QStringLiteral("first"));
         QCOMPARE(log.at(1).recordId, QStringLiteral("early"));
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QFETCH(bool, written);
         QFETCH(qint64, storedActiveMs);
         Project kit = test::testKit("kit", "Kit");
-        kit.workLogRecords = { session("s", 9, 60, 2'400'000ms), session("other", 12, 10) };
+        kit.edit().workLogRecords = { session("s", 9, 60, 2'400'000ms), session("other", 12, 10) };
         backend_->store(kit);
         QVERIFY(start());
         const int writes = backend_->writeCount();
@@ -296,20 +296,20 @@ private Q_SLOTS:
 
         QCOMPARE(publications_->lists() > 0, written);
         QCOMPARE(backend_->writeCount() > writes, written);
-        const WorkLogRecord stored = backend_->stored("kit")->workLogRecords.first();
+        const WorkLogRecord stored = backend_->stored("kit")->fields().workLogRecords.first();
         QCOMPARE(stored.timeStarted, target.timeStarted);
         QCOMPARE(stored.timeEnded, target.timeEnded);
         const auto expected = storedActiveMs < 0
             ? std::nullopt
             : std::optional(std::chrono::milliseconds(storedActiveMs));
         QVERIFY(stored.activeDuration == expected);
-        QCOMPARE(backend_->stored("kit")->workLogRecords.size(), 2);
+        QCOMPARE(backend_->stored("kit")->fields().workLogRecords.size(), 2);
     }
 
     void workSessionChangesOfUnknownKitsOrSessions()
     {
         Project kit = test::testKit("kit", "Kit");
-        kit.workLogRecords = { session("s", 9, 60) };
+        kit.edit().workLogRecords = { session("s", 9, 60) };
         backend_->store(kit);
         QVERIFY(start());
         const int writes = backend_->writeCount();
@@ -320,18 +320,19 @@ private Q_SLOTS:
         QCOMPARE(publications_->lists(), 0);
         QCOMPARE(backend_->writeCount(), writes);
 
-        // Removing a session the kit does not have still saves the kit, unchanged.
-        auto removing = repository_->removeProjectWorkInterval("kit", "nope");
-        QCOMPARE(publications_->order, QStringList { "kits" });
-        test::awaitTask(std::move(removing));
+        // Removing a session the kit does not have still saves the kit; nothing changed, so
+        // nothing is published.
+        test::awaitTask(repository_->removeProjectWorkInterval("kit", "nope"));
+        QCOMPARE(publications_->lists(), 0);
+        QCOMPARE(backend_->stored("kit")->fields().workLogRecords.size(), 1);
         test::awaitTask(repository_->removeProjectWorkInterval("kit", "s"));
-        QVERIFY(backend_->stored("kit")->workLogRecords.isEmpty());
+        QVERIFY(backend_->stored("kit")->fields().workLogRecords.isEmpty());
     }
 
     void colourIssuesThatStayEqualAreNeitherWrittenNorPublished()
     {
         Project kit = test::testKit("kit", "Kit");
-        kit.colourIssues = { missing("310") };
+        kit.edit().colourIssues = { missing("310") };
         backend_->store(kit);
         QVERIFY(start());
         const int writes = backend_->writeCount();
@@ -351,24 +352,25 @@ private Q_SLOTS:
                 issues.append(missing("311"));
                 return issues;
             }));
-        QVERIFY(QTest::qWaitFor([&] { return backend_->stored("kit")->colourIssues.size() == 2; }));
-        QCOMPARE(repository_->projectByDocumentId("kit")->colourIssues.size(), 2);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return backend_->stored("kit")->fields().colourIssues.size() == 2; }));
+        QCOMPARE(repository_->projectByDocumentId("kit")->fields().colourIssues.size(), 2);
         QCOMPARE(publications_->order.first(), QStringLiteral("kits"));
     }
 
     void leftoversChangedToNoneAreCleared()
     {
         Project kit = test::testKit("kit", "Kit");
-        kit.leftovers = ProjectLeftovers { kMorning, DrillType::Round, { { "310", 2.0 } } };
+        kit.edit().leftovers = ProjectLeftovers { kMorning, DrillType::Round, { { "310", 2.0 } } };
         backend_->store(kit);
         QVERIFY(start());
 
         test::awaitTask(repository_->changeProjectLeftovers(
             "kit", [](const std::optional<ProjectLeftovers> &) { return std::nullopt; }));
-        QVERIFY(QTest::qWaitFor([&] { return !backend_->stored("kit")->leftovers; }));
+        QVERIFY(QTest::qWaitFor([&] { return !backend_->stored("kit")->fields().leftovers; }));
         QCOMPARE(publications_->order.first(), QStringLiteral("kits"));
-        QVERIFY(!publications_->kits.first().first().leftovers);
-        QVERIFY(!repository_->projectByDocumentId("kit")->leftovers);
+        QVERIFY(!publications_->kits.first().first()->leftovers);
+        QVERIFY(!repository_->projectByDocumentId("kit")->fields().leftovers);
     }
 
     void closingTwiceEndsOnceAndStopsPublishing()

@@ -1,0 +1,228 @@
+#include "platform/sync/sqlite_stored_rows_watch.h"
+
+#include "platform/sync/sqlite_sync_database.h"
+#include "platform/sync/sync_schema_sql.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
+namespace mosalo {
+
+namespace {
+
+quint64 dataHash(const std::string &data)
+{
+    return static_cast<quint64>(std::hash<std::string_view> {}(data));
+}
+
+std::string textOf(Json &value)
+{
+    if (value.is_string())
+        return std::move(value.get_ref<std::string &>());
+    return value.dump();
+}
+
+// Runs on a reader: the rows of `storage` changed after `since` (every row without it).
+SqliteStoredRowsWatch::Read readStoredRows(SqliteConnection *db,
+    SyncCommitLog &log,
+    const std::string &storage,
+    std::optional<qint64> since)
+{
+    SqliteStoredRowsWatch::Read result;
+    if (!db) {
+        result.error = QStringLiteral("The database is closed");
+        return result;
+    }
+    try {
+        log.read(*db, [&](qint64 snapshot) {
+            result.snapshot = snapshot;
+            if (since)
+                result.reread = log.changedRows(storage, *since, snapshot);
+            if (result.reread && result.reread->empty())
+                return;
+            const std::string select = "SELECT rowid, id, data FROM main.\"" + storage + "\"";
+            // The row ids go in as one JSON array, so the statement text stays the same and
+            // is prepared once.
+            SqlRows rows = result.reread
+                ? db->query(
+                    select + " WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid",
+                    { Json(*result.reread).dump() })
+                : db->query(select + " ORDER BY rowid");
+            result.rows.reserve(rows.size());
+            for (auto &row : rows) {
+                SqliteStoredRowsWatch::ReadRow read;
+                read.row.rowid = row.at("rowid").get<qint64>();
+                read.row.id = QString::fromStdString(textOf(row.at("id")));
+                read.row.data = textOf(row.at("data"));
+                read.hash = dataHash(read.row.data);
+                result.rows.push_back(std::move(read));
+            }
+        });
+    } catch (const std::exception &error) {
+        result.error = QString::fromUtf8(error.what());
+        result.rows.clear();
+    }
+    return result;
+}
+
+bool byRowid(const StoredRow &a, const StoredRow &b)
+{
+    return a.rowid < b.rowid;
+}
+
+// A row that left one storage row for another under the same id (INSERT OR REPLACE, or a
+// download that removed and wrote it again) is one changed row for the receiver, not a
+// removal and an insertion of the same id.
+void foldMovedRows(StoredRowChanges &changes)
+{
+    if (changes.removed.empty() || changes.inserted.empty())
+        return;
+    QSet<QString> removed(changes.removed.begin(), changes.removed.end());
+    const auto moved = [&removed](const StoredRow &row) { return removed.contains(row.id); };
+    if (std::none_of(changes.inserted.begin(), changes.inserted.end(), moved))
+        return;
+    std::vector<StoredRow> inserted;
+    for (auto &row : changes.inserted) {
+        if (removed.remove(row.id))
+            changes.changed.push_back(std::move(row));
+        else
+            inserted.push_back(std::move(row));
+    }
+    changes.inserted = std::move(inserted);
+    std::erase_if(changes.removed, [&removed](const QString &id) { return !removed.contains(id); });
+    std::sort(changes.changed.begin(), changes.changed.end(), byRowid);
+}
+
+bool isEmpty(const StoredRowChanges &changes)
+{
+    return changes.inserted.empty() && changes.changed.empty() && changes.removed.empty();
+}
+
+} // namespace
+
+SqliteStoredRowsWatch::SqliteStoredRowsWatch(SqliteSyncDatabase *database, const SyncTable &table)
+    : database_(database)
+    , table_(table.name.toStdString())
+    , storage_(sync_sql::storageTable(table))
+    , schedule_(this, database->options().watchThrottle, [this] { return run(); })
+{
+}
+
+SqliteStoredRowsWatch::~SqliteStoredRowsWatch()
+{
+    if (database_)
+        database_->forgetWatch(this);
+}
+
+void SqliteStoredRowsWatch::cancel()
+{
+    schedule_.cancel();
+    if (database_)
+        database_->forgetWatch(this);
+}
+
+void SqliteStoredRowsWatch::start()
+{
+    schedule_.start();
+}
+
+void SqliteStoredRowsWatch::tablesChanged(const std::set<std::string> &tables)
+{
+    if (tables.contains(table_))
+        schedule_.changed();
+}
+
+bool SqliteStoredRowsWatch::run()
+{
+    if (!database_ || database_->isClosed())
+        return false;
+    QPointer<SqliteStoredRowsWatch> self(this);
+    database_->readForWatch<Read>(
+        [log = database_->commitLog(), storage = storage_, since = heldSince_](
+            SqliteConnection *db) { return readStoredRows(db, *log, storage, since); },
+        [self](Read read) {
+            if (self)
+                self->finished(std::move(read));
+        });
+    return true;
+}
+
+void SqliteStoredRowsWatch::finished(Read read)
+{
+    schedule_.finished();
+    if (schedule_.isCancelled() || !database_ || database_->isClosed())
+        return;
+    if (read.error) {
+        // What is held still reflects heldSince_: the next run reads the changes since then.
+        Q_EMIT errorOccurred(*read.error);
+        return;
+    }
+    if (!heldSince_) {
+        StoredRowChanges changes;
+        changes.initial = true;
+        changes.inserted.reserve(read.rows.size());
+        held_.clear();
+        held_.reserve(read.rows.size());
+        for (auto &row : read.rows) {
+            held_.push_back({ row.row.rowid, row.row.id, row.hash });
+            changes.inserted.push_back(std::move(row.row));
+        }
+        heldSince_ = read.snapshot;
+        Q_EMIT rowsChanged(changes);
+        return;
+    }
+    StoredRowChanges changes = takeDifference(read);
+    heldSince_ = read.snapshot;
+    if (!isEmpty(changes))
+        Q_EMIT rowsChanged(changes);
+}
+
+StoredRowChanges SqliteStoredRowsWatch::takeDifference(Read &read)
+{
+    // Both lists ascend by storage row, so one walk over them gives the next held rows (also
+    // ascending) and the changes in storage order.
+    StoredRowChanges changes;
+    std::vector<HeldRow> next;
+    next.reserve(held_.size() + read.rows.size());
+    const auto wasReread = [&read](qint64 rowid) {
+        return !read.reread || std::binary_search(read.reread->begin(), read.reread->end(), rowid);
+    };
+    const auto take = [&next](ReadRow &fresh, std::vector<StoredRow> &into) {
+        next.push_back({ fresh.row.rowid, fresh.row.id, fresh.hash });
+        into.push_back(std::move(fresh.row));
+    };
+    size_t n = 0;
+    for (size_t i = 0; i <= held_.size(); ++i) {
+        const bool atEnd = i == held_.size();
+        while (n < read.rows.size() && (atEnd || read.rows[n].row.rowid < held_[i].rowid))
+            take(read.rows[n++], changes.inserted);
+        if (atEnd)
+            break;
+        HeldRow &old = held_[i];
+        if (!wasReread(old.rowid)) {
+            next.push_back(std::move(old));
+            continue;
+        }
+        if (n == read.rows.size() || read.rows[n].row.rowid != old.rowid) {
+            changes.removed.push_back(std::move(old.id));
+            continue;
+        }
+        ReadRow &fresh = read.rows[n++];
+        if (fresh.row.id != old.id) {
+            changes.removed.push_back(std::move(old.id));
+            take(fresh, changes.inserted);
+        } else if (fresh.hash != old.hash) {
+            take(fresh, changes.changed);
+        } else {
+            next.push_back(std::move(old));
+        }
+    }
+    held_ = std::move(next);
+    foldMovedRows(changes);
+    return changes;
+}
+
+} // namespace mosalo

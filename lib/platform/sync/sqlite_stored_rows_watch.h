@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/sync/sync_database.h"
+#include "platform/sync/watch_run_schedule.h"
+
+#include <QPointer>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mosalo {
+
+class SqliteSyncDatabase;
+
+// The StoredRowsWatch of SqliteSyncDatabase. Its first run reads the whole storage table on a
+// reader; afterwards it holds only each row's storage row, id and data hash, and after a
+// commit that touched the table it re-reads just the storage rows the commit log names since
+// the snapshot it holds (the whole table when the log no longer knows) and delivers the
+// difference. It never keeps row data: what a delivery carries is the receiver's to keep.
+class SqliteStoredRowsWatch final : public StoredRowsWatch {
+    Q_OBJECT
+public:
+    SqliteStoredRowsWatch(SqliteSyncDatabase *database, const SyncTable &table);
+    ~SqliteStoredRowsWatch() override;
+
+    void cancel() override;
+    void start();
+    // Called by the database after a commit, with the changed tables as watches name them.
+    void tablesChanged(const std::set<std::string> &tables);
+
+    // What one run read, in storage order, each row with the hash of its data.
+    struct ReadRow {
+        StoredRow row;
+        quint64 hash = 0;
+    };
+    struct Read {
+        std::vector<ReadRow> rows;
+        // Set when only these storage rows (ascending) were read; the rest are as held.
+        std::optional<std::vector<qint64>> reread;
+        qint64 snapshot = 0; // the last commit the read holds
+        std::optional<QString> error;
+    };
+
+private:
+    struct HeldRow {
+        qint64 rowid = 0;
+        QString id;
+        quint64 hash = 0;
+    };
+    bool run();
+    void finished(Read read);
+    StoredRowChanges takeDifference(Read &read);
+
+    QPointer<SqliteSyncDatabase> database_;
+    std::string table_; // as watches name it
+    std::string storage_;
+    WatchRunSchedule schedule_;
+    // What the last delivery left the receiver with, ascending by storage row.
+    std::vector<HeldRow> held_;
+    // The last commit held_ reflects; absent until the first delivery.
+    std::optional<qint64> heldSince_;
+};
+
+} // namespace mosalo
