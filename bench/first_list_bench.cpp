@@ -13,6 +13,7 @@
 #include "platform/sync/sqlite_sync_database.h"
 #include "repos/power_sync_projects_repository.h"
 #include "sync/sync_schema.h"
+#include "utils/allocator_tuning.h"
 #include "utils/local_time_zone.h"
 
 #include <benchmark/benchmark.h>
@@ -258,6 +259,8 @@ BENCHMARK(firstListInFreshProcess)
 
 int main(int argc, char **argv)
 {
+    // As the program does: the children inherit the settings.
+    mosalo::restartWithAllocatorTuning(argv);
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments.at(1) == kChildArgument)

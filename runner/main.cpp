@@ -17,6 +17,7 @@
 #include "styles/app_theme.h"
 #include "sync/mosa_sync_connector.h"
 #include "sync/sync_database_service.h"
+#include "utils/allocator_tuning.h"
 #include "utils/crash_reporter.h"
 #include "utils/local_time_zone.h"
 #include "utils/locator.h"
@@ -72,6 +73,7 @@ std::shared_ptr<mosalo::ImageUploadsService> makeImageUploadsService(
 
 int main(int argc, char *argv[])
 {
+    mosalo::restartWithAllocatorTuning(argv);
     mosalo::AnalyticsManager::sinceAppStart().start();
     mosalo::pinLocalTimeZone();
     QApplication app(argc, argv);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -66,39 +67,45 @@ struct TagChange {
     QStringList next;
 };
 
+// Reads the kits of rows, on several threads when there are many: a first delivery holds every
+// kit of the account.
+QCoro::Task<std::vector<std::optional<Project>>> readRows(const std::vector<StoredRow> &rows)
+{
+    if (rows.size() <= kRowsReadInline)
+        co_return projectsFromStoredRows(rows);
+    QFuture<std::vector<std::optional<Project>>> reading
+        = QtConcurrent::run([&rows] { return projectsFromStoredRows(rows); });
+    co_return co_await reading;
+}
+
 // Reads the kits of a delivery's rows. Rows the fast reader declines are read once more through
 // the table's view, which gives the verdict: a kit, or a log line and the row left out.
 QCoro::Task<PowerSyncProjectsRepository::ReadDelivery> readDelivery(
-    std::shared_ptr<SyncDatabase> database, StoredRowChanges changes)
+    std::shared_ptr<SyncDatabase> database, std::shared_ptr<const StoredRowChanges> changes)
 {
     PowerSyncProjectsRepository::ReadDelivery delivery;
-    delivery.initial = changes.initial;
-    for (QString &id : changes.removed)
-        delivery.dropped.append(std::move(id));
-    std::vector<StoredRow> rows = std::move(changes.inserted);
-    rows.insert(rows.end(),
-        std::make_move_iterator(changes.changed.begin()),
-        std::make_move_iterator(changes.changed.end()));
-
-    std::vector<std::optional<Project>> kits;
-    if (rows.size() <= kRowsReadInline) {
-        kits = projectsFromStoredRows(rows);
-    } else {
-        QFuture<std::vector<std::optional<Project>>> reading
-            = QtConcurrent::run([&rows] { return projectsFromStoredRows(rows); });
-        kits = co_await reading;
-    }
+    delivery.initial = changes->initial;
+    for (const QString &id : changes->removed)
+        delivery.dropped.append(id);
 
     QHash<QString, qint64> declined;
-    delivery.kits.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (kits[i])
-            delivery.kits.emplace_back(rows[i].rowid, std::move(*kits[i]));
-        else
-            declined.insert(rows[i].id, rows[i].rowid);
+    delivery.kits.reserve(changes->inserted.size() + changes->changed.size());
+    // Named, not a temporary list: it lives across the co_await below.
+    const std::array<const std::vector<StoredRow> *, 2> lists { &changes->inserted,
+        &changes->changed };
+    for (const std::vector<StoredRow> *rows : lists) {
+        auto reading = readRows(*rows);
+        std::vector<std::optional<Project>> kits = co_await reading;
+        for (size_t i = 0; i < rows->size(); ++i) {
+            if (kits[i])
+                delivery.kits.emplace_back(rows->at(i).rowid, std::move(*kits[i]));
+            else
+                declined.insert(rows->at(i).id, rows->at(i).rowid);
+        }
     }
-    rows.clear();
-    rows.shrink_to_fit();
+    // The rows' texts are not needed any more: the watch holds none.
+    changes.reset();
+
     if (declined.isEmpty())
         co_return delivery;
 
@@ -144,9 +151,9 @@ PowerSyncProjectsRepository::PowerSyncProjectsRepository(
 
 PowerSyncProjectsRepository::~PowerSyncProjectsRepository() = default;
 
-void PowerSyncProjectsRepository::deliveryArrived(const StoredRowChanges &changes)
+void PowerSyncProjectsRepository::deliveryArrived(std::shared_ptr<const StoredRowChanges> changes)
 {
-    waiting_.push_back(changes);
+    waiting_.push_back(std::move(changes));
     if (!reading_)
         readNextDelivery();
 }
@@ -156,7 +163,7 @@ void PowerSyncProjectsRepository::readNextDelivery()
     if (waiting_.empty() || isClosed())
         return;
     reading_ = true;
-    StoredRowChanges changes = std::move(waiting_.front());
+    std::shared_ptr<const StoredRowChanges> changes = std::move(waiting_.front());
     waiting_.pop_front();
     QCoro::connect(readDelivery(database_, std::move(changes)), this, [this](ReadDelivery read) {
         reading_ = false;

@@ -48,14 +48,14 @@ protected:
     void stopWatching() override;
 
 private:
-    void deliveryArrived(const StoredRowChanges &changes);
+    void deliveryArrived(std::shared_ptr<const StoredRowChanges> changes);
     void readNextDelivery();
     void apply(ReadDelivery delivery);
 
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<StoredRowsWatch> watch_;
     // Deliveries wait here while an earlier one is being read, and are applied in order.
-    std::deque<StoredRowChanges> waiting_;
+    std::deque<std::shared_ptr<const StoredRowChanges>> waiting_;
     bool reading_ = false;
     // The kits as the store holds them, in the store's order, and each id's storage row.
     std::map<qint64, Project> stored_;

@@ -351,12 +351,12 @@ std::optional<qint64> optionalWholeNumber(const std::optional<dom::element> &val
     }
 }
 
-QDateTime dateOrEpoch(const std::optional<dom::element> &value)
+Instant dateOrEpoch(const std::optional<dom::element> &value)
 {
     return DateTimeConverterIntWithDefault::fromJson(optionalWholeNumber(value));
 }
 
-std::optional<QDateTime> optionalDate(const std::optional<dom::element> &value)
+std::optional<Instant> optionalDate(const std::optional<dom::element> &value)
 {
     return DateTimeConverterInt::fromJson(optionalWholeNumber(value));
 }
@@ -743,14 +743,14 @@ StoredProjectReader &threadReader()
 // Rows taken from the shared queue at a time: enough that the threads rarely meet at it.
 constexpr std::size_t kRowsPerTake = 32;
 
-// Threads for a batch of `rows` rows. Every heavy kit has some ninety local date-times, and
-// making a local QDateTime goes through Qt's process-wide lock (and the C library's time-zone
-// lock); on the benchmark's 5,000 heavy kits a second thread made the batch slower, not faster,
-// and more threads slower still. So a batch is read on the calling thread until the records
-// keep instants instead of local date-times.
-int chosenThreadCount(std::size_t /*rows*/)
+// Threads for a batch of `rows` rows: one per core, each with at least a few hundred rows to
+// read. The nested records' dates are instants, built without a time-zone lookup, so the threads
+// share no lock; only the kit's own dates are made local.
+int chosenThreadCount(std::size_t rows)
 {
-    return 1;
+    constexpr std::size_t kRowsPerThread = 256;
+    const auto cores = static_cast<std::size_t>(std::max(1U, std::thread::hardware_concurrency()));
+    return static_cast<int>(std::clamp<std::size_t>(rows / kRowsPerThread, 1, cores));
 }
 
 } // namespace

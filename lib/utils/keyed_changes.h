@@ -25,8 +25,7 @@ struct KeyedChanges {
     }
     [[nodiscard]] bool isEmpty() const
     {
-        return !whole && !reordered && inserted.isEmpty() && changed.isEmpty()
-            && removed.isEmpty();
+        return !whole && !reordered && inserted.isEmpty() && changed.isEmpty() && removed.isEmpty();
     }
     bool operator==(const KeyedChanges &) const = default;
 };

@@ -161,7 +161,8 @@ void SqliteStoredRowsWatch::finished(Read read)
         return;
     }
     if (!heldSince_) {
-        StoredRowChanges changes;
+        auto delivery = std::make_shared<StoredRowChanges>();
+        StoredRowChanges &changes = *delivery;
         changes.initial = true;
         changes.inserted.reserve(read.rows.size());
         held_.clear();
@@ -171,13 +172,13 @@ void SqliteStoredRowsWatch::finished(Read read)
             changes.inserted.push_back(std::move(row.row));
         }
         heldSince_ = read.snapshot;
-        Q_EMIT rowsChanged(changes);
+        Q_EMIT rowsChanged(std::move(delivery));
         return;
     }
-    StoredRowChanges changes = takeDifference(read);
+    auto changes = std::make_shared<StoredRowChanges>(takeDifference(read));
     heldSince_ = read.snapshot;
-    if (!isEmpty(changes))
-        Q_EMIT rowsChanged(changes);
+    if (!isEmpty(*changes))
+        Q_EMIT rowsChanged(std::move(changes));
 }
 
 StoredRowChanges SqliteStoredRowsWatch::takeDifference(Read &read)

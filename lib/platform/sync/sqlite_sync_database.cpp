@@ -102,7 +102,8 @@ public:
             params.push_back(*value);
         }
         if (chosen.size() != columns.size()) {
-            for (const auto &[name, value] : columns.items()) {
+            for (const auto &item : columns.items()) {
+                const std::string &name = item.key();
                 const bool known
                     = std::any_of(chosen.begin(), chosen.end(), [&name](const SyncColumn *column) {
                           return column->name.toStdString() == name;

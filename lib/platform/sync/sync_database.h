@@ -49,7 +49,8 @@ public:
     using QObject::QObject;
     virtual void cancel() = 0;
 Q_SIGNALS:
-    void rowsChanged(const mosalo::StoredRowChanges &changes);
+    // Shared, not copied: a first delivery holds every stored row of the table.
+    void rowsChanged(std::shared_ptr<const mosalo::StoredRowChanges> changes);
     void errorOccurred(const QString &message);
 };
 

@@ -370,9 +370,12 @@ std::string withAffinity(const std::string &ref, SyncColumnType type)
 
 ColumnsUpdate columnsUpdate(const SyncTable &table, const std::vector<const SyncColumn *> &columns)
 {
-    // The same expressions as the update trigger's, with the view's columns read from the
-    // stored row and the new values from the parameters: the stored row and the queued change
-    // come out the same to the byte.
+    // The values are normalised as the update trigger normalises them, and the queued change
+    // is the trigger's. The stored row is changed in place (json_set) instead of rebuilt from
+    // every column: a row parsed once instead of once per column, which is most of the cost of
+    // a change to many kits. A row the view wrote comes out the same to the byte; one the
+    // download stored keeps its own key order and the keys this version does not know, and
+    // reads the same through the view.
     const auto parameter = [&columns](const SyncColumn &column) -> std::optional<std::string> {
         const auto found = std::find(columns.begin(), columns.end(), &column);
         if (found == columns.end())
@@ -382,13 +385,17 @@ ColumnsUpdate columnsUpdate(const SyncTable &table, const std::vector<const Sync
     const std::string storage = "main." + quoted(QString::fromStdString(storageTable(table)));
     ColumnsUpdate update;
 
-    update.updateRow = "UPDATE " + storage + " SET data = json_object(";
-    for (size_t i = 0; i < table.columns.size(); ++i) {
-        const auto &column = table.columns[i];
-        update.updateRow += (i > 0 ? ", " : "") + literal(column.name) + ", "
-            + normalised(parameter(column).value_or(columnValue(column)), column.type);
+    std::string assignments;
+    for (const auto &column : table.columns) {
+        const auto value = parameter(column);
+        if (value) {
+            assignments += ", '$." + quoted(column.name) + "', " + normalised(*value, column.type);
+        }
     }
-    update.updateRow += ") WHERE id = ?1 RETURNING rowid";
+    update.updateRow = "UPDATE " + storage + " SET data = "
+        + (assignments.empty() ? std::string("data")
+                               : "json_set(coalesce(data, '{}')" + assignments + ")")
+        + " WHERE id = ?1 RETURNING rowid";
 
     if (table.localOnly)
         return update;

@@ -26,8 +26,11 @@ struct RowsLog {
 
     void attach(StoredRowsWatch *watch)
     {
-        QObject::connect(
-            watch, &StoredRowsWatch::rowsChanged, watch, [this](const StoredRowChanges &changes) {
+        QObject::connect(watch,
+            &StoredRowsWatch::rowsChanged,
+            watch,
+            [this](const std::shared_ptr<const StoredRowChanges> &delivered) {
+                const StoredRowChanges &changes = *delivered;
                 deliveries.push_back(changes);
                 for (const auto &id : changes.removed)
                     rows.erase(id);

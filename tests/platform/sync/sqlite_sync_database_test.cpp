@@ -91,9 +91,13 @@ private:
     static Json writtenState(SqliteSyncDatabase &db)
     {
         Json state = Json::object();
+        // The rows as the views read them, in storage order: a row the download stored keeps
+        // its own key order and unknown keys when only some of its columns are written.
         for (const char *sql : { "SELECT * FROM ps_crud ORDER BY id",
-                 "SELECT rowid, * FROM ps_data__projects ORDER BY rowid",
-                 "SELECT rowid, * FROM ps_data_local__drafts ORDER BY rowid",
+                 "SELECT p.*, s.rowid FROM projects p JOIN ps_data__projects s USING (id) "
+                 "ORDER BY s.rowid",
+                 "SELECT d.*, s.rowid FROM drafts d JOIN ps_data_local__drafts s USING (id) "
+                 "ORDER BY s.rowid",
                  "SELECT * FROM ps_updated_rows ORDER BY row_type, row_id",
                  "SELECT * FROM ps_buckets ORDER BY id" })
             state[sql] = awaitTask(db.getAll(QString::fromUtf8(sql)));
@@ -357,6 +361,10 @@ private Q_SLOTS:
         QCOMPARE(updated, found);
         const Json expected = writtenState(*viaView);
         COMPARE_JSON(writtenState(*db_), expected);
+        // A row the view wrote is also stored the same to the byte.
+        const QString storedP1
+            = QStringLiteral("SELECT data FROM ps_data__projects WHERE id = 'p1'");
+        COMPARE_JSON(awaitTask(db_->getAll(storedP1)), awaitTask(viaView->getAll(storedP1)));
         awaitTask(viaView->close());
     }
 

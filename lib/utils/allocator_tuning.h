@@ -1,0 +1,19 @@
+#pragma once
+
+namespace mosalo {
+
+// The allocator settings the program runs with: glibc's heaps grow in 64 MB steps and ask for
+// transparent huge pages. Reading an account's kits allocates some 100 MB in small pieces; with
+// 4 KB pages every first touch of a page is a fault, which on virtual machines costs tens of
+// microseconds, and the first list took three times as long.
+inline constexpr const char *kAllocatorTunables
+    = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+
+// Called first thing in main(), before any thread starts: glibc reads its tunables only when a
+// process starts, so the process starts itself again, once, with them in GLIBC_TUNABLES (the
+// same process id, arguments and environment otherwise). Does nothing when GLIBC_TUNABLES is set
+// already (by an earlier start or by the person), with another C library, or when the restart
+// fails.
+void restartWithAllocatorTuning(char **argv);
+
+} // namespace mosalo
