@@ -210,6 +210,30 @@ private Q_SLOTS:
             test::namesOf(repository_->currentProjects()), (QStringList { "Renamed", "New kit" }));
     }
 
+    void aLargeFirstListIsReadInTheBackground()
+    {
+        // More kits than are read on the UI thread, and a repository closed while it reads.
+        test::awaitTask(database_->writeTransaction([](SqlTransaction &tx) {
+            for (int i = 0; i < 300; ++i) {
+                const Project kit
+                    = test::testKit(QStringLiteral("kit-%1").arg(i, 3, 10, QChar('0')),
+                        QStringLiteral("Kit %1").arg(i),
+                        i % 3 == 0);
+                const SqlStatement insert = insertProjectStatement(*kit->documentID, kit);
+                tx.execute(insert.sql, insert.params);
+            }
+        }));
+        auto closedEarly = std::make_unique<PowerSyncProjectsRepository>(database_);
+        closedEarly->close();
+        closedEarly.reset();
+
+        QVERIFY(start());
+        QCOMPARE(repository_->currentProjects().size(), 200);
+        QCOMPARE(repository_->currentWishlist().size(), 100);
+        QCOMPARE(repository_->currentProjects().first()->projectName, QStringLiteral("Kit 1"));
+        QCOMPARE(repository_->currentWishlist().last()->projectName, QStringLiteral("Kit 297"));
+    }
+
     void publicationsNameWhatTheStoreChanged()
     {
         store(test::testKit("a", "Kit A"));
