@@ -297,6 +297,31 @@ void storeDeliveryAfterUpdate(benchmark::State &state)
     updateOneKit(state, UpdateFigure::storeDelivery);
 }
 
+// Runs `change` (a write straight into the store, as a download from another device writes it)
+// once per round and measures until `isPublished` holds: the store's delivery alone, nothing
+// from memory. The first change after opening is left out.
+template <class Change, class Published>
+void measureStoreChange(
+    benchmark::State &state, LoadedCollection &collection, Change change, Published isPublished)
+{
+    collection.publicationsOf([&] { finishTask(change()); });
+    if (!isPublished()) {
+        state.SkipWithError("the stored change was not published");
+        return;
+    }
+    for (auto _ : state) {
+        collection.publications.clear();
+        const qint64 start = collection.clock.nsecsElapsed();
+        finishTask(change());
+        if (!LoadedCollection::awaitUntil(isPublished) || collection.publications.empty()) {
+            state.SkipWithError("the stored change was not published");
+            return;
+        }
+        state.SetIterationTime(seconds(collection.publications.back().endedAt - start));
+        collection.settle(kQuietMs);
+    }
+}
+
 // Renames one kit with an UPDATE written straight into the store, as a download from another
 // device writes it, and measures until the repository has published the kit: the store's
 // delivery alone, nothing from memory. The first change after opening is left out.
@@ -316,26 +341,7 @@ void storeChangeUntilPublished(benchmark::State &state)
         const std::optional<Project> kit = collection.repository->projectByDocumentId(id);
         return kit && (*kit)->projectName == name;
     };
-    collection.publicationsOf([&] { finishTask(rename()); });
-    if (!isPublished()) {
-        state.SkipWithError("the stored change was not published");
-        return;
-    }
-    for (auto _ : state) {
-        collection.publications.clear();
-        const qint64 start = collection.clock.nsecsElapsed();
-        finishTask(rename());
-        if (!collection.awaitPublications(1)) {
-            state.SkipWithError("the stored change was not published");
-            return;
-        }
-        state.SetIterationTime(seconds(collection.publications.front().endedAt - start));
-        if (!isPublished()) {
-            state.SkipWithError("the stored change was not published");
-            return;
-        }
-        collection.settle(kQuietMs);
-    }
+    measureStoreChange(state, collection, rename, isPublished);
 }
 
 // Adds a tag to 500 kits with UPDATEs written straight into the store in one transaction, as a
@@ -363,22 +369,7 @@ void storeTagChangeOf500Kits(benchmark::State &state)
         return !collection.publications.empty()
             && allTagged(collection.repository->currentProjects(), ids, tag);
     };
-    collection.publicationsOf([&] { finishTask(change()); });
-    if (!isPublished()) {
-        state.SkipWithError("the stored change was not published");
-        return;
-    }
-    for (auto _ : state) {
-        collection.publications.clear();
-        const qint64 start = collection.clock.nsecsElapsed();
-        finishTask(change());
-        if (!LoadedCollection::awaitUntil(isPublished)) {
-            state.SkipWithError("the stored change was not published");
-            return;
-        }
-        state.SetIterationTime(seconds(collection.publications.back().endedAt - start));
-        collection.settle(kQuietMs);
-    }
+    measureStoreChange(state, collection, change, isPublished);
     state.counters["kits"] = kTaggedKits;
 }
 

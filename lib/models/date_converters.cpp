@@ -244,17 +244,15 @@ Instant instantFromMilliseconds(qint64 milliseconds)
 {
     if (milliseconds > kMaxMillisecondsSinceEpoch || milliseconds < -kMaxMillisecondsSinceEpoch)
         failOutOfRange(QString::number(milliseconds));
-    // Every instant in the range has a valid local date-time, so unlike
-    // localDateTimeFromMilliseconds there is nothing more to check.
+    // Every instant in the range has a valid local date-time; localDateTimeFromMilliseconds
+    // still checks the one it builds.
     return Instant::fromMSecsSinceEpoch(milliseconds);
 }
 
 QDateTime localDateTimeFromMilliseconds(qint64 milliseconds)
 {
-    if (milliseconds > kMaxMillisecondsSinceEpoch || milliseconds < -kMaxMillisecondsSinceEpoch)
-        failOutOfRange(QString::number(milliseconds));
     return checkedLocal(
-        QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::LocalTime), QString::number(milliseconds));
+        instantFromMilliseconds(milliseconds).toDateTime(), QString::number(milliseconds));
 }
 
 DocumentTimestamp DocumentTimestamp::fromDateTime(const QDateTime &value)
