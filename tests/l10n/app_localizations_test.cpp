@@ -183,6 +183,20 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 3);
     }
 
+    // Qt's own controls (standard buttons, context menus, file dialogs) speak the chosen
+    // language too, from Qt's translations; English needs none.
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        auto &scope = locator().emplace<LocalizationScope>();
+        const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+        scope.applyLanguage(QStringLiteral("de"), {});
+        QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
+        scope.applyLanguage(QStringLiteral("fr"), {});
+        QCOMPARE(cancel(), QStringLiteral("Annuler"));
+        scope.applyLanguage(QStringLiteral("en"), {});
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
+    }
+
     void logsAStoredLanguageItCannotShow()
     {
         test::LogCapture log;
