@@ -2,6 +2,7 @@
 // password sign-in, from the request to the adopted session. The argument chooses the stand-in's
 // password hashing cost: 0 the interactive limits of a real service, 1 the fast limits the tests
 // use, which leaves the HTTP and token work alone.
+#include "build_settings.h"
 #include "dev_server.h"
 #include "platform/auth/identity_toolkit_auth_client.h"
 #include "platform/auth/secret_store.h"
@@ -27,8 +28,9 @@ void signInRoundTrip(benchmark::State &state)
         return;
     }
     AuthServiceSettings settings;
-    settings.accountsUrl = server.baseUrl() + QStringLiteral("/auth/");
-    settings.tokenUrl = settings.accountsUrl;
+    settings.accountsUrl
+        = server.baseUrl() + QUrl(QString::fromUtf8(build::kAuthServiceUrl)).path();
+    settings.tokenUrl = server.baseUrl() + QUrl(QString::fromUtf8(build::kAuthTokenUrl)).path();
     settings.apiKey = QStringLiteral("bench-key");
     IdentityToolkitAuthClient client(settings, std::make_shared<MemorySecretStore>());
     const QString email = QStringLiteral("bench@example.org");

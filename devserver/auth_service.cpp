@@ -588,11 +588,20 @@ AuthService::Reply AuthService::refreshToken(const QByteArray &formBody)
             { "project_id", "mosalo-local" } } };
 }
 
-void addAuthRoutes(QHttpServer &http, std::shared_ptr<AuthService> service)
+namespace {
+// The path of a build setting's address, ending in "/".
+QString pathPrefix(const char *address)
 {
-    QString prefix = QUrl(QString::fromUtf8(build::kAuthServiceUrl)).path();
+    QString prefix = QUrl(QString::fromUtf8(address)).path();
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
+    return prefix;
+}
+} // namespace
+
+void addAuthRoutes(QHttpServer &http, std::shared_ptr<AuthService> service)
+{
+    const QString prefix = pathPrefix(build::kAuthServiceUrl);
     using Handler = AuthService::Reply (AuthService::*)(const Json &);
     const std::pair<const char *, Handler> operations[] = {
         { "v1/accounts:signUp", &AuthService::signUp },
@@ -614,7 +623,9 @@ void addAuthRoutes(QHttpServer &http, std::shared_ptr<AuthService> service)
                 return toResponse(((*service).*handler)(*body));
             });
     }
-    http.route(prefix + QStringLiteral("v1/token"),
+    // The real service renews tokens on a host of its own; the renewal is served only under the
+    // token service's path, so a client that sends it to the accounts address fails here too.
+    http.route(pathPrefix(build::kAuthTokenUrl) + QStringLiteral("v1/token"),
         QHttpServerRequest::Method::Post,
         [service](const QHttpServerRequest &request) {
             if (!hasApiKey(request))

@@ -81,7 +81,9 @@ private:
     QHash<QString, QList<qint64>> failures_;
 };
 
-// Registers the sign-in protocol under the path of the build's sign-in service address.
+// Registers the account operations under the path of the build's sign-in service address
+// (MOSALO_AUTH_SERVICE_URL) and the token renewal under the path of its token service address
+// (MOSALO_AUTH_TOKEN_URL), and each only there.
 void addAuthRoutes(QHttpServer &http, std::shared_ptr<AuthService> service);
 
 } // namespace mosalo::devserver

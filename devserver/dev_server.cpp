@@ -2,6 +2,7 @@
 
 #include "account_routes.h"
 #include "auth_service.h"
+#include "desktop_access_routes.h"
 #include "events_route.h"
 #include "features_route.h"
 #include "photo_routes.h"
@@ -68,6 +69,7 @@ void DevServer::addRoutes()
     addAuthRoutes(*http_, accounts);
     addAccountRoutes(*http_, auth_, accounts);
     addEventsRoute(*http_, dataFolder_);
+    desktopAccess_ = std::make_unique<DesktopAccessRoutes>(*http_, auth_, dataFolder_);
 }
 
 } // namespace mosalo::devserver

@@ -11,6 +11,7 @@ class QHttpServer;
 
 namespace mosalo::devserver {
 
+class DesktopAccessRoutes;
 class SyncStore;
 class SyncServiceRoutes;
 
@@ -33,6 +34,7 @@ public:
     [[nodiscard]] const RequestAuth &auth() const { return auth_; }
     [[nodiscard]] SyncStore &syncStore() { return *syncStore_; }
     [[nodiscard]] SyncServiceRoutes &syncService() { return *syncService_; }
+    [[nodiscard]] DesktopAccessRoutes &desktopAccess() { return *desktopAccess_; }
 
 private:
     void addRoutes();
@@ -44,6 +46,7 @@ private:
     // Declared last so that open streams end before the store and the HTTP server go.
     std::unique_ptr<SyncStore> syncStore_;
     std::unique_ptr<SyncServiceRoutes> syncService_;
+    std::unique_ptr<DesktopAccessRoutes> desktopAccess_;
 };
 
 } // namespace mosalo::devserver

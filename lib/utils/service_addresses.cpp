@@ -29,6 +29,7 @@ const ServiceAddresses &serviceAddresses()
         serviceAddressFromEnvironment("MOSALO_API_HOST", build::kApiHost),
         serviceAddressFromEnvironment("MOSALO_SYNC_SERVICE_URL", build::kSyncServiceUrl),
         serviceAddressFromEnvironment("MOSALO_AUTH_SERVICE_URL", build::kAuthServiceUrl),
+        serviceAddressFromEnvironment("MOSALO_AUTH_TOKEN_URL", build::kAuthTokenUrl),
         serviceAddressFromEnvironment("MOSALO_PHOTO_HOST", build::kPhotoHost),
         serviceAddressFromEnvironment("MOSALO_EVENTS_HOST", build::kEventsHost),
         serviceAddressFromEnvironment("MOSALO_FLAGS_HOST", build::kFlagsHost),

@@ -11,6 +11,7 @@ struct ServiceAddresses {
     QString apiHost; // MOSALO_API_HOST
     QString syncServiceUrl; // MOSALO_SYNC_SERVICE_URL
     QString authServiceUrl; // MOSALO_AUTH_SERVICE_URL
+    QString authTokenUrl; // MOSALO_AUTH_TOKEN_URL: the sign-in service's token renewals
     QString photoHost; // MOSALO_PHOTO_HOST
     QString eventsHost; // MOSALO_EVENTS_HOST
     QString flagsHost; // MOSALO_FLAGS_HOST

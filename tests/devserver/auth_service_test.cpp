@@ -105,8 +105,8 @@ private Q_SLOTS:
         devserver::DevServer again(folder);
         QVERIFY(again.listen() != 0);
         AuthServiceSettings settings = fixture_->authSettings();
-        settings.accountsUrl = again.baseUrl() + QStringLiteral("/auth/");
-        settings.tokenUrl = settings.accountsUrl;
+        settings.accountsUrl = again.baseUrl() + QUrl(settings.accountsUrl).path();
+        settings.tokenUrl = again.baseUrl() + QUrl(settings.tokenUrl).path();
         IdentityToolkitAuthClient second(settings, std::make_shared<MemorySecretStore>());
         const AuthUser same = test::awaitTask(second.signInWithEmailAndPassword(
             QStringLiteral("b@example.org"), QStringLiteral("secret-22")));
@@ -184,9 +184,46 @@ private Q_SLOTS:
         QFETCH(QByteArray, form);
         QFETCH(QString, code);
         const Answer answer = test::awaitTask(
-            post(network_, url("v1/token"), form, "application/x-www-form-urlencoded"));
+            post(network_, renewalUrl(), form, "application/x-www-form-urlencoded"));
         QCOMPARE(answer.status, 400);
         QCOMPARE(QString::fromStdString(answer.body["error"]["message"]), code);
+    }
+
+    // As at the real service, renewals have a host of their own: each address answers only
+    // its own requests, so that a client mixing them fails here as it would there.
+    void servesRenewalsAndAccountOperationsEachUnderItsOwnAddress_data()
+    {
+        QTest::addColumn<bool>("renewal");
+        QTest::addColumn<bool>("atTokenAddress");
+        QTest::addColumn<int>("status");
+        QTest::newRow("renewal at the token service") << true << true << 200;
+        QTest::newRow("renewal at the accounts address") << true << false << 404;
+        QTest::newRow("sign-in at the accounts address") << false << false << 200;
+        QTest::newRow("sign-in at the token service") << false << true << 404;
+    }
+    void servesRenewalsAndAccountOperationsEachUnderItsOwnAddress()
+    {
+        QFETCH(bool, renewal);
+        QFETCH(bool, atTokenAddress);
+        QFETCH(int, status);
+        const QByteArray credentials = "{\"email\":\"f@example.org\",\"password\":\"secret-66\"}";
+        const Answer signUp
+            = test::awaitTask(post(network_, url("v1/accounts:signUp"), credentials));
+        QCOMPARE(signUp.status, 200);
+        const auto settings = fixture_->authSettings();
+        const QString base = atTokenAddress ? settings.tokenUrl : settings.accountsUrl;
+        const QString path = renewal ? QStringLiteral("v1/token")
+                                     : QStringLiteral("v1/accounts:signInWithPassword");
+        const QByteArray body = renewal ? "grant_type=refresh_token&refresh_token="
+                + QByteArray::fromStdString(signUp.body["refreshToken"].get<std::string>())
+                                        : credentials;
+        const Answer answer = test::awaitTask(post(network_,
+            base + path + QStringLiteral("?key=test-key"),
+            body,
+            renewal ? "application/x-www-form-urlencoded" : "application/json"));
+        QCOMPARE(answer.status, status);
+        if (status == 200)
+            QVERIFY(answer.body.contains(renewal ? "id_token" : "idToken"));
     }
 
     void requestsWithoutAnApiKeyAreRefused()
@@ -248,6 +285,10 @@ private:
     [[nodiscard]] QString url(const QString &path) const
     {
         return fixture_->authSettings().accountsUrl + path + QStringLiteral("?key=test-key");
+    }
+    [[nodiscard]] QString renewalUrl() const
+    {
+        return fixture_->authSettings().tokenUrl + QStringLiteral("v1/token?key=test-key");
     }
 
     std::unique_ptr<test::AuthServerFixture> fixture_;

@@ -79,7 +79,7 @@ private Q_SLOTS:
                                  << padded(Json {
                                         { "email", "a@example.org" }, { "password", "secret-1" } });
         QTest::newRow("token renewal")
-            << QByteArray("POST") << test::SyncTestServer::authPath("v1/token") << false
+            << QByteArray("POST") << test::SyncTestServer::tokenPath() << false
             << "grant_type=refresh_token&refresh_token=" + padding();
         QTest::newRow("photo upload addresses")
             << QByteArray("POST") << "/api/photos/uploads" << true

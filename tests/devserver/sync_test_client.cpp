@@ -191,6 +191,12 @@ QString SyncTestServer::authPath(const QString &operation)
         + QStringLiteral("?key=test-key");
 }
 
+QString SyncTestServer::tokenPath()
+{
+    return QUrl(QString::fromUtf8(build::kAuthTokenUrl)).path() + QStringLiteral("v1/token")
+        + QStringLiteral("?key=test-key");
+}
+
 SyncTestServer::Account SyncTestServer::signUp(const QString &email, const QString &password)
 {
     const Json request { { "email", email.toStdString() },

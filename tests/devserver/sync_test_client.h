@@ -121,6 +121,8 @@ public:
         const QByteArray &body = {});
     // The path of an operation of the sign-in service, with an API key.
     [[nodiscard]] static QString authPath(const QString &operation);
+    // The path of the sign-in service's token renewal, with an API key.
+    [[nodiscard]] static QString tokenPath();
     // An account of the sign-in service, as its sign-up answered.
     struct Account {
         QString uid;

@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(lookup.status, 400);
         QCOMPARE(lookup.json()["error"]["message"].get<std::string>(), "USER_NOT_FOUND");
         const auto renewal = sync_->send("POST",
-            test::SyncTestServer::authPath("v1/token"),
+            test::SyncTestServer::tokenPath(),
             std::nullopt,
             "grant_type=refresh_token&refresh_token=" + account_.refreshToken.toUtf8());
         QCOMPARE(renewal.status, 400);
@@ -106,7 +106,7 @@ private Q_SLOTS:
             QByteArray::fromStdString(Json { { "idToken", earlier.toStdString() } }.dump()));
         QCOMPARE(lookup.json()["error"]["message"].get<std::string>(), "TOKEN_EXPIRED");
         const auto renewal = sync_->send("POST",
-            test::SyncTestServer::authPath("v1/token"),
+            test::SyncTestServer::tokenPath(),
             std::nullopt,
             "grant_type=refresh_token&refresh_token=" + account_.refreshToken.toUtf8());
         QCOMPARE(renewal.status, 400);

@@ -30,11 +30,16 @@ public:
     {
         return QStringLiteral("http://127.0.0.1:%1").arg(port_);
     }
+    // The build setting `address` moved to this stand-in's host and port.
+    [[nodiscard]] QString onStandIn(const char *address) const
+    {
+        return baseUrl() + QUrl(QString::fromUtf8(address)).path();
+    }
     [[nodiscard]] AuthServiceSettings authSettings() const
     {
         AuthServiceSettings settings;
-        settings.accountsUrl = baseUrl() + QUrl(QString::fromUtf8(build::kAuthServiceUrl)).path();
-        settings.tokenUrl = settings.accountsUrl;
+        settings.accountsUrl = onStandIn(build::kAuthServiceUrl);
+        settings.tokenUrl = onStandIn(build::kAuthTokenUrl);
         settings.apiKey = QStringLiteral("test-key");
         return settings;
     }

@@ -8,7 +8,7 @@ namespace {
 [[noreturn]] void notOffered(const char *operation)
 {
     throw AuthException(auth_codes::operationNotAllowed,
-        QStringLiteral("This sign-in client does not offer %1").arg(QLatin1String(operation)));
+        QStringLiteral("This sign-in client does not offer %1.").arg(QLatin1String(operation)));
 }
 } // namespace
 

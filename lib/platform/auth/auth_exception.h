@@ -7,10 +7,17 @@
 namespace mosalo {
 
 // A failure of the sign-in service or of the way to it. code() is the client-side code the
-// callers branch on ("wrong-password", "user-not-found", "network-request-failed", …).
+// callers branch on ("wrong-password", "user-not-found", "network-request-failed", …); message()
+// is a readable English sentence, and what() is the same sentence, so that a caller that shows
+// an exception's text never shows a raw service code.
 class AuthException final : public std::runtime_error {
 public:
     AuthException(QString code, QString message);
+
+    // The failure the service described with `serviceMessage`, the "message" of its error body:
+    // a code, optionally followed by " : " and an explanation ("WEAK_PASSWORD : Password should
+    // be at least 6 characters").
+    [[nodiscard]] static AuthException fromServiceError(const QString &serviceMessage);
 
     [[nodiscard]] const QString &code() const { return code_; }
     [[nodiscard]] const QString &message() const { return message_; }

@@ -93,11 +93,7 @@ AuthException serviceError(int status, const QByteArray &body)
         message = text(parsed, "errorMessage");
     if (message.isEmpty())
         return malformedAnswer(QStringLiteral("status %1 without an error code").arg(status));
-    // "WEAK_PASSWORD : Password should be at least 6 characters": the code is the left part.
-    const qsizetype split = message.indexOf(QLatin1String(" : "));
-    const QString serviceCode = split < 0 ? message : message.left(split);
-    const QString detail = split < 0 ? message : message.mid(split + 3);
-    return AuthException(AuthException::codeForServiceError(serviceCode), detail);
+    return AuthException::fromServiceError(message);
 }
 
 } // namespace
@@ -106,7 +102,7 @@ AuthServiceSettings AuthServiceSettings::fromBuild()
 {
     AuthServiceSettings settings;
     settings.accountsUrl = serviceAddresses().authServiceUrl;
-    settings.tokenUrl = settings.accountsUrl;
+    settings.tokenUrl = serviceAddresses().authTokenUrl;
     settings.apiKey = QString::fromUtf8(build::kAuthApiKey);
     return settings;
 }
@@ -132,7 +128,7 @@ std::optional<AuthUser> IdentityToolkitAuthClient::currentUser() const
 const AuthUser &IdentityToolkitAuthClient::requireUser() const
 {
     if (!session_)
-        throw AuthException(auth_codes::noCurrentUser, QStringLiteral("Nobody is signed in"));
+        throw AuthException(auth_codes::noCurrentUser, QStringLiteral("Nobody is signed in."));
     return session_->user;
 }
 
@@ -195,7 +191,10 @@ QCoro::Task<Json> IdentityToolkitAuthClient::postToService(
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw AuthException(auth_codes::networkRequestFailed, reply->errorString());
+        throw AuthException(auth_codes::networkRequestFailed,
+            QStringLiteral("The sign-in service could not be reached (%1). Please check the "
+                           "connection and try again.")
+                .arg(reply->errorString()));
     const QByteArray answer = reply->readAll();
     const int code = status.toInt();
     if (code != 200)
@@ -310,11 +309,12 @@ QCoro::Task<> IdentityToolkitAuthClient::reauthenticateWithPassword(QString emai
         throw;
     }
     if (!self || !session_ || session_->user.uid != uid)
-        throw AuthException(auth_codes::noCurrentUser, QStringLiteral("The user signed out"));
+        throw AuthException(
+            auth_codes::noCurrentUser, QStringLiteral("The user signed out meanwhile."));
     Session proved = sessionFrom(answer, std::nullopt);
     if (proved.user.uid != uid)
-        throw AuthException(
-            auth_codes::userMismatch, QStringLiteral("The credential belongs to another user"));
+        throw AuthException(auth_codes::userMismatch,
+            QStringLiteral("This email address and password belong to another account."));
     session_->idToken = proved.idToken;
     session_->refreshToken = proved.refreshToken;
     session_->expiresAt = proved.expiresAt;
@@ -325,7 +325,7 @@ QCoro::Task<QString> IdentityToolkitAuthClient::freshIdToken()
 {
     const auto result = co_await idTokenResult(false);
     if (!result)
-        throw AuthException(auth_codes::noCurrentUser, QStringLiteral("Nobody is signed in"));
+        throw AuthException(auth_codes::noCurrentUser, QStringLiteral("Nobody is signed in."));
     co_return result->token;
 }
 
@@ -355,12 +355,13 @@ QCoro::Task<AuthUser> IdentityToolkitAuthClient::reload()
     const auto users = answer.find("users");
     if (users == answer.end() || !users->is_array() || users->empty())
         throw AuthException(
-            QStringLiteral("user-not-found"), QStringLiteral("The user may have been deleted"));
+            QStringLiteral("user-not-found"), QStringLiteral("This account no longer exists."));
     const Json &found = users->front();
     if (text(found, "localId") != uid)
         throw malformedAnswer(QStringLiteral("another user"));
     if (!self || !session_ || session_->user.uid != uid)
-        throw AuthException(auth_codes::noCurrentUser, QStringLiteral("The user signed out"));
+        throw AuthException(
+            auth_codes::noCurrentUser, QStringLiteral("The user signed out meanwhile."));
     AuthUser user = session_->user;
     const QString email = text(found, "email");
     user.email = email.isEmpty() ? std::nullopt : std::optional<QString>(email);
@@ -421,7 +422,8 @@ QCoro::Task<AuthUser> IdentityToolkitAuthClient::linkWithEmailAndPassword(
         { "returnSecureToken", true } };
     const Json answer = co_await postAccounts(QStringLiteral("update"), std::move(request));
     if (!self || !session_ || session_->user.uid != uid)
-        throw AuthException(auth_codes::noCurrentUser, QStringLiteral("The user signed out"));
+        throw AuthException(
+            auth_codes::noCurrentUser, QStringLiteral("The user signed out meanwhile."));
     AuthUser linked = session_->user;
     linked.email = email;
     linked.isAnonymous = false;

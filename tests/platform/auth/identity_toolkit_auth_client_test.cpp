@@ -10,14 +10,34 @@
 #include "utils/clock.h"
 #include "utils/locator.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 using namespace mosalo;
 
 namespace {
 const QString kEmail = QStringLiteral("painter@example.org");
 const QString kPassword = QStringLiteral("diamonds-42");
+
+// The AuthException that `run` fails with, if any.
+template <class Run>
+std::optional<AuthException> authFailure(Run run)
+{
+    try {
+        run();
+    } catch (const AuthException &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// `url` with the host and port of `base`, keeping its path.
+QString rebased(const QString &url, const QString &base)
+{
+    return base + QUrl(url).path();
+}
 } // namespace
 
 class IdentityToolkitAuthClientTest : public QObject {
@@ -74,6 +94,43 @@ private Q_SLOTS:
         auto third = fixture_->makeClient(secrets);
         test::awaitTask(third->restoreSession());
         QVERIFY(!third->currentUser());
+    }
+
+    void aRestartRenewsThroughTheBuildsTokenService()
+    {
+        auto secrets = std::make_shared<MemorySecretStore>();
+        const AuthUser user = signUpAndQuit(secrets);
+        const AuthServiceSettings build = AuthServiceSettings::fromBuild();
+        // Where a client that mixed the two hosts would send the renewal: it must stay unasked.
+        test::RecordingHttpServer accountsHost(QUrl(build.accountsUrl).path() + "v1/token");
+        QVERIFY(accountsHost.isListening());
+        AuthServiceSettings settings = build;
+        settings.accountsUrl = rebased(build.accountsUrl, accountsHost.baseUrl());
+        settings.tokenUrl = rebased(build.tokenUrl, fixture_->baseUrl());
+        IdentityToolkitAuthClient restarted(settings, secrets);
+        test::awaitTask(restarted.restoreSession());
+
+        std::optional<IdTokenResult> token;
+        QCOMPARE(test::authFailureCode([&] { token = test::awaitTask(restarted.idTokenResult()); }),
+            QStringLiteral("no failure"));
+        QVERIFY(token.has_value());
+        QCOMPARE(fixture_->server().auth().userIdForToken(token->token),
+            std::optional<QString>(user.uid));
+        QCOMPARE(accountsHost.requests.size(), 0);
+    }
+
+    void renewalsSentToTheAccountsAddressFailAndKeepTheSession()
+    {
+        auto secrets = std::make_shared<MemorySecretStore>();
+        const AuthUser user = signUpAndQuit(secrets);
+        AuthServiceSettings settings = fixture_->authSettings();
+        settings.tokenUrl = settings.accountsUrl;
+        IdentityToolkitAuthClient restarted(settings, secrets);
+        test::awaitTask(restarted.restoreSession());
+
+        QCOMPARE(test::authFailureCode([&] { test::awaitTask(restarted.idTokenResult()); }),
+            QStringLiteral("internal-error"));
+        QCOMPARE(restarted.currentUser(), std::optional<AuthUser>(user));
     }
 
     void dropsAStoredSessionItCannotRead_data()
@@ -239,6 +296,8 @@ private Q_SLOTS:
         QTest::newRow("recent login")
             << 400 << QByteArray("application/json") << errorBody("CREDENTIAL_TOO_OLD_LOGIN_AGAIN")
             << "requires-recent-login";
+        QTest::newRow("wrong password") << 400 << QByteArray("application/json")
+                                        << errorBody("INVALID_PASSWORD") << "wrong-password";
         QTest::newRow("enumeration protection")
             << 400 << QByteArray("application/json") << errorBody("INVALID_LOGIN_CREDENTIALS")
             << "invalid-credential";
@@ -278,10 +337,17 @@ private Q_SLOTS:
         settings.accountsUrl = odd.baseUrl() + QStringLiteral("/auth/");
         IdentityToolkitAuthClient client(settings, std::make_shared<MemorySecretStore>());
         QSignalSpy changes(&client, &AuthClient::authStateChanged);
-        QCOMPARE(test::authFailureCode([&] {
-            test::awaitTask(client.signInWithEmailAndPassword(kEmail, kPassword));
-        }),
-            code);
+        const auto failure = authFailure(
+            [&] { test::awaitTask(client.signInWithEmailAndPassword(kEmail, kPassword)); });
+        QVERIFY(failure.has_value());
+        QCOMPARE(failure->code(), code);
+        // What a page shows is a sentence: never the service's code nor "[auth/…]".
+        QVERIFY(!failure->message().isEmpty());
+        QCOMPARE(QString::fromUtf8(failure->what()), failure->message());
+        QVERIFY2(
+            !failure->message().contains(QStringLiteral("[auth/")), qPrintable(failure->message()));
+        static const QRegularExpression serviceCode(QStringLiteral("[A-Z]+_[A-Z_]+"));
+        QVERIFY2(!failure->message().contains(serviceCode), qPrintable(failure->message()));
         QVERIFY(!client.currentUser());
         QCOMPARE(changes.count(), 0);
         QCOMPARE(odd.requests.size(), 1);
@@ -336,6 +402,14 @@ private Q_SLOTS:
     }
 
 private:
+    // Signs up with a client that keeps its session in `secrets` and then goes, as at the end
+    // of a run.
+    AuthUser signUpAndQuit(const std::shared_ptr<SecretStore> &secrets)
+    {
+        auto client = fixture_->makeClient(secrets);
+        return test::awaitTask(client->createUserWithEmailAndPassword(kEmail, kPassword));
+    }
+
     std::unique_ptr<test::AuthServerFixture> fixture_;
 };
 
