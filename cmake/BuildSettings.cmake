@@ -17,6 +17,8 @@ set(MOSALO_REMOTE_CONFIG_URL "${_local}/remote-config" CACHE STRING "Remote conf
 set(MOSALO_UPDATE_FEED_URL "${_local}/api/desktop-updates" CACHE STRING "Base address of the update feed")
 set(MOSALO_SUPPORT_EMAIL "support@mosalo.app" CACHE STRING "Support e-mail address")
 set(MOSALO_WEBSITE "https://mosalo.app" CACHE STRING "Web site of the product")
+set(MOSALO_SOCIAL_PAGE_URL "https://www.facebook.com/mosaloapp" CACHE STRING "The maker's social page")
+set(MOSALO_SOCIAL_APP_LINK "fb://page/mosaloapp" CACHE STRING "The social page in its own application")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
     set(_platform "macos")

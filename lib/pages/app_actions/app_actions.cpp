@@ -32,9 +32,6 @@ namespace {
 constexpr int kDialogWidth = 400;
 constexpr QSize kDialogMaxSize { 560, 320 };
 constexpr int kDialogRadius = 16;
-// The maker's page; the application link opens it in the Facebook application when installed.
-constexpr const char *kFacebookAppLink = "fb://page/mosaloapp";
-constexpr const char *kFacebookWebPage = "https://www.facebook.com/mosaloapp";
 
 // The sign-out question: its title and the two text buttons.
 class ConfirmLogoutDialog final : public QWidget {
@@ -113,8 +110,8 @@ UrlOpener systemUrlOpener()
 AppActionAddresses AppActionAddresses::fromBuild()
 {
     return { QString::fromUtf8(build::kSupportEmail),
-        QString::fromUtf8(kFacebookAppLink),
-        QString::fromUtf8(kFacebookWebPage) };
+        QString::fromUtf8(build::kSocialAppLink),
+        QString::fromUtf8(build::kSocialPageUrl) };
 }
 
 DeviceDescription DeviceDescription::current()

@@ -28,7 +28,7 @@ struct AppActionAddresses {
     QString facebookAppLink;
     QString facebookWebPage;
 
-    // The build's support address; the Facebook page's addresses of the maker.
+    // The build's support address and the maker's social page, both settings of the build.
     [[nodiscard]] static AppActionAddresses fromBuild();
 };
 
