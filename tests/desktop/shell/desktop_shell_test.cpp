@@ -1,0 +1,484 @@
+// The signed-in workspace's frame: the sidebar with one item per tab, the page of every tab kept
+// alive, the single selection and the shell following it to its tab.
+#include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/shell/desktop_shell.h"
+#include "l10n/app_localizations.h"
+#include "pages/initial/account_scope.h"
+#include "pages/shell/shell_test_support.h"
+#include "pages/tabs_container/app_tabs.h"
+#include "platform/sync/sqlite_sync_database.h"
+#include "platform/sync/sync_types.h"
+#include "repos/user_repository.h"
+#include "services/feature_flags.h"
+#include "support/await_task.h"
+#include "support/fake_auth_client.h"
+#include "support/feature_flags_fixture.h"
+#include "support/navigator_window.h"
+#include "support/screen_fixture.h"
+#include "support/screenshots.h"
+#include "support/temp_preferences.h"
+#include "support/test_registry.h"
+#include "sync/sync_database_service.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace mosalo;
+
+namespace {
+
+// Never downloads; takes every queued change at once.
+class OfflineConnector final : public SyncBackendConnector {
+public:
+    QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> uploadData(SyncDatabase &database) override
+    {
+        auto batch = co_await database.getCrudBatch(100);
+        if (batch)
+            co_await batch->complete(std::nullopt);
+    }
+};
+
+// A signed-in account ("ann", ann@example.org) over an open, offline database, with its
+// scope, recorded analytics and the desktop selection.
+struct ShellAccount {
+    ShellAccount()
+    {
+        auth.signIn(QStringLiteral("ann"));
+        users
+            = std::make_unique<UserRepository>(auth, preferences.preferences(), *analytics.manager);
+        databases = std::make_unique<SyncDatabaseService>([this] { return folder.path(); },
+            [](const QString &) { return std::make_shared<OfflineConnector>(); },
+            [](const QString &path, const SyncSchema &schema) {
+                return openSqliteSyncDatabase(path, schema);
+            });
+        test::awaitTask(databases->open(QStringLiteral("ann")));
+        // No features service answers here: every flag is off unless a test puts its own.
+        FeatureFlagsSettings flags;
+        flags.network = &network;
+        flags.apiHost = QStringLiteral("http://127.0.0.1:9");
+        flags.cacheFolder = folder.filePath(QStringLiteral("flags"));
+        scope = std::make_unique<AccountScope>(QStringLiteral("ann"),
+            MigrationMode::powersync,
+            AccountScopeServices { *users,
+                *databases,
+                preferences.preferences(),
+                *analytics.manager,
+                flags,
+                nullptr });
+    }
+    ~ShellAccount()
+    {
+        scope.reset();
+        test::awaitTask(databases->close());
+    }
+
+    // Puts `flags` in the scope before anyone asked for the account's flags.
+    void useFlags(std::unique_ptr<FeatureFlags> flags)
+    {
+        scope->object<FeatureFlags>(
+            AccountScope::Row::featureFlags,
+            [&flags] { return std::move(flags); },
+            [](FeatureFlags &made) { made.close(); });
+    }
+
+    // A shell filling `window`, shown.
+    DesktopShell *makeShell(QWidget *window, DesktopShellPages pages = {})
+    {
+        auto *shell = new DesktopShell(DesktopShellServices { *scope,
+                                           *analytics.manager,
+                                           *users,
+                                           desktopSelectionOf(*scope),
+                                           nullptr,
+                                           std::move(pages) },
+            window);
+        shell->setGeometry(window->rect());
+        shell->show();
+        return shell;
+    }
+
+    QTemporaryDir folder;
+    QNetworkAccessManager network;
+    test::TempPreferences preferences;
+    test::RecordedAnalytics analytics;
+    test::FakeAuthClient auth;
+    std::unique_ptr<UserRepository> users;
+    std::unique_ptr<SyncDatabaseService> databases;
+    std::unique_ptr<AccountScope> scope;
+};
+
+DesktopSidebarItem *itemOf(DesktopShell &shell, const QString &tabId)
+{
+    return shell.findChild<DesktopSidebarItem *>(QStringLiteral("sidebarItem_") + tabId);
+}
+
+void clickTab(DesktopShell &shell, const QString &tabId)
+{
+    DesktopSidebarItem *item = itemOf(shell, tabId);
+    QVERIFY2(item, qPrintable(tabId));
+    QTest::mouseClick(item, Qt::LeftButton);
+}
+
+QStringList labelsOf(const DesktopShell &shell)
+{
+    QStringList labels;
+    for (const DesktopSidebarItem *item : shell.tabItems())
+        labels << item->label();
+    return labels;
+}
+
+// The ids of the selected sidebar items.
+QStringList selectedItems(const DesktopShell &shell)
+{
+    QStringList selected;
+    for (const DesktopSidebarItem *item : shell.tabItems())
+        if (item->isSelected())
+            selected << item->objectName().mid(QStringLiteral("sidebarItem_").size());
+    return selected;
+}
+
+// The title an empty tab page shows.
+QString emptyPageTitle(QWidget *page)
+{
+    const auto *title = page ? page->findChild<QLabel *>(QStringLiteral("toolbarTitle")) : nullptr;
+    return title ? title->text() : QString();
+}
+
+} // namespace
+
+class DesktopSelectionCubitTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void announcesOnlyARealChange()
+    {
+        DesktopSelectionCubit selection;
+        QCOMPARE(selection.state(), std::nullopt);
+        QSignalSpy changed(&selection, &DesktopSelectionCubit::stateChanged);
+        selection.select(QStringLiteral("k1"), false);
+        selection.select(QStringLiteral("k1"), false);
+        QCOMPARE(changed.count(), 1);
+        // The same id as a wishlist item is another selection.
+        selection.select(QStringLiteral("k1"), true);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(selection.state(), (DesktopSelection { QStringLiteral("k1"), true }));
+        selection.clear();
+        selection.clear();
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(selection.state(), std::nullopt);
+        selection.close();
+        selection.select(QStringLiteral("k2"), false);
+        QCOMPARE(changed.count(), 3);
+    }
+
+    void theAccountHoldsOneSelectionAndClosesIt()
+    {
+        test::ScreenFixture screen;
+        auto account = std::make_unique<ShellAccount>();
+        DesktopSelectionCubit &selection = desktopSelectionOf(*account->scope);
+        QCOMPARE(&desktopSelectionOf(*account->scope), &selection);
+        QVERIFY(account->scope->has(AccountScope::Row::desktopSelection));
+        QPointer<DesktopSelectionCubit> kept(&selection);
+        account.reset();
+        QVERIFY(!kept);
+    }
+};
+
+class DesktopShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        screen_ = std::make_unique<test::ScreenFixture>();
+        account_ = std::make_unique<ShellAccount>();
+    }
+    void cleanup()
+    {
+        delete shell_.data();
+        account_.reset();
+        screen_.reset();
+    }
+
+    void buildsTheSidebarOnTheProjectsTab()
+    {
+        shell_ = account_->makeShell(screen_->window());
+        const auto english = lookupAppLocalizations(QStringLiteral("en"));
+        QStringList titles;
+        for (const AppTab &tab : buildAppTabs(false))
+            titles << tab.title(*english);
+        QCOMPARE(labelsOf(*shell_), titles);
+        QCOMPARE(selectedItems(*shell_), QStringList { TabIds::projects });
+        QCOMPARE(shell_->currentPage(), shell_->pageOf(TabIds::projects));
+        QCOMPARE(shell_->findChild<QWidget *>(QStringLiteral("desktopSidebar"))->width(),
+            DesktopShell::kSidebarWidth);
+        // Building the shell records no tab switch.
+        QCOMPARE(account_->analytics.sink->calls, QStringList {});
+    }
+
+    void followsANewSelectionToItsTab_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("isWishList");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("wishlist item from projects") << "projects" << true << "wishlist";
+        QTest::newRow("kit from the wishlist") << "wishlist" << false << "projects";
+        QTest::newRow("kit from colours") << "colors" << false << "projects";
+        QTest::newRow("wishlist item from settings") << "settings" << true << "wishlist";
+        QTest::newRow("kit on projects stays") << "projects" << false << "projects";
+    }
+    void followsANewSelectionToItsTab()
+    {
+        QFETCH(QString, shown);
+        QFETCH(bool, isWishList);
+        QFETCH(QString, expected);
+        shell_ = account_->makeShell(screen_->window());
+        clickTab(*shell_, shown);
+        QCOMPARE(shell_->tabs().selectedTab().id, shown);
+        account_->analytics.sink->calls.clear();
+
+        desktopSelectionOf(*account_->scope).select(QStringLiteral("k1"), isWishList);
+        QCOMPARE(shell_->tabs().selectedTab().id, expected);
+        QCOMPARE(shell_->currentPage(), shell_->pageOf(expected));
+        QCOMPARE(selectedItems(*shell_), QStringList { expected });
+        const QStringList events = expected == shown
+            ? QStringList {}
+            : QStringList { QStringLiteral("switch_tab(tabid=%1)").arg(expected) };
+        QCOMPARE(account_->analytics.sink->calls, events);
+    }
+
+    void anUnchangedOrClearedSelectionLeavesTheTab_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("the selected kit again") << false;
+        QTest::newRow("the selection cleared") << true;
+    }
+    void anUnchangedOrClearedSelectionLeavesTheTab()
+    {
+        QFETCH(bool, clear);
+        shell_ = account_->makeShell(screen_->window());
+        DesktopSelectionCubit &selection = desktopSelectionOf(*account_->scope);
+        selection.select(QStringLiteral("w1"), true);
+        QCOMPARE(shell_->tabs().selectedTab().id, TabIds::wishlist);
+        // Switching by hand keeps the selection.
+        clickTab(*shell_, TabIds::colors);
+        QCOMPARE(selection.state(), (DesktopSelection { QStringLiteral("w1"), true }));
+        account_->analytics.sink->calls.clear();
+
+        if (clear)
+            selection.clear();
+        else
+            selection.select(QStringLiteral("w1"), true);
+        QCOMPARE(shell_->tabs().selectedTab().id, TabIds::colors);
+        QCOMPARE(shell_->currentPage(), shell_->pageOf(TabIds::colors));
+        QCOMPARE(account_->analytics.sink->calls, QStringList {});
+    }
+
+    void sidebarItemsSwitchPagesAndKeepEachPageAlive()
+    {
+        DesktopShellPages pages;
+        pages.pages.insert(TabIds::projects, [](QWidget *parent) -> QWidget * {
+            auto *search = new QLineEdit(parent);
+            search->setObjectName(QStringLiteral("projectsSearch"));
+            return search;
+        });
+        shell_ = account_->makeShell(screen_->window(), std::move(pages));
+        auto *search = qobject_cast<QLineEdit *>(shell_->pageOf(TabIds::projects));
+        QVERIFY(search);
+        QTest::keyClicks(search, QStringLiteral("harbour"));
+
+        QHash<QString, QPointer<QWidget>> first;
+        for (const AppTab &tab : shell_->tabs().tabs())
+            first.insert(tab.id, shell_->pageOf(tab.id));
+        QStringList events;
+        for (const QString &id :
+            { TabIds::colors, TabIds::wishlist, TabIds::settings, TabIds::projects }) {
+            clickTab(*shell_, id);
+            QCOMPARE(shell_->currentPage(), first.value(id).data());
+            QCOMPARE(selectedItems(*shell_), QStringList { id });
+            events << QStringLiteral("switch_tab(tabid=%1)").arg(id);
+        }
+        // Every page is the one made first, and the projects page kept its text.
+        for (auto page = first.cbegin(); page != first.cend(); ++page) {
+            QVERIFY2(page.value(), qPrintable(page.key()));
+            QCOMPARE(shell_->pageOf(page.key()), page.value().data());
+        }
+        QCOMPARE(search->text(), QStringLiteral("harbour"));
+        QCOMPARE(account_->analytics.sink->calls, events);
+        // Clicking the selected tab again records nothing.
+        clickTab(*shell_, TabIds::projects);
+        QCOMPARE(account_->analytics.sink->calls, events);
+        // A focused item is chosen with the keyboard too.
+        QTest::keyClick(itemOf(*shell_, TabIds::wishlist), Qt::Key_Space);
+        QCOMPARE(shell_->currentPage(), first.value(TabIds::wishlist).data());
+    }
+
+    void turningStatisticsOnAddsTheirTabAndKeepsTheSelectedOne_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("settings") << "settings";
+        QTest::newRow("wishlist") << "wishlist";
+    }
+    void turningStatisticsOnAddsTheirTabAndKeepsTheSelectedOne()
+    {
+        QFETCH(QString, selected);
+        test::FeatureFlagsFixture features;
+        QTRY_VERIFY(features.isReady());
+        features.serve({ FeatureFlags::stats });
+        // Starts with the cached document (statistics off), then learns they are on.
+        account_->useFlags(features.startFlags());
+        shell_ = account_->makeShell(screen_->window());
+        QCOMPARE(shell_->tabItems().size(), 4);
+        clickTab(*shell_, selected);
+        QPointer<QWidget> page = shell_->pageOf(selected);
+
+        QTRY_VERIFY(shell_->tabs().isStatsEnabled());
+        const auto english = lookupAppLocalizations(QStringLiteral("en"));
+        QStringList titles;
+        for (const AppTab &tab : buildAppTabs(true))
+            titles << tab.title(*english);
+        QCOMPARE(labelsOf(*shell_), titles);
+        QCOMPARE(shell_->tabs().selectedTab().id, selected);
+        QCOMPARE(selectedItems(*shell_), QStringList { selected });
+        QVERIFY(page);
+        QCOMPARE(shell_->currentPage(), page.data());
+        QCOMPARE(emptyPageTitle(shell_->pageOf(TabIds::stats)), english->statsTab());
+
+        // The new item works like the others.
+        clickTab(*shell_, TabIds::stats);
+        QCOMPARE(shell_->currentPage(), shell_->pageOf(TabIds::stats));
+        // The account's flags close with the scope, before the fixture's server goes.
+        delete shell_.data();
+        account_.reset();
+    }
+
+    void theAccountFooterShowsTheEmailAndOpensSettings_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("signed in") << true << "ann@example.org";
+        QTest::newRow("nobody signed in: only the icon") << false << "";
+    }
+    void theAccountFooterShowsTheEmailAndOpensSettings()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, label);
+        if (!signedIn)
+            account_->auth.signOut();
+        shell_ = account_->makeShell(screen_->window());
+        DesktopSidebarItem *footer = shell_->accountFooter();
+        QCOMPARE(footer->label(), label);
+        QVERIFY(!footer->isSelected());
+        QTest::mouseClick(footer, Qt::LeftButton);
+        QCOMPARE(shell_->tabs().selectedTab().id, TabIds::settings);
+        QCOMPARE(shell_->currentPage(), shell_->pageOf(TabIds::settings));
+        QVERIFY(!footer->isSelected());
+        QCOMPARE(account_->analytics.sink->calls, QStringList { "switch_tab(tabid=settings)" });
+    }
+
+    void usesTheRegisteredPagesPanelsCardAndItem()
+    {
+        DesktopShellPages pages;
+        const auto named = [](const QString &name, int height = 40) {
+            return [name, height](QWidget *parent) -> QWidget * {
+                auto *widget = new test::SizedBox(QSize(200, height));
+                widget->setParent(parent);
+                widget->setObjectName(name);
+                return widget;
+            };
+        };
+        pages.pages.insert(TabIds::colors, named(QStringLiteral("colorsPage")));
+        pages.panels.insert(TabIds::projects, named(QStringLiteral("projectsPanel"), 2000));
+        pages.panels.insert(TabIds::colors, named(QStringLiteral("colorsPanel")));
+        pages.timerCard = named(QStringLiteral("timerCard"));
+        pages.restartItem = [](QWidget *parent) -> QWidget * {
+            auto *item
+                = new DesktopSidebarItem(0xE62A, QStringLiteral("Restart to update"), parent);
+            item->setObjectName(QStringLiteral("restartItem"));
+            item->setEmphasised(true);
+            return item;
+        };
+        shell_ = account_->makeShell(screen_->window(), std::move(pages));
+        QCoreApplication::processEvents();
+
+        QCOMPARE(shell_->pageOf(TabIds::colors)->objectName(), QStringLiteral("colorsPage"));
+        const auto english = lookupAppLocalizations(QStringLiteral("en"));
+        QCOMPARE(emptyPageTitle(shell_->pageOf(TabIds::projects)), english->projects());
+        QCOMPARE(emptyPageTitle(shell_->pageOf(TabIds::wishlist)), english->wishlist());
+
+        // The projects panel is taller than the room: it keeps its height and scrolls.
+        QPointer<QWidget> projectsPanel = shell_->panel();
+        QVERIFY(projectsPanel);
+        QCOMPARE(projectsPanel->objectName(), QStringLiteral("projectsPanel"));
+        auto *area = shell_->findChild<QScrollArea *>(QStringLiteral("sidebarPanelArea"));
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(projectsPanel->height(), 2000);
+
+        clickTab(*shell_, TabIds::colors);
+        QCOMPARE(shell_->panel()->objectName(), QStringLiteral("colorsPanel"));
+        QVERIFY(!projectsPanel);
+        // A short panel is not stretched over the room.
+        QTRY_COMPARE(shell_->panel()->height(), 40);
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        clickTab(*shell_, TabIds::wishlist);
+        QCOMPARE(shell_->panel(), nullptr);
+
+        // Card, restart item and footer sit at the bottom, in this order, under the panel area.
+        QCoreApplication::processEvents();
+        auto *sidebar = shell_->findChild<QWidget *>(QStringLiteral("desktopSidebar"));
+        auto *card = shell_->findChild<QWidget *>(QStringLiteral("timerCard"));
+        auto *restart = shell_->findChild<DesktopSidebarItem *>(QStringLiteral("restartItem"));
+        DesktopSidebarItem *footer = shell_->accountFooter();
+        QVERIFY(card && restart);
+        QVERIFY(restart->isEmphasised() && !restart->isSelected());
+        QCOMPARE(area->geometry().bottom() + 1, card->geometry().top());
+        QCOMPARE(card->geometry().bottom() + 1, restart->geometry().top());
+        QCOMPARE(restart->geometry().bottom() + 1, footer->geometry().top());
+        QCOMPARE(footer->geometry().bottom() + 1, sidebar->height() - 8);
+    }
+
+    void theSidebarFollowsTheLanguage()
+    {
+        shell_ = account_->makeShell(screen_->window());
+        screen_->setLanguage(QStringLiteral("de"));
+        const auto german = lookupAppLocalizations(QStringLiteral("de"));
+        QStringList titles;
+        for (const AppTab &tab : buildAppTabs(false))
+            titles << tab.title(*german);
+        // The change arrives as Qt's LanguageChange, on the next turn of the loop.
+        QTRY_COMPARE(labelsOf(*shell_), titles);
+        QCOMPARE(emptyPageTitle(shell_->pageOf(TabIds::settings)), german->settings());
+        QCOMPARE(shell_->findChild<QWidget *>(QStringLiteral("sidebarTitle"))->accessibleName(),
+            german->appTitle());
+        // The account's address is no text of the catalogue.
+        QCOMPARE(shell_->accountFooter()->label(), QStringLiteral("ann@example.org"));
+    }
+
+private:
+    std::unique_ptr<test::ScreenFixture> screen_;
+    std::unique_ptr<ShellAccount> account_;
+    QPointer<DesktopShell> shell_;
+};
+
+MOSALO_TEST(DesktopSelectionCubitTest)
+MOSALO_TEST(DesktopShellTest)
+
+MOSALO_SCREENSHOT_SCENE(DesktopShell, [](test::ScreenshotScene &scene) {
+    ShellAccount account;
+    std::unique_ptr<DesktopShell> shell(account.makeShell(scene.screen().window()));
+    scene.save(shell.get(), QStringLiteral("desktop_shell_projects"));
+    QTest::mouseClick(itemOf(*shell, TabIds::settings), Qt::LeftButton);
+    scene.save(shell.get(), QStringLiteral("desktop_shell_settings"));
+})
+
+#include "desktop_shell_test.moc"
