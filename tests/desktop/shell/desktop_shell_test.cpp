@@ -14,6 +14,7 @@
 #include "support/fake_auth_client.h"
 #include "support/feature_flags_fixture.h"
 #include "support/navigator_window.h"
+#include "support/offline_connector.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/temp_preferences.h"
@@ -36,21 +37,6 @@ using namespace mosalo;
 
 namespace {
 
-// Never downloads; takes every queued change at once.
-class OfflineConnector final : public SyncBackendConnector {
-public:
-    QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<> uploadData(SyncDatabase &database) override
-    {
-        auto batch = co_await database.getCrudBatch(100);
-        if (batch)
-            co_await batch->complete(std::nullopt);
-    }
-};
-
 // A signed-in account ("ann", ann@example.org) over an open, offline database, with its
 // scope, recorded analytics and the desktop selection.
 struct ShellAccount {
@@ -60,7 +46,7 @@ struct ShellAccount {
         users
             = std::make_unique<UserRepository>(auth, preferences.preferences(), *analytics.manager);
         databases = std::make_unique<SyncDatabaseService>([this] { return folder.path(); },
-            [](const QString &) { return std::make_shared<OfflineConnector>(); },
+            [](const QString &) { return std::make_shared<test::OfflineConnector>(); },
             [](const QString &path, const SyncSchema &schema) {
                 return openSqliteSyncDatabase(path, schema);
             });

@@ -18,6 +18,7 @@
 #include "services/analytics_manager.h"
 #include "support/await_task.h"
 #include "support/fake_auth_client.h"
+#include "support/offline_connector.h"
 #include "support/recording_analytics_sink.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
@@ -34,21 +35,6 @@
 using namespace mosalo;
 
 namespace {
-
-// Never downloads; takes every queued change at once, as a service that stored it would.
-class OfflineConnector final : public SyncBackendConnector {
-public:
-    QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<> uploadData(SyncDatabase &database) override
-    {
-        auto batch = co_await database.getCrudBatch(100);
-        if (batch)
-            co_await batch->complete(std::nullopt);
-    }
-};
 
 Project storedKit(const QString &id, const QString &name)
 {
@@ -75,7 +61,7 @@ private Q_SLOTS:
         auth_->signIn(QStringLiteral("ann"));
         users_ = std::make_unique<UserRepository>(*auth_, preferences_->preferences(), *analytics_);
         databases_ = std::make_unique<SyncDatabaseService>([this] { return folder_.path(); },
-            [](const QString &) { return std::make_shared<OfflineConnector>(); },
+            [](const QString &) { return std::make_shared<test::OfflineConnector>(); },
             [](const QString &path, const SyncSchema &schema) {
                 return openSqliteSyncDatabase(path, schema);
             });
