@@ -18,47 +18,65 @@ namespace mosalo {
 namespace {
 constexpr int kWidth = 400;
 constexpr QSize kMaxSize { 560, 640 };
+constexpr QSize kQuestionMaxSize { 560, 320 };
 constexpr int kRadius = 16;
 
-// The dialog's body: title, message and the "OK" button.
-class MessageDialog final : public QWidget {
+// A dialog's body: an optional title, an optional message (scrolling when long) and its text
+// buttons at the end, each named and labelled in the catalogue's language.
+class DialogBody final : public QWidget {
 public:
-    MessageDialog(const std::optional<LocalizedText> &title, const LocalizedText &message)
+    struct Button {
+        QString objectName;
+        LocalizedText label;
+    };
+
+    // The body is named `dialogName`, its title and message `prefix` + "Title" and "Text".
+    DialogBody(const QString &dialogName,
+        const QString &prefix,
+        const std::optional<LocalizedText> &title,
+        const std::optional<LocalizedText> &message,
+        const QList<Button> &buttons)
+        : buttons_(buttons)
     {
-        setObjectName(QStringLiteral("messageDialog"));
+        setObjectName(dialogName);
         setMinimumWidth(kWidth);
         const ThemeData &t = AppTheme::of(this).app();
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 16, 12);
-        column->setSpacing(14);
+        column->setSpacing(message ? 14 : 20);
         if (title) {
             auto *heading = new LocalizedLabel(*title);
-            heading->setObjectName(QStringLiteral("messageDialogTitle"));
+            heading->setObjectName(prefix + QStringLiteral("Title"));
             heading->setWordWrap(true);
             heading->setFont(t.text.headlineSmall.font());
             column->addWidget(heading);
         }
-        auto *text = new LocalizedLabel(message);
-        text->setObjectName(QStringLiteral("messageDialogText"));
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(text);
-        scroll->setMinimumHeight(qMin(text->heightForWidth(kWidth - 40), 400));
-        column->addWidget(scroll, 1);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        ok_ = new QPushButton;
-        ok_->setObjectName(QStringLiteral("messageDialogOk"));
-        ok_->setFlat(true);
-        buttons->addWidget(ok_);
-        column->addLayout(buttons);
+        if (message) {
+            auto *text = new LocalizedLabel(*message);
+            text->setObjectName(prefix + QStringLiteral("Text"));
+            text->setWordWrap(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(text);
+            scroll->setMinimumHeight(qMin(text->heightForWidth(kWidth - 40), 400));
+            column->addWidget(scroll, 1);
+        }
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        for (const Button &button : buttons_) {
+            auto *push = new QPushButton;
+            push->setObjectName(button.objectName);
+            push->setFlat(true);
+            row->addWidget(push);
+            pushButtons_.append(push);
+        }
+        column->addLayout(row);
         retranslate();
     }
 
-    [[nodiscard]] QPushButton *ok() const { return ok_; }
+    [[nodiscard]] QPushButton *button(qsizetype index) const { return pushButtons_.at(index); }
 
 protected:
     void changeEvent(QEvent *event) override
@@ -69,10 +87,35 @@ protected:
     }
 
 private:
-    void retranslate() { ok_->setText(AppLocalizations::of(this).ok()); }
+    void retranslate()
+    {
+        const AppLocalizations &l10n = AppLocalizations::of(this);
+        for (qsizetype i = 0; i < buttons_.size(); ++i)
+            pushButtons_.at(i)->setText(buttons_.at(i).label(l10n));
+    }
 
-    QPushButton *ok_ = nullptr;
+    QList<Button> buttons_;
+    QList<QPushButton *> pushButtons_;
 };
+
+// Shows `body` centred over the caller's navigator in the application roles.
+CenteredRoute *showDialog(Navigator &navigator,
+    QWidget *caller,
+    DialogBody *body,
+    const QString &routeName,
+    const QSize &maxSize)
+{
+    auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
+        return RoundedFrame::Look { t.scheme.surface, {}, kRadius, false };
+    });
+    useAppRoles(frame);
+    Route::Options options;
+    options.name = routeName;
+    options.barrierColor = AppTheme::of(caller).app().barrier;
+    auto *route = new CenteredRoute(frame, options, maxSize);
+    auto shown = navigator.push(RouteHandle<>(route));
+    return route;
+}
 
 } // namespace
 
@@ -82,17 +125,39 @@ void showMessageDialog(
     Navigator *navigator = Navigator::of(caller);
     if (!navigator)
         return;
-    auto *body = new MessageDialog(title, message);
-    auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
-        return RoundedFrame::Look { t.scheme.surface, {}, kRadius, false };
-    });
-    useAppRoles(frame);
-    Route::Options options;
-    options.name = QStringLiteral("Message Dialog");
-    options.barrierColor = AppTheme::of(caller).app().barrier;
-    auto *route = new CenteredRoute(frame, options, kMaxSize);
-    QObject::connect(body->ok(), &QPushButton::clicked, route, [route] { route->dismiss(); });
-    auto shown = navigator->push(RouteHandle<>(route));
+    auto *body = new DialogBody(QStringLiteral("messageDialog"),
+        QStringLiteral("messageDialog"),
+        title,
+        message,
+        { { QStringLiteral("messageDialogOk"), LocalizedText(&AppLocalizations::ok) } });
+    CenteredRoute *route
+        = showDialog(*navigator, caller, body, QStringLiteral("Message Dialog"), kMaxSize);
+    QObject::connect(body->button(0), &QPushButton::clicked, route, [route] { route->dismiss(); });
+}
+
+void showQuestionDialog(
+    QWidget *caller, const QuestionDialog &question, std::function<void()> onConfirm)
+{
+    Navigator *navigator = Navigator::of(caller);
+    if (!navigator)
+        return;
+    auto *body = new DialogBody(question.name + QStringLiteral("Dialog"),
+        question.name,
+        question.title,
+        std::nullopt,
+        { { question.name + QStringLiteral("Cancel"), question.cancelLabel },
+            { question.name + QStringLiteral("Yes"), question.confirmLabel } });
+    CenteredRoute *route
+        = showDialog(*navigator, caller, body, question.routeName, kQuestionMaxSize);
+    QObject::connect(body->button(0), &QPushButton::clicked, route, [route] { route->dismiss(); });
+    QObject::connect(
+        body->button(1), &QPushButton::clicked, route, [route, onConfirm = std::move(onConfirm)] {
+            // Closed first, so that what the answer opens is not closed with the question.
+            const std::function<void()> confirmed = onConfirm;
+            route->dismiss();
+            if (confirmed)
+                confirmed();
+        });
 }
 
 } // namespace mosalo

@@ -2,6 +2,9 @@
 
 #include "l10n/localized_text.h"
 
+#include <QString>
+
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -13,5 +16,23 @@ namespace mosalo {
 // once; "OK", a click outside and Escape close it. Its texts follow a change of language.
 void showMessageDialog(
     QWidget *caller, const std::optional<LocalizedText> &title, const LocalizedText &message);
+
+// A question with two answers, drawn like the message dialog.
+struct QuestionDialog {
+    // Names the dialog's parts for tests and styling: "<name>Dialog", "<name>Title",
+    // "<name>Cancel" and "<name>Yes".
+    QString name;
+    // The route's name, reported as the screen shown.
+    QString routeName;
+    LocalizedText title;
+    LocalizedText cancelLabel;
+    LocalizedText confirmLabel;
+};
+
+// Shows the question over the caller's navigator and returns at once. The confirming answer
+// closes the dialog and then calls `onConfirm`; the other answer, a click outside and Escape
+// only close it.
+void showQuestionDialog(
+    QWidget *caller, const QuestionDialog &question, std::function<void()> onConfirm);
 
 } // namespace mosalo

@@ -5,87 +5,23 @@
 #include "pages/initial/initial_cubit.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
-#include "styles/app_theme.h"
 #include "utils/logger.h"
-#include "widgets/localized_label.h"
 #include "widgets/message_dialog.h"
-#include "widgets/navigator.h"
-#include "widgets/rounded_frame.h"
 
 #include "build_settings.h"
 
 #include <QDesktopServices>
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QLocale>
 #include <QPointer>
-#include <QPushButton>
 #include <QSysInfo>
 #include <QUrl>
-#include <QVBoxLayout>
+#include <QWidget>
 
 #include <exception>
 
 namespace mosalo {
 
 namespace {
-constexpr int kDialogWidth = 400;
-constexpr QSize kDialogMaxSize { 560, 320 };
-constexpr int kDialogRadius = 16;
-
-// The sign-out question: its title and the two text buttons.
-class ConfirmLogoutDialog final : public QWidget {
-public:
-    ConfirmLogoutDialog()
-    {
-        setObjectName(QStringLiteral("confirmLogoutDialog"));
-        setMinimumWidth(kDialogWidth);
-        const ThemeData &t = AppTheme::of(this).app();
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 16, 12);
-        column->setSpacing(20);
-        auto *title = new LocalizedLabel(LocalizedText(&AppLocalizations::confirmLogout));
-        title->setObjectName(QStringLiteral("confirmLogoutTitle"));
-        title->setWordWrap(true);
-        title->setFont(t.text.headlineSmall.font());
-        column->addWidget(title);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        cancel_ = new QPushButton;
-        cancel_->setObjectName(QStringLiteral("confirmLogoutCancel"));
-        cancel_->setFlat(true);
-        yes_ = new QPushButton;
-        yes_->setObjectName(QStringLiteral("confirmLogoutYes"));
-        yes_->setFlat(true);
-        buttons->addWidget(cancel_);
-        buttons->addWidget(yes_);
-        column->addLayout(buttons);
-        retranslate();
-    }
-
-    [[nodiscard]] QPushButton *cancel() const { return cancel_; }
-    [[nodiscard]] QPushButton *yes() const { return yes_; }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange)
-            retranslate();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    void retranslate()
-    {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
-        cancel_->setText(l10n.cancel());
-        yes_->setText(l10n.yes());
-    }
-
-    QPushButton *cancel_ = nullptr;
-    QPushButton *yes_ = nullptr;
-};
-
 // Runs the sign-out the question started; nobody waits for it, so its failure is shown here.
 QCoro::Task<> runLogout(QPointer<QWidget> context, LogoutStarter logout)
 {
@@ -192,30 +128,15 @@ void AppActions::applySelectedLanguage()
 
 void confirmLogout(QWidget *context, LogoutStarter logout)
 {
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        return;
-    auto *body = new ConfirmLogoutDialog;
-    auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
-        return RoundedFrame::Look { t.scheme.surface, {}, kDialogRadius, false };
-    });
-    useAppRoles(frame);
-    Route::Options options;
-    options.name = QStringLiteral("Confirm Logout Dialog");
-    options.barrierColor = AppTheme::of(context).app().barrier;
-    auto *route = new CenteredRoute(frame, options, kDialogMaxSize);
-    QObject::connect(body->cancel(), &QPushButton::clicked, route, [route] { route->dismiss(); });
-    QObject::connect(body->yes(),
-        &QPushButton::clicked,
-        route,
-        [route, logout = std::move(logout), guarded = QPointer<QWidget>(context)] {
-            // Closed first, so that a failure's message is not closed with the question.
-            const LogoutStarter start = logout;
-            const QPointer<QWidget> caller = guarded;
-            route->dismiss();
-            auto running = runLogout(caller, start);
+    const QuestionDialog question { QStringLiteral("confirmLogout"),
+        QStringLiteral("Confirm Logout Dialog"),
+        LocalizedText(&AppLocalizations::confirmLogout),
+        LocalizedText(&AppLocalizations::cancel),
+        LocalizedText(&AppLocalizations::yes) };
+    showQuestionDialog(
+        context, question, [logout = std::move(logout), caller = QPointer<QWidget>(context)] {
+            auto running = runLogout(caller, logout);
         });
-    auto shown = navigator->push(RouteHandle<>(route));
 }
 
 void confirmLogout(QWidget *context, InitialCubit &session)
