@@ -84,6 +84,11 @@ public:
     // The kits (not wishlist items) and the wishlist, as last published.
     [[nodiscard]] const QList<Project> &currentProjects() const { return currentProjects_; }
     [[nodiscard]] const QList<Project> &currentWishlist() const { return currentWishlist_; }
+    // Whether both lists were published, so that a kit missing from them is really gone.
+    [[nodiscard]] bool hasPublishedBothLists() const
+    {
+        return projectsPublished_ && wishlistPublished_;
+    }
 
     // ---- Writes of each backend ----
     // The kit gets a new id chosen by the backend and is published at the end of its list

@@ -656,6 +656,13 @@ void MosaSharedPreferences::clearAccountScopedPrefs(const QString &uid)
         kRunningTimerWorkedBefore,
         kRunningTimerPausedAt,
         kRunningTimerSessionId,
+        // The running timer's keys carry their owner's id.
+        kRunningTimerProjectId + QLatin1Char('_') + uid,
+        kRunningTimerStartedAt + QLatin1Char('_') + uid,
+        kRunningTimerResumedAt + QLatin1Char('_') + uid,
+        kRunningTimerWorkedBefore + QLatin1Char('_') + uid,
+        kRunningTimerPausedAt + QLatin1Char('_') + uid,
+        kRunningTimerSessionId + QLatin1Char('_') + uid,
         kNudgeLastPromptTimestamp,
         kNudgeDismissCount,
         kNudgeMilestone5Projects,

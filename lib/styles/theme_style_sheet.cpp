@@ -168,7 +168,8 @@ void writeKitRules(SheetWriter &w, const ThemeData &desktop, const ThemeData &ap
     w.rule(QStringLiteral("QLabel#snackBarText"),
         color(desktop.snackBarText)
             + QStringLiteral(" font-size: %1px;").arg(desktop.text.bodyMedium.pixelSize));
-    w.rule(QStringLiteral("QPushButton#snackBarAction"),
+    w.rule({ QStringLiteral("QPushButton#snackBarAction"),
+               QStringLiteral("QPushButton#snackBarInlineAction") },
         QStringLiteral("background: transparent; color: %1; font-weight: 600; padding: 6px 10px;")
             .arg(cssColor(desktop.snackBarAction)));
 

@@ -144,11 +144,14 @@ void showQuestionDialog(
     auto *body = new DialogBody(question.name + QStringLiteral("Dialog"),
         question.name,
         question.title,
-        std::nullopt,
+        question.message,
         { { question.name + QStringLiteral("Cancel"), question.cancelLabel },
             { question.name + QStringLiteral("Yes"), question.confirmLabel } });
     CenteredRoute *route
         = showDialog(*navigator, caller, body, question.routeName, kQuestionMaxSize);
+    if (question.destructive)
+        body->button(1)->setStyleSheet(
+            QStringLiteral("color: %1;").arg(AppTheme::of(caller).app().scheme.error.name()));
     QObject::connect(body->button(0), &QPushButton::clicked, route, [route] { route->dismiss(); });
     QObject::connect(
         body->button(1), &QPushButton::clicked, route, [route, onConfirm = std::move(onConfirm)] {

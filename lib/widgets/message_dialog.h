@@ -27,6 +27,10 @@ struct QuestionDialog {
     LocalizedText title;
     LocalizedText cancelLabel;
     LocalizedText confirmLabel;
+    // A text under the title ("<name>Text").
+    std::optional<LocalizedText> message {};
+    // The confirming answer destroys something: it is drawn in the error colour.
+    bool destructive = false;
 };
 
 // Shows the question over the caller's navigator and returns at once. The confirming answer

@@ -38,6 +38,11 @@ SnackBarHost::SnackBarHost(QWidget *host)
     text_->setObjectName(QStringLiteral("snackBarText"));
     text_->setWordWrap(true);
     layout->addWidget(text_, 1);
+    inlineAction_ = new QPushButton(this);
+    inlineAction_->setObjectName(QStringLiteral("snackBarInlineAction"));
+    inlineAction_->setFlat(true);
+    inlineAction_->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(inlineAction_);
     action_ = new QPushButton(this);
     action_->setObjectName(QStringLiteral("snackBarAction"));
     action_->setFlat(true);
@@ -49,6 +54,12 @@ SnackBarHost::SnackBarHost(QWidget *host)
     connect(timer_, &QTimer::timeout, this, &SnackBarHost::hideMessage);
     connect(action_, &QPushButton::clicked, this, [this] {
         auto callback = std::move(onAction_);
+        hideMessage();
+        if (callback)
+            callback();
+    });
+    connect(inlineAction_, &QPushButton::clicked, this, [this] {
+        auto callback = std::move(onInlineAction_);
         hideMessage();
         if (callback)
             callback();
@@ -73,6 +84,11 @@ void SnackBarHost::showMessage(SnackBarMessage message)
     action_->setVisible(message.action.has_value());
     if (message.action)
         action_->setText(message.action->label);
+    onInlineAction_
+        = message.inlineAction ? message.inlineAction->onPressed : std::function<void()>();
+    inlineAction_->setVisible(message.inlineAction.has_value());
+    if (message.inlineAction)
+        inlineAction_->setText(message.inlineAction->label);
     place();
     show();
     raise();
@@ -83,6 +99,7 @@ void SnackBarHost::hideMessage()
 {
     timer_->stop();
     onAction_ = {};
+    onInlineAction_ = {};
     hide();
 }
 

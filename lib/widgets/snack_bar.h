@@ -28,6 +28,8 @@ struct SnackBarMessage {
     QString text;
     std::chrono::milliseconds duration { 4000 };
     std::optional<SnackBarAction> action;
+    // A second action shown right after the text ("View"), before `action`.
+    std::optional<SnackBarAction> inlineAction {};
 };
 
 // The one place where short messages of a window (or of a page dialog) appear: a bar floating
@@ -56,8 +58,10 @@ private:
     QPointer<QWidget> host_;
     QLabel *text_ = nullptr;
     QPushButton *action_ = nullptr;
+    QPushButton *inlineAction_ = nullptr;
     QTimer *timer_ = nullptr;
     std::function<void()> onAction_;
+    std::function<void()> onInlineAction_;
 };
 
 } // namespace mosalo

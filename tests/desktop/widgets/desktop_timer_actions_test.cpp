@@ -1,0 +1,265 @@
+// The desktop's stop and discard flows of the running timer: the one-minute and six-hour
+// thresholds, the messages with their Undo and View, the discard question.
+#include "desktop/widgets/timer_screen.h"
+#include "support/screenshots.h"
+#include "support/test_registry.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace mosalo;
+using namespace std::chrono_literals;
+using test::timerDay;
+
+namespace {
+
+const QString kKit = QStringLiteral("kit");
+
+} // namespace
+
+class DesktopTimerActionsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        screen_ = std::make_unique<test::TimerScreen>();
+        timer_ = &screen_->account->makeTimer();
+    }
+    void cleanup()
+    {
+        timer_ = nullptr;
+        screen_.reset();
+    }
+
+    void stoppingSavesTheSittingWithUndoAndView()
+    {
+        timer_->startTimer(kKit);
+        setClock(10, 30);
+        test::awaitTask(timer_->pauseTimer());
+        const QString pausedLog = test::textsOf(screen_->account->storedLogOf(kKit));
+        setClock(10, 40);
+        timer_->resumeTimer();
+        const RunningTimerState before = timer_->state();
+        setClock(11, 0);
+
+        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+
+        QCOMPARE(screen_->message(), QStringLiteral("Added 50m to Ocean"));
+        QVERIFY(isIdle(timer_->state()));
+        QVERIFY(test::textsOf(screen_->account->storedLogOf(kKit)) != pausedLog);
+
+        // Undo: the timer runs from its old start and the log is as it was at the last pause.
+        screen_->press("snackBarAction");
+        QTRY_COMPARE(toString(timer_->state()), toString(before));
+        QTRY_COMPARE(test::textsOf(screen_->account->storedLogOf(kKit)), pausedLog);
+
+        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+        screen_->press("snackBarInlineAction");
+        QCOMPARE(screen_->opened, QStringList { kKit });
+
+        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+        QCOMPARE(screen_->message(), QString()); // idle: nothing to stop
+    }
+
+    void stoppingUnderAMinuteDropsTheSittingWithUndo()
+    {
+        timer_->startTimer(kKit);
+        setClock(10, 0, 30);
+        test::awaitTask(timer_->pauseTimer());
+        const QString pausedLog = test::textsOf(screen_->account->storedLogOf(kKit));
+        QVERIFY(!pausedLog.isEmpty());
+        setClock(10, 0, 40);
+        timer_->resumeTimer();
+        const RunningTimerState before = timer_->state();
+        setClock(10, 1, 9); // 59 s of work
+
+        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+
+        QCOMPARE(screen_->message(), QStringLiteral("Under a minute, so not logged"));
+        QVERIFY(isIdle(timer_->state()));
+        QVERIFY(screen_->account->storedLogOf(kKit).isEmpty());
+        QVERIFY(!screen_->snackBars->findChild<QPushButton *>("snackBarInlineAction")->isVisible());
+        screen_->press("snackBarAction");
+        QTRY_COMPARE(toString(timer_->state()), toString(before));
+        QTRY_COMPARE(test::textsOf(screen_->account->storedLogOf(kKit)), pausedLog);
+    }
+
+    void exactlyAMinuteIsSaved()
+    {
+        timer_->startTimer(kKit);
+        setClock(10, 1);
+        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+        QCOMPARE(screen_->message(), QStringLiteral("Added 1m to Ocean"));
+    }
+
+    void aLongRunningStretchIsAskedAbout_data()
+    {
+        QTest::addColumn<qint64>("workedMs");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("running exactly 6 h") << qint64(6 * 3'600'000) << false << false;
+        QTest::newRow("running 6 h and 1 s") << qint64(6 * 3'600'000 + 1000) << false << true;
+        QTest::newRow("paused after 8 h") << qint64(8 * 3'600'000) << true << false;
+    }
+
+    void aLongRunningStretchIsAskedAbout()
+    {
+        QFETCH(qint64, workedMs);
+        QFETCH(bool, paused);
+        QFETCH(bool, asked);
+        timer_->startTimer(kKit);
+        screen_->account->clock->advanceMs(workedMs);
+        if (paused) {
+            test::awaitTask(timer_->pauseTimer());
+            screen_->account->clock->advanceMs(3'600'000);
+        }
+        const RunningTimerState before = timer_->state();
+        std::optional<LongSittingQuestion> question;
+        auto keepRunning
+            = [&question](QWidget *, LongSittingQuestion asked) -> QCoro::Task<LongSittingAnswer> {
+            question = asked;
+            co_return LongSittingAnswer {};
+        };
+
+        test::awaitTask(
+            stopDesktopTimer(screen_->screen->window(), screen_->services(keepRunning)));
+
+        QCOMPARE(question.has_value(), asked);
+        if (asked) {
+            QCOMPARE(question->unsaved, std::chrono::milliseconds(workedMs));
+            QCOMPARE(question->start, timerDay(10, 0));
+            QCOMPARE(question->end, screen_->account->clock->now());
+            QCOMPARE(toString(timer_->state()), toString(before)); // kept running
+            QCOMPARE(screen_->message(), QString());
+        } else {
+            QVERIFY(isIdle(timer_->state()));
+            QCOMPARE(screen_->message(),
+                QStringLiteral("Added %1 to Ocean").arg(paused ? "8h 00m" : "6h 00m"));
+        }
+    }
+
+    void withoutTheHoursDialogALongStretchIsAskedPlainly()
+    {
+        timer_->startTimer(kKit);
+        setClock(16, 0, 1);
+        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+        QWidget *window = screen_->screen->window();
+        auto *text = window->findChild<QLabel *>(QStringLiteral("longSessionText"));
+        QVERIFY(text);
+        QCOMPARE(text->text(),
+            QStringLiteral("The timer ran for 6h 00m. If you forgot to stop it, change when you "
+                           "finished."));
+        QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("longSessionCancel"))->text(),
+            QStringLiteral("Keep Running"));
+        QVERIFY(std::holds_alternative<RunningTimerRunning>(timer_->state()));
+
+        QTest::mouseClick(
+            window->findChild<QPushButton *>(QStringLiteral("longSessionYes")), Qt::LeftButton);
+        QTRY_COMPARE(screen_->message(), QStringLiteral("Added 6h 00m to Ocean"));
+        QVERIFY(isIdle(timer_->state()));
+    }
+
+    void savingTheLongSittingWithAnEarlierEnd()
+    {
+        timer_->startTimer(kKit);
+        setClock(20, 0);
+        auto endAtNoon
+            = [](QWidget *, LongSittingQuestion asked) -> QCoro::Task<LongSittingAnswer> {
+            co_return LongSittingAnswer {
+                LongSittingAnswer::Kind::save, asked.start, timerDay(12, 0)
+            };
+        };
+
+        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services(endAtNoon)));
+
+        const QList<WorkLogRecord> log = screen_->account->storedLogOf(kKit);
+        QCOMPARE(log.size(), qsizetype(1));
+        QCOMPARE(log.first().toString(),
+            (WorkLogRecord { log.first().recordId, timerDay(10, 0), timerDay(12, 0), {} })
+                .toString());
+        QCOMPARE(screen_->message(), QStringLiteral("Added 2h 00m to Ocean"));
+    }
+
+    void discardingAsksNamingTheWorkAndOffersUndo()
+    {
+        timer_->startTimer(kKit);
+        setClock(10, 20);
+        discardDesktopTimer(screen_->screen->window(), screen_->services());
+        QWidget *window = screen_->screen->window();
+        auto *text = window->findChild<QLabel *>(QStringLiteral("discardTimerText"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("The 20m so far won't be logged."));
+        QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("discardTimerCancel"))->text(),
+            QStringLiteral("Keep Timer"));
+
+        setClock(10, 25); // the answer comes later; the sitting ends when it comes
+        QTest::mouseClick(
+            window->findChild<QPushButton *>(QStringLiteral("discardTimerYes")), Qt::LeftButton);
+        QTRY_COMPARE(screen_->message(), QStringLiteral("Timer discarded"));
+        QVERIFY(isIdle(timer_->state()));
+        QVERIFY(screen_->account->storedLogOf(kKit).isEmpty());
+
+        screen_->press("snackBarAction");
+        QTRY_VERIFY(std::holds_alternative<RunningTimerPaused>(timer_->state()));
+        const auto &paused = std::get<RunningTimerPaused>(timer_->state());
+        QCOMPARE(paused.pausedAt, timerDay(10, 25));
+        QCOMPARE(paused.worked, 25min);
+        QTRY_COMPARE(screen_->account->storedLogOf(kKit).size(), qsizetype(1));
+    }
+
+    void keepingTheTimerChangesNothing()
+    {
+        timer_->startTimer(kKit);
+        setClock(10, 20);
+        discardDesktopTimer(screen_->screen->window(), screen_->services());
+        QWidget *window = screen_->screen->window();
+        QTest::mouseClick(
+            window->findChild<QPushButton *>(QStringLiteral("discardTimerCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!window->findChild<QPushButton *>(QStringLiteral("discardTimerYes")));
+        QVERIFY(std::holds_alternative<RunningTimerRunning>(timer_->state()));
+        QCOMPARE(screen_->message(), QString());
+    }
+
+    void aStopThatCannotBeStoredKeepsTheTimerAndClaimsNothing()
+    {
+        timer_->startTimer(kKit);
+        setClock(10, 30);
+        const RunningTimerState before = timer_->state();
+        test::awaitTask(screen_->account->database.database()->execute(
+            QStringLiteral("CREATE TRIGGER refuse_kit_updates BEFORE UPDATE ON ps_data__projects "
+                           "BEGIN SELECT RAISE(ABORT, 'updates refused'); END")));
+
+        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+
+        QCOMPARE(toString(timer_->state()), toString(before));
+        QCOMPARE(screen_->message(), QString());
+    }
+
+private:
+    void setClock(int hour, int minute, int second = 0)
+    {
+        screen_->account->clock->set(timerDay(hour, minute, second));
+    }
+
+    std::unique_ptr<test::TimerScreen> screen_;
+    RunningTimerCubit *timer_ = nullptr;
+};
+
+MOSALO_TEST(DesktopTimerActionsTest)
+
+MOSALO_SCREENSHOT_SCENE(DesktopTimerStopped, [](test::ScreenshotScene &scene) {
+    test::TimerTestAccount account;
+    QWidget *window = scene.screen().window();
+    auto *snackBars = new SnackBarHost(window);
+    RunningTimerCubit &timer = account.makeTimer();
+    timer.startTimer(kKit);
+    account.clock->set(timerDay(11, 25));
+    test::awaitTask(stopDesktopTimer(window,
+        DesktopTimerServices {
+            timer, *account.repository, [](QWidget *, const Project &) {}, {} }));
+    scene.save(window, QStringLiteral("timer_stopped_message"));
+    delete snackBars;
+})
+
+#include "desktop_timer_actions_test.moc"
