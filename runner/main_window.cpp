@@ -3,8 +3,6 @@
 
 #include "platform/channel_registry.h"
 
-#include <QLabel>
-
 namespace mosalo {
 
 MainWindow::MainWindow(ChannelRegistry *channels, QWidget *parent)
@@ -13,10 +11,7 @@ MainWindow::MainWindow(ChannelRegistry *channels, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Mosalo"));
     setObjectName(QStringLiteral("mainWindow"));
-    auto *placeholder = new QLabel(QStringLiteral("Mosalo"), this);
-    placeholder->setObjectName(QStringLiteral("placeholder"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
+    setMinimumSize(kMinimumSize);
     resize(1200, 800);
     new NativeChannels(channels_, this);
 }

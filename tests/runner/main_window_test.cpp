@@ -2,7 +2,6 @@
 #include "platform/channel_registry.h"
 #include "support/test_registry.h"
 
-#include <QLabel>
 #include <QTest>
 
 using namespace mosalo;
@@ -17,7 +16,9 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Mosalo"));
-        QVERIFY(window->findChild<QLabel *>("placeholder"));
+        // Smaller than the workspace's frame is refused.
+        window->resize(640, 400);
+        QCOMPARE(window->size().expandedTo(MainWindow::kMinimumSize), window->size());
         QVERIFY(window->close());
     }
 };

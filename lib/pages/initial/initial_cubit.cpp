@@ -146,6 +146,14 @@ void InitialCubit::emitSessionState(InitialState next)
     emitState(std::move(next));
 }
 
+QCoro::Task<> InitialCubit::accountReleased()
+{
+    if (accountRelease_)
+        co_await accountRelease_();
+    else
+        co_await endOfFrame();
+}
+
 QCoro::Task<> InitialCubit::init()
 {
     LifeGuard guard(this);
@@ -209,7 +217,7 @@ QCoro::Task<> InitialCubit::startWithoutSession()
     const quint64 generation = nextGeneration();
     emitSessionState(InitialSignInRequired { preferences_.signedInEmail() });
     LifeGuard guard(this);
-    co_await endOfFrame();
+    co_await accountReleased();
     // A restore that began meanwhile owns the database now.
     if (!guard || !isCurrent(generation))
         co_return;
@@ -421,7 +429,7 @@ QCoro::Task<> InitialCubit::logout()
     nextGeneration();
     emitSessionState(InitialLoading {});
     LifeGuard guard(this);
-    co_await endOfFrame();
+    co_await accountReleased();
     if (!guard)
         co_return;
     const qint64 pending = co_await database_.drainUploadQueue();
@@ -472,7 +480,7 @@ QCoro::Task<> InitialCubit::deleteAccount()
     analytics_.accountDeleted(wasGuest);
     nextGeneration();
     emitSessionState(InitialLoading { LoadingType::accountDeletion });
-    co_await endOfFrame();
+    co_await accountReleased();
     if (!guard)
         co_return;
     if (push_.clearLastFcmEventsSubject)

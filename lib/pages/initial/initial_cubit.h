@@ -75,6 +75,12 @@ public:
     // Fails with the deletion error, and then nothing local has changed.
     QCoro::Task<> deleteAccount();
 
+    // What the session awaits after it has left the account's state and before it closes the
+    // account's database: the account's window and objects are gone when it completes. Without
+    // one the session waits for one turn of the event loop.
+    using AccountRelease = std::function<QCoro::Task<>()>;
+    void setAccountRelease(AccountRelease release) { accountRelease_ = std::move(release); }
+
 private:
     void emitSessionState(InitialState next);
     void onUserChanged(const std::optional<AuthUser> &user);
@@ -91,6 +97,7 @@ private:
     // Starts a new session generation: whatever a restore of an older one finishes is dropped.
     quint64 nextGeneration() { return ++generation_; }
     void installAnalyticsHandler();
+    QCoro::Task<> accountReleased();
 
     UserRepository &users_;
     SyncDatabaseService &database_;
@@ -101,6 +108,7 @@ private:
     BundleVersion bundle_;
     PushLayerHooks push_;
     ChannelRegistry *channels_ = nullptr;
+    AccountRelease accountRelease_;
 
     // Every restore, sign-out and deletion takes the next number; a restore that finds another
     // number when it resumes was overtaken and leaves the state alone.

@@ -1,0 +1,297 @@
+#include "app_root.h"
+#include "main_window.h"
+
+#include "blocs/remote_configuration_cubit.h"
+#include "blocs/state_holder.h"
+#include "blocs/theme_cubit.h"
+#include "build_settings.h"
+#include "desktop/initial/initial_page.h"
+#include "desktop/initial/session_gate.h"
+#include "desktop/shell/account_window.h"
+#include "desktop/widgets/desktop_timer_card.h"
+#include "l10n/localization_scope.h"
+#include "pages/deep_links/deep_links_cubit.h"
+#include "pages/initial/account_scope.h"
+#include "pages/initial/initial_cubit.h"
+#include "pages/push/fcm_layer_cubit.h"
+#include "pages/push/tokens_repository.h"
+#include "platform/auth/identity_toolkit_auth_client.h"
+#include "platform/auth/secret_store.h"
+#include "platform/channel_registry.h"
+#include "platform/file_crash_reporter.h"
+#include "platform/sync/sqlite_sync_database.h"
+#include "repos/background_write.h"
+#include "repos/user_repository.h"
+#include "services/analytics_collector.h"
+#include "services/analytics_manager.h"
+#include "services/analytics_sink.h"
+#include "services/client_identification.h"
+#include "services/color_codes_service.h"
+#include "services/desktop_access_service.h"
+#include "services/feature_flags.h"
+#include "services/guest_recovery_service.h"
+#include "services/image_uploads_service.h"
+#include "services/mosa_shared_preferences.h"
+#include "services/platform_check_service.h"
+#include "services/remote_config_client.h"
+#include "styles/app_theme.h"
+#include "sync/mosa_sync_connector.h"
+#include "sync/sync_database_service.h"
+#include "utils/crash_reporter.h"
+#include "utils/locator.h"
+#include "utils/second_tick.h"
+#include "utils/service_addresses.h"
+#include "widgets/navigator.h"
+#include "widgets/snack_bar.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QPalette>
+
+namespace mosalo {
+
+namespace {
+
+// The one analytics manager of the run: the logging sink and the build's collector, which
+// sends with the signed-in account's token and the device id kept in the preferences.
+std::shared_ptr<AnalyticsManager> makeAnalyticsManager(
+    AuthClient &auth, MosaSharedPreferences &preferences)
+{
+    return std::make_shared<AnalyticsManager>(std::make_shared<LoggingAnalyticsSink>(),
+        std::make_unique<AnalyticsCollectorClient>(AnalyticsCollectorSettings::fromBuild(),
+            AnalyticsCollectorSources::defaults(auth, preferences)));
+}
+
+// Photo uploads live for the whole run and report to analytics; every request asks the
+// sign-in client for the current account's token. Both are registered before the service, so
+// they outlive it.
+std::shared_ptr<ImageUploadsService> makeImageUploadsService(
+    AuthClient &auth, AnalyticsManager &analytics)
+{
+    ImageUploadsService::Dependencies dependencies;
+    dependencies.api.apiHost = serviceAddresses().apiHost;
+    dependencies.token = [&auth] { return currentIdToken(auth); };
+    dependencies.clientHeaders = [] { return clientHeaders(); };
+    dependencies.onUploaded
+        = [&analytics](const QString &format) { analytics.hetznerPhotoUploaded(format); };
+    dependencies.onUploadFailed = [&analytics](const QString &stage, const QString &statusCode) {
+        bool isNumber = false;
+        const int code = statusCode.toInt(&isNumber);
+        analytics.hetznerPhotoUploadFailed(
+            stage.isEmpty() ? std::nullopt : std::optional<QString>(stage),
+            isNumber ? std::optional<int>(code) : std::nullopt);
+    };
+    return std::make_shared<ImageUploadsService>(std::move(dependencies));
+}
+
+// What the workspace's features put into the shell of an account.
+DesktopShellPages workspacePages(AccountScope &scope)
+{
+    DesktopShellPages pages;
+    pages.timerCard = [&scope](QWidget *parent) { return makeDesktopTimerCard(scope, parent); };
+    return pages;
+}
+
+} // namespace
+
+AppRoot::AppRoot(AppRootSettings settings, QObject *parent)
+    : QObject(parent)
+    , settings_(std::move(settings))
+    , channels_(std::make_unique<ChannelRegistry>())
+{
+}
+
+AppRoot::~AppRoot()
+{
+    tearDown();
+}
+
+QCoro::Task<> AppRoot::start()
+{
+    QPointer<AppRoot> self(this);
+    // The sign-in service comes first: the session it kept from the last run is read back.
+    auto auth = std::make_shared<IdentityToolkitAuthClient>(
+        AuthServiceSettings::fromBuild(), settings_.secrets);
+    auth_ = auth;
+    locator().registerSingleton<AuthClient>(auth);
+    co_await auth->restoreSession();
+    if (!self)
+        co_return;
+
+    locator().registerSingleton<CrashReporter>(std::make_shared<FileCrashReporter>(
+        QDir(settings_.dataFolder).filePath(QStringLiteral("crash-reports"))));
+    CrashReporter::instance().start();
+    // Made before the registrations that report to it; its key-value file is read below.
+    preferences_ = std::make_shared<MosaSharedPreferences>(settings_.preferencesFile);
+    analytics_ = &locator().registerSingleton(makeAnalyticsManager(*auth_, *preferences_));
+
+    setupLocator();
+    co_await locator().get<AppCheckService>().activate();
+    if (!self)
+        co_return;
+    co_await preferences_->initialize();
+    if (!self)
+        co_return;
+    locator().get<LocalizationScope>().applyLanguage(
+        preferences_->selectedLanguage(), QLocale::system().uiLanguages());
+    preferences_->saveDefaultThemeIfUnset();
+    analytics_->startCollector();
+    buildRootView();
+}
+
+void AppRoot::setupLocator()
+{
+    const PlatformCheckService platform;
+    Locator &services = locator();
+    // Starts loading the four colour catalogues at once; the session waits for them.
+    services.emplace<ColorCodesService>();
+    services.registerSingleton(makeImageUploadsService(*auth_, *analytics_));
+    services.registerSingleton(preferences_);
+    services.emplace<PlatformCheckService>(platform);
+    services.emplace<LocalizationScope>();
+    services.emplace<MigrationModeService>();
+    services.emplace<DesktopAccessService>(*auth_);
+    services.emplace<AppCheckService>(platform);
+    services.emplace<GuestRecoveryService>();
+    const QString dataFolder = settings_.dataFolder;
+    services.registerSingleton(
+        std::make_shared<SyncDatabaseService>([dataFolder] { return dataFolder; },
+            [](const QString &uid) {
+                return std::make_shared<MosaSyncConnector>(uid, locator().get<AuthClient>());
+            },
+            [](const QString &path, const SyncSchema &schema) {
+                return openSqliteSyncDatabase(path, schema);
+            }));
+    services.emplace<SecondTick>();
+}
+
+void AppRoot::buildRootView()
+{
+    network_ = std::make_unique<QNetworkAccessManager>();
+    remoteConfigClient_ = std::make_unique<RemoteConfigClient>(
+        network_.get(), serviceAddresses().remoteConfigUrl, preferences_.get());
+    remoteConfig_ = std::make_unique<RemoteConfigurationCubit>(remoteConfigClient_.get());
+    finishInBackground(remoteConfig_->init(), QStringLiteral("Remote configuration: "));
+
+    linkSource_ = std::make_unique<DeepLinkSource>();
+    deepLinks_ = std::make_unique<DeepLinksCubit>(*linkSource_, settings_.openUrl);
+    deepLinks_->initialize();
+
+    theme_ = std::make_unique<ThemeCubit>(*preferences_);
+    const bool systemIsDark = settings_.systemIsDark.value_or(
+        QApplication::palette().color(QPalette::Window).lightness() < 128);
+    AppTheme &appTheme = locator().emplace<AppTheme>(theme_->state(), systemIsDark);
+    appTheme.apply();
+    connect(theme_.get(), &StateHolderBase::stateChanged, &appTheme, [this, &appTheme] {
+        appTheme.setMode(theme_->state());
+    });
+
+    users_ = std::make_unique<UserRepository>(*auth_, *preferences_, *analytics_);
+    pushTokens_ = std::make_unique<PushTokenSource>();
+    tokens_ = std::make_unique<TokensRepository>(*auth_, *pushTokens_);
+    users_->setTokenUnregisterHook(tokens_->unregisterHook());
+    push_ = std::make_unique<FCMLayerCubit>(*users_, *tokens_, *pushTokens_);
+
+    Locator &services = locator();
+    session_ = std::make_unique<InitialCubit>(*users_,
+        services.get<SyncDatabaseService>(),
+        *preferences_,
+        *analytics_,
+        services.get<DesktopAccessService>(),
+        services.get<ColorCodesService>(),
+        BundleVersion {
+            QString::fromUtf8(build::kAppVersion), QString::fromUtf8(build::kBuildNumber) },
+        push_->sessionHooks(),
+        channels_.get());
+    session_->setAccountRelease([this] { return accountWindowGone(); });
+    gate_ = std::make_unique<InitialCubitGate>(*session_, *users_, *analytics_);
+
+    window_ = std::make_unique<MainWindow>(channels_.get());
+    FeatureFlagsSettings flags;
+    flags.network = network_.get();
+    flags.apiHost = serviceAddresses().flagsHost;
+    flags.clientKey = QString::fromUtf8(build::kFlagsClientKey);
+    flags.cacheFolder = QDir(settings_.dataFolder).filePath(QStringLiteral("feature-flags"));
+    flags.appVersion = QString::fromUtf8(build::kAppVersion);
+    flags.appBuild = QString::fromUtf8(build::kBuildNumber);
+    flags.platform = QString::fromUtf8(build::kPlatform);
+    auto *page = new InitialPage(
+        *session_, *gate_, [this, flags](const InitialInitializationComplete &complete) {
+            auto account = std::make_unique<AccountWindow>(complete,
+                AccountWindowServices { *users_,
+                    locator().get<SyncDatabaseService>(),
+                    *preferences_,
+                    *analytics_,
+                    flags,
+                    deepLinks_.get(),
+                    [](AccountScope &scope) { return workspacePages(scope); } });
+            accountWindow_ = account.get();
+            Q_EMIT accountWindowShown(account.get());
+            return std::unique_ptr<QWidget>(std::move(account));
+        });
+    window_->setCentralWidget(page);
+    // The window's root navigator; the name of every route it shows is a screen view.
+    rootNavigator_ = new Navigator(
+        page,
+        QStringLiteral("/"),
+        [analytics = analytics_](const QString &routeName) { analytics->screenViewed(routeName); },
+        window_.get());
+    new SnackBarHost(page);
+    window_->show();
+    finishInBackground(session_->init(), QStringLiteral("Starting the session failed: "));
+}
+
+QCoro::Task<> AppRoot::accountWindowGone()
+{
+    // The page deletes a replaced screen on a later turn of the event loop, so that the click
+    // that signed out has returned first. When that turn has passed and the window is still
+    // there (its deletion waits for an outer event loop), it goes now.
+    QPointer<AppRoot> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (self)
+        delete accountWindow_.data();
+}
+
+QCoro::Task<> AppRoot::shutDown()
+{
+    QPointer<AppRoot> self(this);
+    window_.reset();
+    if (auto *databases = locator().find<SyncDatabaseService>())
+        co_await databases->close();
+    if (!self)
+        co_return;
+    tearDown();
+}
+
+void AppRoot::tearDown()
+{
+    // The window and the account's objects first, then the state holders that fed them, then
+    // the program-wide services.
+    window_.reset();
+    gate_.reset();
+    for (StateHolderBase *holder : std::initializer_list<StateHolderBase *> {
+             session_.get(), push_.get(), theme_.get(), deepLinks_.get(), remoteConfig_.get() }) {
+        if (holder)
+            holder->close();
+    }
+    session_.reset();
+    push_.reset();
+    tokens_.reset();
+    pushTokens_.reset();
+    users_.reset();
+    theme_.reset();
+    deepLinks_.reset();
+    remoteConfig_.reset();
+    remoteConfigClient_.reset();
+    network_.reset();
+    linkSource_.reset();
+    locator().reset();
+    analytics_ = nullptr;
+    preferences_.reset();
+    auth_.reset();
+}
+
+} // namespace mosalo

@@ -1,0 +1,287 @@
+// The real program against the stand-in started in this test: a person signs up through the
+// sign-in page's fields, arrives in the workspace, quits, starts the program again and is still
+// signed in; an account without early access waits on the access page and signs out there.
+// Every screen reached is written as a picture into the walk's folder.
+#include "app_root.h"
+#include "blocs/theme_cubit.h"
+#include "desktop/auth/desktop_access_page.h"
+#include "desktop/auth/desktop_sign_in_page.h"
+#include "desktop/shell/account_window.h"
+#include "desktop/shell/desktop_shell.h"
+#include "desktop_access_routes.h"
+#include "dev_server.h"
+#include "main_window.h"
+#include "pages/initial/account_scope.h"
+#include "pages/initial/initial_cubit.h"
+#include "pages/initial/initial_state.h"
+#include "platform/auth/secret_store.h"
+#include "services/mosa_shared_preferences.h"
+#include "styles/app_theme.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+#include "sync/sync_database_service.h"
+#include "utils/locator.h"
+#include "utils/service_addresses.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace mosalo;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(mosalo::ThemeMode)
+
+namespace {
+
+constexpr int kScreenLimitMs = 20'000;
+
+// One installation of the program: its data folder, its preferences and the place the
+// sign-in is kept, which outlive every launch of the walk.
+struct Installation {
+    QTemporaryDir folder;
+    std::shared_ptr<SecretStore> secrets = std::make_shared<MemorySecretStore>();
+
+    [[nodiscard]] QString preferencesFile() const
+    {
+        return folder.filePath(QStringLiteral("config/preferences.json"));
+    }
+
+    [[nodiscard]] std::unique_ptr<AppRoot> launch() const
+    {
+        AppRootSettings settings;
+        settings.dataFolder = folder.filePath(QStringLiteral("data"));
+        settings.preferencesFile = preferencesFile();
+        settings.secrets = secrets;
+        // Nothing leaves the machine: an outside link is only noted.
+        settings.openUrl = [](const QUrl &) { return true; };
+        settings.systemIsDark = false;
+        auto root = std::make_unique<AppRoot>(std::move(settings));
+        test::awaitTask(root->start());
+        return root;
+    }
+};
+
+} // namespace
+
+class WalkTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The interactive hashing cost would make every sign-up slow.
+        qputenv("MOSALO_DEVSERVER_FAST_PASSWORD_HASHING", "1");
+        server_ = std::make_unique<devserver::DevServer>(standIn_.filePath(QStringLiteral("data")));
+        QVERIFY(server_->listen() != 0);
+        const QString base = server_->baseUrl();
+        // Read once by the program, on its first request.
+        const QList<std::pair<const char *, QString>> addresses {
+            { "MOSALO_API_HOST", base },
+            { "MOSALO_SYNC_SERVICE_URL", base + "/sync" },
+            { "MOSALO_AUTH_SERVICE_URL", base + "/auth/" },
+            { "MOSALO_AUTH_TOKEN_URL", base + "/securetoken/" },
+            { "MOSALO_PHOTO_HOST", base + "/photos" },
+            { "MOSALO_EVENTS_HOST", base },
+            { "MOSALO_FLAGS_HOST", base + "/flags" },
+            { "MOSALO_REMOTE_CONFIG_URL", base + "/remote-config" },
+            { "MOSALO_UPDATE_FEED_URL", base + "/api/desktop-updates" },
+        };
+        for (const auto &[name, value] : addresses)
+            qputenv(name, value.toUtf8());
+        QCOMPARE(serviceAddresses().apiHost, base);
+        pictures_ = qEnvironmentVariable("MOSALO_WALK_DIR",
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("walk")));
+        QVERIFY(QDir().mkpath(pictures_));
+    }
+
+    void cleanupTestCase() { server_.reset(); }
+
+    // A first start follows the system's appearance; an installation that ran before the theme
+    // setting existed starts light; a chosen theme is kept.
+    void startUpStoresTheDefaultTheme_data()
+    {
+        QTest::addColumn<bool>("ranBefore");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<ThemeMode>("shown");
+        QTest::newRow("first start") << false << QString() << "system" << ThemeMode::system;
+        QTest::newRow("ran before, no theme") << true << QString() << "light" << ThemeMode::light;
+        QTest::newRow("dark chosen") << true << "dark"
+                                     << "dark" << ThemeMode::dark;
+    }
+
+    void startUpStoresTheDefaultTheme()
+    {
+        QFETCH(bool, ranBefore);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        QFETCH(ThemeMode, shown);
+        Installation installation;
+        {
+            MosaSharedPreferences before(installation.preferencesFile());
+            test::awaitTask(before.initialize());
+            if (ranBefore)
+                before.setFirstLaunchTimestamp(1'700'000'000'000);
+            if (!stored.isEmpty())
+                before.setThemeMode(stored);
+            QVERIFY(before.sync());
+        }
+        auto root = installation.launch();
+        QCOMPARE(root->theme()->state(), shown);
+        QCOMPARE(locator().get<AppTheme>().mode(), shown);
+        test::awaitTask(root->shutDown());
+        root.reset();
+        MosaSharedPreferences after(installation.preferencesFile());
+        test::awaitTask(after.initialize());
+        QVERIFY(after.contains(QStringLiteral("theme_mode")));
+        QCOMPARE(after.themeMode(), expected);
+    }
+
+    void signUpQuitAndComeBackSignedIn()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        auto *signIn = waitFor<DesktopSignInPage>(*root);
+        QVERIFY(signIn);
+        picture(*root, QStringLiteral("01_sign_in"));
+
+        click(*signIn, "signUpLink");
+        picture(*root, QStringLiteral("02_sign_up_phone_question"));
+        click(*signIn, "phoneNoButton");
+        type(*signIn, "emailField", QStringLiteral("walker@example.org"));
+        type(*signIn, "passwordField", QStringLiteral("diamonds-42"));
+        picture(*root, QStringLiteral("03_sign_up_filled"));
+        click(*signIn, "primaryButton");
+
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        QVERIFY(root->accountWindow()->isVisible());
+        QCOMPARE(root->session()->state(),
+            InitialState(InitialInitializationComplete { userIdOf(*root) }));
+        picture(*root, QStringLiteral("04_workspace"));
+        const QString userId = userIdOf(*root);
+
+        // Quit: the window goes, then the account's database is closed.
+        test::awaitTask(root->shutDown());
+        root.reset();
+
+        auto again = installation.launch();
+        QStringList states;
+        QObject::connect(again->session(),
+            &StateHolderBase::stateChanged,
+            this,
+            [&states, session = again->session()] { states << textForm(session->state()); });
+        QTRY_VERIFY_WITH_TIMEOUT(again->accountWindow(), kScreenLimitMs);
+        QCOMPARE(userIdOf(*again), userId);
+        // Straight into the workspace: the sign-in page was never shown.
+        QVERIFY(!again->window()->findChild<DesktopSignInPage *>());
+        for (const QString &state : states)
+            QVERIFY2(!state.contains(QStringLiteral("signInRequired")), qPrintable(state));
+        picture(*again, QStringLiteral("05_workspace_after_restart"));
+
+        // Signing out lets go of the account's window and objects while the database is still
+        // open, then closes it and shows the sign-in page.
+        auto &databases = locator().get<SyncDatabaseService>();
+        QStringList order;
+        connect(&again->accountWindow()->scope(), &QObject::destroyed, this, [&] {
+            order << (databases.uid() ? QStringLiteral("scope gone, database open")
+                                      : QStringLiteral("scope gone, database closed"));
+        });
+        test::awaitTask(again->session()->logout());
+        QCOMPARE(order, QStringList { QStringLiteral("scope gone, database open") });
+        QVERIFY(!databases.uid());
+        QVERIFY(waitFor<DesktopSignInPage>(*again));
+        QVERIFY(!again->accountWindow());
+        test::awaitTask(again->shutDown());
+    }
+
+    void anAccountWithoutAccessAsksAndSignsOut()
+    {
+        server_->desktopAccess().setNewAccountsAllowed(false);
+        Installation installation;
+        auto root = installation.launch();
+        auto *signIn = waitFor<DesktopSignInPage>(*root);
+        QVERIFY(signIn);
+        click(*signIn, "signUpLink");
+        click(*signIn, "phoneNoButton");
+        type(*signIn, "emailField", QStringLiteral("early@example.org"));
+        type(*signIn, "passwordField", QStringLiteral("diamonds-42"));
+        click(*signIn, "primaryButton");
+
+        auto *access = waitFor<DesktopAccessPage>(*root);
+        QVERIFY(access);
+        picture(*root, QStringLiteral("06_access_needed"));
+        click(*access, "requestAccessButton");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            textForm(root->session()->state()).contains(QStringLiteral("requested")),
+            kScreenLimitMs);
+        access = waitFor<DesktopAccessPage>(*root);
+        QVERIFY(access);
+        picture(*root, QStringLiteral("07_access_requested"));
+
+        click(*access, "logoutButton");
+        signIn = waitFor<DesktopSignInPage>(*root);
+        QVERIFY(signIn);
+        // The e-mail is not remembered after a sign-out.
+        QVERIFY(signIn->findChild<QLineEdit *>(QStringLiteral("emailField"))->text().isEmpty());
+        QVERIFY(!root->accountWindow());
+        test::awaitTask(root->shutDown());
+        server_->desktopAccess().setNewAccountsAllowed(true);
+    }
+
+private:
+    template <class Screen>
+    Screen *waitFor(const AppRoot &root)
+    {
+        Screen *found = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                found = root.window()->findChild<Screen *>();
+                return found && found->isVisible();
+            },
+            kScreenLimitMs);
+        return shown ? found : nullptr;
+    }
+
+    static void click(QWidget &screen, const char *name)
+    {
+        auto *button = screen.findChild<QPushButton *>(QString::fromUtf8(name));
+        QVERIFY2(button && button->isVisible() && button->isEnabled(), name);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    static void type(QWidget &screen, const char *name, const QString &text)
+    {
+        auto *field = screen.findChild<QLineEdit *>(QString::fromUtf8(name));
+        QVERIFY2(field && field->isVisible(), name);
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    }
+
+    static QString userIdOf(const AppRoot &root)
+    {
+        const auto *complete = std::get_if<InitialInitializationComplete>(&root.session()->state());
+        return complete ? complete->userId : QString();
+    }
+
+    void picture(const AppRoot &root, const QString &name)
+    {
+        // Let the screen settle (fonts, spinners, layouts) before it is taken.
+        QTest::qWait(200);
+        const QString path = QDir(pictures_).filePath(name + QStringLiteral(".png"));
+        QVERIFY2(root.window()->grab().save(path), qPrintable(path));
+    }
+
+    QTemporaryDir standIn_;
+    std::unique_ptr<devserver::DevServer> server_;
+    QString pictures_;
+};
+
+MOSALO_TEST(WalkTest)
+#include "walk_test.moc"
