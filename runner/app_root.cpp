@@ -50,6 +50,7 @@
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPalette>
+#include <QUrl>
 
 namespace mosalo {
 
@@ -96,6 +97,18 @@ DesktopShellPages workspacePages(AccountScope &scope)
 }
 
 } // namespace
+
+std::optional<QString> linkArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const QUrl url(argument, QUrl::StrictMode);
+        if (!argument.startsWith(QLatin1Char('-')) && url.isValid() && url.scheme().size() > 1
+            && argument.contains(QStringLiteral("://")))
+            return argument;
+    }
+    return std::nullopt;
+}
 
 AppRoot::AppRoot(AppRootSettings settings, QObject *parent)
     : QObject(parent)
@@ -177,6 +190,7 @@ void AppRoot::buildRootView()
     finishInBackground(remoteConfig_->init(), QStringLiteral("Remote configuration: "));
 
     linkSource_ = std::make_unique<DeepLinkSource>();
+    linkSource_->setInitialLink(settings_.initialLink);
     deepLinks_ = std::make_unique<DeepLinksCubit>(*linkSource_, settings_.openUrl);
     deepLinks_->initialize();
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ class ThemeCubit;
 class TokensRepository;
 class UserRepository;
 
+// The link among the program's arguments (after the program's own name): the first argument that
+// is an address with a scheme ("mosalo://…", "https://…"); none when there is no such argument.
+[[nodiscard]] std::optional<QString> linkArgument(const QStringList &arguments);
+
 // Where one run of the program keeps its things and how it reaches the system.
 struct AppRootSettings {
     // The application-data folder: the accounts' databases, feature flags, crash reports.
@@ -46,6 +51,8 @@ struct AppRootSettings {
     UrlOpener openUrl = systemUrlOpener();
     // Whether the system shows dark windows; read from the application palette when absent.
     std::optional<bool> systemIsDark;
+    // The link the program was started with, if any.
+    std::optional<QString> initialLink;
 };
 
 // The program from the application object up: the start-up steps in their order, the

@@ -28,6 +28,8 @@ int main(int argc, char *argv[])
     settings.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     settings.preferencesFile = mosalo::MosaSharedPreferences::defaultFilePath();
     settings.secrets = std::make_shared<mosalo::KeychainSecretStore>();
+    // A link that opens the program arrives as its argument.
+    settings.initialLink = mosalo::linkArgument(QCoreApplication::arguments());
     mosalo::AppRoot root(std::move(settings));
     auto starting = root.start();
     const int status = QApplication::exec();

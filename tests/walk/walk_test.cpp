@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -53,14 +54,22 @@ struct Installation {
         return folder.filePath(QStringLiteral("config/preferences.json"));
     }
 
-    [[nodiscard]] std::unique_ptr<AppRoot> launch() const
+    // The outside links the program opened.
+    std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>();
+
+    [[nodiscard]] std::unique_ptr<AppRoot> launch(
+        std::optional<QString> initialLink = std::nullopt) const
     {
         AppRootSettings settings;
         settings.dataFolder = folder.filePath(QStringLiteral("data"));
         settings.preferencesFile = preferencesFile();
         settings.secrets = secrets;
         // Nothing leaves the machine: an outside link is only noted.
-        settings.openUrl = [](const QUrl &) { return true; };
+        settings.openUrl = [opened = opened](const QUrl &url) {
+            opened->append(url);
+            return true;
+        };
+        settings.initialLink = std::move(initialLink);
         settings.systemIsDark = false;
         auto root = std::make_unique<AppRoot>(std::move(settings));
         test::awaitTask(root->start());
@@ -141,6 +150,27 @@ private Q_SLOTS:
         test::awaitTask(after.initialize());
         QVERIFY(after.contains(QStringLiteral("theme_mode")));
         QCOMPARE(after.themeMode(), expected);
+    }
+
+    // A web address the program was started with opens in the browser; any other address that
+    // is not one of the program's own links is dropped.
+    void aStartingLinkOpensOnlyWhenItIsAWebAddress_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("web") << "https://mosalo.app/help" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("other scheme") << "ssh://example.org" << false;
+    }
+
+    void aStartingLinkOpensOnlyWhenItIsAWebAddress()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        Installation installation;
+        auto root = installation.launch(link);
+        QCOMPARE(*installation.opened, opened ? QList<QUrl> { QUrl(link) } : QList<QUrl> {});
+        test::awaitTask(root->shutDown());
     }
 
     void signUpQuitAndComeBackSignedIn()
