@@ -88,14 +88,6 @@ std::shared_ptr<ImageUploadsService> makeImageUploadsService(
     return std::make_shared<ImageUploadsService>(std::move(dependencies));
 }
 
-// What the workspace's features put into the shell of an account.
-DesktopShellPages workspacePages(AccountScope &scope)
-{
-    DesktopShellPages pages;
-    pages.timerCard = [&scope](QWidget *parent) { return makeDesktopTimerCard(scope, parent); };
-    return pages;
-}
-
 } // namespace
 
 std::optional<QString> linkArgument(const QStringList &arguments)
@@ -241,7 +233,7 @@ void AppRoot::buildRootView()
                     *analytics_,
                     flags,
                     deepLinks_.get(),
-                    [](AccountScope &scope) { return workspacePages(scope); } });
+                    [this](AccountScope &scope) { return workspacePages(scope); } });
             accountWindow_ = account.get();
             Q_EMIT accountWindowShown(account.get());
             return std::unique_ptr<QWidget>(std::move(account));
@@ -256,6 +248,13 @@ void AppRoot::buildRootView()
     new SnackBarHost(page);
     window_->show();
     finishInBackground(session_->init(), QStringLiteral("Starting the session failed: "));
+}
+
+DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
+{
+    DesktopShellPages pages;
+    pages.timerCard = [&scope](QWidget *parent) { return makeDesktopTimerCard(scope, parent); };
+    return pages;
 }
 
 QCoro::Task<> AppRoot::accountWindowGone()

@@ -87,6 +87,9 @@ private:
     // program relies on.
     void setupLocator();
     void buildRootView();
+    // What the workspace's features put into the shell of an account: each tab's page and
+    // sidebar panel, the timer card.
+    [[nodiscard]] DesktopShellPages workspacePages(AccountScope &scope);
     // Completes once the account's window (if one is shown) has gone.
     QCoro::Task<> accountWindowGone();
     void tearDown();
