@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -177,17 +178,7 @@ private Q_SLOTS:
     {
         Installation installation;
         auto root = installation.launch();
-        auto *signIn = waitFor<DesktopSignInPage>(*root);
-        QVERIFY(signIn);
-        picture(*root, QStringLiteral("01_sign_in"));
-
-        click(*signIn, "signUpLink");
-        picture(*root, QStringLiteral("02_sign_up_phone_question"));
-        click(*signIn, "phoneNoButton");
-        type(*signIn, "emailField", QStringLiteral("walker@example.org"));
-        type(*signIn, "passwordField", QStringLiteral("diamonds-42"));
-        picture(*root, QStringLiteral("03_sign_up_filled"));
-        click(*signIn, "primaryButton");
+        signUp(*root, QStringLiteral("walker@example.org"), true);
 
         QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
         QVERIFY(root->accountWindow()->isVisible());
@@ -230,18 +221,47 @@ private Q_SLOTS:
         test::awaitTask(again->shutDown());
     }
 
+    // An account database that is not a database shows the error screen with Retry, not an
+    // endless loading screen, and Retry tries again.
+    void aBrokenDatabaseShowsTheErrorScreen()
+    {
+        Installation installation;
+        QString userId;
+        {
+            auto root = installation.launch();
+            signUp(*root, QStringLiteral("broken@example.org"));
+            QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+            userId = userIdOf(*root);
+            test::awaitTask(root->shutDown());
+        }
+        const QString file
+            = installation.folder.filePath(QStringLiteral("data/powersync-%1.db").arg(userId));
+        QVERIFY(QFile::exists(file));
+        QFile broken(file);
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write(QByteArray(8192, 'x'));
+        broken.close();
+
+        auto root = installation.launch();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::holds_alternative<InitialError>(root->session()->state()), kScreenLimitMs);
+        auto *retry = root->window()->findChild<QPushButton *>(QStringLiteral("retryButton"));
+        QVERIFY(retry);
+        QTRY_VERIFY(retry->isVisible());
+        picture(*root, QStringLiteral("08_database_error"));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::holds_alternative<InitialError>(root->session()->state()), kScreenLimitMs);
+        QVERIFY(!root->accountWindow());
+        test::awaitTask(root->shutDown());
+    }
+
     void anAccountWithoutAccessAsksAndSignsOut()
     {
         server_->desktopAccess().setNewAccountsAllowed(false);
         Installation installation;
         auto root = installation.launch();
-        auto *signIn = waitFor<DesktopSignInPage>(*root);
-        QVERIFY(signIn);
-        click(*signIn, "signUpLink");
-        click(*signIn, "phoneNoButton");
-        type(*signIn, "emailField", QStringLiteral("early@example.org"));
-        type(*signIn, "passwordField", QStringLiteral("diamonds-42"));
-        click(*signIn, "primaryButton");
+        signUp(*root, QStringLiteral("early@example.org"));
 
         auto *access = waitFor<DesktopAccessPage>(*root);
         QVERIFY(access);
@@ -255,7 +275,7 @@ private Q_SLOTS:
         picture(*root, QStringLiteral("07_access_requested"));
 
         click(*access, "logoutButton");
-        signIn = waitFor<DesktopSignInPage>(*root);
+        auto *signIn = waitFor<DesktopSignInPage>(*root);
         QVERIFY(signIn);
         // The e-mail is not remembered after a sign-out.
         QVERIFY(signIn->findChild<QLineEdit *>(QStringLiteral("emailField"))->text().isEmpty());
@@ -265,6 +285,24 @@ private Q_SLOTS:
     }
 
 private:
+    // Signs up through the sign-in page's fields, as a person does.
+    void signUp(const AppRoot &root, const QString &email, bool withPictures = false)
+    {
+        auto *signIn = waitFor<DesktopSignInPage>(root);
+        QVERIFY(signIn);
+        if (withPictures)
+            picture(root, QStringLiteral("01_sign_in"));
+        click(*signIn, "signUpLink");
+        if (withPictures)
+            picture(root, QStringLiteral("02_sign_up_phone_question"));
+        click(*signIn, "phoneNoButton");
+        type(*signIn, "emailField", email);
+        type(*signIn, "passwordField", QStringLiteral("diamonds-42"));
+        if (withPictures)
+            picture(root, QStringLiteral("03_sign_up_filled"));
+        click(*signIn, "primaryButton");
+    }
+
     template <class Screen>
     Screen *waitFor(const AppRoot &root)
     {
