@@ -1,5 +1,7 @@
 #include "widgets/time_entry/time_entry_palette.h"
 
+#include "styles/app_theme.h"
+
 #include <cmath>
 
 namespace mosalo {
@@ -59,6 +61,12 @@ TimeEntryPalette TimeEntryPalette::phone(Brightness brightness)
     palette.future = QColor::fromRgba(dark ? 0xFF232323 : 0xFFE0E0E0);
     palette.warning = QColor::fromRgba(dark ? kWarningDark : kWarningLight);
     return palette;
+}
+
+TimeEntryPalette TimeEntryPalette::of(const QWidget *view)
+{
+    const ThemeData &theme = AppTheme::of(view).rolesFor(view);
+    return usesAppRoles(view) ? phone(theme.scheme.brightness) : desktop(theme.scheme);
 }
 
 } // namespace mosalo

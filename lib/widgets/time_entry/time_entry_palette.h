@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+class QWidget;
+
 namespace mosalo {
 
 // The ten colours the session editor, its timeline and its breaks bar share. The desktop form
@@ -22,6 +24,9 @@ struct TimeEntryPalette {
 
     [[nodiscard]] static TimeEntryPalette desktop(const ColorScheme &scheme);
     [[nodiscard]] static TimeEntryPalette phone(Brightness brightness);
+    // The form for a view: the phone form inside a view marked for the application roles
+    // (useAppRoles), else the desktop form, in the theme in effect.
+    [[nodiscard]] static TimeEntryPalette of(const QWidget *view);
     // Dark ink (#2B1024) on a colour that reads as light, white on any other.
     [[nodiscard]] static QColor inkOn(const QColor &background);
 
