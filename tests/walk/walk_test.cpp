@@ -3,26 +3,33 @@
 // signed in; an account without early access waits on the access page and signs out there.
 // Every screen reached is written as a picture into the walk's folder.
 #include "app_root.h"
+#include "blocs/running_timer/running_timer_cubit.h"
+#include "blocs/running_timer/running_timer_state.h"
 #include "blocs/theme_cubit.h"
 #include "desktop/auth/desktop_access_page.h"
 #include "desktop/auth/desktop_sign_in_page.h"
+#include "desktop/projects/desktop_timer_actions.h"
 #include "desktop/shell/account_window.h"
 #include "desktop/shell/desktop_shell.h"
 #include "desktop_access_routes.h"
 #include "dev_server.h"
 #include "main_window.h"
+#include "models/project.h"
 #include "pages/initial/account_scope.h"
 #include "pages/initial/initial_cubit.h"
 #include "pages/initial/initial_state.h"
 #include "platform/auth/secret_store.h"
+#include "repos/projects_repository.h"
 #include "services/mosa_shared_preferences.h"
 #include "styles/app_theme.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
 #include "sync/sync_database_service.h"
+#include "utils/clock.h"
 #include "utils/locator.h"
 #include "utils/service_addresses.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -256,6 +263,72 @@ private Q_SLOTS:
         test::awaitTask(root->shutDown());
     }
 
+    // A person times a sitting on a kit with the sidebar's timer card: pause, resume and stop
+    // land as one sitting in the kit's work log; a timer still running when the program quits
+    // is running again after the next start.
+    void aTimerRunsAcrossARestart()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        signUp(*root, QStringLiteral("timer@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        const QDateTime start = QDateTime::currentDateTime();
+        auto clock = std::make_shared<ManualClock>(start);
+        locator().registerSingleton<Clock>(clock);
+
+        // The kit arrives as if added on another device; the library that starts timers comes
+        // later, so the sitting is started through the account's timer.
+        AccountScope &scope = root->accountWindow()->scope();
+        Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
+        kit.edit().projectName = QStringLiteral("Ocean");
+        const auto inserted = test::awaitTask(scope.projects().insertProject(kit));
+        QVERIFY(std::holds_alternative<Project>(inserted));
+        const QString kitId = *std::get<Project>(inserted)->documentID;
+        runningTimerOf(scope).startTimer(kitId);
+
+        auto *card = root->window()->findChild<QWidget *>(QStringLiteral("desktopTimerCard"));
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        clock->advanceMs(30 * 60'000);
+        clickNamed(*card, "timerCardPauseResume");
+        QTRY_VERIFY(std::holds_alternative<RunningTimerPaused>(runningTimerOf(scope).state()));
+        picture(*root, QStringLiteral("09_timer_paused"));
+        clock->advanceMs(30 * 60'000);
+        clickNamed(*card, "timerCardPauseResume");
+        QTRY_VERIFY(std::holds_alternative<RunningTimerRunning>(runningTimerOf(scope).state()));
+        clock->advanceMs(15 * 60'000);
+        clickNamed(*card, "timerCardStop");
+        QTRY_VERIFY(std::holds_alternative<RunningTimerIdle>(runningTimerOf(scope).state()));
+        QList<WorkLogRecord> log;
+        QTRY_VERIFY([&] {
+            for (const Project &each : scope.projects().currentProjects()) {
+                if (each->documentID == kitId)
+                    log = each->workLogRecords;
+            }
+            return log.size() == 1;
+        }());
+        QCOMPARE(log.first().activeDuration,
+            std::optional<std::chrono::microseconds>(std::chrono::minutes(45)));
+        picture(*root, QStringLiteral("10_timer_stopped"));
+
+        runningTimerOf(scope).startTimer(kitId);
+        test::awaitTask(root->shutDown());
+        root.reset();
+
+        auto again = installation.launch();
+        QTRY_VERIFY_WITH_TIMEOUT(again->accountWindow(), kScreenLimitMs);
+        const RunningTimerState restored = runningTimerOf(again->accountWindow()->scope()).state();
+        QVERIFY2(
+            std::holds_alternative<RunningTimerRunning>(restored), qPrintable(toString(restored)));
+        QCOMPARE(projectIdOf(restored), std::optional<QString>(kitId));
+        auto *shownAgain
+            = again->window()->findChild<QWidget *>(QStringLiteral("desktopTimerCard"));
+        QVERIFY(shownAgain);
+        QTRY_VERIFY(shownAgain->isVisible());
+        picture(*again, QStringLiteral("11_timer_after_restart"));
+        test::awaitTask(again->shutDown());
+    }
+
     void anAccountWithoutAccessAsksAndSignsOut()
     {
         server_->desktopAccess().setNewAccountsAllowed(false);
@@ -322,6 +395,13 @@ private:
         QVERIFY2(button && button->isVisible() && button->isEnabled(), name);
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::processEvents();
+    }
+
+    static void clickNamed(QWidget &screen, const char *name)
+    {
+        auto *button = screen.findChild<QAbstractButton *>(QString::fromUtf8(name));
+        QVERIFY2(button && button->isVisible() && button->isEnabled(), name);
+        QTest::mouseClick(button, Qt::LeftButton);
     }
 
     static void type(QWidget &screen, const char *name, const QString &text)
