@@ -1,6 +1,7 @@
 #include "desktop/projects/desktop_timer_actions.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
+#include "desktop/projects/desktop_hours_dialog.h"
 #include "l10n/app_localizations.h"
 #include "pages/initial/account_scope.h"
 #include "repos/background_write.h"
@@ -163,20 +164,29 @@ QCoro::Task<> discard(TimerContext flow)
     });
 }
 
-// Used until the hours dialog is handed in: save the sitting as it is, or keep it running.
-void askToSaveAsItIs(QWidget *context, const TimerContext &flow, milliseconds unsaved)
+// The hours dialog over the stretch up to now: Save keeps the edited start and end, "Keep
+// Running" (or any other way out) leaves the timer alone, Discard drops the sitting.
+QCoro::Task<LongSittingAnswer> askInHoursDialog(QWidget *context, LongSittingQuestion question)
 {
-    QuestionDialog question { QStringLiteral("longSession"),
-        QStringLiteral("Long Session"),
-        LocalizedText(&AppLocalizations::longSessionTitle),
-        LocalizedText(&AppLocalizations::keepRunning),
-        LocalizedText(&AppLocalizations::save) };
-    question.message = LocalizedText([unsaved](const AppLocalizations &l10n) {
+    LongSittingAnswer answer;
+    DesktopHoursDialogOptions options;
+    options.routeName = QStringLiteral("Long Session");
+    options.title = LocalizedText(&AppLocalizations::longSessionTitle);
+    options.message = LocalizedText([unsaved = question.unsaved](const AppLocalizations &l10n) {
         return l10n.longSessionMessage(loggedTimeLabel(unsaved));
     });
-    showQuestionDialog(context, question, [flow] {
-        finishInBackground(save(flow, std::nullopt, std::nullopt), QString());
-    });
+    options.cancelLabel = LocalizedText(&AppLocalizations::keepRunning);
+    options.initial = TimeEntryDraft(question.start, question.end);
+    options.allowBreaks = false;
+    options.onDiscard = [&answer] { answer.kind = LongSittingAnswer::Kind::discard; };
+    co_await showDesktopHoursDialog(
+        context,
+        [&answer](const TimeEntryDraft &draft) {
+            answer
+                = LongSittingAnswer { LongSittingAnswer::Kind::save, draft.start(), draft.end() };
+        },
+        std::move(options));
+    co_return answer;
 }
 
 } // namespace
@@ -197,11 +207,8 @@ QCoro::Task<> stopDesktopTimer(QWidget *context, DesktopTimerServices services)
         co_return;
     }
     const LongSittingQuestion question { running->unsavedBy(now), running->stretchStart(), now };
-    if (!services.askLongSitting) {
-        askToSaveAsItIs(context, *flow, question.unsaved);
-        co_return;
-    }
-    const LongSittingAnswer answer = co_await services.askLongSitting(context, question);
+    const AskLongSitting ask = services.askLongSitting ? services.askLongSitting : askInHoursDialog;
+    const LongSittingAnswer answer = co_await ask(context, question);
     switch (answer.kind) {
     case LongSittingAnswer::Kind::keepRunning:
         break;

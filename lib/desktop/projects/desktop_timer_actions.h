@@ -42,8 +42,8 @@ struct DesktopTimerServices {
     ProjectsRepository &projects;
     // Shows the kit (the desktop selects it); the "View" of a stop's message. May be empty.
     std::function<void(QWidget *context, const Project &kit)> openKit;
-    // The question for a stretch over six hours. Without one a plain question asks whether to
-    // save the sitting as it is or keep the timer running.
+    // The question for a stretch over six hours. Without one the hours dialog asks ("Save this
+    // session?" over the stretch up to now, with "Keep Running" and Discard).
     AskLongSitting askLongSitting;
 };
 

@@ -1,8 +1,10 @@
 // The desktop's stop and discard flows of the running timer: the one-minute and six-hour
-// thresholds, the messages with their Undo and View, the discard question.
+// thresholds, the hours dialog for a long stretch, the messages with their Undo and View, the
+// discard question.
 #include "desktop/widgets/timer_screen.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
+#include "widgets/time_entry/session_editor.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +17,13 @@ using test::timerDay;
 namespace {
 
 const QString kKit = QStringLiteral("kit");
+
+// Runs `task` and notes when it has completed.
+QCoro::Task<> noteDone(QCoro::Task<> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
 
 } // namespace
 
@@ -139,25 +148,70 @@ private Q_SLOTS:
         }
     }
 
-    void withoutTheHoursDialogALongStretchIsAskedPlainly()
+    void theHoursDialogAsksAboutALongStretch_data()
     {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Keep Running") << "keep" << QString();
+        QTest::newRow("Save with an earlier end") << "save"
+                                                  << "Added 5h 00m to Ocean";
+        QTest::newRow("Discard") << "discard"
+                                 << "Timer discarded";
+    }
+
+    void theHoursDialogAsksAboutALongStretch()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
         timer_->startTimer(kKit);
         setClock(16, 0, 1);
-        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+        const RunningTimerState before = timer_->state();
+        bool done = false;
+        auto stopping
+            = noteDone(stopDesktopTimer(screen_->screen->window(), screen_->services()), &done);
+
         QWidget *window = screen_->screen->window();
-        auto *text = window->findChild<QLabel *>(QStringLiteral("longSessionText"));
-        QVERIFY(text);
-        QCOMPARE(text->text(),
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("hoursDialogTitle"))->text(),
+            QStringLiteral("Save this session?"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("hoursDialogMessage"))->text(),
             QStringLiteral("The timer ran for 6h 00m. If you forgot to stop it, change when you "
                            "finished."));
-        QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("longSessionCancel"))->text(),
+        auto *editor = window->findChild<SessionEditor *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->draft(), TimeEntryDraft(timerDay(10, 0), timerDay(16, 0, 1)));
+        QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("hoursDialogCancel"))->text(),
             QStringLiteral("Keep Running"));
         QVERIFY(std::holds_alternative<RunningTimerRunning>(timer_->state()));
 
-        QTest::mouseClick(
-            window->findChild<QPushButton *>(QStringLiteral("longSessionYes")), Qt::LeftButton);
-        QTRY_COMPARE(screen_->message(), QStringLiteral("Added 6h 00m to Ocean"));
-        QVERIFY(isIdle(timer_->state()));
+        if (answer == QLatin1String("keep")) {
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("hoursDialogCancel")),
+                Qt::LeftButton);
+        } else if (answer == QLatin1String("save")) {
+            Q_EMIT editor->draftChanged(TimeEntryDraft(timerDay(10, 0), timerDay(15, 0)));
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("hoursDialogSave")),
+                Qt::LeftButton);
+        } else {
+            QTest::mouseClick(
+                window->findChild<QPushButton *>(QStringLiteral("hoursDialogDiscard")),
+                Qt::LeftButton);
+        }
+
+        QTRY_VERIFY(done);
+        QCOMPARE(screen_->screen->navigator().overlayCount(), 0);
+        QCOMPARE(screen_->message(), message);
+        const QList<WorkLogRecord> log = screen_->account->storedLogOf(kKit);
+        if (answer == QLatin1String("keep")) {
+            QCOMPARE(toString(timer_->state()), toString(before));
+        } else if (answer == QLatin1String("save")) {
+            QVERIFY(isIdle(timer_->state()));
+            QCOMPARE(log.size(), qsizetype(1));
+            QCOMPARE(log.first().toString(),
+                (WorkLogRecord { log.first().recordId, timerDay(10, 0), timerDay(15, 0), {} })
+                    .toString());
+        } else {
+            QVERIFY(isIdle(timer_->state()));
+            QVERIFY(log.isEmpty());
+        }
     }
 
     void savingTheLongSittingWithAnEarlierEnd()
