@@ -29,6 +29,7 @@ const QString kReadColourIssuesSql
     = QStringLiteral("SELECT colourIssues FROM projects WHERE id = ?");
 const QString kReadLeftoversSql = QStringLiteral("SELECT leftovers FROM projects WHERE id = ?");
 const QString kReadTagsSql = QStringLiteral("SELECT tags FROM projects WHERE id = ?");
+const QString kReadWorkLogSql = QStringLiteral("SELECT workLogRecords FROM projects WHERE id = ?");
 
 Json idParam(const QString &id)
 {
@@ -254,12 +255,34 @@ QCoro::Task<> PowerSyncProjectsRepository::deleteProject(QString id)
 QCoro::Task<> PowerSyncProjectsRepository::addProjectWorkInterval(
     QString kitId, WorkLogRecord session)
 {
-    const std::optional<QList<WorkLogRecord>> log = publishAddedWorkInterval(kitId, session);
-    if (!log)
+    auto saving = changeWorkLog(
+        std::move(kitId), [session = std::move(session)](const QList<WorkLogRecord> &log) {
+            return withSession(log, session);
+        });
+    co_await saving;
+}
+
+QCoro::Task<> PowerSyncProjectsRepository::changeWorkLog(QString kitId, WorkLogTransform transform)
+{
+    if (!publishChangedWorkLog(kitId, transform))
         co_return;
-    Json columns = columnValue("workLogRecords", workLogText(*log));
-    auto body = [kitId, columns = std::move(columns)](
-                    SqlTransaction &tx) { tx.updateColumns(kProjectsTable, kitId, columns); };
+    // Memory may show an older log for a moment (the store's delivery of an earlier write), so
+    // the change is made to the log the store holds.
+    auto body = [kitId, transform = std::move(transform)](SqlTransaction &tx) {
+        const std::optional<SqlRow> row = tx.getOptional(kReadWorkLogSql, { idParam(kitId) });
+        if (!row)
+            return;
+        QList<WorkLogRecord> stored;
+        const Json log = storedJson(*row, "workLogRecords");
+        if (log.is_array()) {
+            for (const Json &session : log)
+                stored.append(WorkLogRecord::fromJson(session));
+        }
+        const QList<WorkLogRecord> next = transform(stored);
+        if (next != stored)
+            tx.updateColumns(
+                kProjectsTable, kitId, columnValue("workLogRecords", workLogText(next)));
+    };
     const auto database = database_;
     auto writing = database->writeTransaction(std::move(body));
     co_await writing;

@@ -30,6 +30,8 @@ public:
     QCoro::Task<> modifyProjectData(Project kit) override;
     QCoro::Task<> deleteProject(QString id) override;
     QCoro::Task<> addProjectWorkInterval(QString kitId, WorkLogRecord session) override;
+    // The stored log is read and changed inside the write transaction.
+    QCoro::Task<> changeWorkLog(QString kitId, WorkLogTransform transform) override;
     QCoro::Task<> changeProjectColourIssues(
         QString kitId, ColourIssuesTransform transform) override;
     QCoro::Task<> changeProjectLeftovers(QString kitId, LeftoversTransform transform) override;

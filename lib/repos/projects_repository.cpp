@@ -154,36 +154,36 @@ std::unique_ptr<SingleProjectStream> ProjectsRepository::createSingleProjectStre
 
 QCoro::Task<> ProjectsRepository::removeProjectWorkInterval(QString kitId, QString recordId)
 {
-    std::optional<Project> kit = projectByDocumentId(kitId);
-    if (!kit)
-        co_return;
-    kit->edit().workLogRecords.removeIf(
-        [&recordId](const WorkLogRecord &session) { return session.recordId == recordId; });
-    auto saving = modifyProjectData(*kit);
+    auto saving = changeWorkLog(std::move(kitId), [recordId](const QList<WorkLogRecord> &log) {
+        QList<WorkLogRecord> next = log;
+        next.removeIf(
+            [&recordId](const WorkLogRecord &session) { return session.recordId == recordId; });
+        return next;
+    });
     co_await saving;
 }
 
-QCoro::Task<> ProjectsRepository::modifyProjectWorkInterval(QString kitId,
-    QString recordId,
-    QDateTime start,
-    QDateTime end,
+namespace {
+
+// The session with that record id given the new span and active duration, under the rules of
+// modifyProjectWorkInterval; none when the session is not in `log` or nothing would change.
+std::optional<WorkLogRecord> modifiedSession(const QList<WorkLogRecord> &log,
+    const QString &recordId,
+    const QDateTime &start,
+    const QDateTime &end,
     std::optional<std::chrono::milliseconds> activeDuration)
 {
-    std::optional<Project> kit = projectByDocumentId(kitId);
-    if (!kit)
-        co_return;
-    const auto found = std::find_if((*kit)->workLogRecords.cbegin(),
-        (*kit)->workLogRecords.cend(),
-        [&recordId](const WorkLogRecord &session) { return session.recordId == recordId; });
-    if (found == (*kit)->workLogRecords.cend())
-        co_return;
-    const WorkLogRecord stored = *found;
-
+    const auto found = std::find_if(log.cbegin(), log.cend(), [&recordId](const WorkLogRecord &s) {
+        return s.recordId == recordId;
+    });
+    if (found == log.cend())
+        return std::nullopt;
+    const WorkLogRecord &stored = *found;
     // QDateTime compares instants, whatever the time spec.
     const bool sameSpan = stored.timeStarted == start && stored.timeEnded == end;
     const std::chrono::milliseconds span(start.msecsTo(end));
     if (sameSpan && stored.duration() == activeDuration.value_or(span))
-        co_return;
+        return std::nullopt;
 
     WorkLogRecord next;
     next.recordId = recordId;
@@ -193,10 +193,42 @@ QCoro::Task<> ProjectsRepository::modifyProjectWorkInterval(QString kitId,
     // A session whose pauses are dropped on an unchanged span still records its active time.
     if (!activeDuration && sameSpan && stored.activeDuration)
         next.activeDuration = span;
-    for (WorkLogRecord &session : kit->edit().workLogRecords) {
-        if (session.recordId == recordId)
-            session = next;
-    }
+    return next;
+}
+
+} // namespace
+
+QCoro::Task<> ProjectsRepository::modifyProjectWorkInterval(QString kitId,
+    QString recordId,
+    QDateTime start,
+    QDateTime end,
+    std::optional<std::chrono::milliseconds> activeDuration)
+{
+    const std::optional<Project> kit = projectByDocumentId(kitId);
+    if (!kit || !modifiedSession((*kit)->workLogRecords, recordId, start, end, activeDuration))
+        co_return;
+    auto saving = changeWorkLog(
+        std::move(kitId), [recordId, start, end, activeDuration](const QList<WorkLogRecord> &log) {
+            const std::optional<WorkLogRecord> next
+                = modifiedSession(log, recordId, start, end, activeDuration);
+            QList<WorkLogRecord> changed = log;
+            if (next) {
+                for (WorkLogRecord &session : changed) {
+                    if (session.recordId == recordId)
+                        session = *next;
+                }
+            }
+            return changed;
+        });
+    co_await saving;
+}
+
+QCoro::Task<> ProjectsRepository::changeWorkLog(QString kitId, WorkLogTransform transform)
+{
+    std::optional<Project> kit = projectByDocumentId(kitId);
+    if (!kit)
+        co_return;
+    kit->edit().workLogRecords = transform((*kit)->workLogRecords);
     auto saving = modifyProjectData(*kit);
     co_await saving;
 }
@@ -375,19 +407,33 @@ void ProjectsRepository::publishDeleted(const QString &id)
     }
 }
 
+QList<WorkLogRecord> ProjectsRepository::withSession(
+    const QList<WorkLogRecord> &log, const WorkLogRecord &session)
+{
+    QList<WorkLogRecord> next = log;
+    next.removeIf(
+        [&session](const WorkLogRecord &each) { return each.recordId == session.recordId; });
+    next.append(session);
+    std::stable_sort(next.begin(), next.end(), [](const WorkLogRecord &a, const WorkLogRecord &b) {
+        return a.timeStarted < b.timeStarted;
+    });
+    return next;
+}
+
 std::optional<QList<WorkLogRecord>> ProjectsRepository::publishAddedWorkInterval(
     const QString &kitId, const WorkLogRecord &session)
+{
+    return publishChangedWorkLog(
+        kitId, [&session](const QList<WorkLogRecord> &log) { return withSession(log, session); });
+}
+
+std::optional<QList<WorkLogRecord>> ProjectsRepository::publishChangedWorkLog(
+    const QString &kitId, const WorkLogTransform &transform)
 {
     std::optional<Project> kit = projectByDocumentId(kitId);
     if (!kit)
         return std::nullopt;
-    QList<WorkLogRecord> log = (*kit)->workLogRecords;
-    log.removeIf(
-        [&session](const WorkLogRecord &each) { return each.recordId == session.recordId; });
-    log.append(session);
-    std::stable_sort(log.begin(), log.end(), [](const WorkLogRecord &a, const WorkLogRecord &b) {
-        return a.timeStarted < b.timeStarted;
-    });
+    QList<WorkLogRecord> log = transform((*kit)->workLogRecords);
     kit->edit().workLogRecords = log;
     emitReplacedProject(*kit);
     return log;

@@ -100,6 +100,9 @@ public:
     virtual QCoro::Task<> deleteProject(QString id) = 0;
     // Adds a work session, replacing one with the same record id; the log stays sorted by start.
     virtual QCoro::Task<> addProjectWorkInterval(QString kitId, WorkLogRecord session) = 0;
+    // A change of one kit's work log, from the log as it is to the log to keep.
+    using WorkLogTransform = std::function<QList<WorkLogRecord>(const QList<WorkLogRecord> &)>;
+
     // The transforms may run on the store's own thread inside its write transaction: they must
     // only compute, never call the repository, the store or any QObject.
     virtual QCoro::Task<> changeProjectColourIssues(QString kitId, ColourIssuesTransform transform)
@@ -171,6 +174,18 @@ protected:
     // the kit published with it; none when the kit is not in memory.
     std::optional<QList<WorkLogRecord>> publishAddedWorkInterval(
         const QString &kitId, const WorkLogRecord &session);
+    // The kit's work log changed by `transform` and the kit published with it; none when the kit
+    // is not in memory.
+    // `log` with the session added (replacing its record id), sorted by start.
+    [[nodiscard]] static QList<WorkLogRecord> withSession(
+        const QList<WorkLogRecord> &log, const WorkLogRecord &session);
+    std::optional<QList<WorkLogRecord>> publishChangedWorkLog(
+        const QString &kitId, const WorkLogTransform &transform);
+    // Changes the kit's work log: the change is published from memory at once, then stored. This
+    // stores the kit as memory has it; a backend with a store of its own applies `transform` to
+    // the stored log inside its write instead, so that a change made while the store's delivery
+    // of an earlier one is still on its way never builds on an older log.
+    virtual QCoro::Task<> changeWorkLog(QString kitId, WorkLogTransform transform);
 
 private:
     void publishCombined(const QList<Project> &first, const QList<Project> &second);

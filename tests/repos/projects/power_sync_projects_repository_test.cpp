@@ -9,6 +9,7 @@
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "sync/sync_schema.h"
+#include "utils/json.h"
 
 #include <QTest>
 
@@ -208,6 +209,50 @@ private Q_SLOTS:
         QVERIFY(publications_->kitsChanges.at(1).inserted.isEmpty());
         QCOMPARE(
             test::namesOf(repository_->currentProjects()), (QStringList { "Renamed", "New kit" }));
+    }
+
+    // Sessions added, changed and removed one after the other, each awaited, while the store's
+    // deliveries of the earlier writes are still on their way: every change is kept, in memory
+    // and in the store, whatever older log a late delivery briefly shows.
+    void workLogChangesInQuickSuccessionAreAllKept()
+    {
+        store(test::testKit("kit", "Kit"));
+        QVERIFY(start());
+        const QDateTime morning(QDate(2024, 3, 5), QTime(9, 0));
+        const auto session = [&morning](const QString &id, int hour) {
+            WorkLogRecord record;
+            record.recordId = id;
+            record.timeStarted = morning.addSecs(3600LL * (hour - 9));
+            record.timeEnded = morning.addSecs(3600LL * (hour - 9) + 1800);
+            return record;
+        };
+        for (int hour = 9; hour < 15; ++hour)
+            test::awaitTask(repository_->addProjectWorkInterval(
+                QStringLiteral("kit"), session(QStringLiteral("s%1").arg(hour), hour)));
+        test::awaitTask(
+            repository_->removeProjectWorkInterval(QStringLiteral("kit"), QStringLiteral("s10")));
+        test::awaitTask(repository_->modifyProjectWorkInterval(QStringLiteral("kit"),
+            QStringLiteral("s11"),
+            morning.addSecs(2 * 3600),
+            morning.addSecs(2 * 3600 + 600),
+            std::nullopt));
+        test::awaitTask(repository_->addProjectWorkInterval(
+            QStringLiteral("kit"), session(QStringLiteral("s15"), 15)));
+
+        const QStringList expected { "s9", "s11", "s12", "s13", "s14", "s15" };
+        const auto idsOf = [](const QList<WorkLogRecord> &log) {
+            QStringList ids;
+            for (const WorkLogRecord &each : log)
+                ids << each.recordId;
+            return ids;
+        };
+        QList<WorkLogRecord> stored;
+        for (const Json &each : parseJson(column("kit", "workLogRecords").get<std::string>()))
+            stored << WorkLogRecord::fromJson(each);
+        QCOMPARE(idsOf(stored), expected);
+        QCOMPARE(stored.at(1).timeEnded, morning.addSecs(2 * 3600 + 600));
+        QTRY_COMPARE(
+            idsOf(repository_->projectByDocumentId("kit").value()->workLogRecords), expected);
     }
 
     void aLargeFirstListIsReadInTheBackground()
