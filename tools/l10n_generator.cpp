@@ -4,7 +4,11 @@
 // tests. Every fault of the catalogue files stops the build here, naming the file and the key,
 // so that no message can fail at run time.
 //
-// Usage: mosalo_l10n_generator <catalogue folder> <output folder>
+// Usage: mosalo_l10n_generator <catalogue folder> <output folder> [name=value ...]
+//
+// A few texts name an address that is a setting of the build (the support e-mail, the web
+// domain). They write it as @name@, and each name=value argument puts its value there, so a
+// build for other addresses shows its own; a @name@ without a value is kept and warned about.
 
 #include "l10n/message_template.h"
 
@@ -20,6 +24,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -162,6 +167,52 @@ struct Catalogue {
 
 std::vector<std::string> problems;
 
+std::vector<std::string> warnings;
+
+// The build's settings that texts may name, as given on the command line.
+std::vector<std::pair<std::string, std::string>> settings;
+
+bool isSettingNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// `text` with every @name@ of a known setting replaced by its value; an @ that does not start
+// such a token stays. Sets `unknown` to the first @name@ without a value.
+std::string withSettings(const std::string &text, std::string &unknown)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find('@', at);
+        if (open == std::string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, open - at);
+        std::size_t end = open + 1;
+        while (end < text.size() && isSettingNameChar(text[end]))
+            ++end;
+        if (end == open + 1 || end >= text.size() || text[end] != '@') {
+            out += '@';
+            at = open + 1;
+            continue;
+        }
+        const std::string name = text.substr(open + 1, end - open - 1);
+        const auto found = std::find_if(
+            settings.begin(), settings.end(), [&name](const auto &s) { return s.first == name; });
+        if (found == settings.end()) {
+            if (unknown.empty())
+                unknown = name;
+            out += text.substr(open, end - open + 1);
+        } else {
+            out += found->second;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
 void report(const fs::path &file, const std::string &key, const std::string &problem)
 {
     problems.push_back(file.string() + ": key \"" + key + "\": " + problem);
@@ -270,7 +321,13 @@ std::vector<std::vector<MessagePart>> readLanguage(const fs::path &file,
             report(file, message.key, "the template must be a text");
             continue;
         }
-        const auto text = found->get<std::string>();
+        std::string unknown;
+        const auto text = withSettings(found->get<std::string>(), unknown);
+        // Not a fault of the file: a build started before its settings were passed on runs
+        // this once without them, and the text keeps the name until the next run.
+        if (!unknown.empty())
+            warnings.push_back(file.string() + ": key \"" + message.key
+                + "\": no value for the build setting @" + unknown + "@");
         const auto templateProblems = messageTemplateProblems(text, message.parameters);
         for (const auto &problem : templateProblems)
             report(file, message.key, problem);
@@ -612,12 +669,24 @@ std::string byKeySource(const std::vector<Message> &messages)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: mosalo_l10n_generator <catalogue folder> <output folder>\n";
+    if (argc < 3) {
+        std::cerr << "usage: mosalo_l10n_generator <catalogue folder> <output folder>"
+                     " [name=value ...]\n";
         return 2;
     }
     const fs::path input = argv[1];
     const fs::path output = argv[2];
+    for (int at = 3; at < argc; ++at) {
+        const std::string setting = argv[at];
+        const auto equals = setting.find('=');
+        const std::string name = setting.substr(0, equals);
+        if (equals == std::string::npos || name.empty()
+            || !std::all_of(name.begin(), name.end(), isSettingNameChar)) {
+            std::cerr << "not a setting of the form name=value: " << setting << "\n";
+            return 2;
+        }
+        settings.emplace_back(name, setting.substr(equals + 1));
+    }
 
     Catalogue catalogue;
     const auto englishFile = input / "app_en.json";
@@ -627,6 +696,8 @@ int main(int argc, char **argv)
         catalogue.templates.push_back(
             readLanguage(file, readJson(file), language, catalogue.messages));
     }
+    for (const auto &warning : warnings)
+        std::cerr << "warning: " << warning << "\n";
     if (!problems.empty()) {
         for (const auto &problem : problems)
             std::cerr << problem << "\n";

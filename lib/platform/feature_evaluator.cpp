@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -369,7 +370,109 @@ bool isIncludedInRollout(const Json &rule, const std::string &featureKey, const 
     return hasRange ? inRange(*n, *range) : *n < coverage->get<double>();
 }
 
+// The old form of mutually exclusive experiments: ["name", start, end] of a hash of its own.
+bool inNamespace(const QString &value, const Json &space)
+{
+    if (!space.is_array() || space.size() != 3 || !space[0].is_string() || !space[1].is_number()
+        || !space[2].is_number())
+        return false;
+    const auto n = hash(
+        QStringLiteral("__") + QString::fromStdString(space[0].get<std::string>()), value, 1);
+    return n && *n >= space[1].get<double>() && *n < space[2].get<double>();
+}
+
+std::vector<std::pair<double, double>> variationRanges(const Json &rule, int variationCount)
+{
+    const auto given = rule.find("ranges");
+    if (given == rule.end() || !given->is_array()) {
+        const auto coverage = rule.find("coverage");
+        return bucketRanges(variationCount,
+            coverage != rule.end() && coverage->is_number() ? coverage->get<double>() : 1.0,
+            rule.value("weights", Json()));
+    }
+    std::vector<std::pair<double, double>> ranges;
+    for (const Json &range : *given) {
+        const bool valid
+            = range.is_array() && range.size() == 2 && range[0].is_number() && range[1].is_number();
+        // A malformed range keeps its place, so the variations after it keep theirs.
+        ranges.emplace_back(
+            valid ? range[0].get<double>() : 1.0, valid ? range[1].get<double>() : 0.0);
+    }
+    return ranges;
+}
+
+// The variation of an experiment rule that the account is in; absent when it is not in the
+// experiment.
+std::optional<int> assignedVariation(
+    const Json &rule, const std::string &experimentKey, const Json &attributes)
+{
+    const Json &variations = rule["variations"];
+    if (!variations.is_array() || variations.size() < 2)
+        return std::nullopt;
+    const auto value
+        = hashValue(attributes, textMember(rule, "hashAttribute", QStringLiteral("id")));
+    if (!value)
+        return std::nullopt;
+    const auto space = rule.find("namespace");
+    if (!rule.contains("filters") && space != rule.end() && !space->is_null()
+        && !inNamespace(*value, *space))
+        return std::nullopt;
+    const auto condition = rule.find("condition");
+    if (condition != rule.end() && !evalCondition(attributes, *condition))
+        return std::nullopt;
+    QString seed = textMember(rule, "seed", QString());
+    if (seed.isEmpty())
+        seed = QString::fromStdString(experimentKey);
+    const auto n = hash(seed, *value, hashVersionOf(rule, 1));
+    if (!n)
+        return std::nullopt;
+    const int count = static_cast<int>(variations.size());
+    const auto ranges = variationRanges(rule, count);
+    for (int at = 0; at < count && at < static_cast<int>(ranges.size()); ++at) {
+        if (*n >= ranges[at].first && *n < ranges[at].second)
+            return at;
+    }
+    return std::nullopt;
+}
+
+// A pass-through variation (a holdout) counts the account in without changing the value.
+bool isPassthrough(const Json &rule, int variation)
+{
+    const auto meta = rule.find("meta");
+    if (meta == rule.end() || !meta->is_array() || variation >= static_cast<int>(meta->size()))
+        return false;
+    const Json &entry = (*meta)[variation];
+    return entry.is_object() && isTruthy(entry.value("passthrough", Json()));
+}
+
 } // namespace
+
+std::vector<std::pair<double, double>> bucketRanges(
+    int variationCount, double coverage, const Json &weights)
+{
+    if (variationCount <= 0)
+        return {};
+    coverage = std::isnan(coverage) ? 0.0 : std::clamp(coverage, 0.0, 1.0);
+    std::vector<double> shares(variationCount, 1.0 / variationCount);
+    if (weights.is_array() && static_cast<int>(weights.size()) == variationCount
+        && std::all_of(
+            weights.begin(), weights.end(), [](const Json &w) { return w.is_number(); })) {
+        double total = 0;
+        for (const Json &weight : weights)
+            total += weight.get<double>();
+        if (total >= 0.99 && total <= 1.01) {
+            for (int at = 0; at < variationCount; ++at)
+                shares[at] = weights[at].get<double>();
+        }
+    }
+    std::vector<std::pair<double, double>> ranges;
+    double cumulative = 0;
+    for (const double share : shares) {
+        ranges.emplace_back(cumulative, cumulative + coverage * share);
+        cumulative += share;
+    }
+    return ranges;
+}
 
 std::optional<double> hash(const QString &seed, const QString &value, int version)
 {
@@ -404,30 +507,54 @@ bool evalCondition(const Json &attributes, const Json &condition)
     return true;
 }
 
-Json evaluate(const Json &features, const std::string &key, const Json &attributes)
+FeatureResult evaluateFeature(const Json &features, const std::string &key, const Json &attributes)
 {
+    FeatureResult result;
     if (!features.is_object())
-        return nullptr;
+        return result;
     const auto feature = features.find(key);
     if (feature == features.end() || !feature->is_object())
-        return nullptr;
+        return result;
     const auto rules = feature->find("rules");
     if (rules != feature->end() && rules->is_array()) {
         for (const Json &rule : *rules) {
-            // Prerequisites and experiments are not evaluated here: such a rule never applies.
-            if (!rule.is_object() || rule.contains("parentConditions") || !rule.contains("force"))
-                continue;
-            const auto condition = rule.find("condition");
-            if (condition != rule.end() && !evalCondition(attributes, *condition))
+            // Prerequisites are not evaluated here: such a rule never applies.
+            if (!rule.is_object() || rule.contains("parentConditions"))
                 continue;
             if (isFilteredOut(rule.value("filters", Json()), attributes))
                 continue;
-            if (!isIncludedInRollout(rule, key, attributes))
+            // A rule with "force", even a null one, is a force rule, whatever else it holds.
+            if (rule.contains("force")) {
+                const auto condition = rule.find("condition");
+                if (condition != rule.end() && !evalCondition(attributes, *condition))
+                    continue;
+                if (!isIncludedInRollout(rule, key, attributes))
+                    continue;
+                result.value = rule["force"];
+                return result;
+            }
+            if (!rule.contains("variations"))
                 continue;
-            return rule["force"];
+            std::string experimentKey = textMember(rule, "key", QString()).toStdString();
+            if (experimentKey.empty())
+                experimentKey = key;
+            const auto variation = assignedVariation(rule, experimentKey, attributes);
+            if (!variation)
+                continue;
+            result.exposures.push_back({ experimentKey, *variation });
+            if (isPassthrough(rule, *variation))
+                continue;
+            result.value = rule["variations"][*variation];
+            return result;
         }
     }
-    return feature->value("defaultValue", Json());
+    result.value = feature->value("defaultValue", Json());
+    return result;
+}
+
+Json evaluate(const Json &features, const std::string &key, const Json &attributes)
+{
+    return evaluateFeature(features, key, attributes).value;
 }
 
 bool isTruthy(const Json &value)

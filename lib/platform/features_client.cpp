@@ -142,11 +142,16 @@ bool FeaturesClient::adopt(const Json &document)
     return true;
 }
 
-Json FeaturesClient::value(const QString &key) const
+features::FeatureResult FeaturesClient::evaluate(const QString &key) const
 {
     if (!features_)
-        return nullptr;
-    return features::evaluate(*features_, key.toStdString(), attributes_);
+        return {};
+    return features::evaluateFeature(*features_, key.toStdString(), attributes_);
+}
+
+Json FeaturesClient::value(const QString &key) const
+{
+    return evaluate(key).value;
 }
 
 bool FeaturesClient::isOn(const QString &key) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/feature_evaluator.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,8 @@ public:
     // ones. FeaturesUnavailable when the fetch fails; the current document stays.
     QCoro::Task<> refresh();
 
+    // The feature's value and the experiments that decided it; null without a document.
+    [[nodiscard]] features::FeatureResult evaluate(const QString &key) const;
     [[nodiscard]] Json value(const QString &key) const;
     [[nodiscard]] bool isOn(const QString &key) const;
     [[nodiscard]] const Json &attributes() const { return attributes_; }

@@ -2,6 +2,7 @@
 
 #include "services/analytics_collector.h"
 #include "services/analytics_sink.h"
+#include "services/client_identification.h"
 #include "utils/clock.h"
 #include "utils/crash_reporter.h"
 #include "utils/timeout_error.h"
@@ -196,6 +197,14 @@ void AnalyticsManager::hetznerPhotoUploadFailed(
     record(QStringLiteral("hetzner_photo_upload_failed"),
         Params()("stage", stage.value_or(QStringLiteral("unknown")))(
             "status_code", statusCode ? QString::number(*statusCode) : QStringLiteral("none")));
+}
+
+// Canvas sizes.
+
+void AnalyticsManager::canvasSizesShaderFailed(const QString &error)
+{
+    record(QStringLiteral("canvas_sizes_shader_failed"),
+        Params()("platform", clientPlatform())("error", error));
 }
 
 // Export and catalogue.

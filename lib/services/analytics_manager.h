@@ -82,6 +82,8 @@ public:
     void addFormOpened(bool isWishList, const QString &source, bool firstKit = false);
     void hetznerPhotoUploadFailed(
         const std::optional<QString> &stage, const std::optional<int> &statusCode);
+    // Sent with the build's platform word, as every other request names the platform.
+    void canvasSizesShaderFailed(const QString &error);
 
     // Export and catalogue.
     struct ExportCounts {

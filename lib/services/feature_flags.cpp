@@ -1,6 +1,7 @@
 #include "services/feature_flags.h"
 
 #include "platform/features_client.h"
+#include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/json.h"
 #include "utils/logger.h"
@@ -40,6 +41,7 @@ std::unique_ptr<FeatureFlags> FeatureFlags::start(const MosaSharedPreferences &p
     FeatureFlagsSettings settings)
 {
     std::unique_ptr<FeatureFlags> flags(new FeatureFlags());
+    flags->analytics_ = settings.analytics;
     // Started from the event loop, so that even a start served from the stored document
     // reaches listeners that connect after this returns.
     FeatureFlags *raw = flags.get();
@@ -77,7 +79,17 @@ QCoro::Task<> FeatureFlags::startClient(Json attributes, FeatureFlagsSettings se
 
 bool FeatureFlags::isOn(const QString &flag) const
 {
-    return client_ && client_->isOn(flag);
+    if (!client_)
+        return false;
+    const features::FeatureResult result = client_->evaluate(flag);
+    if (analytics_ && !closed_) {
+        for (const auto &exposure : result.exposures) {
+            if (reportedExposures_.emplace(exposure.experimentKey, exposure.variationId).second)
+                analytics_->experimentViewed(QString::fromStdString(exposure.experimentKey),
+                    QString::number(exposure.variationId));
+        }
+    }
+    return features::isTruthy(result.value);
 }
 
 Json FeatureFlags::attributes() const

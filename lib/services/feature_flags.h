@@ -9,10 +9,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 class QNetworkAccessManager;
 
 namespace mosalo {
+class AnalyticsManager;
 class FeaturesClient;
 class MosaSharedPreferences;
 
@@ -27,6 +31,9 @@ struct FeatureFlagsSettings {
     // The build number as text; a text that is no whole number is sent as 0.
     QString appBuild;
     QString platform;
+    // Records "experiment viewed" when a flag's value puts the account into a variation of an
+    // experiment; none records nothing. It outlives the flags.
+    AnalyticsManager *analytics = nullptr;
 };
 
 // The feature flags of one signed-in account. Created with start() per account and closed
@@ -60,6 +67,8 @@ public:
         FeatureFlagsSettings settings);
     ~FeatureFlags() override;
 
+    // Reading a flag whose value an experiment decides reports the account's variation, once
+    // per experiment and variation for the life of these flags.
     [[nodiscard]] bool isOn(const QString &flag) const;
     [[nodiscard]] bool isStarted() const { return client_ != nullptr; }
     // The attributes sent for this account; empty until the start has built them.
@@ -87,6 +96,9 @@ private:
 
     std::unique_ptr<FeaturesClient> client_; // absent until started; for good when that failed
     std::unique_ptr<Json> attributes_;
+    AnalyticsManager *analytics_ = nullptr;
+    // The experiments and variations already reported; isOn() stays const for its readers.
+    mutable std::set<std::pair<std::string, int>> reportedExposures_;
     bool closed_ = false;
 };
 

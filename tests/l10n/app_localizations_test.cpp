@@ -1,3 +1,4 @@
+#include "build_settings.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_de.h"
 #include "l10n/app_localizations_en.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
+#include <QUrl>
 
 #include <optional>
 
@@ -272,6 +274,43 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(text, expected);
+    }
+
+    // The support e-mail and the web domain are settings of the build: every language shows
+    // the build's own, where the catalogue file names them.
+    void textsShowTheBuildsAddresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        const QString email = QString::fromUtf8(build::kSupportEmail);
+        const QString domain = QUrl(QString::fromUtf8(build::kWebsite)).host();
+        QVERIFY(!email.isEmpty() && !domain.isEmpty());
+        for (const QString &code : AppLocalizations::supportedLocales()) {
+            const auto catalogue = lookupAppLocalizations(code);
+            const QByteArray tag = code.toUtf8();
+            QTest::addRow("%s e-mail", tag.data()) << catalogue->emailErrorMessage() << email;
+            QTest::addRow("%s website", tag.data())
+                << catalogue->desktopUpdateOpenWebsite() << domain;
+            QTest::addRow("%s manual update", tag.data())
+                << catalogue->desktopUpdateManual() << domain;
+        }
+        const auto en = lookupAppLocalizations("en");
+        QTest::newRow("en e-mail in full")
+            << en->emailErrorMessage()
+            << "Could not open email app. Please email us directly at " + email;
+        QTest::newRow("en website in full") << en->desktopUpdateOpenWebsite() << "Open " + domain;
+        QTest::newRow("en manual update in full")
+            << en->desktopUpdateManual()
+            << "Download the latest version of Mosalo from " + domain + ".";
+    }
+
+    void textsShowTheBuildsAddresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QVERIFY2(text.contains(address), qPrintable(text));
+        QVERIFY2(
+            !text.contains(u"@supportEmail@") && !text.contains(u"@webDomain@"), qPrintable(text));
     }
 };
 

@@ -1,8 +1,12 @@
 #include "l10n/catalogue_files.h"
 
+#include "build_settings.h"
 #include "l10n/message_by_key.h"
 
+#include <QUrl>
+
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace mosalo::test {
@@ -15,6 +19,26 @@ Json readJson(const std::string &path)
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return Json::parse(in);
+}
+
+// "key count" lines; blank lines and lines starting with '#' are comments.
+QList<ListedKey> readKeyList(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    QList<ListedKey> keys;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line.front() == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string key;
+        int count = -1;
+        if (!(fields >> key >> count) || count < 0)
+            throw std::runtime_error(path + ": not a key and a parameter count: " + line);
+        keys.append({ QString::fromStdString(key), count });
+    }
+    return keys;
 }
 
 QString insertion(const MessageParameter &parameter, Language language, const QVariant &arg)
@@ -129,6 +153,7 @@ CatalogueFiles::CatalogueFiles()
             QString::fromStdString(row.at("locale").get<std::string>()),
             QString::fromStdString(row.at("text").get<std::string>()) });
     }
+    listedKeys_ = readKeyList(MOSALO_L10N_KEY_LIST);
 }
 
 const CatalogueFiles &CatalogueFiles::instance()
@@ -173,7 +198,11 @@ std::optional<std::string> CatalogueFiles::text(const QString &language, const Q
     const auto found = json.find(key.toStdString());
     if (found == json.end() || !found->is_string())
         return std::nullopt;
-    return found->get<std::string>();
+    // The build puts its own addresses where a text names them.
+    return QString::fromStdString(found->get<std::string>())
+        .replace(QStringLiteral("@supportEmail@"), QString::fromUtf8(build::kSupportEmail))
+        .replace(QStringLiteral("@webDomain@"), QUrl(QString::fromUtf8(build::kWebsite)).host())
+        .toStdString();
 }
 
 bool CatalogueFiles::isGiven(const QString &language, const QString &key) const

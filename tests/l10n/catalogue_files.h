@@ -22,6 +22,12 @@ struct GivenRow {
     QString text;
 };
 
+// A message the catalogue must define, with its number of parameters.
+struct ListedKey {
+    QString key;
+    int parameterCount = 0;
+};
+
 // The six catalogue files and the given rows as they are in the source tree, read at run time
 // so that a test can report every fault, where the generator stops at the first file.
 class CatalogueFiles final {
@@ -35,17 +41,21 @@ public:
     // The English keys in catalogue order.
     [[nodiscard]] const QStringList &keys() const { return keys_; }
     [[nodiscard]] std::vector<MessageParameter> parameters(const QString &key) const;
-    // The template of `key` in `language`, absent when the file lacks it or it is not text.
+    // The template of `key` in `language` with the build's addresses in place of the settings
+    // it names, absent when the file lacks it or it is not text.
     [[nodiscard]] std::optional<std::string> text(
         const QString &language, const QString &key) const;
     [[nodiscard]] const QList<GivenRow> &givenRows() const { return givenRows_; }
     [[nodiscard]] bool isGiven(const QString &language, const QString &key) const;
+    // The messages the catalogue must define, from the checked-in key list.
+    [[nodiscard]] const QList<ListedKey> &listedKeys() const { return listedKeys_; }
 
 private:
     CatalogueFiles();
     QList<Json> files_;
     QStringList keys_;
     QList<GivenRow> givenRows_;
+    QList<ListedKey> listedKeys_;
 };
 
 // Fills a template straight from its parsed form, independently of the generated code, so that

@@ -99,6 +99,59 @@ private Q_SLOTS:
         reportAll(problems);
     }
 
+    // The key list is kept apart from the files, so a message missing from all six files at
+    // once, or one with a parameter too many or too few, is caught here.
+    void everyListedKeyIsDefinedWithItsParameters()
+    {
+        const auto &files = CatalogueFiles::instance();
+        QVERIFY(!files.listedKeys().isEmpty());
+        QStringList problems;
+        QSet<QString> listed;
+        for (const auto &[key, parameterCount] : files.listedKeys()) {
+            listed.insert(key);
+            for (const QString &language : CatalogueFiles::languages()) {
+                if (!files.text(language, key))
+                    problems.append(keyIn(language, key) + QStringLiteral(" is missing"));
+            }
+            const auto count = files.parameters(key).size();
+            if (files.text(QStringLiteral("en"), key) && count != std::size_t(parameterCount))
+                problems.append(keyIn(QStringLiteral("en"), key)
+                    + QStringLiteral(" takes %1 parameter(s) instead of %2")
+                          .arg(count)
+                          .arg(parameterCount));
+        }
+        for (const QString &key : files.keys()) {
+            if (!listed.contains(key))
+                problems.append(
+                    keyIn(QStringLiteral("en"), key) + QStringLiteral(" is not in the key list"));
+        }
+        reportAll(problems);
+    }
+
+    // A no-break space keeps a size and its unit on one line, in every language, and is used
+    // nowhere else.
+    void noBreakSpacesOnlyJoinSizesAndTheirUnits()
+    {
+        const auto &files = CatalogueFiles::instance();
+        const QStringList sizes
+            = { QStringLiteral("sizeGigabytes"), QStringLiteral("sizeMegabytes") };
+        QStringList problems;
+        for (const QString &language : CatalogueFiles::languages()) {
+            for (const QString &key : files.keys()) {
+                const QString text = QString::fromStdString(files.text(language, key).value_or(""));
+                const bool joinsSize = text.startsWith(QStringLiteral("{1}\u00A0"))
+                    && text.count(QChar(0x00A0)) == 1;
+                if (sizes.contains(key) && !joinsSize)
+                    problems.append(keyIn(language, key)
+                        + QStringLiteral(
+                            " does not join the size and its unit with a no-break space"));
+                if (!sizes.contains(key) && text.contains(QChar(0x00A0)))
+                    problems.append(keyIn(language, key) + QStringLiteral(" has a no-break space"));
+            }
+        }
+        reportAll(problems);
+    }
+
     void everyTemplateParsesAndFitsItsParameters()
     {
         const auto &files = CatalogueFiles::instance();

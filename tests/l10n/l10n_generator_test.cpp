@@ -49,11 +49,13 @@ private:
         file.write(QByteArray::fromStdString(json.dump(2)));
     }
 
-    int generate()
+    int generate(const QStringList &settings = {})
     {
         QProcess process;
         process.start(QStringLiteral(MOSALO_L10N_GENERATOR),
-            { dir_->filePath(QStringLiteral("in")), dir_->filePath(QStringLiteral("out")) });
+            QStringList {
+                dir_->filePath(QStringLiteral("in")), dir_->filePath(QStringLiteral("out")) }
+                + settings);
         if (!process.waitForFinished(30000))
             return -1;
         errors_ = QString::fromUtf8(process.readAllStandardError());
@@ -137,6 +139,35 @@ private Q_SLOTS:
             = QStringLiteral("app_%1.json: key \"%2\": %3").arg(language, key, problem);
         QVERIFY2(errors_.contains(expected), qPrintable(errors_));
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("out/app_localizations_keys.h"))));
+    }
+
+    void putsTheBuildSettingsIntoTheTexts()
+    {
+        Json english = soundCatalogue(QStringLiteral("en"));
+        english["help"] = "Write to @supportEmail@ @ @webDomain@, or @nothing";
+        write(QStringLiteral("en"), english);
+        QCOMPARE(generate({ QStringLiteral("supportEmail=help@example.org"),
+                     QStringLiteral("webDomain=example.org") }),
+            0);
+        QCOMPARE(errors_, QString());
+        QFile source(dir_->filePath(QStringLiteral("out/app_localizations_en.cpp")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(source.readAll())
+                    .contains(u"\"Write to help@example.org @ example.org, or @nothing\""));
+    }
+
+    void keepsASettingWithoutAValueAndWarns()
+    {
+        Json german = soundCatalogue(QStringLiteral("de"));
+        german["help"] = "Hilfe unter @webDomain@";
+        write(QStringLiteral("de"), german);
+        QCOMPARE(generate({ QStringLiteral("supportEmail=help@example.org") }), 0);
+        QVERIFY2(errors_.contains(
+                     u"app_de.json: key \"help\": no value for the build setting @webDomain@"),
+            qPrintable(errors_));
+        QFile source(dir_->filePath(QStringLiteral("out/app_localizations_de.cpp")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(source.readAll()).contains(u"\"Hilfe unter @webDomain@\""));
     }
 
     void refusesAnUnknownParameterType()

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace mosalo;
 
 namespace {
@@ -147,9 +149,6 @@ private Q_SLOTS:
             {"condition":{"uid":"bob"},"force":true},{"condition":{"uid":"alice"},"force":false},
             {"force":true}]})"
                                                   << "alice" << false;
-        QTest::newRow("experiment rules are skipped") << R"({"defaultValue":false,"rules":[
-            {"variations":[false,true],"hashAttribute":"uid"}]})"
-                                                      << "alice" << false;
         QTest::newRow("text false is on") << R"({"defaultValue":"false"})"
                                           << "alice" << true;
         QTest::newRow("zero is off") << R"({"defaultValue":0})"
@@ -168,6 +167,181 @@ private Q_SLOTS:
         const Json attributes { { "uid", uid.toStdString() }, { "guest", false } };
         QCOMPARE(
             features::isTruthy(features::evaluate(document, "mosalo-tags", attributes)), expected);
+    }
+
+    // Variation hashes with hash version 1 and seed "exp-tags": alice 0.036, dave 0.212,
+    // carol 0.289, erin 0.398, bob 0.995; with the feature key "mosalo-tags" as the seed alice
+    // gives 0.692 and carol 0.087; with seed "foo" and version 2 "def" 0.2019 and bob 0.3182.
+    void putsTheAccountIntoAnExperimentsVariation_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("exposure"); // experiment:variation, empty when not in it
+        const QString halves = R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid"})";
+        QTest::newRow("first half") << halves << "alice"
+                                    << R"("a")"
+                                    << "exp-tags:0";
+        QTest::newRow("second half") << halves << "bob"
+                                     << R"("b")"
+                                     << "exp-tags:1";
+        const QString byFeature = R"({"variations":[false,true],"hashAttribute":"uid"})";
+        QTest::newRow("key and seed default to the feature's key") << byFeature << "alice"
+                                                                   << "true"
+                                                                   << "mosalo-tags:1";
+        QTest::newRow("feature's key, first variation") << byFeature << "carol"
+                                                        << "false"
+                                                        << "mosalo-tags:0";
+        const QString weighted = R"({"key":"exp-tags","variations":["a","b"],
+            "hashAttribute":"uid","weights":[0.1,0.9]})";
+        QTest::newRow("weights narrow the first variation") << weighted << "carol"
+                                                            << R"("b")"
+                                                            << "exp-tags:1";
+        QTest::newRow("weights keep the first variation") << weighted << "alice"
+                                                          << R"("a")"
+                                                          << "exp-tags:0";
+        QTest::newRow("weights that do not add up are equal")
+            << R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid",
+                "weights":[0.5,0.2]})"
+            << "carol"
+            << R"("a")"
+            << "exp-tags:0";
+        const QString half = R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid",
+            "coverage":0.5})";
+        QTest::newRow("inside the coverage") << half << "dave"
+                                             << R"("a")"
+                                             << "exp-tags:0";
+        QTest::newRow("outside the coverage") << half << "erin"
+                                              << R"("default")"
+                                              << "";
+        const QString ranges = R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid",
+            "ranges":[[0,0.3],[0.3,0.4]]})";
+        QTest::newRow("given ranges") << ranges << "erin"
+                                      << R"("b")"
+                                      << "exp-tags:1";
+        QTest::newRow("outside the given ranges") << ranges << "bob"
+                                                  << R"("default")"
+                                                  << "";
+        QTest::newRow("own seed and hash version")
+            << R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid","seed":"foo",
+                "hashVersion":2,"weights":[0.25,0.75]})"
+            << "bob"
+            << R"("b")"
+            << "exp-tags:1";
+        QTest::newRow("condition passes")
+            << R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid",
+                "condition":{"guest":false}})"
+            << "alice"
+            << R"("a")"
+            << "exp-tags:0";
+        QTest::newRow("condition fails")
+            << R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid",
+                "condition":{"guest":true}})"
+            << "alice"
+            << R"("default")"
+            << "";
+        QTest::newRow("filtered out")
+            << R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid",
+                "filters":[{"attribute":"uid","seed":"foo","ranges":[[0.9,1]]}]})"
+            << "alice"
+            << R"("default")"
+            << "";
+        QTest::newRow("no value to hash") << R"({"key":"exp-tags","variations":["a","b"]})"
+                                          << "alice"
+                                          << R"("default")"
+                                          << "";
+        QTest::newRow("one variation is no experiment")
+            << R"({"key":"exp-tags","variations":["a"],"hashAttribute":"uid"})"
+            << "alice"
+            << R"("default")"
+            << "";
+        QTest::newRow("pass-through variation counts the account in, keeps the value")
+            << R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid",
+                "meta":[{"passthrough":true},{}]})"
+            << "alice"
+            << R"("default")"
+            << "exp-tags:0";
+        QTest::newRow("a force rule is no experiment")
+            << R"({"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid",
+                "force":"forced"})"
+            << "alice"
+            << R"("forced")"
+            << "";
+    }
+
+    void putsTheAccountIntoAnExperimentsVariation()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, uid);
+        QFETCH(QString, value);
+        QFETCH(QString, exposure);
+        Json document = Json::object();
+        document["mosalo-tags"] = { { "defaultValue", "default" },
+            { "rules", Json::array({ Json::parse(rule.toStdString()) }) } };
+        const Json attributes { { "uid", uid.toStdString() }, { "guest", false } };
+        const auto result = features::evaluateFeature(document, "mosalo-tags", attributes);
+        QCOMPARE(QString::fromStdString(result.value.dump()), value);
+        QStringList exposures;
+        for (const auto &[key, variation] : result.exposures)
+            exposures << QString::fromStdString(key) + ':' + QString::number(variation);
+        QCOMPARE(exposures.join(','), exposure);
+    }
+
+    void laterRulesDecideWhenTheAccountIsNotInTheExperiment()
+    {
+        // carol hashes to 0.289 with seed "exp-tags": outside a 0.2 coverage, in the first half
+        // of the second experiment. An account without the hashed attribute is in neither.
+        const Json document = parse(R"({"mosalo-tags":{"defaultValue":"default","rules":[
+            {"key":"exp-tags","variations":["a","b"],"hashAttribute":"uid","coverage":0.2},
+            {"key":"exp-other","variations":["c","d"],"hashAttribute":"uid","seed":"exp-tags"},
+            {"force":"forced"}]}})");
+        const auto result
+            = features::evaluateFeature(document, "mosalo-tags", { { "uid", "carol" } });
+        QVERIFY(result.value == Json("c"));
+        const std::vector<features::ExperimentExposure> expected { { "exp-other", 0 } };
+        QVERIFY(result.exposures == expected);
+        QVERIFY(
+            features::evaluate(document, "mosalo-tags", { { "guest", false } }) == Json("forced"));
+    }
+
+    void splitsVariationsByWeightAndCoverage_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("coverage");
+        QTest::addColumn<QString>("weights");
+        QTest::addColumn<QList<double>>("expected"); // start and end of each variation
+        QTest::newRow("equal halves") << 2 << 1.0 << "null" << QList<double> { 0, 0.5, 0.5, 1 };
+        QTest::newRow("coverage scales each variation")
+            << 4 << 0.5 << "null"
+            << QList<double> { 0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875 };
+        QTest::newRow("weights") << 2 << 1.0 << "[0.1,0.9]" << QList<double> { 0, 0.1, 0.1, 1 };
+        QTest::newRow("weights near enough to 1")
+            << 2 << 1.0 << "[0.3,0.705]" << QList<double> { 0, 0.3, 0.3, 1.005 };
+        QTest::newRow("weights not adding up")
+            << 2 << 1.0 << "[0.3,0.3]" << QList<double> { 0, 0.5, 0.5, 1 };
+        QTest::newRow("a weight too few")
+            << 3 << 1.0 << "[0.5,0.5]"
+            << QList<double> { 0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1 };
+        QTest::newRow("coverage above 1") << 2 << 1.5 << "null" << QList<double> { 0, 0.5, 0.5, 1 };
+        QTest::newRow("negative coverage")
+            << 2 << -1.0 << "null" << QList<double> { 0, 0, 0.5, 0.5 };
+        QTest::newRow("no variations") << 0 << 1.0 << "null" << QList<double> {};
+    }
+
+    void splitsVariationsByWeightAndCoverage()
+    {
+        QFETCH(int, count);
+        QFETCH(double, coverage);
+        QFETCH(QString, weights);
+        QFETCH(QList<double>, expected);
+        QList<double> bounds;
+        for (const auto &[start, end] :
+            features::bucketRanges(count, coverage, Json::parse(weights.toStdString())))
+            bounds << start << end;
+        QCOMPARE(bounds.size(), expected.size());
+        for (qsizetype at = 0; at < bounds.size(); ++at)
+            QVERIFY2(std::abs(bounds[at] - expected[at]) < 1e-9,
+                qPrintable(QStringLiteral("%1 at %2").arg(bounds[at]).arg(at)));
     }
 
     void unknownOrMalformedFeaturesAreNull()

@@ -1,3 +1,4 @@
+#include "build_settings.h"
 #include "services/analytics_collector.h"
 #include "services/analytics_manager.h"
 #include "support/await_task.h"
@@ -675,11 +676,12 @@ private Q_SLOTS:
             [](M &m) { m.canvasSizesCloseup("square", true); },
             "canvas_sizes_closeup",
             "{'shape':'square','shader':true}");
+        // The build's platform word, as the requests' headers send it.
         row(
             "canvasSizesShaderFailed",
             [](M &m) { m.canvasSizesShaderFailed("no gpu"); },
             "canvas_sizes_shader_failed",
-            "{'platform':'macos','error':'no gpu'}");
+            ("{'platform':'" + std::string(build::kPlatform) + "','error':'no gpu'}").c_str());
         // Export and catalogue.
         row(
             "exportStarted",

@@ -1,6 +1,9 @@
 #include "platform/features_client.h"
+#include "services/analytics_collector.h"
+#include "services/analytics_manager.h"
 #include "services/feature_flags.h"
 #include "support/log_capture.h"
+#include "support/recording_analytics_sink.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
 #include "utils/json.h"
@@ -14,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace mosalo;
 using test::LogCapture;
@@ -198,6 +204,54 @@ private Q_SLOTS:
         QCOMPARE(log.lines(LogCapture::Level::warning).size(), 0);
     }
 
+    // bob hashes to 0.995 with seed "exp-tags" (the second half), alice to 0.036 (the first).
+    void readingAFlagAnExperimentDecidesRecordsTheVariationOnce()
+    {
+        document_ = R"({"features":{
+            "mosalo-tags":{"defaultValue":false,"rules":[
+                {"key":"exp-tags","variations":[false,true],"hashAttribute":"uid"}]},
+            "mosalo-catalogue":{"defaultValue":true,"rules":[
+                {"key":"exp-tags","variations":[false,true],"hashAttribute":"uid"}]},
+            "mosalo-stats":{"defaultValue":true}}})";
+        auto sink = std::make_shared<test::RecordingAnalyticsSink>();
+        AnalyticsCollectorSettings collector;
+        collector.endpoint = QStringLiteral("http://127.0.0.1:9/api/events");
+        collector.surface = QStringLiteral("linux");
+        collector.flushDelay = std::chrono::hours(1);
+        AnalyticsManager analytics(sink,
+            std::make_unique<AnalyticsCollectorClient>(collector, test::offlineCollectorSources()));
+        // Each account gets a folder of its own, so every start waits for its fetch and leaves
+        // no refresh running behind the test.
+        std::vector<std::unique_ptr<QTemporaryDir>> folders;
+        const auto withAnalytics = [&] {
+            folders.push_back(std::make_unique<QTemporaryDir>());
+            auto s = settings();
+            s.cacheFolder = folders.back()->path();
+            s.analytics = &analytics;
+            return s;
+        };
+        const auto viewed = [&sink] { return sink->calls.filter("experiment_viewed"); };
+
+        auto bob = startAndWait(false, "bob", withAnalytics());
+        QVERIFY(viewed().isEmpty()); // nothing is recorded before a flag is read
+        QVERIFY(bob->isOn(FeatureFlags::tags));
+        QVERIFY(bob->isOn(FeatureFlags::tags));
+        QVERIFY(bob->isOn(FeatureFlags::catalogue)); // the same experiment and variation
+        QVERIFY(bob->isOn(FeatureFlags::stats)); // no experiment
+        QCOMPARE(
+            viewed(), QStringList { "experiment_viewed(experiment_id=exp-tags,variation_id=1)" });
+
+        auto alice = startAndWait(false, "alice", withAnalytics());
+        QVERIFY(!alice->isOn(FeatureFlags::tags));
+        QCOMPARE(viewed().size(), 2);
+        QCOMPARE(viewed().last(), "experiment_viewed(experiment_id=exp-tags,variation_id=0)");
+
+        auto carol = startAndWait(false, "carol", withAnalytics());
+        carol->close(); // the account is going: its flags still answer, but record nothing
+        QVERIFY(!carol->isOn(FeatureFlags::tags));
+        QCOMPARE(viewed().size(), 2);
+    }
+
     void sendsTheAccountsAttributes()
     {
         preferences_->preferences().setSelectedLanguage(QStringLiteral("nl"));
@@ -256,9 +310,11 @@ private:
             QStringLiteral("linux") };
     }
 
-    std::unique_ptr<FeatureFlags> startAndWait(bool isGuest, const QString &uid)
+    std::unique_ptr<FeatureFlags> startAndWait(
+        bool isGuest, const QString &uid, std::optional<FeatureFlagsSettings> s = std::nullopt)
     {
-        auto flags = FeatureFlags::start(preferences_->preferences(), isGuest, uid, settings());
+        auto flags = FeatureFlags::start(
+            preferences_->preferences(), isGuest, uid, s ? std::move(*s) : settings());
         QSignalSpy changed(flags.get(), &FeatureFlags::changed);
         if (!changed.wait())
             qWarning("The flags did not start");

@@ -148,7 +148,9 @@ FeatureFlags &AccountScope::featureFlags()
         [this] {
             const std::optional<AuthUser> &user = services_.users.currentUser();
             const bool guest = !user || isGuest(*user);
-            return FeatureFlags::start(services_.preferences, guest, userId_, services_.flags);
+            FeatureFlagsSettings settings = services_.flags;
+            settings.analytics = &services_.analytics;
+            return FeatureFlags::start(services_.preferences, guest, userId_, std::move(settings));
         },
         [](FeatureFlags &flags) { flags.close(); });
 }

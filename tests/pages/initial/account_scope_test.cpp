@@ -16,14 +16,18 @@
 #include "repos/tags/unavailable_tags_repository.h"
 #include "repos/user_repository.h"
 #include "services/analytics_manager.h"
+#include "services/feature_flags.h"
 #include "support/await_task.h"
 #include "support/fake_auth_client.h"
+#include "support/log_capture.h"
 #include "support/offline_connector.h"
 #include "support/recording_analytics_sink.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
 #include "sync/sync_schema.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
@@ -53,10 +57,10 @@ private Q_SLOTS:
     {
         QVERIFY(folder_.isValid());
         preferences_ = std::make_unique<test::TempPreferences>();
-        analytics_
-            = std::make_unique<AnalyticsManager>(std::make_shared<test::RecordingAnalyticsSink>(),
-                std::make_unique<AnalyticsCollectorClient>(
-                    AnalyticsCollectorSettings {}, test::offlineCollectorSources()));
+        sink_ = std::make_shared<test::RecordingAnalyticsSink>();
+        analytics_ = std::make_unique<AnalyticsManager>(sink_,
+            std::make_unique<AnalyticsCollectorClient>(
+                AnalyticsCollectorSettings {}, test::offlineCollectorSources()));
         auth_ = std::make_unique<test::FakeAuthClient>();
         auth_->signIn(QStringLiteral("ann"));
         users_ = std::make_unique<UserRepository>(*auth_, preferences_->preferences(), *analytics_);
@@ -162,6 +166,30 @@ private Q_SLOTS:
         QCOMPARE(scope.sponsor().currentTier(), SponsorTier::none);
     }
 
+    void theAccountsFlagsRecordTheExperimentsItIsShown()
+    {
+        // A document an earlier run stored answers at once; its refresh finds no service.
+        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("flags")));
+        QFile stored(folder_.filePath(QStringLiteral("flags/features.json")));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write(R"({"features":{"mosalo-tags":{"defaultValue":false,"rules":[
+            {"key":"exp-tags","variations":[false,true],"hashAttribute":"uid"}]}}})");
+        stored.close();
+        test::awaitTask(databases_->open(QStringLiteral("ann")));
+        test::LogCapture log;
+
+        AccountScope scope(QStringLiteral("ann"), MigrationMode::powersync, services());
+        QSignalSpy changed(&scope.featureFlags(), &FeatureFlags::changed);
+        QVERIFY(changed.wait());
+        const bool on = scope.featureFlags().isOn(FeatureFlags::tags);
+        QCOMPARE(sink_->calls.filter(QStringLiteral("experiment_viewed")),
+            QStringList {
+                QStringLiteral("experiment_viewed(experiment_id=exp-tags,variation_id=%1)")
+                    .arg(on ? 1 : 0) });
+        QTRY_COMPARE(
+            log.count(test::LogCapture::Level::warning, "Features document not refreshed"), 1);
+    }
+
 private:
     AccountScopeServices services()
     {
@@ -178,6 +206,7 @@ private:
     QTemporaryDir folder_;
     QNetworkAccessManager network_;
     std::unique_ptr<test::TempPreferences> preferences_;
+    std::shared_ptr<test::RecordingAnalyticsSink> sink_;
     std::unique_ptr<AnalyticsManager> analytics_;
     std::unique_ptr<test::FakeAuthClient> auth_;
     std::unique_ptr<UserRepository> users_;
