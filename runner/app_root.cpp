@@ -7,6 +7,7 @@
 #include "build_settings.h"
 #include "desktop/initial/initial_page.h"
 #include "desktop/initial/session_gate.h"
+#include "desktop/settings/desktop_settings_page.h"
 #include "desktop/shell/account_window.h"
 #include "desktop/widgets/desktop_timer_card.h"
 #include "l10n/localization_scope.h"
@@ -15,12 +16,14 @@
 #include "pages/initial/initial_cubit.h"
 #include "pages/push/fcm_layer_cubit.h"
 #include "pages/push/tokens_repository.h"
+#include "pages/tabs_container/app_tabs.h"
 #include "platform/auth/identity_toolkit_auth_client.h"
 #include "platform/auth/secret_store.h"
 #include "platform/channel_registry.h"
 #include "platform/file_crash_reporter.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "repos/background_write.h"
+#include "repos/sponsor_service.h"
 #include "repos/user_repository.h"
 #include "services/analytics_collector.h"
 #include "services/analytics_manager.h"
@@ -254,6 +257,30 @@ DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
 {
     DesktopShellPages pages;
     pages.timerCard = [&scope](QWidget *parent) { return makeDesktopTimerCard(scope, parent); };
+    pages.pages.insert(TabIds::settings, [this, &scope](QWidget *parent) -> QWidget * {
+        AppActions actions(*analytics_,
+            *preferences_,
+            locator().get<LocalizationScope>(),
+            AppActionAddresses::fromBuild(),
+            settings_.openUrl);
+        const QString version = QString::fromUtf8(build::kAppVersion) + QLatin1Char('.')
+            + QString::fromUtf8(build::kBuildNumber);
+        // The collection export is not there yet, so its row opens nothing.
+        DesktopSettingsServices services { *theme_,
+            *preferences_,
+            *analytics_,
+            std::move(actions),
+            *users_,
+            scope.projects(),
+            scope.drillsStock(),
+            session_.get(),
+            &scope.accountPreferences(),
+            &scope.featureFlags(),
+            &scope.sponsor(),
+            {},
+            version };
+        return new DesktopSettingsPage(std::move(services), parent);
+    });
     return pages;
 }
 

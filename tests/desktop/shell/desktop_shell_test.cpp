@@ -17,6 +17,7 @@
 #include "support/offline_connector.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
+#include "support/signed_in_account.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
 #include "sync/sync_database_service.h"
@@ -37,49 +38,8 @@ using namespace mosalo;
 
 namespace {
 
-// A signed-in account ("ann", ann@example.org) over an open, offline database, with its
-// scope, recorded analytics and the desktop selection.
-struct ShellAccount {
-    ShellAccount()
-    {
-        auth.signIn(QStringLiteral("ann"));
-        users
-            = std::make_unique<UserRepository>(auth, preferences.preferences(), *analytics.manager);
-        databases = std::make_unique<SyncDatabaseService>([this] { return folder.path(); },
-            [](const QString &) { return std::make_shared<test::OfflineConnector>(); },
-            [](const QString &path, const SyncSchema &schema) {
-                return openSqliteSyncDatabase(path, schema);
-            });
-        test::awaitTask(databases->open(QStringLiteral("ann")));
-        // No features service answers here: every flag is off unless a test puts its own.
-        FeatureFlagsSettings flags;
-        flags.network = &network;
-        flags.apiHost = QStringLiteral("http://127.0.0.1:9");
-        flags.cacheFolder = folder.filePath(QStringLiteral("flags"));
-        scope = std::make_unique<AccountScope>(QStringLiteral("ann"),
-            MigrationMode::powersync,
-            AccountScopeServices { *users,
-                *databases,
-                preferences.preferences(),
-                *analytics.manager,
-                flags,
-                nullptr });
-    }
-    ~ShellAccount()
-    {
-        scope.reset();
-        test::awaitTask(databases->close());
-    }
-
-    // Puts `flags` in the scope before anyone asked for the account's flags.
-    void useFlags(std::unique_ptr<FeatureFlags> flags)
-    {
-        scope->object<FeatureFlags>(
-            AccountScope::Row::featureFlags,
-            [&flags] { return std::move(flags); },
-            [](FeatureFlags &made) { made.close(); });
-    }
-
+// The signed-in account of the tests, and the shell over it.
+struct ShellAccount : test::SignedInAccount {
     // A shell filling `window`, shown.
     DesktopShell *makeShell(QWidget *window, DesktopShellPages pages = {})
     {
@@ -94,15 +54,6 @@ struct ShellAccount {
         shell->show();
         return shell;
     }
-
-    QTemporaryDir folder;
-    QNetworkAccessManager network;
-    test::TempPreferences preferences;
-    test::RecordedAnalytics analytics;
-    test::FakeAuthClient auth;
-    std::unique_ptr<UserRepository> users;
-    std::unique_ptr<SyncDatabaseService> databases;
-    std::unique_ptr<AccountScope> scope;
 };
 
 DesktopSidebarItem *itemOf(DesktopShell &shell, const QString &tabId)

@@ -1,0 +1,27 @@
+#include "pages/settings/views/theme_mode_option.h"
+
+#include "l10n/app_localizations.h"
+#include "styles/icon_codes.h"
+
+namespace mosalo {
+
+QList<ThemeModeOption> ThemeModeOption::options()
+{
+    return {
+        { ThemeMode::system, LocalizedText(&AppLocalizations::themeSystem), Icons::brightnessAuto },
+        { ThemeMode::light, LocalizedText(&AppLocalizations::themeLight), Icons::lightMode },
+        { ThemeMode::dark, LocalizedText(&AppLocalizations::themeDark), Icons::darkMode },
+    };
+}
+
+ThemeModeOption ThemeModeOption::fromMode(ThemeMode mode)
+{
+    const QList<ThemeModeOption> all = options();
+    for (const ThemeModeOption &option : all) {
+        if (option.mode == mode)
+            return option;
+    }
+    return all.first();
+}
+
+} // namespace mosalo
