@@ -13,6 +13,7 @@
 #include "desktop/shell/desktop_shell.h"
 #include "desktop_access_routes.h"
 #include "dev_server.h"
+#include "l10n/app_localizations.h"
 #include "main_window.h"
 #include "models/project.h"
 #include "pages/initial/account_scope.h"
@@ -329,6 +330,57 @@ private Q_SLOTS:
         test::awaitTask(again->shutDown());
     }
 
+    // The settings tab: dark theme and German chosen there show at once; the password is
+    // changed and the next sign-in takes the new one; deleting the account ends at the sign-in
+    // page.
+    void settingsChangeTheLookThePasswordAndDeleteTheAccount()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        const QString email = QStringLiteral("settings@example.org");
+        signUp(*root, email);
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+
+        openSettings(*root);
+        picture(*root, QStringLiteral("12_settings"));
+        clickWidget(*root, "themeSegment_dark");
+        QTRY_COMPARE(locator().get<AppTheme>().mode(), ThemeMode::dark);
+        clickWidget(*root, "languageMenu");
+        clickWidget(*root, "settingsMenuItem_2"); // Deutsch
+        QTRY_COMPARE(AppLocalizations::of().localeName(), QStringLiteral("de"));
+        picture(*root, QStringLiteral("13_settings_dark_german"));
+
+        clickWidget(*root, "changePasswordButton");
+        typeInto(*root, "currentPasswordEdit", QStringLiteral("diamonds-42"));
+        typeInto(*root, "newPasswordEdit", QStringLiteral(" rubies 7 "));
+        typeInto(*root, "confirmNewPasswordEdit", QStringLiteral(" rubies 7 "));
+        picture(*root, QStringLiteral("14_change_password"));
+        clickWidget(*root, "savePasswordButton");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !root->window()->findChild<QWidget *>(QStringLiteral("changePasswordPage")),
+            kScreenLimitMs);
+
+        clickWidget(*root, "logoutButton");
+        clickWidget(*root, "confirmLogoutYes");
+        auto *signIn = waitFor<DesktopSignInPage>(*root);
+        QVERIFY(signIn);
+        type(*signIn, "emailField", email);
+        type(*signIn, "passwordField", QStringLiteral(" rubies 7 "));
+        click(*signIn, "primaryButton");
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+
+        openSettings(*root);
+        clickWidget(*root, "deleteAccountRow");
+        typeInto(*root, "deleteAccountPasswordEdit", QStringLiteral(" rubies 7 "));
+        typeInto(*root, "deleteAccountConfirmationEdit", QStringLiteral("löschen"));
+        picture(*root, QStringLiteral("15_delete_account"));
+        clickWidget(*root, "deleteAccountButton");
+        QVERIFY(waitFor<DesktopSignInPage>(*root));
+        QVERIFY(!root->accountWindow());
+        picture(*root, QStringLiteral("16_signed_out_after_deletion"));
+        test::awaitTask(root->shutDown());
+    }
+
     void anAccountWithoutAccessAsksAndSignsOut()
     {
         server_->desktopAccess().setNewAccountsAllowed(false);
@@ -395,6 +447,51 @@ private:
         QVERIFY2(button && button->isVisible() && button->isEnabled(), name);
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::processEvents();
+    }
+
+    // Shows the settings tab through the sidebar.
+    void openSettings(const AppRoot &root)
+    {
+        auto *item = root.window()->findChild<QWidget *>(QStringLiteral("sidebarItem_settings"));
+        QVERIFY(item);
+        QTest::mouseClick(item, Qt::LeftButton);
+        auto *page = root.window()->findChild<QWidget *>(QStringLiteral("desktopSettingsPage"));
+        QVERIFY(page);
+        QTRY_VERIFY(page->isVisible());
+    }
+
+    // Clicks the shown widget of that name anywhere in the window, once it is there.
+    static void clickWidget(const AppRoot &root, const char *name)
+    {
+        QWidget *widget = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (widget = visibleNamed(root, name)) && widget->isEnabled(), name, kScreenLimitMs);
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+
+    static void typeInto(const AppRoot &root, const char *name, const QString &text)
+    {
+        QWidget *widget = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((widget = visibleNamed(root, name)), name, kScreenLimitMs);
+        auto *field = qobject_cast<QLineEdit *>(widget);
+        QVERIFY2(field, name);
+        field->setFocus();
+        // Key by key, as typed; a letter without a key of its own ("ö") arrives as its text.
+        for (const QChar letter : text) {
+            if (letter.unicode() < 128)
+                QTest::keyClick(field, letter.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(letter), {});
+        }
+    }
+
+    static QWidget *visibleNamed(const AppRoot &root, const char *name)
+    {
+        for (QWidget *each : root.window()->findChildren<QWidget *>(QString::fromUtf8(name))) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
     }
 
     static void clickNamed(QWidget &screen, const char *name)

@@ -185,6 +185,9 @@ public:
         if (trailing)
             row->addWidget(trailing, 0, Qt::AlignVCenter);
         restyle();
+        // The labels keep colours of their own, so the row sets them again whenever the theme
+        // changes, not only when its own palette does.
+        connect(&AppTheme::of(this), &AppTheme::changed, this, [this] { restyle(); });
     }
 
     void setTapAction(std::function<void()> action)

@@ -19,6 +19,7 @@
 #include "services/desktop_access_service.h"
 #include "services/feature_flags.h"
 #include "services/mosa_shared_preferences.h"
+#include "styles/app_theme.h"
 #include "support/await_task.h"
 #include "support/fake_auth_client.h"
 #include "support/feature_flags_fixture.h"
@@ -29,6 +30,7 @@
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
 #include "sync/sync_database_service.h"
+#include "utils/locator.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
@@ -261,6 +263,23 @@ private Q_SLOTS:
         QCOMPARE(account_->preferences.preferences().themeMode(), QStringLiteral("unchanged"));
         QCOMPARE(events().size(), 1);
         QVERIFY(chosen->isChecked());
+    }
+
+    // A theme change while the page shows recolours every row's title.
+    void rowTitlesFollowAThemeChange()
+    {
+        QWidget *page = makePage(*account_, *screen_);
+        AppTheme &theme = locator().get<AppTheme>();
+        theme.setMode(ThemeMode::dark);
+        QCoreApplication::processEvents();
+        const QColor ink = theme.rolesFor(page).scheme.onSurface;
+        for (const QString name : { "themeRow", "currencyRow", "accountRow" }) {
+            auto *row = child<QWidget>(page, name);
+            auto *title = row->findChild<QLabel *>(QStringLiteral("rowTitle"));
+            QVERIFY(title);
+            QCOMPARE(title->palette().color(QPalette::WindowText), ink);
+        }
+        theme.setMode(ThemeMode::light);
     }
 
     void systemDefaultLanguageFollowsTheSystemAtOnce()
