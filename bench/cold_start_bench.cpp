@@ -243,7 +243,10 @@ Installation &installation()
                 tx.execute(insert.sql, insert.params);
             }
         }));
-        const qint64 pending = finishTask(databases.drainUploadQueue());
+        // Each drain waits a bounded time; a loaded machine may need several.
+        qint64 pending = finishTask(databases.drainUploadQueue());
+        for (int round = 0; pending > 0 && round < 20; ++round)
+            pending = finishTask(databases.drainUploadQueue());
         if (pending > 0)
             qFatal("The collection was not uploaded to the stand-in");
         finishTask(databases.close());
