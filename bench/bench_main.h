@@ -4,7 +4,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace mosalo {
+
+// The smallest and largest of a benchmark's repetitions, for ComputeStatistics("min"/"max").
+inline double minimum(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+inline double maximum(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
 
 // The body of every benchmark program's main: the program's time-zone setting, then Google
 // Benchmark with the command line.

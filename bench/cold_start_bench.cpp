@@ -209,18 +209,8 @@ Installation &installation()
             setUp.folder.filePath(QStringLiteral("stand-in")));
         if (setUp.server->listen() == 0)
             qFatal("The stand-in could not listen");
-        const QString base = setUp.server->baseUrl();
-        for (const auto &[name, value] :
-            QList<std::pair<const char *, QString>> { { "MOSALO_API_HOST", base },
-                { "MOSALO_SYNC_SERVICE_URL", base + "/sync" },
-                { "MOSALO_AUTH_SERVICE_URL", base + "/auth/" },
-                { "MOSALO_AUTH_TOKEN_URL", base + "/securetoken/" },
-                { "MOSALO_PHOTO_HOST", base + "/photos" },
-                { "MOSALO_EVENTS_HOST", base },
-                { "MOSALO_FLAGS_HOST", base + "/flags" },
-                { "MOSALO_REMOTE_CONFIG_URL", base + "/remote-config" },
-                { "MOSALO_UPDATE_FEED_URL", base + "/api/desktop-updates" } })
-            qputenv(name, value.toUtf8());
+        for (const auto &[name, value] : setUp.server->serviceEnvironment())
+            qputenv(name.constData(), value.toUtf8());
 
         auto secrets = std::make_shared<KeptSecrets>();
         IdentityToolkitAuthClient auth(AuthServiceSettings::fromBuild(), secrets);
@@ -333,16 +323,6 @@ void coldStartToShell(benchmark::State &state)
         state.counters["shell_ms"] = static_cast<double>(figures->shownNs) / 1e6;
         state.counters["process_ms"] = static_cast<double>(figures->untilReportNs) / 1e6;
     }
-}
-
-double minimum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
-double maximum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
 }
 
 } // namespace

@@ -233,16 +233,6 @@ void firstListInFreshProcess(benchmark::State &state)
     }
 }
 
-double minimum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
-double maximum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
-}
-
 } // namespace
 
 // Each repetition is one fresh process; the aggregates give the range over the processes.

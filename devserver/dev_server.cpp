@@ -45,6 +45,22 @@ QString DevServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
+QList<std::pair<QByteArray, QString>> DevServer::serviceEnvironment() const
+{
+    const QString base = baseUrl();
+    return {
+        { "MOSALO_API_HOST", base },
+        { "MOSALO_SYNC_SERVICE_URL", base + QStringLiteral("/sync") },
+        { "MOSALO_AUTH_SERVICE_URL", base + QStringLiteral("/auth/") },
+        { "MOSALO_AUTH_TOKEN_URL", base + QStringLiteral("/securetoken/") },
+        { "MOSALO_PHOTO_HOST", base + QStringLiteral("/photos") },
+        { "MOSALO_EVENTS_HOST", base },
+        { "MOSALO_FLAGS_HOST", base + QStringLiteral("/flags") },
+        { "MOSALO_REMOTE_CONFIG_URL", base + QStringLiteral("/remote-config") },
+        { "MOSALO_UPDATE_FEED_URL", base + QStringLiteral("/api/desktop-updates") },
+    };
+}
+
 void DevServer::addRoutes()
 {
     // First, so that the router tries it before any route.

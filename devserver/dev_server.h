@@ -2,6 +2,8 @@
 
 #include "request_auth.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -29,6 +31,9 @@ public:
     quint16 listen(quint16 port = 0);
     [[nodiscard]] quint16 port() const { return port_; }
     [[nodiscard]] QString baseUrl() const;
+    // The program's address settings (its MOSALO_* environment variables) pointing at this
+    // stand-in, for a program started against it.
+    [[nodiscard]] QList<std::pair<QByteArray, QString>> serviceEnvironment() const;
     [[nodiscard]] const QString &dataFolder() const { return dataFolder_; }
     [[nodiscard]] QHttpServer &http() { return *http_; }
     [[nodiscard]] const RequestAuth &auth() const { return auth_; }

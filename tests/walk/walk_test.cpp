@@ -99,19 +99,8 @@ private Q_SLOTS:
         QVERIFY(server_->listen() != 0);
         const QString base = server_->baseUrl();
         // Read once by the program, on its first request.
-        const QList<std::pair<const char *, QString>> addresses {
-            { "MOSALO_API_HOST", base },
-            { "MOSALO_SYNC_SERVICE_URL", base + "/sync" },
-            { "MOSALO_AUTH_SERVICE_URL", base + "/auth/" },
-            { "MOSALO_AUTH_TOKEN_URL", base + "/securetoken/" },
-            { "MOSALO_PHOTO_HOST", base + "/photos" },
-            { "MOSALO_EVENTS_HOST", base },
-            { "MOSALO_FLAGS_HOST", base + "/flags" },
-            { "MOSALO_REMOTE_CONFIG_URL", base + "/remote-config" },
-            { "MOSALO_UPDATE_FEED_URL", base + "/api/desktop-updates" },
-        };
-        for (const auto &[name, value] : addresses)
-            qputenv(name, value.toUtf8());
+        for (const auto &[name, value] : server_->serviceEnvironment())
+            qputenv(name.constData(), value.toUtf8());
         QCOMPARE(serviceAddresses().apiHost, base);
         pictures_ = qEnvironmentVariable("MOSALO_WALK_DIR",
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("walk")));

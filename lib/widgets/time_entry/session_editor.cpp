@@ -138,6 +138,8 @@ public:
         , icon_(icon)
     {
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
     }
     [[nodiscard]] QSize sizeHint() const override { return { 36, 36 }; }
@@ -155,16 +157,6 @@ protected:
         }
         const QColor ink = isEnabled() ? colours.text : withAlpha(colours.mutedText, 0.3);
         Icon::paint(painter, QRectF(rect()).adjusted(6, 6, -6, -6), icon_, ink);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
     void focusInEvent(QFocusEvent *event) override
     {
@@ -187,6 +179,8 @@ public:
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -226,16 +220,6 @@ protected:
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             shown);
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 };
 
 // A length preset; the selected one is filled with the accent.
@@ -246,6 +230,8 @@ public:
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -269,16 +255,6 @@ protected:
         painter.setPen(selected ? colours.onAccent : colours.text);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 };
 
 // A flat button in the accent colour, with an optional icon before its text.
@@ -289,6 +265,8 @@ public:
         , icon_(icon)
     {
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
     }
     [[nodiscard]] QSize sizeHint() const override
@@ -324,16 +302,6 @@ protected:
         painter.drawText(QRectF(left, 0, width() - left, height()),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             text());
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 
 private:
