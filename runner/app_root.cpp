@@ -7,6 +7,8 @@
 #include "build_settings.h"
 #include "desktop/initial/initial_page.h"
 #include "desktop/initial/session_gate.h"
+#include "desktop/projects/desktop_projects_page.h"
+#include "desktop/projects/projects_sidebar_filters.h"
 #include "desktop/settings/desktop_settings_page.h"
 #include "desktop/shell/account_window.h"
 #include "desktop/widgets/desktop_timer_card.h"
@@ -28,6 +30,7 @@
 #include "services/analytics_collector.h"
 #include "services/analytics_manager.h"
 #include "services/analytics_sink.h"
+#include "services/app_image_cache_manager.h"
 #include "services/client_identification.h"
 #include "services/color_codes_service.h"
 #include "services/desktop_access_service.h"
@@ -45,6 +48,7 @@
 #include "utils/second_tick.h"
 #include "utils/service_addresses.h"
 #include "widgets/navigator.h"
+#include "widgets/photo_thumbnails.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -53,6 +57,7 @@
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace mosalo {
@@ -150,6 +155,19 @@ QCoro::Task<> AppRoot::start()
     buildRootView();
 }
 
+namespace {
+
+// The local file of a photo, from the program's photo cache while it is there.
+QCoro::Task<QString> cachedPhotoFile(QPointer<AppImageCacheManager> cache, QString url)
+{
+    if (!cache)
+        throw AppImageCacheException(
+            url, std::nullopt, QStringLiteral("The photo cache is closed"));
+    co_return co_await cache->getSingleFile(std::move(url));
+}
+
+} // namespace
+
 void AppRoot::setupLocator()
 {
     const PlatformCheckService platform;
@@ -174,6 +192,19 @@ void AppRoot::setupLocator()
                 return openSqliteSyncDatabase(path, schema);
             }));
     services.emplace<SecondTick>();
+    // Downloaded photos, and the covers decoded from them that the lists draw.
+    QString cacheFolder = settings_.cacheFolder;
+    if (cacheFolder.isEmpty())
+        cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    auto *photoNetwork = new QNetworkAccessManager();
+    AppImageCacheManager::Settings cacheSettings;
+    cacheSettings.folder = QDir(cacheFolder).filePath(QStringLiteral("appImageCache"));
+    auto &photoCache = services.registerSingleton(
+        std::make_shared<AppImageCacheManager>(photoNetwork, std::move(cacheSettings)));
+    photoNetwork->setParent(&photoCache);
+    services.emplace<PhotoThumbnails>(
+        [cache = QPointer<AppImageCacheManager>(&photoCache)](
+            QString url) { return cachedPhotoFile(cache, std::move(url)); });
 }
 
 void AppRoot::buildRootView()
@@ -257,6 +288,12 @@ DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
 {
     DesktopShellPages pages;
     pages.timerCard = [&scope](QWidget *parent) { return makeDesktopTimerCard(scope, parent); };
+    pages.pages.insert(TabIds::projects, [&scope](QWidget *parent) {
+        return makeDesktopProjectsPage(
+            scope, locator().get<PhotoThumbnails>(), locator().get<SecondTick>(), parent);
+    });
+    pages.panels.insert(TabIds::projects,
+        [&scope](QWidget *parent) { return makeProjectsSidebarFilters(scope, parent); });
     pages.pages.insert(TabIds::settings, [this, &scope](QWidget *parent) -> QWidget * {
         AppActions actions(*analytics_,
             *preferences_,

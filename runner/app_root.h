@@ -45,6 +45,8 @@ struct AppRootSettings {
     // The application-data folder: the accounts' databases, feature flags, crash reports.
     QString dataFolder;
     QString preferencesFile;
+    // Where downloaded photos are kept; the system's cache folder when empty.
+    QString cacheFolder;
     // Where the sign-in service's session is kept between runs.
     std::shared_ptr<SecretStore> secrets;
     // Opens outside links (a web page, an e-mail).

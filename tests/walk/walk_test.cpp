@@ -8,22 +8,30 @@
 #include "blocs/theme_cubit.h"
 #include "desktop/auth/desktop_access_page.h"
 #include "desktop/auth/desktop_sign_in_page.h"
+#include "desktop/projects/desktop_project_sections_view.h"
+#include "desktop/projects/desktop_projects_page.h"
 #include "desktop/projects/desktop_timer_actions.h"
 #include "desktop/shell/account_window.h"
+#include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/desktop_shell.h"
+#include "desktop/widgets/desktop_search_field.h"
 #include "desktop_access_routes.h"
 #include "dev_server.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "main_window.h"
 #include "models/project.h"
 #include "pages/initial/account_scope.h"
 #include "pages/initial/initial_cubit.h"
 #include "pages/initial/initial_state.h"
 #include "platform/auth/secret_store.h"
+#include "repos/power_sync_projects_repository.h"
 #include "repos/projects_repository.h"
+#include "repos/tags/power_sync_tags_repository.h"
 #include "services/mosa_shared_preferences.h"
 #include "styles/app_theme.h"
 #include "support/await_task.h"
+#include "support/sync_test_device.h"
 #include "support/test_registry.h"
 #include "sync/sync_database_service.h"
 #include "utils/clock.h"
@@ -34,12 +42,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUuid>
 
 #include <memory>
 
@@ -398,6 +409,165 @@ private Q_SLOTS:
         server_->desktopAccess().setNewAccountsAllowed(true);
     }
 
+    // Kits added on a phone of the same account arrive in the library through the sync service;
+    // a person searches them, narrows them with a sidebar filter, switches to the grid, opens one
+    // beside the list and goes back with Escape; a search without matches is cleared at once.
+    void theLibraryShowsKitsSyncedFromAnotherDevice()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        signUp(*root, QStringLiteral("library@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        auto *page = root->window()->findChild<DesktopProjectsPage *>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
+        picture(*root, QStringLiteral("17_library_empty"));
+
+        const QString uid = userIdOf(*root);
+        QVERIFY(!uid.isEmpty());
+        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
+        const std::shared_ptr<SyncDatabase> phoneDatabase(
+            std::shared_ptr<SyncDatabase>(), &phone.database());
+        PowerSyncTagsRepository phoneTags(phoneDatabase);
+        PowerSyncProjectsRepository phoneKits(phoneDatabase);
+        phone.connect();
+        const auto gift
+            = test::awaitTask(phoneTags.createTag(QStringLiteral("Gift"), TagColor::pink));
+        const auto travel
+            = test::awaitTask(phoneTags.createTag(QStringLiteral("Travel"), TagColor::blue));
+        QVERIFY(gift && travel);
+        struct Planned {
+            const char *name;
+            ProjectStatusTypes status;
+            double width;
+            double height;
+            QStringList tags;
+            QColor cover;
+        };
+        const QList<Planned> planned {
+            { "Ocean Sunset", ProjectStatusTypes::started, 40, 50, { gift->id }, QColor(0x2a6f97) },
+            { "Midnight Owl", ProjectStatusTypes::started, 30, 40, {}, QColor(0x3d405b) },
+            { "Cherry Blossom",
+                ProjectStatusTypes::onHold,
+                60,
+                80,
+                { travel->id },
+                QColor(0xe5989b) },
+            { "Mountain Lake",
+                ProjectStatusTypes::receivedNotStarted,
+                50,
+                70,
+                {},
+                QColor(0x52796f) },
+            { "Lavender Field",
+                ProjectStatusTypes::notReceived,
+                45,
+                45,
+                { gift->id, travel->id },
+                {} },
+            { "Golden Fox", ProjectStatusTypes::completedKept, 35, 45, {}, QColor(0xdda15e) },
+            { "Venice Canal",
+                ProjectStatusTypes::completedSold,
+                70,
+                50,
+                { travel->id },
+                QColor(0x8ecae6) },
+            { "Rose Garden", ProjectStatusTypes::completedGifted, 40, 40, { gift->id }, {} },
+        };
+        int number = 0;
+        for (const Planned &each : planned) {
+            Project kit = Project::createEmptyProject(each.status);
+            auto &fields = kit.edit();
+            fields.projectName = QString::fromUtf8(each.name);
+            fields.dimensions = PictureDimensions { each.width, each.height, SizeMeasureUnit::cm };
+            fields.numberOfColors = 20 + 4 * number;
+            fields.tags = each.tags;
+            if (each.cover.isValid())
+                fields.imageUrl = storeCover(uid, each.cover);
+            ++number;
+            QVERIFY(std::holds_alternative<Project>(test::awaitTask(phoneKits.insertProject(kit))));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownKitCount(), 8, kScreenLimitMs);
+        QCOMPARE(page->isGridView(), false);
+        picture(*root, QStringLiteral("18_library_list"));
+
+        typeIntoSearch(*root, "librarySearch", QStringLiteral("ocean"));
+        QTRY_COMPARE(page->shownKitCount(), 1);
+        picture(*root, QStringLiteral("19_library_search"));
+        clickWidget(*root, "searchClear");
+        QTRY_COMPARE(page->shownKitCount(), 8);
+
+        clickWidget(*root, "statusRow_finished");
+        QTRY_COMPARE(page->shownKitCount(), 3);
+        picture(*root, QStringLiteral("20_library_finished"));
+        clickWidget(*root, "allProjectsRow");
+        QTRY_COMPARE(page->shownKitCount(), 8);
+
+        clickWidget(*root, "gridSegment");
+        QTRY_VERIFY(page->isGridView());
+        auto *sections = page->findChild<DesktopProjectSectionsView *>();
+        QVERIFY(sections);
+        QTRY_VERIFY(sections->isGridView());
+        // Let the covers arrive from the stand-in's photo storage.
+        QTest::qWait(500);
+        picture(*root, QStringLiteral("21_library_grid"));
+        locator().get<AppTheme>().setMode(ThemeMode::dark);
+        picture(*root, QStringLiteral("22_library_grid_dark"));
+        locator().get<LocalizationScope>().applyLanguage(
+            QStringLiteral("de"), { QStringLiteral("de") });
+        QTRY_COMPARE(AppLocalizations::of().localeName(), QStringLiteral("de"));
+        picture(*root, QStringLiteral("23_library_grid_dark_german"));
+        clickWidget(*root, "listSegment");
+        QTRY_VERIFY(!page->isGridView());
+        picture(*root, QStringLiteral("24_library_list_dark_german"));
+        locator().get<AppTheme>().setMode(ThemeMode::light);
+        locator().get<LocalizationScope>().applyLanguage(
+            QStringLiteral("en"), { QStringLiteral("en") });
+        clickWidget(*root, "gridSegment");
+        QTRY_VERIFY(sections->isGridView());
+
+        // A kit opens beside the list; Escape goes back to the library.
+        QString oceanId;
+        for (const Project &kit : root->accountWindow()->scope().projects().currentProjects()) {
+            if (kit->projectName == QStringLiteral("Ocean Sunset"))
+                oceanId = kit->documentID.value_or(QString());
+        }
+        QVERIFY(!oceanId.isEmpty());
+        QRect tile;
+        QTRY_VERIFY((tile = sections->tileRect(oceanId)).isValid());
+        QTest::mouseClick(sections->viewport(), Qt::LeftButton, {}, tile.center() - QPoint(0, 30));
+        QTRY_VERIFY(page->showsWorkspace());
+        const auto selected = desktopSelectionOf(root->accountWindow()->scope()).state();
+        QVERIFY(selected);
+        QCOMPARE(selected->projectId, oceanId);
+        picture(*root, QStringLiteral("25_library_selected"));
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
+        QTRY_VERIFY(!page->showsWorkspace());
+        QVERIFY(!desktopSelectionOf(root->accountWindow()->scope()).state());
+
+        // Nothing matches a search and a filter together; "Clear All" removes both.
+        clickWidget(*root, "statusRow_started");
+        QTRY_COMPARE(page->shownKitCount(), 2);
+        typeIntoSearch(*root, "librarySearch", QStringLiteral("venice"));
+        QTRY_VERIFY(visibleNamed(*root, "noMatches"));
+        picture(*root, QStringLiteral("26_library_no_matches"));
+        clickWidget(*root, "clearAllButton");
+        QTRY_COMPARE(page->shownKitCount(), 8);
+        QCOMPARE(page->searchText(), QString());
+
+        test::awaitTask(root->shutDown());
+        root.reset();
+        // The grid is remembered for the next start.
+        auto again = installation.launch();
+        QTRY_VERIFY_WITH_TIMEOUT(again->accountWindow(), kScreenLimitMs);
+        auto *shownAgain = again->window()->findChild<DesktopProjectsPage *>();
+        QVERIFY(shownAgain);
+        QVERIFY(shownAgain->isGridView());
+        test::awaitTask(again->shutDown());
+    }
+
 private:
     // Signs up through the sign-in page's fields, as a person does.
     void signUp(const AppRoot &root, const QString &email, bool withPictures = false)
@@ -472,6 +642,40 @@ private:
             else
                 QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(letter), {});
         }
+    }
+
+    // Types into a search field of the workspace, key by key.
+    static void typeIntoSearch(const AppRoot &root, const char *name, const QString &text)
+    {
+        QWidget *widget = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((widget = visibleNamed(root, name)), name, kScreenLimitMs);
+        auto *search = qobject_cast<DesktopSearchField *>(widget);
+        QVERIFY2(search, name);
+        search->input()->setFocus();
+        QTest::keyClicks(search->input(), text);
+    }
+
+    // A cover photo and its thumbnail in the stand-in's photo storage, as an upload leaves them;
+    // gives the photo's address.
+    QString storeCover(const QString &uid, const QColor &colour)
+    {
+        const QString stem = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QDir folder(standIn_.filePath(QStringLiteral("data/photos/") + uid));
+        if (!folder.exists())
+            QDir().mkpath(folder.path());
+        for (const auto &[suffix, width] :
+            { std::pair { QStringLiteral(""), 1200 }, std::pair { QStringLiteral("_t"), 400 } }) {
+            QImage image(width, width * 3 / 4, QImage::Format_RGB32);
+            image.fill(colour);
+            QPainter painter(&image);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour.lighter(150));
+            painter.drawEllipse(QPoint(width / 2, width * 3 / 8), width / 5, width / 5);
+            painter.end();
+            image.save(folder.filePath(stem + suffix + QStringLiteral(".jpg")));
+        }
+        return server_->baseUrl() + QStringLiteral("/photos/") + uid + QLatin1Char('/') + stem
+            + QStringLiteral(".jpg");
     }
 
     static QWidget *visibleNamed(const AppRoot &root, const char *name)

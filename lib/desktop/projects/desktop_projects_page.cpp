@@ -1,0 +1,722 @@
+#include "desktop/projects/desktop_projects_page.h"
+
+#include "blocs/running_timer/running_timer_cubit.h"
+#include "desktop/projects/desktop_project_sections_view.h"
+#include "desktop/projects/desktop_projects_list_pane.h"
+#include "desktop/projects/desktop_tag_filter_bar.h"
+#include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/widgets/desktop_search_field.h"
+#include "desktop/widgets/desktop_segmented_switch.h"
+#include "desktop/widgets/desktop_toolbar.h"
+#include "l10n/app_localizations.h"
+#include "pages/initial/account_scope.h"
+#include "pages/projects/project_sort_type.h"
+#include "pages/projects/projects_bloc.h"
+#include "pages/projects/projects_flow.h"
+#include "pages/tags/person_tags.h"
+#include "pages/tags/person_tags_scope.h"
+#include "repos/background_write.h"
+#include "repos/projects_repository.h"
+#include "services/mosa_shared_preferences.h"
+#include "styles/app_theme.h"
+#include "utils/locator.h"
+#include "widgets/icon.h"
+#include "widgets/photo_thumbnails.h"
+
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace mosalo {
+
+namespace {
+
+constexpr char16_t kAddIcon = 0xE145; // "add"
+constexpr char16_t kGridIcon = 0xE9B0; // "grid_view"
+constexpr char16_t kListIcon = 0xE8EF; // "view_list"
+constexpr char16_t kDropDownIcon = 0xE5C5; // "arrow_drop_down"
+constexpr int kSearchWidth = 250;
+constexpr int kButtonIconSize = 16;
+constexpr int kEmptyIconSize = 64;
+constexpr int kFaceHeight = 32;
+constexpr int kFaceSide = 11;
+constexpr int kFaceRadius = 7;
+constexpr int kFaceArrowSize = 18;
+constexpr int kFaceArrowGap = 4;
+constexpr int kBusySide = 28;
+
+const ThemeData &rolesOf(const QWidget *widget)
+{
+    return AppTheme::of(widget).rolesFor(widget);
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+// The face of the sort menu: "Sort: <type>" and a drop-down arrow in a bordered box.
+class SortFace final : public QAbstractButton {
+public:
+    explicit SortFace(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("sortButton"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void setLabel(const QString &label)
+    {
+        if (label == text())
+            return;
+        setText(label);
+        updateGeometry();
+        update();
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(labelFont());
+        return { kFaceSide + metrics.horizontalAdvance(text()) + kFaceArrowGap + kFaceArrowSize
+                + kFaceSide,
+            kFaceHeight };
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeData &theme = rolesOf(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(theme.scheme.outlineVariant, 1));
+        QColor fill = Qt::transparent;
+        if (underMouse() || isDown()) {
+            fill = theme.scheme.onSurface;
+            fill.setAlphaF(0.05);
+        }
+        painter.setBrush(fill);
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFaceRadius, kFaceRadius);
+        painter.setFont(labelFont());
+        painter.setPen(theme.scheme.onSurface);
+        const int arrowLeft = width() - kFaceSide - kFaceArrowSize;
+        painter.drawText(QRect(kFaceSide, 0, arrowLeft - kFaceArrowGap - kFaceSide, height()),
+            Qt::AlignVCenter | Qt::AlignLeft,
+            text());
+        Icon::paint(painter,
+            QRectF(arrowLeft, (height() - kFaceArrowSize) / 2.0, kFaceArrowSize, kFaceArrowSize),
+            kDropDownIcon,
+            theme.scheme.onSurfaceVariant);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (isThemeChange(event))
+            updateGeometry();
+        QAbstractButton::changeEvent(event);
+    }
+
+private:
+    [[nodiscard]] QFont labelFont() const
+    {
+        return rolesOf(this).text.bodySmall.withWeight(QFont::Medium).font();
+    }
+};
+
+// A turning arc while the kit list loads; it turns only while shown.
+class BusyIndicator final : public QWidget {
+public:
+    explicit BusyIndicator(QWidget *parent)
+        : QWidget(parent)
+        , turn_(new QVariantAnimation(this))
+    {
+        setFixedSize(kBusySide, kBusySide);
+        turn_->setStartValue(0.0);
+        turn_->setEndValue(360.0);
+        turn_->setDuration(1000);
+        turn_->setLoopCount(-1);
+        connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(rolesOf(this).scheme.primary, 3, Qt::SolidLine, Qt::RoundCap));
+        const int start = static_cast<int>(-turn_->currentValue().toReal() * 16);
+        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), start, 270 * 16);
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        turn_->start();
+        QWidget::showEvent(event);
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        turn_->stop();
+        QWidget::hideEvent(event);
+    }
+
+private:
+    QVariantAnimation *turn_ = nullptr;
+};
+
+// A filled button with the add glyph and "New project", compact.
+QPushButton *newProjectButton(const QString &objectName, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 13px; }"));
+    return button;
+}
+
+// The sort types in the menu's order, which is their declaration order.
+const QList<ProjectSortType> &sortTypesInMenuOrder()
+{
+    return ProjectSortTypeExtension::values();
+}
+
+} // namespace
+
+DesktopProjectsPage::DesktopProjectsPage(DesktopProjectsPageServices services, QWidget *parent)
+    : QWidget(parent)
+    , services_(std::move(services))
+    , searchText_(services_.projects.searchText())
+    , gridView_(services_.preferences.isGridViewEnabledForTabProjects())
+{
+    setObjectName(QStringLiteral("desktopProjectsPage"));
+    setFocusPolicy(Qt::ClickFocus);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    layouts_ = new QStackedWidget(this);
+    layouts_->setObjectName(QStringLiteral("projectsLayouts"));
+    library_ = buildLibrary();
+    workspace_ = buildWorkspace();
+    layouts_->addWidget(library_);
+    layouts_->addWidget(workspace_);
+    column->addWidget(layouts_);
+    buildShortcuts();
+
+    connect(
+        &services_.projects, &StateHolderBase::stateChanged, this, &DesktopProjectsPage::render);
+    connect(&services_.selection,
+        &StateHolderBase::stateChanged,
+        this,
+        &DesktopProjectsPage::showSelection);
+    // A kit deleted or moved to the wishlist elsewhere leaves the workspace, and a selected kit
+    // that arrives with the first list opens it.
+    connect(&services_.repository,
+        &ProjectsRepository::projectsChanged,
+        this,
+        &DesktopProjectsPage::showSelection);
+    connect(&services_.repository,
+        &ProjectsRepository::wishlistChanged,
+        this,
+        &DesktopProjectsPage::showSelection);
+    connect(&services_.tags,
+        &PersonTagsScope::tagsChanged,
+        this,
+        &DesktopProjectsPage::showSearchHints);
+
+    search_->setText(searchText_);
+    listPane_->setSearchText(searchText_);
+    viewSwitch_->setCurrentIndex(gridView_ ? 0 : 1);
+    sections_->setGridView(gridView_);
+    retranslate();
+    restyle();
+    render();
+    showSelection();
+}
+
+DesktopProjectsPage::~DesktopProjectsPage() = default;
+
+QWidget *DesktopProjectsPage::buildLibrary()
+{
+    auto *library = new QWidget(layouts_);
+    library->setObjectName(QStringLiteral("projectsLibrary"));
+    auto *column = new QVBoxLayout(library);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QList<QWidget *> actions;
+    buildToolbarActions(actions);
+    toolbar_ = new DesktopToolbar(LocalizedText(&AppLocalizations::projects), {}, actions, library);
+    column->addWidget(toolbar_);
+    // Shown only once it sits in the toolbar: a widget without a parent would open as a window.
+    newProject_->setVisible(services_.flow != nullptr);
+
+    const auto changeFilters
+        = [this](const std::function<void(ProjectsFilterSelections &)> &change) {
+              services_.projects.changeFilters(change);
+          };
+    libraryTags_
+        = new DesktopTagFilterBar(services_.tags, changeFilters, { 20, 10, 20, 0 }, library);
+    libraryTags_->setObjectName(QStringLiteral("libraryTagFilterBar"));
+    column->addWidget(libraryTags_);
+
+    content_ = new QStackedWidget(library);
+    content_->setObjectName(QStringLiteral("libraryContent"));
+    loading_ = new QWidget(content_);
+    loading_->setObjectName(QStringLiteral("libraryLoading"));
+    auto *centre = new QVBoxLayout(loading_);
+    centre->addWidget(new BusyIndicator(loading_), 0, Qt::AlignCenter);
+    content_->addWidget(loading_);
+    emptyLibrary_ = buildEmptyLibrary();
+    content_->addWidget(emptyLibrary_);
+    noMatches_ = buildNoMatches();
+    content_->addWidget(noMatches_);
+    sections_ = new DesktopProjectSectionsView(services_.tiles, content_);
+    sections_->setObjectName(QStringLiteral("projectSections"));
+    connect(
+        sections_, &DesktopProjectSectionsView::kitClicked, this, &DesktopProjectsPage::openKit);
+    content_->addWidget(sections_);
+    column->addWidget(content_, 1);
+    return library;
+}
+
+void DesktopProjectsPage::buildToolbarActions(QList<QWidget *> &actions)
+{
+    search_ = new DesktopSearchField({}, kSearchWidth);
+    search_->setObjectName(QStringLiteral("librarySearch"));
+    connect(search_, &DesktopSearchField::textEdited, this, &DesktopProjectsPage::searchEdited);
+    connect(search_, &DesktopSearchField::cleared, this, &DesktopProjectsPage::clearSearch);
+    actions << search_;
+
+    viewSwitch_ = new DesktopSegmentedSwitch({ { kGridIcon,
+                                                   LocalizedText(&AppLocalizations::viewGrid),
+                                                   QStringLiteral("gridSegment") },
+        { kListIcon, LocalizedText(&AppLocalizations::viewList), QStringLiteral("listSegment") } });
+    viewSwitch_->setObjectName(QStringLiteral("viewSwitch"));
+    connect(viewSwitch_, &DesktopSegmentedSwitch::chosen, this, [this](int index) {
+        setGridView(index == 0);
+    });
+    actions << viewSwitch_;
+
+    sortFace_ = new SortFace(nullptr);
+    connect(sortFace_, &QAbstractButton::clicked, this, &DesktopProjectsPage::openSortMenu);
+    actions << sortFace_;
+    sortMenu_ = new QMenu(this);
+    sortMenu_->setObjectName(QStringLiteral("sortMenu"));
+    auto *group = new QActionGroup(sortMenu_);
+    group->setExclusive(true);
+    for (const ProjectSortType type : sortTypesInMenuOrder()) {
+        QAction *action = sortMenu_->addAction(QString());
+        action->setObjectName(QStringLiteral("sort_") + ProjectSortTypeExtension::name(type));
+        action->setCheckable(true);
+        action->setData(static_cast<int>(type));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, type] {
+            services_.projects.onSortChanged(type);
+            showSortFace();
+        });
+    }
+
+    newProject_ = newProjectButton(QStringLiteral("newProjectButton"), nullptr);
+    connect(newProject_, &QPushButton::clicked, this, &DesktopProjectsPage::createProject);
+    actions << newProject_;
+}
+
+QWidget *DesktopProjectsPage::buildEmptyLibrary()
+{
+    auto *empty = new QWidget(content_);
+    empty->setObjectName(QStringLiteral("emptyLibrary"));
+    auto *column = new QVBoxLayout(empty);
+    column->addStretch(1);
+    auto *icon = new Icon(Icons::image, QColor(), kEmptyIconSize, empty);
+    icon->setObjectName(QStringLiteral("emptyLibraryIcon"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto *text = new QLabel(empty);
+    text->setObjectName(QStringLiteral("emptyLibraryText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addSpacing(16);
+    emptyLibraryAdd_ = newProjectButton(QStringLiteral("emptyLibraryAdd"), empty);
+    connect(emptyLibraryAdd_, &QPushButton::clicked, this, &DesktopProjectsPage::createProject);
+    emptyLibraryAdd_->setVisible(services_.flow != nullptr);
+    column->addWidget(emptyLibraryAdd_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return empty;
+}
+
+QWidget *DesktopProjectsPage::buildNoMatches()
+{
+    auto *none = new QWidget(content_);
+    none->setObjectName(QStringLiteral("noMatches"));
+    auto *column = new QVBoxLayout(none);
+    column->addStretch(1);
+    auto *text = new QLabel(none);
+    text->setObjectName(QStringLiteral("noMatchesText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addSpacing(8);
+    auto *clear = new QPushButton(none);
+    clear->setObjectName(QStringLiteral("clearAllButton"));
+    clear->setFlat(true);
+    clear->setCursor(Qt::PointingHandCursor);
+    connect(clear, &QPushButton::clicked, this, &DesktopProjectsPage::clearSearchAndFilters);
+    column->addWidget(clear, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return none;
+}
+
+QWidget *DesktopProjectsPage::buildWorkspace()
+{
+    auto *workspace = new QWidget(layouts_);
+    workspace->setObjectName(QStringLiteral("projectsWorkspace"));
+    auto *row = new QHBoxLayout(workspace);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    paneTags_ = new DesktopTagFilterBar(services_.tags,
+        [this](const std::function<void(ProjectsFilterSelections &)> &change) {
+            services_.projects.changeFilters(change);
+        },
+        { 16, 2, 16, 4 });
+    paneTags_->setObjectName(QStringLiteral("paneTagFilterBar"));
+    listPane_ = new DesktopProjectsListPane(LocalizedText(&AppLocalizations::projects),
+        LocalizedText(&AppLocalizations::newProject),
+        &services_.tags,
+        services_.tiles.covers,
+        paneTags_,
+        workspace);
+    listPane_->setAddShown(services_.flow != nullptr);
+    connect(listPane_,
+        &DesktopProjectsListPane::searchChanged,
+        this,
+        &DesktopProjectsPage::searchEdited);
+    connect(listPane_, &DesktopProjectsListPane::selectRequested, this, [this](const QString &id) {
+        services_.selection.select(id, false);
+    });
+    connect(listPane_,
+        &DesktopProjectsListPane::addRequested,
+        this,
+        &DesktopProjectsPage::createProject);
+    row->addWidget(listPane_);
+
+    auto *divider = new QWidget(workspace);
+    divider->setObjectName(QStringLiteral("workspaceDivider"));
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    row->addWidget(divider);
+
+    inspectorSurface_ = new QWidget(workspace);
+    inspectorSurface_->setObjectName(QStringLiteral("inspectorSurface"));
+    auto *inspectorColumn = new QVBoxLayout(inspectorSurface_);
+    inspectorColumn->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(inspectorSurface_, 1);
+    return workspace;
+}
+
+void DesktopProjectsPage::buildShortcuts()
+{
+    const auto shortcut = [this](QKeySequence keys, const char *name, auto action) {
+        auto *made = new QShortcut(keys, this);
+        made->setObjectName(QLatin1String(name));
+        made->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(made, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), "findShortcut", &DesktopProjectsPage::focusSearch);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_N),
+        "newProjectShortcut",
+        &DesktopProjectsPage::createProject);
+    shortcut(QKeySequence(Qt::Key_Escape), "clearSelectionShortcut", [this] {
+        services_.selection.clear();
+    });
+}
+
+bool DesktopProjectsPage::showsWorkspace() const
+{
+    return layouts_->currentWidget() == workspace_;
+}
+
+void DesktopProjectsPage::render()
+{
+    const ProjectsState &state = services_.projects.state();
+    const auto *available = std::get_if<ProjectsAvailable>(&state);
+    const Sections sections = available ? available->sectionsWithProjects : Sections {};
+    const AppliedFilters filters = available ? available->filtersApplied : AppliedFilters {};
+    int count = 0;
+    for (const SectionPtr &section : sections)
+        count += static_cast<int>(section->projects.size());
+    shownKitCount_ = count;
+
+    toolbar_->setSubtitle(
+        LocalizedText([count](const AppLocalizations &l10n) { return l10n.itemsCount(count); }));
+    libraryTags_->setFilters(filters, count);
+    paneTags_->setFilters(filters, count);
+
+    if (std::holds_alternative<ProjectsLoading>(state)) {
+        content_->setCurrentWidget(loading_);
+    } else if (std::holds_alternative<ProjectsEmpty>(state)) {
+        content_->setCurrentWidget(emptyLibrary_);
+    } else if (sections.isEmpty()) {
+        content_->setCurrentWidget(noMatches_);
+    } else {
+        content_->setCurrentWidget(sections_);
+    }
+    sections_->setSections(sections);
+
+    const AppLocalizations &l10n = AppLocalizations::of(this);
+    QList<DesktopProjectListGroup> groups;
+    groups.reserve(sections.size());
+    for (const SectionPtr &section : sections) {
+        groups.append({ section->sectionName(l10n) + QStringLiteral(" · ")
+                + QString::number(section->projects.size()),
+            section->projects });
+    }
+    listPane_->setGroups(groups);
+    showSearchHints();
+    showSortFace();
+}
+
+void DesktopProjectsPage::showSearchHints()
+{
+    const bool tags = services_.tagsEnabled && services_.tagsEnabled();
+    search_->setHint(tags ? LocalizedText(&AppLocalizations::tagsSearchKits)
+                          : LocalizedText(&AppLocalizations::searchProjects));
+    if (tags) {
+        listPane_->setSearchHint(LocalizedText(&AppLocalizations::tagsSearchKits));
+    } else {
+        const auto kits = static_cast<qint64>(services_.repository.currentProjects().size());
+        listPane_->setSearchHint(LocalizedText(
+            [kits](const AppLocalizations &l10n) { return l10n.filterProjects(kits); }));
+    }
+}
+
+void DesktopProjectsPage::showSortFace()
+{
+    const ProjectSortType current = services_.projects.sortType();
+    const AppLocalizations &l10n = AppLocalizations::of(this);
+    static_cast<SortFace *>(sortFace_)->setLabel(
+        l10n.sortBy(ProjectSortTypeExtension::localizedTitle(current, l10n)));
+    for (QAction *action : sortMenu_->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(current));
+}
+
+void DesktopProjectsPage::showSelection()
+{
+    const std::optional<DesktopSelection> &selection = services_.selection.state();
+    const bool kitSelected = selection && !selection->isWishList;
+    std::optional<Project> kit;
+    if (kitSelected)
+        kit = services_.repository.projectByDocumentId(selection->projectId);
+    // The lookup also searches the wishlist; a wishlist item belongs to the wishlist's page.
+    if (kit && (*kit)->isWishList)
+        kit.reset();
+    listPane_->setSelectedId(kitSelected ? std::optional(selection->projectId) : std::nullopt);
+
+    const bool searchHadFocus = shownSearchField()->isAncestorOf(QApplication::focusWidget());
+    showInspector(kit);
+    layouts_->setCurrentWidget(kit ? workspace_ : library_);
+    // The two layouts share one search: a search being typed in stays in focus.
+    if (searchHadFocus)
+        shownSearchField()->input()->setFocus(Qt::OtherFocusReason);
+}
+
+void DesktopProjectsPage::showInspector(const std::optional<Project> &kit)
+{
+    const QString id = kit ? (*kit)->documentID.value_or(QString()) : QString();
+    if (inspector_ && inspectorKitId_ == id)
+        return;
+    // Every selection gets an inspector of its own.
+    delete inspector_.data();
+    inspectorKitId_ = id;
+    if (!kit || !services_.inspector)
+        return;
+    inspector_ = services_.inspector(
+        *kit, [this] { services_.selection.clear(); }, inspectorSurface_);
+    if (inspector_)
+        inspectorSurface_->layout()->addWidget(inspector_);
+}
+
+DesktopSearchField *DesktopProjectsPage::shownSearchField() const
+{
+    return showsWorkspace() ? listPane_->searchField() : search_;
+}
+
+void DesktopProjectsPage::createProject()
+{
+    if (!services_.flow)
+        return;
+    finishInBackground(services_.flow->createProject(this, false, QStringLiteral("toolbar")),
+        QStringLiteral("Opening the new kit's editor failed: "));
+}
+
+void DesktopProjectsPage::openKit(const Project &kit)
+{
+    if (services_.flow)
+        services_.flow->openProject(this, kit);
+    else
+        services_.selection.select(kit->documentID.value_or(QString()), false);
+}
+
+void DesktopProjectsPage::searchEdited(const QString &text)
+{
+    searchText_ = text;
+    // Both fields show the one search text; setText does not count as typing.
+    search_->setText(text);
+    listPane_->setSearchText(text);
+    services_.projects.onSearchTextChanged(text);
+}
+
+void DesktopProjectsPage::clearSearch()
+{
+    const bool hadFocus = search_->isAncestorOf(QApplication::focusWidget())
+        || listPane_->searchField()->isAncestorOf(QApplication::focusWidget());
+    searchEdited(QString());
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason); // the focus leaves the field but stays in the page
+}
+
+void DesktopProjectsPage::clearSearchAndFilters()
+{
+    clearSearch();
+    services_.projects.onFiltersApplied(nullptr);
+}
+
+void DesktopProjectsPage::setGridView(bool grid)
+{
+    gridView_ = grid;
+    viewSwitch_->setCurrentIndex(grid ? 0 : 1);
+    sections_->setGridView(grid);
+    services_.preferences.setGridViewEnabledForTabProjects(grid);
+}
+
+void DesktopProjectsPage::focusSearch()
+{
+    DesktopSearchField *field = shownSearchField();
+    field->input()->setFocus(Qt::ShortcutFocusReason);
+    field->input()->selectAll();
+}
+
+void DesktopProjectsPage::openSortMenu()
+{
+    showSortFace();
+    const ThemeData &theme = rolesOf(this);
+    // Each choice 48 high; the colours of the rest of the menu come from the theme's sheet.
+    sortMenu_->setStyleSheet(QStringLiteral("QMenu::item { padding: 15px 20px 15px 12px; }"
+                                            "QMenu::item:selected { background: %1; }")
+                                 .arg(theme.scheme.surfaceContainerHighest.name(QColor::HexArgb)));
+    sortMenu_->setFont(theme.text.bodySmall.font());
+    const QPoint below = sortFace_->mapToGlobal(QPoint(0, sortFace_->height() + 4));
+    sortMenu_->popup(below);
+}
+
+void DesktopProjectsPage::retranslate()
+{
+    const AppLocalizations &l10n = AppLocalizations::of(this);
+    sortFace_->setToolTip(l10n.sort());
+    for (QAction *action : sortMenu_->actions())
+        action->setText(ProjectSortTypeExtension::localizedTitle(
+            static_cast<ProjectSortType>(action->data().toInt()), l10n));
+    newProject_->setText(l10n.newProject());
+    emptyLibraryAdd_->setText(l10n.newProject());
+    emptyLibrary_->findChild<QLabel *>(QStringLiteral("emptyLibraryText"))
+        ->setText(l10n.noProjectsYet());
+    noMatches_->findChild<QLabel *>(QStringLiteral("noMatchesText"))
+        ->setText(l10n.noMatchingProjects());
+    noMatches_->findChild<QPushButton *>(QStringLiteral("clearAllButton"))
+        ->setText(l10n.clearAll());
+}
+
+void DesktopProjectsPage::restyle()
+{
+    const ThemeData &theme = rolesOf(this);
+    const QIcon add = Icon::icon(kAddIcon, theme.raisedButton.foreground, kButtonIconSize);
+    newProject_->setIcon(add);
+    emptyLibraryAdd_->setIcon(add);
+    emptyLibrary_->findChild<Icon *>(QStringLiteral("emptyLibraryIcon"))
+        ->setColor(theme.scheme.outline);
+    auto *emptyText = emptyLibrary_->findChild<QLabel *>(QStringLiteral("emptyLibraryText"));
+    auto *noMatchesText = noMatches_->findChild<QLabel *>(QStringLiteral("noMatchesText"));
+    for (QLabel *label : { emptyText, noMatchesText }) {
+        label->setFont(theme.text.bodyMedium.font());
+        setTextColor(label, theme.scheme.onSurfaceVariant);
+    }
+    QWidget *divider = workspace_->findChild<QWidget *>(QStringLiteral("workspaceDivider"));
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, theme.divider);
+    divider->setPalette(palette);
+    update();
+}
+
+void DesktopProjectsPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        render(); // the group headings and the sort face carry translated titles
+    } else if (isThemeChange(event)) {
+        restyle();
+    }
+    QWidget::changeEvent(event);
+}
+
+void DesktopProjectsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // The page takes the focus when it is first shown, so that its keys work at once.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void DesktopProjectsPage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), rolesOf(this).scheme.surface);
+}
+
+QWidget *makeDesktopProjectsPage(
+    AccountScope &scope, PhotoThumbnails &covers, SecondTick &tick, QWidget *parent)
+{
+    DesktopProjectsPageServices services { scope.projectsBloc(),
+        scope.projects(),
+        desktopSelectionOf(scope),
+        // The program-wide preferences the start-up registered, as for every account object.
+        locator().get<MosaSharedPreferences>(),
+        scope.personTagsScope(),
+        DesktopProjectTileServices { runningTimerOf(scope), tick, scope.personTagsScope(), covers },
+        [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
+        nullptr,
+        {} };
+    auto *page = new DesktopProjectsPage(std::move(services), parent);
+    // The page reads the account's objects, which close after this signal.
+    QObject::connect(&scope, &AccountScope::closing, page, [page] { delete page; });
+    return page;
+}
+
+} // namespace mosalo

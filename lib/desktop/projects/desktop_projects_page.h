@@ -1,0 +1,137 @@
+#pragma once
+
+#include "desktop/projects/desktop_project_tiles.h"
+#include "models/project.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+
+namespace mosalo {
+
+class AccountScope;
+class DesktopProjectSectionsView;
+class DesktopProjectsListPane;
+class DesktopSearchField;
+class DesktopSegmentedSwitch;
+class DesktopSelectionCubit;
+class DesktopTagFilterBar;
+class DesktopToolbar;
+class MosaSharedPreferences;
+class PersonTagsScope;
+class PhotoThumbnails;
+class ProjectsBloc;
+class ProjectsFlow;
+class ProjectsRepository;
+class SecondTick;
+
+struct DesktopProjectsPageServices {
+    ProjectsBloc &projects;
+    ProjectsRepository &repository;
+    DesktopSelectionCubit &selection;
+    MosaSharedPreferences &preferences;
+    PersonTagsScope &tags;
+    DesktopProjectTileServices tiles;
+    std::function<bool()> tagsEnabled;
+    // Null until the kit editor exists: a tap selects the kit directly and the "New project"
+    // buttons are hidden (not disabled); Ctrl+N does nothing.
+    ProjectsFlow *flow = nullptr;
+    // The inspector beside the list pane, keyed by the selected kit (a new one per selection);
+    // null until the inspector exists: the workspace shows the list pane beside an empty surface.
+    std::function<QWidget *(const Project &kit, std::function<void()> close, QWidget *parent)>
+        inspector;
+};
+
+// The projects tab of the desktop workspace. While no kit of the list is selected it shows the
+// library: a toolbar (the number of kits shown, the search, the grid-or-list switch, the sort menu
+// and "New project"), the tag filters in force and the kits in their sections. While a kit is
+// selected and the repository holds it, it shows the workspace: the narrow list pane beside the
+// kit's inspector. Both layouts share one search text, which the page forwards to ProjectsBloc;
+// the page keeps only that text and the grid-or-list choice (kept in the preferences). Ctrl+F
+// puts the focus into the search, Ctrl+N starts a new kit and Escape clears the selection, while
+// the focus is inside the page.
+class DesktopProjectsPage final : public QWidget {
+    Q_OBJECT
+public:
+    DesktopProjectsPage(DesktopProjectsPageServices services, QWidget *parent = nullptr);
+    ~DesktopProjectsPage() override;
+
+    [[nodiscard]] bool isGridView() const { return gridView_; }
+    [[nodiscard]] bool showsWorkspace() const;
+    // The number of kits in the sections shown (0 while loading or empty).
+    [[nodiscard]] int shownKitCount() const { return shownKitCount_; }
+    [[nodiscard]] QString searchText() const { return searchText_; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildLibrary();
+    void buildToolbarActions(QList<QWidget *> &actions);
+    QWidget *buildEmptyLibrary();
+    QWidget *buildNoMatches();
+    QWidget *buildWorkspace();
+    void buildShortcuts();
+    void retranslate();
+    void restyle();
+    void render();
+    void showSearchHints();
+    void showSortFace();
+    void showSelection();
+    void showInspector(const std::optional<Project> &kit);
+
+    void createProject();
+    void openKit(const Project &kit);
+    void searchEdited(const QString &text);
+    void clearSearch();
+    void clearSearchAndFilters();
+    void setGridView(bool grid);
+    void focusSearch();
+    void openSortMenu();
+    [[nodiscard]] DesktopSearchField *shownSearchField() const;
+
+    DesktopProjectsPageServices services_;
+    QString searchText_;
+    bool gridView_ = false;
+    int shownKitCount_ = 0;
+    bool shownOnce_ = false;
+
+    QStackedWidget *layouts_ = nullptr;
+    QWidget *library_ = nullptr;
+    QWidget *workspace_ = nullptr;
+    DesktopToolbar *toolbar_ = nullptr;
+    DesktopSearchField *search_ = nullptr;
+    DesktopSegmentedSwitch *viewSwitch_ = nullptr;
+    QAbstractButton *sortFace_ = nullptr;
+    QMenu *sortMenu_ = nullptr;
+    QPushButton *newProject_ = nullptr;
+    DesktopTagFilterBar *libraryTags_ = nullptr;
+    QStackedWidget *content_ = nullptr;
+    QWidget *loading_ = nullptr;
+    QWidget *emptyLibrary_ = nullptr;
+    QPushButton *emptyLibraryAdd_ = nullptr;
+    QWidget *noMatches_ = nullptr;
+    DesktopProjectSectionsView *sections_ = nullptr;
+    DesktopProjectsListPane *listPane_ = nullptr;
+    DesktopTagFilterBar *paneTags_ = nullptr;
+    QWidget *inspectorSurface_ = nullptr;
+    QPointer<QWidget> inspector_;
+    QString inspectorKitId_;
+};
+
+// The projects tab's page for the account's scope (made as a child of parent), without the kit
+// editor and the inspector for now.
+[[nodiscard]] QWidget *makeDesktopProjectsPage(
+    AccountScope &scope, PhotoThumbnails &covers, SecondTick &tick, QWidget *parent);
+
+} // namespace mosalo

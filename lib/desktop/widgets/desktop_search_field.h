@@ -1,0 +1,60 @@
+#pragma once
+
+#include "l10n/localized_text.h"
+
+#include <QWidget>
+
+class QAbstractButton;
+class QLineEdit;
+
+namespace mosalo {
+
+class Icon;
+
+// A search box 32 high of the desktop workspace: a search icon, the text in the small body style
+// and, while there is text, a clear button. It keeps no search of its own: typing emits
+// textEdited, the clear button emits cleared (the owner empties the text and forwards it), and
+// Return takes the focus away. setText() changes the text without emitting textEdited, so two
+// fields that show one search can follow each other.
+class DesktopSearchField final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 32;
+    static constexpr int kIconSize = 16;
+    static constexpr int kClearIconSize = 14;
+
+    // `width` 0 lets the field take the width its layout gives it.
+    DesktopSearchField(LocalizedText hint, int width, QWidget *parent = nullptr);
+
+    void setHint(LocalizedText hint);
+    [[nodiscard]] QString hint() const;
+    void setText(const QString &text);
+    [[nodiscard]] QString text() const;
+    // Without it the field has no clear button (the narrow list beside the inspector).
+    void setClearButtonEnabled(bool enabled);
+    [[nodiscard]] bool isClearButtonShown() const;
+    [[nodiscard]] QLineEdit *input() const { return input_; }
+
+Q_SIGNALS:
+    void textEdited(const QString &text);
+    void cleared();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void retranslate();
+    void restyle();
+    void showClearButton();
+
+    LocalizedText hint_;
+    QLineEdit *input_ = nullptr;
+    Icon *icon_ = nullptr;
+    QAbstractButton *clear_ = nullptr;
+    bool clearEnabled_ = true;
+};
+
+} // namespace mosalo

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <list>
+#include <memory>
+
+namespace mosalo {
+
+// Decoded, scaled covers for views and delegates, held in memory.
+class PhotoThumbnails final : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { loading, ready, failed };
+    struct Image {
+        Status status = Status::loading;
+        // While loading, the photo at another size when one is held (draw it scaled to the
+        // box), so that a resized view does not blink; null otherwise.
+        QPixmap pixmap;
+    };
+    // The local file of an address (AppImageCacheManager::getSingleFile in the program; tests may
+    // replace it).
+    using FileLoader = std::function<QCoro::Task<QString>(QString url)>;
+
+    struct Settings {
+        // The decoded pixmaps kept, in bytes; the least recently shown go first (the newest
+        // stays even when it alone is larger).
+        qint64 maxBytes = 128LL * 1024 * 1024;
+        // How long an address that failed is answered as failed before it is fetched again.
+        std::chrono::milliseconds retryFailedAfter { 5 * 60'000 };
+        // The photo host whose addresses have thumbnails; empty for the program's own.
+        QString photoHost;
+    };
+
+    explicit PhotoThumbnails(FileLoader loader, QObject *parent = nullptr);
+    PhotoThumbnails(FileLoader loader, Settings settings, QObject *parent = nullptr);
+    ~PhotoThumbnails() override;
+
+    // The photo's thumbnail (thumbnailUrlFor; the full photo when the thumbnail fails), scaled and
+    // cropped to cover `size` logical pixels at `devicePixelRatio` (the pixmap carries that ratio);
+    // starts loading it (decoding off the UI thread) when it is not held; never blocks.
+    // An empty address, an empty box or a ratio that is not positive answers failed at once.
+    [[nodiscard]] Image thumbnail(const QString &imageUrl, QSize size, qreal devicePixelRatio);
+
+    // The bytes of the pixmaps held now.
+    [[nodiscard]] qint64 heldBytes() const { return heldBytes_; }
+
+Q_SIGNALS:
+    // An address asked for has loaded or failed: views showing it repaint.
+    void changed(const QString &imageUrl);
+
+private:
+    struct Key {
+        QString imageUrl;
+        QSize pixels;
+        qreal devicePixelRatio = 1;
+        bool operator==(const Key &) const = default;
+    };
+    friend size_t qHash(const Key &key, size_t seed) noexcept;
+    using Lru = std::list<Key>;
+    struct Entry {
+        Status status = Status::loading;
+        QPixmap pixmap;
+        qint64 bytes = 0;
+        // Where the entry is in lru_ once it is ready.
+        Lru::iterator used;
+    };
+
+    QCoro::Task<> load(Key key);
+    void finish(const Key &key, const QImage &image);
+    [[nodiscard]] QPixmap standIn(const QString &imageUrl) const;
+    void evict();
+
+    FileLoader loader_;
+    Settings settings_;
+    QHash<Key, Entry> entries_;
+    // Ready entries, most recently shown first.
+    Lru lru_;
+    qint64 heldBytes_ = 0;
+    // The box of each address that became ready last, for a stand-in while another box loads.
+    QHash<QString, Key> lastReady_;
+    // Addresses whose photo failed to load, with the time (ms) of the failure.
+    QHash<QString, qint64> failedAt_;
+    std::shared_ptr<bool> alive_;
+};
+
+} // namespace mosalo
