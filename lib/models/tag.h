@@ -6,12 +6,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace mosalo {
 
 // The ten colours a tag can be shown in, in the order the colour choosers list them.
 enum class TagColor { gray, yellow, orange, red, pink, purple, blue, marineBlue, limeGreen, green };
+
+// The ten colours in the order the editors offer them.
+inline constexpr std::array kTagColors { TagColor::gray,
+    TagColor::yellow,
+    TagColor::orange,
+    TagColor::red,
+    TagColor::pink,
+    TagColor::purple,
+    TagColor::blue,
+    TagColor::marineBlue,
+    TagColor::limeGreen,
+    TagColor::green };
 
 // The name the `tags` table keeps in its `color` column. Changing it breaks stored tags.
 [[nodiscard]] QString toStoredName(TagColor color);

@@ -1,6 +1,7 @@
 #include "services/app_image_cache_manager.h"
 
 #include "platform/json_reply.h"
+#include "services/run_off_thread.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 #include "utils/timeout_error.h"
@@ -57,31 +58,6 @@ bool touchFile(const QString &path, const QDateTime &when)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return file.setFileTime(when, QFileDevice::FileModificationTime);
-}
-
-// Runs `work` on a worker thread and hands back its result or rethrows its own exception
-// (QtConcurrent would otherwise wrap anything but a QException). One callable, no parameter
-// pack: GCC 12 mishandles the copies of packed coroutine parameters.
-template <class Result>
-QCoro::Task<Result> runOffThread(std::function<Result()> work)
-{
-    struct Outcome {
-        Result value {};
-        std::exception_ptr failure;
-    };
-    // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
-    auto job = [work = std::move(work)]() -> Outcome {
-        try {
-            return { work(), nullptr };
-        } catch (...) {
-            return { Result {}, std::current_exception() };
-        }
-    };
-    QFuture<Outcome> future = QtConcurrent::run(std::move(job));
-    const Outcome outcome = co_await future;
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    co_return outcome.value;
 }
 
 // Writes the body atomically: a reader sees the old file or the whole new one, never a part.

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "styles/app_theme.h"
+#include "styles/roles_of.h"
 #include "utils/number_format.h"
 
 #include <QEvent>
@@ -29,11 +30,6 @@ constexpr int kAnimationMs = 150;
 constexpr double kOtherDaysOpacity = 0.6;
 // A mid grey at half strength behind every bar, the same in both themes.
 constexpr QRgb kTrackGrey = 0xFF9E9E9E;
-
-const ThemeData &rolesOf(const QWidget *widget)
-{
-    return AppTheme::of(widget).rolesFor(widget);
-}
 
 // A bar from `bottom` up to `top` with its two top corners rounded.
 QPainterPath barPath(qreal left, qreal top, qreal width, qreal bottom)

@@ -8,6 +8,7 @@
 #include "widgets/rounded_frame.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -142,6 +143,23 @@ private Q_SLOTS:
         QTest::mouseClick(Route::of(content), Qt::LeftButton, {}, QPoint(20, 600));
         QCOMPARE(navigator_->overlayCount(), 0);
         QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
+    }
+
+    // A person who opened a popover from the keyboard goes on typing where they were.
+    void theFocusGoesBackWhereItWasWhenThePopoverCloses()
+    {
+        auto *field = new QLineEdit(window_);
+        field->setGeometry(10, 10, 200, 30);
+        field->show();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        auto *content = new QLineEdit();
+        auto task = showDesktopPopover<QString>(button_, content);
+        content->setFocus();
+        QTRY_VERIFY(content->hasFocus());
+        QTest::mouseClick(Route::of(content), Qt::LeftButton, {}, QPoint(20, 600));
+        QCOMPARE(test::awaitTask(std::move(task)), std::nullopt);
+        QTRY_VERIFY(field->hasFocus());
     }
 
     void resizingTheWindowClosesThePopoverAndWhatIsAboveIt()

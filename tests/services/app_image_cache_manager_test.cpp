@@ -1,6 +1,6 @@
-#include "dev_server.h"
 #include "services/app_image_cache_manager.h"
 #include "support/await_task.h"
+#include "support/photo_stand_in.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
 #include "utils/locator.h"
@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QUuid>
@@ -97,9 +96,8 @@ class AppImageCacheManagerTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        server_ = std::make_unique<devserver::DevServer>(dir_->filePath("server"));
-        QVERIFY(server_->listen() != 0);
+        standIn_ = std::make_unique<test::PhotoStandIn>();
+        QVERIFY(standIn_->isListening());
         // Whole seconds: file times of every file system keep those.
         const QDateTime start = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         clock_ = std::make_shared<ManualClock>(start);
@@ -112,15 +110,14 @@ private Q_SLOTS:
         cache_.reset();
         QThreadPool::globalInstance()->waitForDone();
         network_.reset();
-        server_.reset();
-        dir_.reset();
+        standIn_.reset();
         locator().unregister<Clock>();
     }
 
     void downloadsOnceAndKeepsTheFileAcrossRuns()
     {
         const QByteArray bytes = QByteArray("\xFF\xD8\xFF") + QByteArray(5000, 'p');
-        const QString url = storePhoto(bytes) + "?v=/../../escape";
+        const QString url = standIn_->storePhoto(bytes) + "?v=/../../escape";
         makeCache();
 
         const QString path = awaitTask(cache_->getSingleFile(url));
@@ -141,7 +138,7 @@ private Q_SLOTS:
 
     void concurrentAsksShareOneDownload()
     {
-        const QString url = storePhoto(QByteArray(3000, 'x'));
+        const QString url = standIn_->storePhoto(QByteArray(3000, 'x'));
         makeCache();
         QString first;
         QString second;
@@ -187,14 +184,14 @@ private Q_SLOTS:
         std::unique_ptr<RawServer> raw;
         QString url = kind;
         if (kind == "404") {
-            url = server_->baseUrl() + "/photos/alice/"
+            url = standIn_->photoHost() + "/alice/"
                 + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jpg";
         } else if (kind == "refused") {
             QTcpServer closed;
             QVERIFY(closed.listen(QHostAddress::LocalHost));
             url = QStringLiteral("http://127.0.0.1:%1/a.jpg").arg(closed.serverPort());
         } else if (kind == "large") {
-            url = storePhoto(QByteArray(4097, 'x'));
+            url = standIn_->storePhoto(QByteArray(4097, 'x'));
         } else if (kind == "large unannounced") {
             raw = std::make_unique<RawServer>(
                 "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(20'000, 'x'));
@@ -233,7 +230,7 @@ private Q_SLOTS:
     {
         QStringList urls;
         for (int i = 0; i < 4; ++i)
-            urls.append(storePhoto(QByteArray(100 + i, 'a' + i)));
+            urls.append(standIn_->storePhoto(QByteArray(100 + i, 'a' + i)));
         AppImageCacheManager::Settings settings = defaultSettings();
         settings.maxEntries = 3;
         makeCache(settings);
@@ -259,8 +256,8 @@ private Q_SLOTS:
 
     void staleEntriesGoAndAreFetchedAgain()
     {
-        const QString staleUrl = storePhoto("new bytes");
-        const QString freshUrl = storePhoto("fresh bytes");
+        const QString staleUrl = standIn_->storePhoto("new bytes");
+        const QString freshUrl = standIn_->storePhoto("fresh bytes");
         AppImageCacheManager::Settings settings = defaultSettings();
         settings.staleAfter = 24h;
         makeCache(settings);
@@ -286,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(network_->requests, 0);
         QThreadPool::globalInstance()->waitForDone();
         clock_->advanceMs(25 * 3600 * 1000);
-        writeFile(server_->dataFolder() + "/photos/alice/" + QUrl(freshUrl).fileName(), "renewed");
+        writeFile(standIn_->server().dataFolder() + "/photos/alice/" + QUrl(freshUrl).fileName(),
+            "renewed");
         QCOMPARE(awaitTask(cache_->getSingleFile(freshUrl)), freshPath);
         QCOMPARE(network_->requests, 1);
         QCOMPARE(readAll(freshPath), QByteArray("renewed"));
@@ -294,7 +292,7 @@ private Q_SLOTS:
 
     void outlivesItsCacheMidDownload()
     {
-        const QString url = storePhoto(QByteArray(2000, 'z'));
+        const QString url = standIn_->storePhoto(QByteArray(2000, 'z'));
         makeCache();
         bool finished = false;
         auto ask = [&]() -> QCoro::Task<> {
@@ -311,7 +309,7 @@ private Q_SLOTS:
     }
 
 private:
-    [[nodiscard]] QString folder() const { return dir_->filePath("cache/appImageCache"); }
+    [[nodiscard]] QString folder() const { return standIn_->filePath("cache/appImageCache"); }
 
     [[nodiscard]] AppImageCacheManager::Settings defaultSettings() const
     {
@@ -328,16 +326,6 @@ private:
         cache_ = std::make_unique<AppImageCacheManager>(network_.get(), std::move(settings));
     }
 
-    // Puts a photo into the stand-in's storage and gives its address.
-    QString storePhoto(const QByteArray &bytes)
-    {
-        const QString file = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jpg";
-        const QString folder = server_->dataFolder() + "/photos/alice";
-        QDir().mkpath(folder);
-        writeFile(folder + "/" + file, bytes);
-        return server_->baseUrl() + "/photos/alice/" + file;
-    }
-
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
         QFile out(path);
@@ -351,8 +339,7 @@ private:
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    std::unique_ptr<test::PhotoStandIn> standIn_;
     std::shared_ptr<ManualClock> clock_;
     std::unique_ptr<CountingNetwork> network_;
     std::unique_ptr<AppImageCacheManager> cache_;

@@ -1,8 +1,8 @@
-#include "dev_server.h"
 #include "services/image_uploads_service.h"
 #include "support/await_task.h"
 #include "support/files_below.h"
 #include "support/log_capture.h"
+#include "support/photo_stand_in.h"
 #include "support/test_registry.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -10,7 +10,6 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -26,14 +25,13 @@ class ImageUploadsServiceTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        server_ = std::make_unique<devserver::DevServer>(dir_->filePath("server"));
-        QVERIFY(server_->listen() != 0);
-        token_ = server_->auth().tokenFor("alice");
+        standIn_ = std::make_unique<test::PhotoStandIn>();
+        QVERIFY(standIn_->isListening());
+        token_ = standIn_->server().auth().tokenFor("alice");
         uploaded_.clear();
         failed_.clear();
         service_ = std::make_unique<ImageUploadsService>(ImageUploadsService::Dependencies {
-            { server_->baseUrl() },
+            { standIn_->server().baseUrl() },
             // A copy: co_return of an lvalue moves from it in this QCoro version.
             [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token_); },
             {},
@@ -47,8 +45,7 @@ private Q_SLOTS:
     void cleanup()
     {
         service_.reset();
-        server_.reset();
-        dir_.reset();
+        standIn_.reset();
     }
 
     void uploadsAPhotoAndItsThumbnail()
@@ -58,9 +55,9 @@ private Q_SLOTS:
         const QString url = awaitTask(
             service_->compressAndUploadImageFile(path, [&](double p) { progress.append(p); }));
 
-        QVERIFY(url.startsWith(server_->baseUrl() + "/photos/alice/"));
+        QVERIFY(url.startsWith(standIn_->server().baseUrl() + "/photos/alice/"));
         QCOMPARE(readerSize(fetch(url)), QSize(2304, 1536));
-        QCOMPARE(readerSize(fetch(thumbnailUrlFor(url, server_->baseUrl() + "/photos"))),
+        QCOMPARE(readerSize(fetch(thumbnailUrlFor(url, standIn_->server().baseUrl() + "/photos"))),
             QSize(600, 400));
         QCOMPARE(uploaded_, QStringList { "jpeg" });
         QVERIFY(failed_.isEmpty());
@@ -98,7 +95,7 @@ private Q_SLOTS:
     {
         const QString url
             = awaitTask(service_->compressAndUploadImageFile(picture(QSize(800, 600))));
-        token_ = server_->auth().tokenFor("bob");
+        token_ = standIn_->server().auth().tokenFor("bob");
         LogCapture log;
         service_->releaseDeletedProgressPhoto(url);
         QTRY_COMPARE(log.count(LogCapture::Level::warning,
@@ -109,7 +106,7 @@ private Q_SLOTS:
 
     void unreadablePictureFailsAtCompress()
     {
-        const QString path = dir_->filePath("broken.jpg");
+        const QString path = standIn_->filePath("broken.jpg");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a picture at all");
@@ -154,7 +151,7 @@ private:
     {
         QImage image(size, QImage::Format_RGB32);
         image.fill(QColor(30, 90, 160));
-        const QString path = dir_->filePath(QStringLiteral("p%1.jpg").arg(size.width()));
+        const QString path = standIn_->filePath(QStringLiteral("p%1.jpg").arg(size.width()));
         image.save(path);
         return path;
     }
@@ -176,11 +173,10 @@ private:
         return image.size();
     }
 
-    int storedFiles() const { return test::filesBelow(dir_->filePath("server/photos")); }
+    int storedFiles() const { return test::filesBelow(standIn_->filePath("server/photos")); }
 
     QNetworkAccessManager network_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    std::unique_ptr<test::PhotoStandIn> standIn_;
     std::unique_ptr<ImageUploadsService> service_;
     std::optional<QString> token_;
     QStringList uploaded_;

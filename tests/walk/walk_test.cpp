@@ -14,6 +14,7 @@
 #include "desktop/shell/account_window.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/desktop_shell.h"
+#include "desktop/tags/tags_popover.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop_access_routes.h"
 #include "dev_server.h"
@@ -542,10 +543,67 @@ private Q_SLOTS:
         QVERIFY(selected);
         QCOMPARE(selected->projectId, oceanId);
         picture(*root, QStringLiteral("25_library_selected"));
+
+        // The kit's tags: a new tag typed and put on with Return, then renamed in its edit card;
+        // the sidebar filters the library by it.
+        AccountScope &scope = root->accountWindow()->scope();
+        clickWidget(*root, "workspaceKitTags");
+        TagsPopover *popover = nullptr;
+        QTRY_VERIFY((popover = root->window()->findChild<TagsPopover *>()));
+        auto *query = popover->findChild<QLineEdit *>(QStringLiteral("tagsQuery"));
+        QVERIFY(query);
+        QTRY_VERIFY(query->hasFocus());
+        QTest::keyClicks(query, QStringLiteral("Favorite"));
+        QTRY_VERIFY(popover->hasCreateRow());
+        picture(*root, QStringLiteral("27_tags_popover_create"));
+        QTest::keyClick(query, Qt::Key_Return);
+        std::optional<Tag> favourite;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (favourite = scope.tags().tagByLabel(QStringLiteral("Favorite"))), kScreenLimitMs);
+        QTRY_VERIFY(
+            scope.projects().projectByDocumentId(oceanId).value()->tags.contains(favourite->id));
+        // Its row in the popover, in the account's tag order.
+        int favouriteRow = -1;
+        QTRY_VERIFY([&] {
+            const QList<Tag> tags = scope.tags().currentTags();
+            for (int row = 0; row < tags.size() && row < popover->rowCount(); ++row) {
+                if (tags.at(row).id == favourite->id)
+                    favouriteRow = row;
+            }
+            return favouriteRow >= 0;
+        }());
+        const QRect row = popover->rowRect(favouriteRow);
+        // Two moves: a move to where the pointer already is is dropped.
+        QTest::mouseMove(popover->rowsView(), row.center() - QPoint(30, 0));
+        QTest::mouseMove(popover->rowsView(), row.center());
+        QTRY_COMPARE(popover->highlightedRow(), favouriteRow);
+        // The edit button at the row's end.
+        QTest::mouseClick(
+            popover->rowsView(), Qt::LeftButton, {}, QPoint(row.right() - 15, row.center().y()));
+        QTRY_VERIFY(popover->editCard());
+        auto *name = popover->editCard()->findChild<QLineEdit *>(QStringLiteral("tagNameField"));
+        QVERIFY(name);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Favourites"));
+        picture(*root, QStringLiteral("28_tags_popover_edit"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!popover->editCard());
+        QTest::keyClick(query, Qt::Key_Escape);
+        QTRY_VERIFY(!root->window()->findChild<TagsPopover *>());
+        QTRY_COMPARE_WITH_TIMEOUT(scope.tags().tagById(favourite->id).value().label,
+            QStringLiteral("Favourites"),
+            kScreenLimitMs);
+
         QTest::keyClick(
             QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
         QTRY_VERIFY(!page->showsWorkspace());
-        QVERIFY(!desktopSelectionOf(root->accountWindow()->scope()).state());
+        QVERIFY(!desktopSelectionOf(scope).state());
+        const QByteArray favouriteRowName = QStringLiteral("tagRow_%1").arg(favourite->id).toUtf8();
+        clickWidget(*root, favouriteRowName.constData());
+        QTRY_COMPARE(page->shownKitCount(), 1);
+        picture(*root, QStringLiteral("29_library_by_tag"));
+        clickWidget(*root, "allProjectsRow");
+        QTRY_COMPARE(page->shownKitCount(), 8);
 
         // Nothing matches a search and a filter together; "Clear All" removes both.
         clickWidget(*root, "statusRow_started");

@@ -1,5 +1,5 @@
-#include "dev_server.h"
 #include "services/app_image_cache_manager.h"
+#include "support/photo_stand_in.h"
 #include "support/pixels.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
@@ -8,13 +8,10 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroTimer>
-#include <QDir>
-#include <QFile>
 #include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -100,12 +97,11 @@ class PhotoThumbnailsTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        server_ = std::make_unique<devserver::DevServer>(dir_->filePath("server"));
-        QVERIFY(server_->listen() != 0);
+        standIn_ = std::make_unique<test::PhotoStandIn>();
+        QVERIFY(standIn_->isListening());
         network_ = std::make_unique<QNetworkAccessManager>();
         AppImageCacheManager::Settings settings;
-        settings.folder = dir_->filePath("cache");
+        settings.folder = standIn_->filePath("cache");
         cache_ = std::make_unique<AppImageCacheManager>(network_.get(), settings);
         clock_ = std::make_shared<ManualClock>(QDateTime::currentDateTime());
         locator().registerSingleton<Clock>(clock_);
@@ -122,8 +118,7 @@ private Q_SLOTS:
         cache_.reset();
         QThreadPool::globalInstance()->waitForDone();
         network_.reset();
-        server_.reset();
-        dir_.reset();
+        standIn_.reset();
         locator().unregister<Clock>();
     }
 
@@ -157,7 +152,7 @@ private Q_SLOTS:
         QFETCH(qreal, ratio);
         QFETCH(QColor, topLeft);
         QFETCH(QColor, bottomRight);
-        const QString url = storePhoto(bytes);
+        const QString url = standIn_->storePhoto(bytes);
         makeThumbnails();
         const PhotoThumbnails::Image image = loaded(url, box, ratio);
 
@@ -203,13 +198,13 @@ private Q_SLOTS:
         const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
         auto put = [&](const QString &file, const QString &what, const QColor &color) {
             if (what == "picture")
-                storePhoto(encoded(plain({ 40, 30 }, color)), file);
+                standIn_->storePhoto(encoded(plain({ 40, 30 }, color)), file);
             else if (what == "garbage")
-                storePhoto("<html>not a picture</html>", file);
+                standIn_->storePhoto("<html>not a picture</html>", file);
         };
         put(name + "_t.jpg", thumbnail, kRed);
         put(name + ".jpg", photo, kBlue);
-        const QString url = photoHost() + "/alice/" + name + ".jpg";
+        const QString url = standIn_->photoHost() + "/alice/" + name + ".jpg";
         makeThumbnails();
         QSignalSpy changed(thumbnails_.get(), &PhotoThumbnails::changed);
 
@@ -384,12 +379,10 @@ private Q_SLOTS:
     }
 
 private:
-    [[nodiscard]] QString photoHost() const { return server_->baseUrl() + "/photos"; }
-
     void makeThumbnails()
     {
         PhotoThumbnails::Settings settings;
-        settings.photoHost = photoHost();
+        settings.photoHost = standIn_->photoHost();
         AppImageCacheManager *cache = cache_.get();
         thumbnails_ = std::make_unique<PhotoThumbnails>(
             [cache](QString url) { return cache->getSingleFile(std::move(url)); }, settings);
@@ -428,29 +421,15 @@ private:
         return image;
     }
 
-    // Puts a file into the stand-in's photo storage and gives its address.
-    QString storePhoto(const QByteArray &bytes, QString file = {})
-    {
-        if (file.isEmpty())
-            file = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jpg";
-        const QString folder = server_->dataFolder() + "/photos/alice";
-        QDir().mkpath(folder);
-        QFile out(folder + "/" + file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            qFatal("Photo fixture not written");
-        return photoHost() + "/alice/" + file;
-    }
-
     QString localPicture(const QImage &image)
     {
-        const QString path = dir_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const QString path = standIn_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (!image.save(path, "PNG"))
             qFatal("Picture fixture not written");
         return path;
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    std::unique_ptr<test::PhotoStandIn> standIn_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<AppImageCacheManager> cache_;
     std::shared_ptr<ManualClock> clock_;

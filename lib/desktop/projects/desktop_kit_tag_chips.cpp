@@ -1,5 +1,6 @@
 #include "desktop/projects/desktop_kit_tag_chips.h"
 
+#include "desktop/widgets/desktop_text_line.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
 #include "l10n/app_localizations.h"
 #include "pages/tags/person_tags_scope.h"
@@ -7,67 +8,25 @@
 #include "styles/app_theme.h"
 
 #include <QEvent>
-#include <QFontMetrics>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace mosalo {
 
 namespace {
 constexpr int kChipSpacing = 5;
+
+// "Add tags" in the small body style at medium weight, in the primary colour, cut with an
+// ellipsis.
+DesktopTextLine::Look addTagsLook(Qt::Alignment alignment)
+{
+    return { [](const ThemeData &roles) {
+                return roles.text.bodySmall.withWeight(QFont::Medium).font();
+            },
+        &ColorScheme::primary,
+        alignment,
+        Qt::ElideRight };
+}
 } // namespace
-
-// "Add tags" in the small body style at medium weight, in the primary colour.
-class DesktopKitTagChips::AddTagsText final : public QWidget {
-public:
-    explicit AddTagsText(Qt::Alignment alignment, QWidget *parent)
-        : QWidget(parent)
-        , alignment_(alignment)
-    {
-        setObjectName(QStringLiteral("addTagsText"));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    void setText(const QString &text)
-    {
-        if (text == text_)
-            return;
-        text_ = text;
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-    [[nodiscard]] const QString &text() const { return text_; }
-
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return { metrics.horizontalAdvance(text_) + 1, metrics.height() };
-    }
-
-    void refreshFont()
-    {
-        setFont(AppTheme::of(this).rolesFor(this).text.bodySmall.withWeight(QFont::Medium).font());
-        updateGeometry();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(AppTheme::of(this).rolesFor(this).scheme.primary);
-        const Qt::Alignment horizontal
-            = alignment_ & Qt::AlignRight ? Qt::AlignRight : Qt::AlignLeft;
-        painter.drawText(rect(),
-            horizontal | Qt::AlignVCenter | Qt::TextSingleLine,
-            fontMetrics().elidedText(text_, Qt::ElideRight, width()));
-    }
-
-private:
-    Qt::Alignment alignment_;
-    QString text_;
-};
 
 DesktopKitTagChips::DesktopKitTagChips(
     PersonTagsScope &tags, Qt::Alignment alignment, QWidget *parent)
@@ -83,9 +42,10 @@ DesktopKitTagChips::DesktopKitTagChips(
     flow_ = new DesktopWrapLayout(kChipSpacing, kChipSpacing, chipsBox_);
     flow_->setAlignment(alignment_);
     column->addWidget(chipsBox_);
-    addTags_ = new AddTagsText(alignment_, this);
+    addTags_ = new DesktopTextLine(addTagsLook(alignment_), this);
+    addTags_->setObjectName(QStringLiteral("addTagsText"));
+    addTags_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(addTags_);
-    addTags_->refreshFont();
     connect(&tags, &PersonTagsScope::tagsChanged, this, &DesktopKitTagChips::render);
     retranslate();
     render();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 namespace mosalo {
+class DesktopTextLine;
 class DesktopWrapLayout;
 class PersonTagsScope;
 class TagChip;
@@ -33,7 +34,6 @@ protected:
     void changeEvent(QEvent *event) override; // language and theme changes
 
 private:
-    class AddTagsText;
     void render();
     void retranslate();
 
@@ -43,7 +43,7 @@ private:
     QWidget *chipsBox_ = nullptr;
     DesktopWrapLayout *flow_ = nullptr;
     QList<TagChip *> chips_;
-    AddTagsText *addTags_ = nullptr;
+    DesktopTextLine *addTags_ = nullptr;
 };
 
 } // namespace mosalo

@@ -9,6 +9,7 @@
 #include "pages/tags/person_tags_scope.h"
 #include "pages/tags/views/kit_tag_marks.h"
 #include "styles/app_theme.h"
+#include "styles/roles_of.h"
 #include "widgets/icon.h"
 #include "widgets/photo_thumbnails.h"
 
@@ -53,11 +54,6 @@ constexpr qreal kHeadingLetterSpacing = 1.2;
 
 const KitTagMarksStyle kMarksStyle { 4, 8.0, 3.0, QMargins(), false };
 
-const ThemeData &rolesOf(const QWidget *widget)
-{
-    return AppTheme::of(widget).rolesFor(widget);
-}
-
 TextStyle headingStyle(const ThemeData &theme)
 {
     TextStyle style = theme.text.labelSmall;
@@ -91,6 +87,8 @@ public:
     {
         setObjectName(QStringLiteral("listPaneAdd"));
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFixedSize(kAddButtonSide, kAddButtonSide);
     }
 
@@ -112,16 +110,6 @@ protected:
             QRectF(inset, inset, kAddIconSize, kAddIconSize),
             kAddIcon,
             theme.scheme.onSurfaceVariant);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 };
 

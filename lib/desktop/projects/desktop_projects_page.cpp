@@ -1,11 +1,13 @@
 #include "desktop/projects/desktop_projects_page.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
+#include "desktop/projects/desktop_kit_tag_chips.h"
 #include "desktop/projects/desktop_project_sections_view.h"
 #include "desktop/projects/desktop_projects_list_pane.h"
 #include "desktop/projects/desktop_tag_filter_bar.h"
 #include "desktop/projects/desktop_timer_actions.h"
 #include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/tags/open_kit_tags_popover.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/widgets/desktop_segmented_switch.h"
 #include "desktop/widgets/desktop_toolbar.h"
@@ -14,12 +16,15 @@
 #include "pages/projects/project_sort_type.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_flow.h"
+#include "pages/tags/kit_tags_controller.h"
 #include "pages/tags/person_tags.h"
 #include "pages/tags/person_tags_scope.h"
 #include "repos/background_write.h"
 #include "repos/projects_repository.h"
+#include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "styles/app_theme.h"
+#include "styles/roles_of.h"
 #include "utils/locator.h"
 #include "widgets/icon.h"
 #include "widgets/photo_thumbnails.h"
@@ -57,11 +62,6 @@ constexpr int kFaceArrowSize = 18;
 constexpr int kFaceArrowGap = 4;
 constexpr int kBusySide = 28;
 
-const ThemeData &rolesOf(const QWidget *widget)
-{
-    return AppTheme::of(widget).rolesFor(widget);
-}
-
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
@@ -77,6 +77,8 @@ public:
     {
         setObjectName(QStringLiteral("sortButton"));
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -123,16 +125,6 @@ protected:
             QRectF(arrowLeft, (height() - kFaceArrowSize) / 2.0, kFaceArrowSize, kFaceArrowSize),
             kDropDownIcon,
             theme.scheme.onSurfaceVariant);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
     void changeEvent(QEvent *event) override
     {
@@ -202,6 +194,61 @@ QPushButton *newProjectButton(const QString &objectName, QWidget *parent)
 const QList<ProjectSortType> &sortTypesInMenuOrder()
 {
     return ProjectSortTypeExtension::values();
+}
+
+// Until the kit inspector exists, the workspace shows the selected kit's tags (none while tags
+// are off): a click on them opens the tags popover on the stored kit. The chips follow the kit.
+QWidget *makeWorkspaceKitTags(
+    const Project &kit, const DesktopProjectsPageServices &services, QWidget *parent)
+{
+    TagsRepository *tags = services.tags.repository();
+    // The program-wide analytics the start-up registered, as for every account object.
+    AnalyticsManager *analytics = locator().find<AnalyticsManager>();
+    if (!tags || !analytics || !services.tagsEnabled())
+        return nullptr;
+    // Clicks anywhere on the chips open the popover under them.
+    class OpenOnClick final : public QObject {
+    public:
+        OpenOnClick(QWidget *chips, std::function<void()> open)
+            : QObject(chips)
+            , open_(std::move(open))
+        {
+            chips->installEventFilter(this);
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() != QEvent::MouseButtonRelease)
+                return false;
+            open_();
+            return true;
+        }
+
+    private:
+        std::function<void()> open_;
+    };
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto *chips = new DesktopKitTagChips(services.tags, Qt::AlignLeft, box);
+    chips->setObjectName(QStringLiteral("workspaceKitTags"));
+    chips->setCursor(Qt::PointingHandCursor);
+    chips->setTagIds(kit->tags);
+    column->addWidget(chips);
+    column->addStretch(1);
+    ProjectsRepository &projects = services.repository;
+    const QString id = kit->documentID.value_or(QString());
+    QObject::connect(
+        &projects, &ProjectsRepository::projectsChanged, chips, [chips, &projects, id] {
+            if (const auto now = projects.projectByDocumentId(id))
+                chips->setTagIds((*now)->tags);
+        });
+    new OpenOnClick(chips, [chips, &projects, tags, analytics, kit, id] {
+        openKitTagsPopover(chips, [&projects, tags, analytics, kit, id] {
+            return KitTagsController::ofKit(
+                projects.projectByDocumentId(id).value_or(kit), projects, *tags, *analytics);
+        });
+    });
+    return box;
 }
 
 } // namespace
@@ -553,7 +600,13 @@ void DesktopProjectsPage::showInspector(const std::optional<Project> &kit)
     // Every selection gets an inspector of its own.
     delete inspector_.data();
     inspectorKitId_ = id;
-    if (!kit || !services_.inspector)
+    if (kit && !services_.inspector) {
+        inspector_ = makeWorkspaceKitTags(*kit, services_, inspectorSurface_);
+        if (inspector_)
+            inspectorSurface_->layout()->addWidget(inspector_);
+        return;
+    }
+    if (!kit)
         return;
     inspector_ = services_.inspector(
         *kit, [this] { services_.selection.clear(); }, inspectorSurface_);

@@ -1,5 +1,6 @@
 #include "desktop/projects/desktop_tag_filter_bar.h"
 
+#include "desktop/widgets/desktop_text_line.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
 #include "l10n/app_localizations.h"
 #include "pages/projects/projects_filter_selections.h"
@@ -8,8 +9,6 @@
 #include "styles/app_theme.h"
 
 #include <QEvent>
-#include <QFontMetrics>
-#include <QPainter>
 
 namespace mosalo {
 
@@ -25,54 +24,14 @@ void dropChip(TagChip *chip)
     chip->setParent(nullptr);
     chip->deleteLater();
 }
-} // namespace
 
 // The number of kits after the chips, in the small label style and the on-surface-variant
 // colour.
-class DesktopTagFilterBar::CountText final : public QWidget {
-public:
-    explicit CountText(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("tagFilterCount"));
-        refreshFont();
-    }
-
-    void setText(const QString &text)
-    {
-        if (text == text_)
-            return;
-        text_ = text;
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-    [[nodiscard]] const QString &text() const { return text_; }
-
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return { metrics.horizontalAdvance(text_) + 1, metrics.height() };
-    }
-
-    void refreshFont()
-    {
-        setFont(AppTheme::of(this).rolesFor(this).text.labelSmall.font());
-        updateGeometry();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(AppTheme::of(this).rolesFor(this).scheme.onSurfaceVariant);
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
-    }
-
-private:
-    QString text_;
+const DesktopTextLine::Look kCountLook {
+    [](const ThemeData &roles) { return roles.text.labelSmall.font(); },
+    &ColorScheme::onSurfaceVariant,
 };
+} // namespace
 
 DesktopTagFilterBar::DesktopTagFilterBar(
     PersonTagsScope &tags, ChangeFilters changeFilters, QMargins space, QWidget *parent)
@@ -84,7 +43,8 @@ DesktopTagFilterBar::DesktopTagFilterBar(
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     flow_ = new DesktopWrapLayout(kChipSpacing, kLineSpacing, this);
     flow_->setContentsMargins(space);
-    count_ = new CountText(this);
+    count_ = new DesktopTextLine(kCountLook, this);
+    count_->setObjectName(QStringLiteral("tagFilterCount"));
     flow_->addWidget(count_);
     connect(&tags, &PersonTagsScope::tagsChanged, this, &DesktopTagFilterBar::render);
     retranslate();

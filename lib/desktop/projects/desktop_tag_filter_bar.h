@@ -14,6 +14,7 @@ namespace mosalo {
 class PersonTagsScope;
 class ProjectsFilterSelections;
 class TagChip;
+class DesktopTextLine;
 class DesktopWrapLayout;
 
 // Over the library's kit list, the tag filters in force as removable chips (the account's tags
@@ -47,7 +48,6 @@ protected:
     void changeEvent(QEvent *event) override; // language and theme changes
 
 private:
-    class CountText;
     void render();
     void retranslate();
     void removeTag(const QString &tagId);
@@ -60,7 +60,7 @@ private:
     DesktopWrapLayout *flow_ = nullptr;
     QList<TagChip *> tagChips_;
     TagChip *untaggedChip_ = nullptr;
-    CountText *count_ = nullptr;
+    DesktopTextLine *count_ = nullptr;
 };
 
 } // namespace mosalo

@@ -22,6 +22,7 @@
 #include "services/kit_currencies.h"
 #include "services/mosa_shared_preferences.h"
 #include "styles/app_theme.h"
+#include "styles/roles_of.h"
 #include "styles/sponsor_tier_look.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
@@ -66,11 +67,6 @@ constexpr int kFaceHeight = 32;
 constexpr int kSegmentHeight = 32;
 constexpr int kMenuWidth = 220;
 const QColor kSponsorPink(0xFFE91E63);
-
-const ThemeData &rolesOf(const QWidget *widget)
-{
-    return AppTheme::of(widget).rolesFor(widget);
-}
 
 } // namespace
 
@@ -292,6 +288,8 @@ public:
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -328,16 +326,6 @@ protected:
             RowIcons::dropDown,
             theme.scheme.onSurfaceVariant);
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
     void changeEvent(QEvent *event) override
     {
         if (isThemeChange(event))
@@ -358,6 +346,8 @@ public:
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         retranslate();
@@ -386,16 +376,6 @@ protected:
         painter.setFont(labelFont());
         painter.setPen(ink);
         painter.drawText(rect().adjusted(36, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
     void changeEvent(QEvent *event) override
     {

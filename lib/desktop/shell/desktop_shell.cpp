@@ -11,14 +11,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace mosalo {
 
@@ -32,7 +28,6 @@ constexpr QMargins kItemOuter { 12, 2, 12, 2 };
 constexpr QMargins kItemInner { 12, 10, 12, 10 };
 constexpr int kItemGap = 12;
 constexpr int kItemRadius = 8;
-constexpr int kHighlightMs = 200;
 constexpr qreal kSelectedOpacity = 0.12;
 constexpr qreal kHoverOpacity = 0.04;
 constexpr qreal kPressedOpacity = 0.10;
@@ -170,39 +165,9 @@ protected:
 // DesktopSidebarItem
 
 DesktopSidebarItem::DesktopSidebarItem(char16_t icon, LocalizedText label, QWidget *parent)
-    : QWidget(parent)
+    : DesktopSelectableRow(std::move(label), false, parent)
     , icon_(icon)
-    , labelText_(std::move(label))
-    , highlightAnimation_(new QVariantAnimation(this))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    highlightAnimation_->setDuration(kHighlightMs);
-    connect(highlightAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        highlight_ = v.toReal();
-        update();
-    });
-    retranslate();
-}
-
-void DesktopSidebarItem::setLabel(LocalizedText label)
-{
-    labelText_ = std::move(label);
-    retranslate();
-}
-
-void DesktopSidebarItem::setSelected(bool selected)
-{
-    if (selected == selected_)
-        return;
-    selected_ = selected;
-    highlightAnimation_->stop();
-    highlightAnimation_->setStartValue(highlight_);
-    highlightAnimation_->setEndValue(selected ? 1.0 : 0.0);
-    highlightAnimation_->start();
-    update();
 }
 
 void DesktopSidebarItem::setEmphasised(bool emphasised)
@@ -216,7 +181,7 @@ void DesktopSidebarItem::setEmphasised(bool emphasised)
 
 QFont DesktopSidebarItem::labelFont() const
 {
-    const bool strong = selected_ || emphasised_;
+    const bool strong = isSelected() || emphasised_;
     return AppTheme::of(this)
         .rolesFor(this)
         .text.bodyMedium.withWeight(strong ? QFont::DemiBold : QFont::Medium)
@@ -228,7 +193,7 @@ QSize DesktopSidebarItem::sizeHint() const
     const QFontMetrics metrics(labelFont());
     const int line = std::max(kIconSize, metrics.height());
     const int width = kItemOuter.left() + kItemInner.left() + kIconSize + kItemGap
-        + metrics.horizontalAdvance(shownLabel_) + kItemInner.right() + kItemOuter.right();
+        + metrics.horizontalAdvance(label()) + kItemInner.right() + kItemOuter.right();
     return { width,
         kItemOuter.top() + kItemInner.top() + line + kItemInner.bottom() + kItemOuter.bottom() };
 }
@@ -241,40 +206,20 @@ QSize DesktopSidebarItem::minimumSizeHint() const
         sizeHint().height() };
 }
 
-void DesktopSidebarItem::retranslate()
-{
-    shownLabel_ = labelText_.text(this);
-    setAccessibleName(shownLabel_);
-    updateGeometry();
-    update();
-}
-
-void DesktopSidebarItem::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    else if (isThemeChange(event))
-        updateGeometry();
-    QWidget::changeEvent(event);
-}
-
 void DesktopSidebarItem::paintEvent(QPaintEvent *)
 {
     const ThemeData &t = AppTheme::of(this).rolesFor(this);
     const QColor onVariant
         = t.scheme.onSurfaceVariant.isValid() ? t.scheme.onSurfaceVariant : t.scheme.onSurface;
-    const QColor color = (selected_ || emphasised_) ? t.scheme.primary : onVariant;
+    const QColor color = (isSelected() || emphasised_) ? t.scheme.primary : onVariant;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect().marginsRemoved(kItemOuter));
-    QPainterPath shape;
-    shape.addRoundedRect(box, kItemRadius, kItemRadius);
-    if (highlight_ > 0.0)
-        painter.fillPath(shape, withOpacity(t.scheme.primary, kSelectedOpacity * highlight_));
-    if (pressed_)
-        painter.fillPath(shape, withOpacity(t.scheme.onSurface, kPressedOpacity));
-    else if (hovered_ || hasFocus())
-        painter.fillPath(shape, withOpacity(t.scheme.onSurface, kHoverOpacity));
+    paintShade(painter,
+        QRectF(rect().marginsRemoved(kItemOuter)),
+        kItemRadius,
+        withOpacity(t.scheme.primary, kSelectedOpacity * selectedness()),
+        withOpacity(t.scheme.onSurface, kPressedOpacity),
+        withOpacity(t.scheme.onSurface, kHoverOpacity));
 
     const QRect content = rect().marginsRemoved(kItemOuter).marginsRemoved(kItemInner);
     const QRectF iconBox(
@@ -285,52 +230,18 @@ void DesktopSidebarItem::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.drawText(labelBox,
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        painter.fontMetrics().elidedText(shownLabel_, Qt::ElideRight, labelBox.width()));
-}
-
-void DesktopSidebarItem::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    update();
-}
-
-void DesktopSidebarItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
-    const bool wasPressed = pressed_;
-    pressed_ = false;
-    update();
-    if (wasPressed && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
-}
-
-void DesktopSidebarItem::keyPressEvent(QKeyEvent *event)
-{
-    if (!event->isAutoRepeat()
-        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
-            || event->key() == Qt::Key_Enter)) {
-        Q_EMIT clicked();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void DesktopSidebarItem::enterEvent(QEnterEvent *event)
-{
-    hovered_ = true;
-    update();
-    QWidget::enterEvent(event);
+        painter.fontMetrics().elidedText(label(), Qt::ElideRight, labelBox.width()));
 }
 
 void DesktopSidebarItem::leaveEvent(QEvent *event)
 {
-    hovered_ = false;
-    pressed_ = false;
-    update();
-    QWidget::leaveEvent(event);
+    endPress();
+    DesktopSelectableRow::leaveEvent(event);
+}
+
+void DesktopSidebarItem::tap()
+{
+    Q_EMIT clicked();
 }
 
 // DesktopShell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/widgets/desktop_selectable_row.h"
 #include "l10n/localized_text.h"
 
 #include <QHash>
@@ -12,7 +13,6 @@
 
 class QScrollArea;
 class QStackedWidget;
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace mosalo {
@@ -47,17 +47,13 @@ struct DesktopShellServices {
 // One entry of the sidebar: an icon and a label on one line, in the primary colour while
 // selected or emphasised (the selected one on a faint primary background), else in the
 // on-surface-variant colour. A click, or Space or Return while focused, emits clicked().
-class DesktopSidebarItem final : public QWidget {
+class DesktopSidebarItem final : public DesktopSelectableRow {
     Q_OBJECT
 public:
     static constexpr int kIconSize = 20;
 
     DesktopSidebarItem(char16_t icon, LocalizedText label, QWidget *parent = nullptr);
 
-    void setLabel(LocalizedText label);
-    [[nodiscard]] QString label() const { return shownLabel_; }
-    void setSelected(bool selected);
-    [[nodiscard]] bool isSelected() const { return selected_; }
     void setEmphasised(bool emphasised);
     [[nodiscard]] bool isEmphasised() const { return emphasised_; }
 
@@ -69,27 +65,14 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override; // also ends a press
 
 private:
-    void retranslate();
+    void tap() override;
     [[nodiscard]] QFont labelFont() const;
 
     char16_t icon_ = 0;
-    LocalizedText labelText_;
-    QString shownLabel_;
-    bool selected_ = false;
     bool emphasised_ = false;
-    bool hovered_ = false;
-    bool pressed_ = false;
-    // 0 unselected, 1 selected; the background follows it.
-    qreal highlight_ = 0.0;
-    QVariantAnimation *highlightAnimation_ = nullptr;
 };
 
 // The frame of the signed-in desktop workspace: a fixed-width sidebar (the title, one item per

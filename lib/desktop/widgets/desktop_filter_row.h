@@ -1,12 +1,8 @@
 #pragma once
 
-#include "l10n/localized_text.h"
-
-#include <QWidget>
+#include "desktop/widgets/desktop_selectable_row.h"
 
 #include <functional>
-
-class QVariantAnimation;
 
 namespace mosalo {
 
@@ -18,7 +14,7 @@ namespace mosalo {
 // or the keyboard focus shades it lightly.
 //
 // The row keeps what it is told: the list around it decides what is selected and sets it.
-class DesktopFilterRow final : public QWidget {
+class DesktopFilterRow final : public DesktopSelectableRow {
     Q_OBJECT
 public:
     // `leading` (may be null) becomes the row's child, shown before the label.
@@ -30,14 +26,10 @@ public:
         QWidget *parent = nullptr);
     ~DesktopFilterRow() override;
 
-    void setLabel(LocalizedText label);
     void setCount(int count);
-    void setSelected(bool selected);
     void setOnTap(std::function<void()> onTap);
 
-    [[nodiscard]] QString label() const;
     [[nodiscard]] int count() const { return count_; }
-    [[nodiscard]] bool isSelected() const { return selected_; }
     [[nodiscard]] QWidget *leading() const { return leading_; }
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -45,30 +37,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override; // language and theme changes
 
 private:
-    void retranslate();
-    void tap();
+    void tap() override;
     [[nodiscard]] QFont labelFont() const;
     [[nodiscard]] QFont countFont() const;
 
     QWidget *leading_ = nullptr;
-    LocalizedText labelText_;
-    QString shownLabel_;
-    QVariantAnimation *fade_ = nullptr;
     std::function<void()> onTap_;
     int count_ = 0;
-    bool selected_ = false;
-    bool pressed_ = false;
-    bool hovered_ = false;
-    // 0 unselected, 1 selected; between while the change fades.
-    double selectedness_ = 0.0;
 };
 
 } // namespace mosalo

@@ -4,6 +4,7 @@
 #include "widgets/navigator.h"
 #include "widgets/route.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <optional>
@@ -49,7 +50,8 @@ private:
 
 // Opens `content` in a popover under `caller` on the root navigator and completes with the
 // value the content closes its route with (RouteHandle<T>::of(content).close(value)), or none
-// when the popover is dismissed.
+// when the popover is dismissed. The keyboard focus then goes back to where it was, so that the
+// page's keys work again at once.
 template <class T>
 QCoro::Task<std::optional<T>> showDesktopPopover(
     QWidget *caller, QWidget *content, bool alignLeft = false)
@@ -61,7 +63,11 @@ QCoro::Task<std::optional<T>> showDesktopPopover(
     layout.alignLeft = alignLeft;
     auto *route = new DesktopPopoverRoute(
         content, layout, DesktopPopoverRoute::PageUnder { Route::of(caller) });
-    co_return co_await root->push(RouteHandle<T>(route));
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    std::optional<T> result = co_await root->push(RouteHandle<T>(route));
+    if (focused && focused->isVisible())
+        focused->setFocus(Qt::PopupFocusReason);
+    co_return result;
 }
 
 } // namespace mosalo

@@ -1,6 +1,7 @@
 #include "desktop/widgets/desktop_search_field.h"
 
 #include "styles/app_theme.h"
+#include "styles/roles_of.h"
 #include "widgets/icon.h"
 
 #include <QAbstractButton>
@@ -18,11 +19,6 @@ constexpr int kSideSpace = 10;
 constexpr int kIconGap = 8;
 constexpr int kClearSide = 20;
 
-const ThemeData &rolesOf(const QWidget *widget)
-{
-    return AppTheme::of(widget).rolesFor(widget);
-}
-
 // The close glyph that empties the search; shown only while there is text.
 class ClearButton final : public QAbstractButton {
 public:
@@ -31,6 +27,8 @@ public:
     {
         setObjectName(QStringLiteral("searchClear"));
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(kClearSide, kClearSide);
     }
@@ -54,16 +52,6 @@ protected:
                 DesktopSearchField::kClearIconSize),
             Icons::close,
             theme.scheme.onSurfaceVariant);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "desktop/widgets/desktop_segmented_switch.h"
 
 #include "styles/app_theme.h"
+#include "styles/roles_of.h"
 #include "widgets/icon.h"
 
 #include <QEvent>
@@ -15,11 +16,6 @@ namespace {
 constexpr int kSidePadding = 10;
 constexpr int kIconGap = 6;
 constexpr qreal kRadius = 7.0;
-
-const ThemeData &rolesOf(const QWidget *widget)
-{
-    return AppTheme::of(widget).rolesFor(widget);
-}
 
 // The background under the pointer: a faint veil of the ink.
 QColor hoverVeil(QColor ink)

@@ -7,6 +7,7 @@
 #include "repos/background_write.h"
 #include "repos/projects_repository.h"
 #include "styles/app_theme.h"
+#include "styles/roles_of.h"
 #include "utils/locator.h"
 #include "utils/second_tick.h"
 #include "widgets/elapsed_time.h"
@@ -36,11 +37,6 @@ constexpr int kButtonSide = 28;
 constexpr int kPictureSide = 22;
 constexpr int kDotSide = 8;
 
-const ThemeData &rolesOf(const QWidget *widget)
-{
-    return AppTheme::of(widget).rolesFor(widget);
-}
-
 } // namespace
 
 namespace timer_card {
@@ -57,6 +53,8 @@ public:
         , look_(look)
     {
         setCursor(Qt::PointingHandCursor);
+        // Repainted when the pointer comes and goes.
+        setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
     }
 
@@ -94,16 +92,6 @@ protected:
         const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.drawEllipse(circle);
         Icon::paint(painter, circle.adjusted(6, 6, -6, -6), icon_, ink);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 
 private:

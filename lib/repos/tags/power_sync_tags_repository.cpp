@@ -83,6 +83,9 @@ QCoro::Task<std::optional<Tag>> PowerSyncTagsRepository::createTag(QString label
     tag.label = *normalized;
     tag.color = color;
     tag.position = nextPosition(currentTags());
+    if (lastCreatedPosition_ && tag.position <= *lastCreatedPosition_)
+        tag.position = *lastCreatedPosition_ + 1.0;
+    lastCreatedPosition_ = tag.position;
     QList<Tag> next = currentTags();
     next.append(tag);
     onTags(std::move(next));

@@ -3,6 +3,7 @@
 #include "repos/tags/tags_repository.h"
 
 #include <memory>
+#include <optional>
 
 namespace mosalo {
 class SqlWatch;
@@ -29,6 +30,9 @@ public:
 private:
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<SqlWatch> watch_;
+    // The place given to the last tag made here. The table's watch can deliver a list from
+    // before that tag's row was written; the next tag still goes after it.
+    std::optional<double> lastCreatedPosition_;
 };
 
 } // namespace mosalo

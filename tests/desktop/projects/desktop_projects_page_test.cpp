@@ -89,6 +89,18 @@ QStringList paneRows(const QWidget *page)
     return rows;
 }
 
+// Every kit of libraryKits() in the list pane, under its status heading, in name order.
+QStringList allLibraryRows()
+{
+    return { QStringLiteral("Started · 2"),
+        "k2",
+        "k1",
+        QStringLiteral("Not Received · 1"),
+        "k4",
+        QStringLiteral("Completed - Kept · 1"),
+        "k3" };
+}
+
 void typeInto(DesktopSearchField *field, const QString &text)
 {
     field->input()->setFocus();
@@ -362,28 +374,14 @@ private Q_SLOTS:
         typeInto(paneSearch, QStringLiteral("r"));
         QCOMPARE(account_->bloc().searchText(), QStringLiteral("r"));
         QCOMPARE(librarySearch(page_)->text(), QStringLiteral("r"));
-        QCOMPARE(paneRows(page_),
-            (QStringList { QStringLiteral("Started · 2"),
-                "k2",
-                "k1",
-                QStringLiteral("Not Received · 1"),
-                "k4",
-                QStringLiteral("Completed - Kept · 1"),
-                "k3" }));
+        QCOMPARE(paneRows(page_), allLibraryRows());
     }
 
     void theListPaneGroupsBySection()
     {
         open(libraryKits());
         account_->selection().select(QStringLiteral("k4"), false);
-        QCOMPARE(paneRows(page_),
-            (QStringList { QStringLiteral("Started · 2"),
-                "k2",
-                "k1",
-                QStringLiteral("Not Received · 1"),
-                "k4",
-                QStringLiteral("Completed - Kept · 1"),
-                "k3" }));
+        QCOMPARE(paneRows(page_), allLibraryRows());
         // A tap selects the kit directly.
         DesktopProjectsListPane *pane = listPane(page_);
         QTest::mouseClick(pane->list()->viewport(),

@@ -250,9 +250,10 @@ MOSALO_SCREENSHOT_SCENE(DesktopTimerCard, [](test::ScreenshotScene &scene) {
         snackBars = new SnackBarHost(scene.screen().window());
     account.storeKit(
         QStringLiteral("long"), QStringLiteral("Lighthouse at dusk over the northern sea"));
-    QTest::qWaitFor([&account] {
-        return account.repository->projectByDocumentId(QStringLiteral("long")).has_value();
-    });
+    if (!QTest::qWaitFor([&account] {
+            return account.repository->projectByDocumentId(QStringLiteral("long")).has_value();
+        }))
+        qWarning("The scene's long-named kit did not arrive");
     RunningTimerCubit &timer = account.makeTimer();
     SecondTick tick;
     QWidget column(scene.screen().window());

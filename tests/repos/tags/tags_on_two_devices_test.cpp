@@ -82,6 +82,32 @@ private Q_SLOTS:
         onLaptop.close();
         onDesktop.close();
     }
+
+    // Tags made one right after another on a connected device each get a place of their own
+    // after the last, also when the table's watch delivers a list from before the last create.
+    void tagsCreatedInQuickSuccessionKeepTheirOrder()
+    {
+        test::SyncTestDevice laptop(stand_->baseUrl(), stand_->server().auth(), kUid);
+        PowerSyncTagsRepository onLaptop(sharedDatabase(laptop));
+        QSignalSpy lists(&onLaptop.tagsStream(), &ReplayingValueBase::changed);
+        QVERIFY(lists.wait());
+        laptop.connect();
+
+        QStringList expected;
+        for (int i = 0; i < 12; ++i) {
+            expected << QStringLiteral("Tag %1").arg(i);
+            QVERIFY(test::awaitTask(onLaptop.createTag(expected.last(), TagColor::green)));
+        }
+        QVERIFY(test::eventually([&] { return onLaptop.currentTags().size() == expected.size(); }));
+        QCOMPARE(labelsOf(onLaptop), expected);
+        const SqlRows stored
+            = laptop.query(QStringLiteral("SELECT label FROM tags ORDER BY position"));
+        QStringList storedLabels;
+        for (const SqlRow &row : stored)
+            storedLabels << QString::fromStdString(row.at("label").get<std::string>());
+        QCOMPARE(storedLabels, expected);
+        onLaptop.close();
+    }
 };
 
 MOSALO_TEST(TagsOnTwoDevicesTest)
