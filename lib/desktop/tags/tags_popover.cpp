@@ -4,6 +4,7 @@
 #include "desktop/widgets/desktop_popover_card.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
 #include "l10n/app_localizations.h"
+#include "pages/tags/tag_delete_question.h"
 #include "pages/tags/tag_input_limits.h"
 #include "pages/tags/tag_picker_controller.h"
 #include "pages/tags/views/tag_chip.h"
@@ -1375,32 +1376,7 @@ QCoro::Task<> TagsPopover::showEditCard(Tag tag, int row)
 
 QCoro::Task<bool> TagsPopover::confirmDelete(Tag tag, int kitCount)
 {
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        co_return false;
-    auto confirmed = std::make_shared<bool>(false);
-    QuestionDialog question;
-    question.name = QStringLiteral("tagDelete");
-    question.routeName = QStringLiteral("Delete Tag");
-    question.title = LocalizedText([label = tag.label](const AppLocalizations &l10n) {
-        return l10n.tagDeleteQuestion(label);
-    });
-    question.cancelLabel = LocalizedText(&AppLocalizations::cancel);
-    question.confirmLabel = LocalizedText(&AppLocalizations::delete_);
-    if (kitCount >= 0) {
-        question.message = LocalizedText([kitCount](const AppLocalizations &l10n) {
-            return l10n.tagDeleteQuestionUsed(kitCount);
-        });
-    }
-    question.destructive = true;
-    showQuestionDialog(this, question, [confirmed] { *confirmed = true; });
-    QPointer<Route> dialog = navigator->topRoute();
-    if (!dialog)
-        co_return false;
-    co_await qCoro(dialog.data(), &Route::popped);
-    // The yes-answer is told just after the dialog's pop: one more turn and it is known.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_return *confirmed;
+    return confirmTagDelete(this, std::move(tag), kitCount);
 }
 
 QCoro::Task<> showTagsPopover(QWidget *anchor, TagsPopover *popover)

@@ -6,6 +6,7 @@
 #include "pages/tags/sheet/tags_sheet_pick_view.h"
 #include "pages/tags/sheet/tags_sheet_tag_page.h"
 #include "pages/tags/sheet/tags_sheet_tones.h"
+#include "pages/tags/tag_delete_question.h"
 #include "pages/tags/tag_picker_controller.h"
 #include "repos/background_write.h"
 #include "styles/app_theme.h"
@@ -298,38 +299,6 @@ QCoro::Task<> TagsSheet::deleteTag(Tag tag)
     if (!self || !deleted)
         co_return;
     setRequested(View::edit);
-}
-
-QCoro::Task<bool> confirmTagDelete(QWidget *caller, Tag tag, int kitCount)
-{
-    Navigator *navigator = Navigator::of(caller);
-    if (!navigator)
-        co_return false;
-    QuestionDialog question;
-    question.name = QStringLiteral("tagDelete");
-    question.routeName = QStringLiteral("Delete Tag");
-    const QString label = tag.label;
-    question.title = LocalizedText(
-        [label](const AppLocalizations &l10n) { return l10n.tagDeleteQuestion(label); });
-    if (kitCount >= 0)
-        question.message = LocalizedText([kitCount](const AppLocalizations &l10n) {
-            return l10n.tagDeleteQuestionUsed(kitCount);
-        });
-    question.cancelLabel = &AppLocalizations::cancel;
-    question.confirmLabel = &AppLocalizations::delete_;
-    question.destructive = true;
-    auto confirmed = std::make_shared<bool>(false);
-    const int before = navigator->overlayCount();
-    showQuestionDialog(caller, question, [confirmed] { *confirmed = true; });
-    if (navigator->overlayCount() == before)
-        co_return false;
-    QPointer<Route> dialog = navigator->topRoute();
-    if (!dialog)
-        co_return false;
-    co_await qCoro(dialog.data(), &Route::popped);
-    // "Delete" tells its answer just after the question's pop: one more turn and it is known.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_return *confirmed;
 }
 
 QCoro::Task<> showTagsSheet(QWidget *caller, TagsSheet *sheet)

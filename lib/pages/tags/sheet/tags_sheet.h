@@ -83,10 +83,6 @@ private:
     TagsSheetTagPage *tagPage_ = nullptr;
 };
 
-// Asks whether a tag on `kitCount` kits (-1: not known) may be deleted, over the caller's
-// navigator: true only for "Delete".
-[[nodiscard]] QCoro::Task<bool> confirmTagDelete(QWidget *caller, Tag tag, int kitCount);
-
 // Opens `sheet` as a bottom sheet on the root navigator over `caller`, under the route name
 // "Tags"; completes when it closes. A tap above the sheet closes it from 600 ms after it opened;
 // Escape is the back gesture (TagsSheet::back).
