@@ -9,8 +9,10 @@
 #include "desktop/auth/desktop_access_page.h"
 #include "desktop/auth/desktop_sign_in_page.h"
 #include "desktop/projects/desktop_project_sections_view.h"
+#include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/projects/desktop_projects_page.h"
 #include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/projects/editor/desktop_project_editor.h"
 #include "desktop/shell/account_window.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/desktop_shell.h"
@@ -25,6 +27,7 @@
 #include "pages/initial/account_scope.h"
 #include "pages/initial/initial_cubit.h"
 #include "pages/initial/initial_state.h"
+#include "pages/projects/project_editor_controller.h"
 #include "platform/auth/secret_store.h"
 #include "repos/power_sync_projects_repository.h"
 #include "repos/projects_repository.h"
@@ -38,13 +41,18 @@
 #include "utils/clock.h"
 #include "utils/locator.h"
 #include "utils/service_addresses.h"
+#include "widgets/image_drop_target.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -626,6 +634,131 @@ private Q_SLOTS:
         test::awaitTask(again->shutDown());
     }
 
+    // A kit added through the editor dialog with a dropped cover, seen in the library and on a
+    // second device, edited, moved to the wishlist and deleted.
+    void aKitIsAddedEditedMovedAndDeleted()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        signUp(*root, QStringLiteral("editor@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        auto *page = root->window()->findChild<DesktopProjectsPage *>();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
+        AccountScope &scope = root->accountWindow()->scope();
+        const QString uid = userIdOf(*root);
+        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
+        const std::shared_ptr<SyncDatabase> phoneDatabase(
+            std::shared_ptr<SyncDatabase>(), &phone.database());
+        PowerSyncProjectsRepository phoneKits(phoneDatabase);
+        phone.connect();
+
+        // Save with an empty name: the field and the header say what is wrong.
+        clickWidget(*root, "emptyLibraryAdd");
+        DesktopProjectEditor *editor = nullptr;
+        QTRY_VERIFY((editor = root->window()->findChild<DesktopProjectEditor *>()));
+        QTRY_VERIFY(editor->isVisible());
+        picture(*root, QStringLiteral("30_editor_new"));
+        clickWidget(*root, "projectEditorSave");
+        QTRY_VERIFY(visibleNamed(*root, "projectEditorHeaderError"));
+        auto *nameError
+            = qobject_cast<QLabel *>(visibleNamed(*root, "projectEditorError_projectName"));
+        QVERIFY(nameError);
+        QCOMPARE(nameError->text(), QStringLiteral("Please enter the project name"));
+        picture(*root, QStringLiteral("31_editor_errors"));
+
+        typeInto(*root, "projectEditorField_projectName", QStringLiteral("Starry Night"));
+        typeInto(*root, "projectEditorField_width", QStringLiteral("40"));
+        typeInto(*root, "projectEditorField_height", QStringLiteral("50"));
+        typeInto(*root, "projectEditorField_cost", QStringLiteral("24,5"));
+        // A picture dragged from the file manager onto the image slot.
+        const QString cover = standIn_.filePath(QStringLiteral("starry-night.jpg"));
+        QImage picture(1600, 1200, QImage::Format_RGB32);
+        picture.fill(QColor(0x1d3557));
+        QPainter painter(&picture);
+        painter.setBrush(QColor(0xf1c453));
+        painter.drawEllipse(QPoint(1100, 350), 180, 180);
+        painter.end();
+        QVERIFY(picture.save(cover));
+        auto *drop = editor->findChild<ImageDropTarget *>();
+        QVERIFY(drop);
+        dropFiles(drop, { cover });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            editor->editor().imageEditState().value() == ProjectImageEditState::imageSet,
+            kScreenLimitMs);
+        QTest::qWait(500);
+        this->picture(*root, QStringLiteral("32_editor_filled"));
+        locator().get<AppTheme>().setMode(ThemeMode::dark);
+        this->picture(*root, QStringLiteral("33_editor_filled_dark"));
+        locator().get<AppTheme>().setMode(ThemeMode::light);
+
+        clickWidget(*root, "projectEditorSave");
+        QTRY_VERIFY(!root->window()->findChild<DesktopProjectEditor *>());
+        QTRY_COMPARE(scope.projects().currentProjects().size(), 1);
+        const Project added = scope.projects().currentProjects().first();
+        QCOMPARE(added->projectName, QStringLiteral("Starry Night"));
+        QCOMPARE(added->cost, 24.5);
+        QVERIFY(added->imageUrl && !added->imageUrl->isEmpty());
+        const QString id = *added->documentID;
+        // The new kit is selected and shown beside the list.
+        QTRY_VERIFY(page->showsWorkspace());
+        QCOMPARE(desktopSelectionOf(scope).state()->projectId, id);
+        QTest::qWait(500);
+        this->picture(*root, QStringLiteral("34_kit_added"));
+        QTRY_VERIFY_WITH_TIMEOUT(phoneKits.projectByDocumentId(id).has_value(), kScreenLimitMs);
+        QCOMPARE(phoneKits.projectByDocumentId(id).value()->imageUrl, added->imageUrl);
+
+        // Edit: a new name reaches the other device.
+        clickWidget(*root, "workspaceEdit");
+        QTRY_VERIFY((editor = root->window()->findChild<DesktopProjectEditor *>()));
+        auto *name
+            = qobject_cast<QLineEdit *>(visibleNamed(*root, "projectEditorField_projectName"));
+        QVERIFY(name);
+        name->selectAll();
+        typeInto(*root, "projectEditorField_projectName", QStringLiteral("Starry Night II"));
+        this->picture(*root, QStringLiteral("35_editor_edit"));
+        QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!root->window()->findChild<DesktopProjectEditor *>());
+        QTRY_COMPARE_WITH_TIMEOUT(phoneKits.projectByDocumentId(id).value()->projectName,
+            QStringLiteral("Starry Night II"),
+            kScreenLimitMs);
+
+        // Moved to the wishlist: the selection follows it to the wishlist tab.
+        clickWidget(*root, "workspaceEdit");
+        QTRY_VERIFY((editor = root->window()->findChild<DesktopProjectEditor *>()));
+        auto *status = qobject_cast<QComboBox *>(visibleNamed(*root, "projectEditorStatus"));
+        QVERIFY(status);
+        QCOMPARE(status->itemData(0).toInt(), static_cast<int>(ProjectStatusTypes::wishList));
+        status->setFocus();
+        QTest::keyClick(status, Qt::Key_Home);
+        QTRY_COMPARE(editor->editor().edited()->status, ProjectStatusTypes::wishList);
+        clickWidget(*root, "projectEditorSave");
+        QTRY_VERIFY(!root->window()->findChild<DesktopProjectEditor *>());
+        QTRY_COMPARE(scope.projects().currentWishlist().size(), 1);
+        QVERIFY(scope.projects().currentProjects().isEmpty());
+        QTRY_VERIFY(desktopSelectionOf(scope).state()->isWishList);
+        QTRY_VERIFY(!page->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            phoneKits.projectByDocumentId(id).value()->isWishList, kScreenLimitMs);
+
+        // Deleted from its editor (the wishlist's own page opens it once it exists).
+        desktopProjectsFlowOf(scope).editProject(page, scope.projects().currentWishlist().first());
+        QTRY_VERIFY((editor = root->window()->findChild<DesktopProjectEditor *>()));
+        clickWidget(*root, "projectEditorDelete");
+        clickWidget(*root, "projectDeleteYes");
+        QTRY_VERIFY(!root->window()->findChild<DesktopProjectEditor *>());
+        QTRY_VERIFY(scope.projects().currentWishlist().isEmpty());
+        QVERIFY(!desktopSelectionOf(scope).state());
+        QTRY_VERIFY_WITH_TIMEOUT(!phoneKits.projectByDocumentId(id).has_value(), kScreenLimitMs);
+        // Its cover is gone from the photo storage.
+        const QString coverFile = added->imageUrl->section(QLatin1Char('/'), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(standIn_.filePath(
+                                     QStringLiteral("data/photos/") + uid + '/' + coverFile)),
+            kScreenLimitMs);
+
+        test::awaitTask(root->shutDown());
+    }
+
 private:
     // Signs up through the sign-in page's fields, as a person does.
     void signUp(const AppRoot &root, const QString &email, bool withPictures = false)
@@ -734,6 +867,21 @@ private:
         }
         return server_->baseUrl() + QStringLiteral("/photos/") + uid + QLatin1Char('/') + stem
             + QStringLiteral(".jpg");
+    }
+
+    // Files dragged from outside and dropped on `target`.
+    static void dropFiles(QWidget *target, const QStringList &paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        const QPointF at = QRectF(target->rect()).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &dropped);
     }
 
     static QWidget *visibleNamed(const AppRoot &root, const char *name)

@@ -3,6 +3,7 @@
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/projects/desktop_kit_tag_chips.h"
 #include "desktop/projects/desktop_project_sections_view.h"
+#include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/projects/desktop_projects_list_pane.h"
 #include "desktop/projects/desktop_tag_filter_bar.h"
 #include "desktop/projects/desktop_timer_actions.h"
@@ -601,7 +602,7 @@ void DesktopProjectsPage::showInspector(const std::optional<Project> &kit)
     delete inspector_.data();
     inspectorKitId_ = id;
     if (kit && !services_.inspector) {
-        inspector_ = makeWorkspaceKitTags(*kit, services_, inspectorSurface_);
+        inspector_ = makeWorkspaceKitPanel(*kit);
         if (inspector_)
             inspectorSurface_->layout()->addWidget(inspector_);
         return;
@@ -612,6 +613,42 @@ void DesktopProjectsPage::showInspector(const std::optional<Project> &kit)
         *kit, [this] { services_.selection.clear(); }, inspectorSurface_);
     if (inspector_)
         inspectorSurface_->layout()->addWidget(inspector_);
+}
+
+// Until the kit inspector exists, the workspace shows what it will offer first: "Edit" (while
+// there is a kit flow) and the kit's tags.
+QWidget *DesktopProjectsPage::makeWorkspaceKitPanel(const Project &kit)
+{
+    QWidget *tags = makeWorkspaceKitTags(kit, services_, nullptr);
+    if (!services_.flow && !tags)
+        return nullptr;
+    auto *panel = new QWidget(inspectorSurface_);
+    panel->setObjectName(QStringLiteral("workspaceKitPanel"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (services_.flow) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(24, 24, 24, 0);
+        workspaceEdit_ = new QPushButton(panel);
+        workspaceEdit_->setObjectName(QStringLiteral("workspaceEdit"));
+        workspaceEdit_->setText(AppLocalizations::of(this).edit());
+        const QString id = kit->documentID.value_or(QString());
+        connect(workspaceEdit_, &QPushButton::clicked, this, [this, id, kit] {
+            services_.flow->editProject(
+                this, services_.repository.projectByDocumentId(id).value_or(kit));
+        });
+        row->addWidget(workspaceEdit_);
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+    if (tags) {
+        tags->setParent(panel);
+        column->addWidget(tags);
+    } else {
+        column->addStretch(1);
+    }
+    return panel;
 }
 
 DesktopSearchField *DesktopProjectsPage::shownSearchField() const
@@ -696,6 +733,8 @@ void DesktopProjectsPage::retranslate()
             static_cast<ProjectSortType>(action->data().toInt()), l10n));
     newProject_->setText(l10n.newProject());
     emptyLibraryAdd_->setText(l10n.newProject());
+    if (workspaceEdit_)
+        workspaceEdit_->setText(l10n.edit());
     emptyLibrary_->findChild<QLabel *>(QStringLiteral("emptyLibraryText"))
         ->setText(l10n.noProjectsYet());
     noMatches_->findChild<QLabel *>(QStringLiteral("noMatchesText"))
@@ -764,7 +803,7 @@ QWidget *makeDesktopProjectsPage(
         scope.personTagsScope(),
         DesktopProjectTileServices { runningTimerOf(scope), tick, scope.personTagsScope(), covers },
         [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
-        nullptr,
+        &desktopProjectsFlowOf(scope),
         {} };
     auto *page = new DesktopProjectsPage(std::move(services), parent);
     // The page reads the account's objects, which close after this signal.

@@ -41,8 +41,8 @@ struct DesktopProjectsPageServices {
     PersonTagsScope &tags;
     DesktopProjectTileServices tiles;
     std::function<bool()> tagsEnabled;
-    // Null until the kit editor exists: a tap selects the kit directly and the "New project"
-    // buttons are hidden (not disabled); Ctrl+N does nothing.
+    // How kits are opened, added and edited. Null (tests of the page alone): a tap selects the
+    // kit directly, the "New project" buttons are hidden (not disabled) and Ctrl+N does nothing.
     ProjectsFlow *flow = nullptr;
     // The inspector beside the list pane, keyed by the selected kit (a new one per selection);
     // null until the inspector exists: the workspace shows the list pane beside an empty surface.
@@ -89,6 +89,7 @@ private:
     void showSortFace();
     void showSelection();
     void showInspector(const std::optional<Project> &kit);
+    QWidget *makeWorkspaceKitPanel(const Project &kit);
 
     void createProject();
     void openKit(const Project &kit);
@@ -126,11 +127,12 @@ private:
     DesktopTagFilterBar *paneTags_ = nullptr;
     QWidget *inspectorSurface_ = nullptr;
     QPointer<QWidget> inspector_;
+    QPointer<QPushButton> workspaceEdit_;
     QString inspectorKitId_;
 };
 
-// The projects tab's page for the account's scope (made as a child of parent), without the kit
-// editor and the inspector for now.
+// The projects tab's page for the account's scope (made as a child of parent), with the account's
+// projects flow and, until the inspector exists, the workspace's interim panel.
 [[nodiscard]] QWidget *makeDesktopProjectsPage(
     AccountScope &scope, PhotoThumbnails &covers, SecondTick &tick, QWidget *parent);
 

@@ -41,7 +41,9 @@ DesktopSegment::DesktopSegment(char16_t icon, LocalizedText label, QWidget *pare
 QSize DesktopSegment::sizeHint() const
 {
     const QFontMetrics metrics(labelFont());
-    return { kSidePadding + kIconSize + kIconGap + metrics.horizontalAdvance(text()) + kSidePadding,
+    // A segment without an icon (icon 0) is its label alone.
+    const int iconSpace = icon_ != 0 ? kIconSize + kIconGap : 0;
+    return { kSidePadding + iconSpace + metrics.horizontalAdvance(text()) + kSidePadding,
         DesktopSegmentedSwitch::kHeight - 2 };
 }
 
@@ -52,6 +54,12 @@ void DesktopSegment::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink = isChecked() ? look.selectedForeground : look.foreground;
+    if (icon_ == 0) {
+        painter.setFont(labelFont());
+        painter.setPen(ink);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        return;
+    }
     Icon::paint(painter,
         QRectF(kSidePadding, (height() - kIconSize) / 2.0, kIconSize, kIconSize),
         icon_,

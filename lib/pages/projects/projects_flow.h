@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/project.h"
+#include "pages/projects/project_editor_results.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,8 +13,7 @@ class QWidget;
 namespace mosalo {
 
 // How every screen opens, adds and edits kits, whatever the layout does for it. One per signed-in
-// account; `context` is the view asking. The editor's end (what it hands back when it closes)
-// joins this interface together with the editor.
+// account; `context` is the view asking.
 class ProjectsFlow {
 public:
     virtual ~ProjectsFlow() = default;
@@ -31,6 +31,9 @@ public:
         = 0;
     // Opens the editor on the kit.
     virtual void editProject(QWidget *context, const Project &kit) = 0;
+    // Called once by an editor when it ends, with the editor's own view: closes it and moves on
+    // by the result.
+    virtual void onEditorFinished(QWidget *context, const ProjectEditorResult &result) = 0;
 };
 
 } // namespace mosalo

@@ -11,12 +11,14 @@
 #include "repos/tags/tags_repository.h"
 #include "services/analytics_manager.h"
 #include "services/feature_flags.h"
+#include "services/image_uploads_service.h"
 #include "services/mosa_shared_preferences.h"
 #include "support/feature_flags_fixture.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 #include "utils/locator.h"
+#include "widgets/photo_thumbnails.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -476,6 +478,12 @@ private Q_SLOTS:
             std::shared_ptr<MosaSharedPreferences>(&preferences, [](MosaSharedPreferences *) {}));
         locator().registerSingleton<AnalyticsManager>(std::shared_ptr<AnalyticsManager>(
             account_->analytics.manager.get(), [](AnalyticsManager *) {}));
+        locator().registerSingleton<PhotoThumbnails>(
+            std::shared_ptr<PhotoThumbnails>(&account_->covers, [](PhotoThumbnails *) {}));
+        // Nothing is uploaded here: the editor is never opened.
+        ImageUploadsService::Dependencies uploads;
+        uploads.api.apiHost = QStringLiteral("http://127.0.0.1:9");
+        locator().emplace<ImageUploadsService>(std::move(uploads));
         QPointer<QWidget> made = makeDesktopProjectsPage(
             *account_->scope, account_->covers, account_->tick, screen_->window());
         auto *page = qobject_cast<DesktopProjectsPage *>(made.data());

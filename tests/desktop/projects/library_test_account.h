@@ -80,6 +80,7 @@ struct RecordingFlow final : ProjectsFlow {
         co_return;
     }
     void editProject(QWidget *, const Project &) override { }
+    void onEditorFinished(QWidget *, const ProjectEditorResult &) override { }
 
     QStringList opened;
     QStringList created;

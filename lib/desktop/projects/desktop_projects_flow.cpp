@@ -1,0 +1,124 @@
+#include "desktop/projects/desktop_projects_flow.h"
+
+#include "desktop/shell/desktop_selection_cubit.h"
+#include "pages/initial/account_scope.h"
+#include "pages/tags/person_tags.h"
+#include "services/analytics_manager.h"
+#include "services/feature_flags.h"
+#include "services/image_uploads_service.h"
+#include "services/mosa_shared_preferences.h"
+#include "utils/locator.h"
+#include "widgets/navigator.h"
+#include "widgets/photo_thumbnails.h"
+#include "widgets/route.h"
+
+#include <QPointer>
+
+namespace mosalo {
+
+DesktopProjectsFlow::DesktopProjectsFlow(ProjectEditorServices editor,
+    DesktopProjectEditorServices dialog,
+    DesktopSelectionCubit &selection)
+    : MobileProjectsFlow(editor.analytics)
+    , editor_(editor)
+    , dialog_(std::move(dialog))
+    , selection_(selection)
+{
+}
+
+void DesktopProjectsFlow::openProject(QWidget *context, const Project &kit)
+{
+    // A dialog or page shown over the workspace goes; the workspace shows the kit.
+    if (Navigator *navigator = Navigator::of(context))
+        navigator->popUntilFirst();
+    if (kit->documentID)
+        selection_.select(*kit->documentID, kit->isWishList);
+}
+
+QCoro::Task<> DesktopProjectsFlow::createProject(
+    QWidget *context, bool isWishList, QString source, std::optional<QString> cover)
+{
+    if (!context || !Navigator::of(context))
+        co_return;
+    editor_.analytics.addFormOpened(isWishList, source, false);
+    showEditor(context, isWishList, std::nullopt, std::move(cover));
+}
+
+void DesktopProjectsFlow::editProject(QWidget *context, const Project &kit)
+{
+    showEditor(context, kit->isWishList, kit, std::nullopt);
+}
+
+void DesktopProjectsFlow::showEditor(
+    QWidget *context, bool isWishList, std::optional<Project> kit, std::optional<QString> cover)
+{
+    Navigator *navigator = Navigator::of(context);
+    if (!navigator)
+        return;
+    auto controller = std::make_unique<ProjectEditorController>(
+        editor_, isWishList, std::move(kit), std::move(cover));
+    // The editor reports with its own view, which exists only once it is made.
+    auto view = std::make_shared<QPointer<QWidget>>();
+    auto *editor = new DesktopProjectEditor(
+        dialog_, std::move(controller), [this, view](const ProjectEditorResult &result) {
+            if (*view)
+                onEditorFinished(*view, result);
+        });
+    *view = editor;
+    const QString name
+        = isWishList ? QStringLiteral("WishList Item Adder") : QStringLiteral("Project Editor");
+    // The dialog ends through onEditorFinished; its own result is not used.
+    auto showing = navigator->push(RouteHandle<void>(makeDesktopProjectEditorRoute(editor, name)));
+    Q_UNUSED(showing);
+}
+
+void DesktopProjectsFlow::onEditorFinished(QWidget *context, const ProjectEditorResult &result)
+{
+    const std::optional<DesktopSelection> remembered = selection_.state();
+    // The editor's own dialog closes, never whatever happens to be on top.
+    Route *route = Route::of(context);
+    Navigator *navigator = route ? route->navigator() : Navigator::of(context);
+    QWidget *host = navigator ? navigator->host() : nullptr;
+    if (route && navigator)
+        navigator->popRoute(route);
+
+    if (const auto *inserted = std::get_if<ProjectEditorInserted>(&result)) {
+        if (inserted->project->documentID)
+            selection_.select(*inserted->project->documentID, inserted->project->isWishList);
+    } else if (std::holds_alternative<ProjectEditorDeleted>(result)) {
+        selection_.clear();
+    } else if (const auto *updated = std::get_if<ProjectEditorUpdated>(&result)) {
+        if (updated->wishListChanged && remembered)
+            selection_.select(remembered->projectId, !remembered->isWishList);
+        if (updated->leftoversProject && host) {
+            auto offering = offerLeftovers(host, *updated->leftoversProject);
+            Q_UNUSED(offering);
+        }
+    }
+}
+
+DesktopProjectsFlow &desktopProjectsFlowOf(AccountScope &scope)
+{
+    return scope.object<DesktopProjectsFlow>(AccountScope::Row::projectsFlow, [&scope] {
+        auto &services = locator();
+        ProjectEditorServices editor { scope.projects(),
+            services.get<ImageUploadsService>(),
+            services.get<AnalyticsManager>(),
+            services.get<MosaSharedPreferences>() };
+        FeatureFlags &flags = scope.featureFlags();
+        DesktopProjectEditorServices dialog { scope.projects(),
+            services.get<MosaSharedPreferences>(),
+            services.get<AnalyticsManager>(),
+            services.get<PhotoThumbnails>(),
+            &scope.tags(),
+            [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
+            &scope.personTagsScope(),
+            [&flags](const QString &flag) { return flags.isOn(flag); },
+            {},
+            {} };
+        return std::make_unique<DesktopProjectsFlow>(
+            editor, std::move(dialog), desktopSelectionOf(scope));
+    });
+}
+
+} // namespace mosalo

@@ -1,0 +1,117 @@
+#include "pages/projects/kit_photo.h"
+
+#include "repos/projects_repository.h"
+#include "services/app_image_cache_manager.h"
+#include "services/image_uploads_service.h"
+#include "utils/locator.h"
+#include "utils/logger.h"
+
+#include <QPointer>
+
+#include <exception>
+#include <optional>
+
+namespace mosalo {
+
+namespace {
+
+KitPhotoLoader &replacedLoader()
+{
+    static KitPhotoLoader loader;
+    return loader;
+}
+
+// The file from the program's photo cache, which downloads what it does not hold.
+QCoro::Task<QString> cachedKitPhotoFile(QString url)
+{
+    QPointer<AppImageCacheManager> cache = locator().find<AppImageCacheManager>();
+    if (!cache)
+        throw AppImageCacheException(url, std::nullopt, QStringLiteral("No photo cache is open"));
+    auto fetching = cache->getSingleFile(std::move(url));
+    co_return co_await fetching;
+}
+
+QString errorText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromStdString(error.what());
+    } catch (...) {
+        return QStringLiteral("an unknown error");
+    }
+}
+
+} // namespace
+
+void setKitPhotoLoader(KitPhotoLoader loader)
+{
+    replacedLoader() = std::move(loader);
+}
+
+QCoro::Task<QString> kitPhotoFile(QString url)
+{
+    // A copy: a loader put in while this one runs must not be destroyed under it.
+    const KitPhotoLoader loader = replacedLoader();
+    if (loader) {
+        auto loading = loader(std::move(url));
+        co_return co_await loading;
+    }
+    auto loading = cachedKitPhotoFile(std::move(url));
+    co_return co_await loading;
+}
+
+QCoro::Task<bool> replaceKitPhoto(
+    QString file, QString kitId, ProjectsRepository &projects, ImageUploadsService &images)
+{
+    QPointer<ProjectsRepository> repository(&projects);
+    QPointer<ImageUploadsService> uploads(&images);
+    QString url;
+    std::exception_ptr failure;
+    try {
+        auto uploading = images.compressAndUploadImageFile(file);
+        url = co_await uploading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logger().e(
+            QStringLiteral("Uploading the cropped photo of a kit failed: ") + errorText(failure));
+        co_return false;
+    }
+    const auto release = [&uploads](const std::optional<QString> &address) {
+        if (uploads)
+            uploads->releasePhoto(address);
+    };
+
+    const std::optional<Project> kit
+        = repository ? repository->projectByDocumentId(kitId) : std::nullopt;
+    if (!kit) {
+        logger().w(QStringLiteral(
+                       "The kit was gone when its cropped photo arrived; the photo is released: ")
+            + kitId);
+        release(url);
+        co_return false;
+    }
+    const std::optional<QString> previous = (*kit)->imageUrl;
+    Project next = *kit;
+    next.edit().imageUrl = url;
+    try {
+        auto writing = repository->modifyProjectData(next);
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logger().e(
+            QStringLiteral("Storing the cropped photo of a kit failed: ") + errorText(failure));
+        // The kit keeps the cover it had; the new photo belongs to nobody.
+        release(url);
+        co_return false;
+    }
+    if (previous && !previous->isEmpty() && *previous != url)
+        release(previous);
+    co_return true;
+}
+
+} // namespace mosalo

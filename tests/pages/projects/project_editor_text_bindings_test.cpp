@@ -1,0 +1,108 @@
+#include "pages/projects/project_editor_text_bindings.h"
+
+#include "project_editor_fixture.h"
+#include "support/test_registry.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+using namespace mosalo;
+using test::kitWith;
+
+// The form's text boxes over a controller of a stored kit, as a person types into them.
+class ProjectEditorTextBindingsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<test::ProjectEditorFixture> fixture_;
+    std::unique_ptr<ProjectEditorController> editor_;
+    std::unique_ptr<QWidget> form_;
+    ProjectEditorTextBindings *bindings_ = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        fixture_ = std::make_unique<test::ProjectEditorFixture>();
+        QVERIFY(fixture_->start({ kitWith("k", [](ProjectFields &k) {
+            k.notes = QStringLiteral("First line\nSecond line");
+            k.dimensions = PictureDimensions { 40.0, 50.0, SizeMeasureUnit::cm };
+            k.numberOfDrills = 12000;
+        }) }));
+        editor_ = fixture_->editorOf("k");
+        form_ = std::make_unique<QWidget>();
+        bindings_ = new ProjectEditorTextBindings(*editor_, form_.get());
+        form_->show();
+    }
+
+    void cleanup()
+    {
+        form_.reset(); // the boxes and the bindings with it
+        bindings_ = nullptr;
+        editor_.reset();
+        fixture_.reset();
+    }
+
+    void everyFieldHasANamedBoxWithTheControllersText()
+    {
+        for (const ProjectTextField field : kProjectTextFields) {
+            const QString name = toString(field).section('.', 1);
+            QWidget *box = form_->findChild<QWidget *>("projectEditorField_" + name);
+            QVERIFY2(box, qPrintable(name));
+            QCOMPARE(bindings_->box(field), box);
+            if (field == ProjectTextField::notes) {
+                QCOMPARE(bindings_->notes(), box);
+                QCOMPARE(bindings_->notes()->toPlainText(), editor_->textOf(field));
+                QCOMPARE(bindings_->text(field), nullptr);
+            } else {
+                QCOMPARE(bindings_->text(field), box);
+                QCOMPARE(bindings_->text(field)->text(), editor_->textOf(field));
+            }
+        }
+        QCOMPARE(bindings_->text(ProjectTextField::width)->text(), QStringLiteral("40.0"));
+        QCOMPARE(
+            bindings_->text(ProjectTextField::numberOfDrills)->text(), QStringLiteral("12000"));
+    }
+
+    void typingReachesTheController()
+    {
+        QSignalSpy changed(editor_.get(), &ProjectEditorController::textChanged);
+        QLineEdit *cost = bindings_->text(ProjectTextField::cost);
+        QTest::keyClicks(cost, "12,5");
+        QCOMPARE(editor_->textOf(ProjectTextField::cost), QStringLiteral("12,5"));
+        QCOMPARE(editor_->totalCost(), 12.5);
+        QCOMPARE(changed.count(), 4);
+
+        bindings_->notes()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(bindings_->notes(), "!");
+        QCOMPARE(
+            editor_->textOf(ProjectTextField::notes), QStringLiteral("First line\nSecond line!"));
+    }
+
+    void filledTextsShowInTheirBoxes()
+    {
+        QSignalSpy changed(editor_.get(), &ProjectEditorController::textChanged);
+        editor_->fillText(ProjectTextField::artistName, "Ann");
+        QCOMPARE(bindings_->text(ProjectTextField::artistName)->text(), QStringLiteral("Ann"));
+        editor_->fillText(ProjectTextField::notes, "Filled");
+        QCOMPARE(bindings_->notes()->toPlainText(), QStringLiteral("Filled"));
+        // The boxes' own change notices come back equal and change nothing more.
+        QCOMPARE(changed.count(), 2);
+
+        // A fill with the box's own text leaves the box alone: the cursor stays where it was.
+        QLineEdit *width = bindings_->text(ProjectTextField::width);
+        width->setCursorPosition(1);
+        editor_->fillText(ProjectTextField::width, "40.0");
+        QCOMPARE(width->cursorPosition(), 1);
+
+        // A typed text set on the controller is not pushed into the box: it came from there.
+        editor_->setText(ProjectTextField::obtainedFrom, "Shop");
+        QCOMPARE(bindings_->text(ProjectTextField::obtainedFrom)->text(), QString());
+    }
+};
+
+MOSALO_TEST(ProjectEditorTextBindingsTest)
+#include "project_editor_text_bindings_test.moc"
