@@ -193,6 +193,14 @@ void writeKitRules(SheetWriter &w, const ThemeData &desktop, const ThemeData &ap
     w.rule(QStringLiteral("QLabel#toolbarSubtitle"), color(desktop.scheme.outline));
     w.rule(QStringLiteral("QLabel#sectionHeading"), color(desktop.scheme.outline));
 
+    // The kit editor's field titles, field errors and total.
+    w.rule(QStringLiteral("QLabel#projectEditorLabel"),
+        color(desktop.scheme.onSurfaceVariant.isValid() ? desktop.scheme.onSurfaceVariant
+                                                        : desktop.scheme.onSurface));
+    w.rule(QStringLiteral("QLabel[formError=\"true\"]"), color(desktop.scheme.error));
+    w.rule(QStringLiteral("QLabel#projectEditorTotalTitle"), color(desktop.scheme.onSurface));
+    w.rule(QStringLiteral("QLabel#projectEditorTotalAmount"), color(desktop.scheme.primary));
+
     // The sponsor page and its tier card.
     w.rule(QStringLiteral("#sponsorPage"),
         QStringLiteral("background: %1;").arg(cssColor(app.scaffoldBackground)));

@@ -30,16 +30,12 @@ private Q_SLOTS:
         token_ = standIn_->server().auth().tokenFor("alice");
         uploaded_.clear();
         failed_.clear();
-        service_ = std::make_unique<ImageUploadsService>(ImageUploadsService::Dependencies {
-            { standIn_->server().baseUrl() },
-            // A copy: co_return of an lvalue moves from it in this QCoro version.
-            [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token_); },
-            {},
-            [this](const QString &format) { uploaded_.append(format); },
-            [this](const QString &stage, const QString &status) {
-                failed_.append(stage + "/" + status);
-            },
-            {} });
+        ImageUploadsService::Dependencies uploads = standIn_->uploadsSignedInWith(token_);
+        uploads.onUploaded = [this](const QString &format) { uploaded_.append(format); };
+        uploads.onUploadFailed = [this](const QString &stage, const QString &status) {
+            failed_.append(stage + "/" + status);
+        };
+        service_ = std::make_unique<ImageUploadsService>(std::move(uploads));
     }
 
     void cleanup()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dev_server.h"
+#include "services/image_uploads_service.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <optional>
 
 namespace mosalo::test {
 
@@ -30,6 +33,20 @@ public:
     [[nodiscard]] QString photoHost() const
     {
         return server_.baseUrl() + QStringLiteral("/photos");
+    }
+
+    // What an ImageUploadsService needs to send photos here, signed in with what `token` holds
+    // when a request goes out (a test changes it to see refusals). `token` must outlive the
+    // service; the reports and the encoder are left for the test to set.
+    [[nodiscard]] ImageUploadsService::Dependencies uploadsSignedInWith(
+        const std::optional<QString> &token) const
+    {
+        ImageUploadsService::Dependencies dependencies;
+        dependencies.api.apiHost = server_.baseUrl();
+        // A copy: co_return of an lvalue moves from it in this QCoro version.
+        dependencies.token
+            = [&token]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token); };
+        return dependencies;
     }
 
     // Puts `bytes` into alice's photo storage as `file` (a new name when empty) and gives its

@@ -57,18 +57,26 @@ void DesktopProjectsFlow::showEditor(
         return;
     auto controller = std::make_unique<ProjectEditorController>(
         editor_, isWishList, std::move(kit), std::move(cover));
-    // The editor reports with its own view, which exists only once it is made.
-    auto view = std::make_shared<QPointer<QWidget>>();
-    auto *editor = new DesktopProjectEditor(
-        dialog_, std::move(controller), [this, view](const ProjectEditorResult &result) {
-            if (*view)
-                onEditorFinished(*view, result);
-        });
-    *view = editor;
     const QString name
         = isWishList ? QStringLiteral("WishList Item Adder") : QStringLiteral("Project Editor");
+    Route *route = makeDesktopProjectEditorRoute(
+        [&](QWidget *parent) -> QWidget * {
+            // The editor reports with its own view, which exists only once it is made.
+            auto view = std::make_shared<QPointer<QWidget>>();
+            auto *editor = new DesktopProjectEditor(
+                dialog_,
+                std::move(controller),
+                [this, view](const ProjectEditorResult &result) {
+                    if (*view)
+                        onEditorFinished(*view, result);
+                },
+                parent);
+            *view = editor;
+            return editor;
+        },
+        name);
     // The dialog ends through onEditorFinished; its own result is not used.
-    auto showing = navigator->push(RouteHandle<void>(makeDesktopProjectEditorRoute(editor, name)));
+    auto showing = navigator->push(RouteHandle<void>(route));
     Q_UNUSED(showing);
 }
 

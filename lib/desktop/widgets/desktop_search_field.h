@@ -1,11 +1,9 @@
 #pragma once
 
+#include "desktop/widgets/desktop_field_frame.h"
 #include "l10n/localized_text.h"
 
-#include <QWidget>
-
 class QAbstractButton;
-class QLineEdit;
 
 namespace mosalo {
 
@@ -16,7 +14,7 @@ class Icon;
 // textEdited, the clear button emits cleared (the owner empties the text and forwards it), and
 // Return takes the focus away. setText() changes the text without emitting textEdited, so two
 // fields that show one search can follow each other.
-class DesktopSearchField final : public QWidget {
+class DesktopSearchField final : public DesktopFieldFrame {
     Q_OBJECT
 public:
     static constexpr int kHeight = 32;
@@ -33,17 +31,13 @@ public:
     // Without it the field has no clear button (the narrow list beside the inspector).
     void setClearButtonEnabled(bool enabled);
     [[nodiscard]] bool isClearButtonShown() const;
-    [[nodiscard]] QLineEdit *input() const { return input_; }
 
 Q_SIGNALS:
     void textEdited(const QString &text);
     void cleared();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void retranslate();
@@ -51,7 +45,6 @@ private:
     void showClearButton();
 
     LocalizedText hint_;
-    QLineEdit *input_ = nullptr;
     Icon *icon_ = nullptr;
     QAbstractButton *clear_ = nullptr;
     bool clearEnabled_ = true;

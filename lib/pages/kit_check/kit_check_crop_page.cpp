@@ -1,13 +1,13 @@
 #include "pages/kit_check/kit_check_crop_page.h"
 
 #include "l10n/app_localizations.h"
+#include "pages/kit_check/crop_page_closing.h"
 #include "services/run_off_thread.h"
 #include "styles/icon_codes.h"
 #include "styles/theme_data.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 #include "widgets/icon.h"
-#include "widgets/route.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -818,17 +818,7 @@ void KitCheckCropPage::finish(std::optional<QString> file)
     if (finished_)
         return;
     finished_ = true;
-    if (closer_) {
-        // The closer may delete this page.
-        Closer closer = closer_;
-        closer(std::move(file));
-        return;
-    }
-    const auto route = RouteHandle<QString>::of(this);
-    if (file)
-        route.close(*file);
-    else
-        route.dismiss();
+    closeCropPage(this, closer_, std::move(file));
 }
 
 void KitCheckCropPage::retranslate()

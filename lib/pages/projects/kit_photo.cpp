@@ -1,5 +1,6 @@
 #include "pages/projects/kit_photo.h"
 
+#include "pages/projects/failure_text.h"
 #include "repos/projects_repository.h"
 #include "services/app_image_cache_manager.h"
 #include "services/image_uploads_service.h"
@@ -29,17 +30,6 @@ QCoro::Task<QString> cachedKitPhotoFile(QString url)
         throw AppImageCacheException(url, std::nullopt, QStringLiteral("No photo cache is open"));
     auto fetching = cache->getSingleFile(std::move(url));
     co_return co_await fetching;
-}
-
-QString errorText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromStdString(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
 }
 
 } // namespace
@@ -76,7 +66,7 @@ QCoro::Task<bool> replaceKitPhoto(
     }
     if (failure) {
         logger().e(
-            QStringLiteral("Uploading the cropped photo of a kit failed: ") + errorText(failure));
+            QStringLiteral("Uploading the cropped photo of a kit failed: ") + failureText(failure));
         co_return false;
     }
     const auto release = [&uploads](const std::optional<QString> &address) {
@@ -104,7 +94,7 @@ QCoro::Task<bool> replaceKitPhoto(
     }
     if (failure) {
         logger().e(
-            QStringLiteral("Storing the cropped photo of a kit failed: ") + errorText(failure));
+            QStringLiteral("Storing the cropped photo of a kit failed: ") + failureText(failure));
         // The kit keeps the cover it had; the new photo belongs to nobody.
         release(url);
         co_return false;

@@ -1,12 +1,13 @@
 #include "pages/projects/kit_photo_crop_page.h"
 
 #include "l10n/app_localizations.h"
+#include "pages/kit_check/crop_page_closing.h"
 #include "pages/kit_check/kit_check_crop_page.h"
+#include "pages/projects/failure_text.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
 #include "utils/logger.h"
 #include "widgets/icon.h"
-#include "widgets/route.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -98,17 +99,6 @@ protected:
 private:
     char16_t codePoint_;
 };
-
-QString errorText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromStdString(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
-}
 
 } // namespace
 
@@ -203,7 +193,7 @@ QCoro::Task<> KitPhotoCropPage::load()
     if (!failure && file.isEmpty())
         failure = std::make_exception_ptr(std::runtime_error("the loader gave no file"));
     if (failure)
-        logger().e(QStringLiteral("Loading the kit photo to crop failed: ") + errorText(failure));
+        logger().e(QStringLiteral("Loading the kit photo to crop failed: ") + failureText(failure));
     if (!self || generation != loadGeneration_)
         co_return;
     if (failure)
@@ -255,16 +245,7 @@ void KitPhotoCropPage::setPhase(Phase phase)
 
 void KitPhotoCropPage::finish(std::optional<QString> file)
 {
-    if (closer_) {
-        Closer closer = closer_;
-        closer(std::move(file));
-        return;
-    }
-    const auto route = RouteHandle<QString>::of(this);
-    if (file)
-        route.close(*file);
-    else
-        route.dismiss();
+    closeCropPage(this, closer_, std::move(file));
 }
 
 void KitPhotoCropPage::retranslate()

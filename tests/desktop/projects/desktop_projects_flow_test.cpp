@@ -33,6 +33,13 @@ Project kitWithBags(const QString &id, const QString &name, ProjectStatusTypes s
     return kit;
 }
 
+Route::Options plainRoute(const QString &name)
+{
+    Route::Options options;
+    options.name = name;
+    return options;
+}
+
 } // namespace
 
 class DesktopProjectsFlowTest : public QObject {
@@ -104,8 +111,8 @@ private Q_SLOTS:
     void openingAKitClosesWhatIsOpenAndSelectsIt()
     {
         auto *dialog = new QWidget;
-        auto showing = screen_->navigator().push(RouteHandle<void>(
-            new Route(dialog, Route::Options { QStringLiteral("Statistics List") })));
+        auto showing = screen_->navigator().push(
+            RouteHandle<void>(new Route(dialog, plainRoute(QStringLiteral("Statistics List")))));
         QCOMPARE(screen_->navigator().overlayCount(), 1);
         flow_->openProject(page_, account_->scope->projects().projectByDocumentId("k2").value());
         QCOMPARE(screen_->navigator().overlayCount(), 0);
@@ -158,7 +165,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor);
         auto *other = new QWidget;
         auto showing = screen_->navigator().push(
-            RouteHandle<void>(new Route(other, Route::Options { QStringLiteral("Other") })));
+            RouteHandle<void>(new Route(other, plainRoute(QStringLiteral("Other")))));
         flow_->onEditorFinished(nullptr, ProjectEditorCancelled {});
         QCOMPARE(screen_->navigator().overlayCount(), 1);
         QCOMPARE(screen_->navigator().topRoute()->name(), QStringLiteral("Other"));
@@ -199,7 +206,7 @@ private:
     DesktopProjectEditor *shownEditor() const
     {
         DesktopProjectEditor *editor = nullptr;
-        QTest::qWaitFor([&] {
+        [[maybe_unused]] const bool shown = QTest::qWaitFor([&] {
             editor = screen_->window()->findChild<DesktopProjectEditor *>();
             return editor && editor->isVisible();
         });

@@ -71,13 +71,7 @@ private Q_SLOTS:
         standIn_ = std::make_unique<test::PhotoStandIn>();
         QVERIFY(standIn_->isListening());
         token_ = standIn_->server().auth().tokenFor("alice");
-        images_ = std::make_unique<ImageUploadsService>(ImageUploadsService::Dependencies {
-            { standIn_->server().baseUrl() },
-            [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token_); },
-            {},
-            {},
-            {},
-            {} });
+        images_ = std::make_unique<ImageUploadsService>(standIn_->uploadsSignedInWith(token_));
         account_ = std::make_unique<test::AccountDatabaseFixture>();
         projects_ = std::make_unique<PowerSyncProjectsRepository>(account_->database());
         QTRY_VERIFY(projects_->hasPublishedBothLists());

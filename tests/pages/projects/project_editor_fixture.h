@@ -30,14 +30,7 @@ public:
     {
         preferences_.preferences().set(kSelectedCurrency, QStringLiteral("EUR"));
         token_ = standIn_.server().auth().tokenFor("alice");
-        images_ = std::make_unique<ImageUploadsService>(ImageUploadsService::Dependencies {
-            { standIn_.server().baseUrl() },
-            // A copy: co_return of an lvalue moves from it in this QCoro version.
-            [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token_); },
-            {},
-            {},
-            {},
-            {} });
+        images_ = std::make_unique<ImageUploadsService>(standIn_.uploadsSignedInWith(token_));
     }
 
     ~ProjectEditorFixture()

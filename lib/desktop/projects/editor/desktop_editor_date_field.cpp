@@ -1,5 +1,6 @@
 #include "desktop/projects/editor/desktop_editor_date_field.h"
 
+#include "desktop/widgets/desktop_clear_button.h"
 #include "desktop/widgets/desktop_popover.h"
 #include "l10n/app_localizations.h"
 #include "pages/projects/project_editor_controller.h"
@@ -39,37 +40,6 @@ QDate lastPickableDate()
     return { 2101, 1, 1 };
 }
 
-// The small round button that takes the date away.
-class ClearDateButton final : public QAbstractButton {
-public:
-    explicit ClearDateButton(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(kClearSide, kClearSide);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ThemeData &theme = rolesOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(theme.scheme.surfaceContainerHighest);
-            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
-        const qreal inset = (kClearSide - kClearIconSize) / 2.0;
-        Icon::paint(painter,
-            QRectF(inset, inset, kClearIconSize, kClearIconSize),
-            Icons::close,
-            theme.scheme.onSurfaceVariant);
-    }
-};
-
 } // namespace
 
 DesktopEditorDateField::DesktopEditorDateField(
@@ -86,7 +56,7 @@ DesktopEditorDateField::DesktopEditorDateField(
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kSideSpace, 0, 8, 0);
     row->addStretch(1);
-    clear_ = new ClearDateButton(this);
+    clear_ = new DesktopClearButton(kClearSide, kClearIconSize, this);
     clear_->setObjectName(QStringLiteral("projectEditorDateClear_") + name);
     row->addWidget(clear_, 0, Qt::AlignVCenter);
 

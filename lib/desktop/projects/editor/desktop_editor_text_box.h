@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "desktop/widgets/desktop_field_frame.h"
 
 class QLabel;
-class QLineEdit;
 
 namespace mosalo {
 
@@ -11,32 +10,26 @@ namespace mosalo {
 // with an optional prefix (a currency symbol) before the typed text, its border in the primary
 // colour while the text has the focus and in the error colour while the field shows an error.
 // It takes the line edit over as its child; the text stays the line edit's own.
-class DesktopEditorTextBox final : public QWidget {
+class DesktopEditorTextBox final : public DesktopFieldFrame {
     Q_OBJECT
 public:
     static constexpr int kHeight = 38;
 
     DesktopEditorTextBox(QLineEdit *input, QWidget *parent = nullptr);
 
-    [[nodiscard]] QLineEdit *input() const { return input_; }
     // The text before the typed one; empty shows none.
     void setPrefix(const QString &prefix);
     [[nodiscard]] QString prefix() const;
-    void setError(bool error);
-    [[nodiscard]] bool hasError() const { return error_; }
+    void setError(bool error) { setShowsError(error); }
+    [[nodiscard]] bool hasError() const { return showsError(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();
 
-    QLineEdit *input_ = nullptr;
     QLabel *prefix_ = nullptr;
-    bool error_ = false;
 };
 
 } // namespace mosalo

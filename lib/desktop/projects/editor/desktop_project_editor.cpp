@@ -636,9 +636,15 @@ void DesktopProjectEditor::uploadDropped(const QStringList &files)
         auto running = editor_->uploadImage(files.first());
 }
 
-Route *makeDesktopProjectEditorRoute(QWidget *editor, const QString &routeName)
+Route *makeDesktopProjectEditorRoute(
+    const std::function<QWidget *(QWidget *parent)> &build, const QString &routeName)
 {
-    auto *frame = new RoundedFrame(editor, [](const ThemeData &roles) {
+    // The editor is built inside its frame: moving a built form of a few hundred widgets into
+    // another parent makes each of them take its palette, font and style again.
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new RoundedFrame(holder, [](const ThemeData &roles) {
         return RoundedFrame::Look {
             roles.scheme.surface, roles.scheme.outlineVariant, kPanelRadius, false
         };
@@ -650,7 +656,9 @@ Route *makeDesktopProjectEditorRoute(QWidget *editor, const QString &routeName)
     // Typed input is lost only through Cancel or Escape, which the editor handles.
     options.barrierDismissible = false;
     options.escapeDismisses = false;
-    return new CenteredRoute(frame, std::move(options), kMaxSize, kMargin);
+    auto *route = new CenteredRoute(frame, std::move(options), kMaxSize, kMargin);
+    layout->addWidget(build(holder));
+    return route;
 }
 
 } // namespace mosalo

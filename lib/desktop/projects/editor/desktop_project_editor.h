@@ -41,19 +41,19 @@ struct DesktopProjectEditorServices {
     PhotoThumbnails &covers;
     // The account's tags; null (or tagsEnabled giving false) shows no tags field.
     TagsRepository *tags = nullptr;
-    std::function<bool()> tagsEnabled;
+    std::function<bool()> tagsEnabled {};
     // The account's tags as views read them, for the chips of the tags field; null shows no
     // tags field.
     PersonTagsScope *personTags = nullptr;
     // The account's feature flags (abandoned status offered; "mosalo-canvas-sizes" shows Crop).
-    FeatureFlagCheck flags;
+    FeatureFlagCheck flags {};
     // Asks for a picture file; empty: the system's file dialog.
-    ImageFileChooser chooseImage;
+    ImageFileChooser chooseImage {};
     // Crops the cover at the address to the kit's proportions: the cropped file, or none when
     // the person left. Empty: the desktop crop dialog.
     std::function<QCoro::Task<std::optional<QString>>(
         QWidget *caller, QString coverUrl, std::optional<PictureDimensions> size)>
-        cropCover;
+        cropCover {};
 };
 
 // The desktop form in which a kit or wishlist item is added or edited: a header with the title,
@@ -134,8 +134,10 @@ private:
 };
 
 // The dialog route of the kit editor: at most 1120 by 860 and 32 px clear of the window edges,
-// not closed by a click outside (Escape reaches the editor, which cancels). Push it on the
+// not closed by a click outside (Escape reaches the editor, which cancels). `build` makes the
+// editor as a child of the parent it is given, inside the dialog's frame. Push it on the
 // caller's navigator; the editor closes it through its `finished` callback's owner.
-[[nodiscard]] class Route *makeDesktopProjectEditorRoute(QWidget *editor, const QString &routeName);
+[[nodiscard]] class Route *makeDesktopProjectEditorRoute(
+    const std::function<QWidget *(QWidget *parent)> &build, const QString &routeName);
 
 } // namespace mosalo

@@ -18,6 +18,7 @@
 #include "services/kit_currencies.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
+#include "styles/theme_style_sheet.h"
 #include "widgets/icon.h"
 #include "widgets/localized_texts.h"
 
@@ -62,17 +63,6 @@ constexpr std::array kDrillTypes { DrillType::Round,
     DrillType::CrystalSquare,
     DrillType::CrystalSpecial };
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
-QString cssColor(const QColor &color)
-{
-    return color.name(QColor::HexArgb);
-}
-
 // Sets a view's own style sheet only when it differs: setting one re-polishes the view, which
 // sends the change events that call this again.
 void setOwnStyleSheet(QWidget *widget, const QString &sheet)
@@ -102,16 +92,26 @@ QString fieldErrorText(ProjectFieldError error, const AppLocalizations &l10n)
     return {};
 }
 
-// A label of the form: a fixed or catalogue text in the small body style, muted.
-class FieldLabel final : public QLabel {
+// A label of the form whose text follows the language and whose font and colour follow the
+// theme: a field's title, or the error under a text field.
+class FormLabel final : public QLabel {
 public:
-    FieldLabel(LocalizedText text, QWidget *parent)
+    // Gives the label its font and colour in `theme` (and what the font sizes).
+    using Restyle = void (*)(FormLabel &label, const ThemeData &theme);
+
+    FormLabel(LocalizedText text, Restyle restyle, QWidget *parent)
         : QLabel(parent)
         , text_(std::move(text))
+        , restyle_(restyle)
     {
-        setObjectName(QStringLiteral("projectEditorLabel"));
         retranslate();
-        restyle();
+        restyle_(*this, rolesOf(this));
+    }
+
+    void setLocalizedText(LocalizedText text)
+    {
+        text_ = std::move(text);
+        retranslate();
     }
 
 protected:
@@ -120,71 +120,61 @@ protected:
         if (event->type() == QEvent::LanguageChange)
             retranslate();
         else if (isThemeChange(event))
-            restyle();
+            restyle_(*this, rolesOf(this));
         QLabel::changeEvent(event);
     }
 
 private:
     void retranslate() { setText(text_.text(this)); }
-    void restyle()
-    {
-        const ThemeData &theme = rolesOf(this);
-        setFont(theme.text.bodySmall.font());
-        const QColor ink = theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant
-                                                                   : theme.scheme.onSurface;
-        // A style sheet colour: the application's QLabel rule would win over a palette.
-        setOwnStyleSheet(this, QStringLiteral("color: %1;").arg(cssColor(ink)));
-    }
 
     LocalizedText text_;
+    Restyle restyle_ = nullptr;
 };
+
+// The title above a control: the small body style, muted.
+FormLabel *fieldTitle(LocalizedText text, QWidget *parent)
+{
+    auto *title = new FormLabel(
+        std::move(text),
+        // Its colour comes from the program's style sheet, by its object name: a style sheet
+        // of its own on each of the form's labels would cost every opening of the form.
+        [](FormLabel &label, const ThemeData &theme) {
+            label.setFont(theme.text.bodySmall.font());
+        },
+        parent);
+    title->setObjectName(QStringLiteral("projectEditorLabel"));
+    return title;
+}
 
 // The error under a text field: hidden until a save attempt finds one, at most two lines.
-class ErrorLabel final : public QLabel {
-public:
-    ErrorLabel(const QString &name, QWidget *parent)
-        : QLabel(parent)
-    {
-        setObjectName(QStringLiteral("projectEditorError_") + name);
-        setWordWrap(true);
-        setContentsMargins(0, 3, 0, 0);
-        hide();
-        restyle();
-    }
+FormLabel *fieldError(ProjectTextField field, QWidget *parent)
+{
+    auto *error = new FormLabel(
+        LocalizedText(),
+        [](FormLabel &label, const ThemeData &theme) {
+            const QFont font = theme.text.bodySmall.withSize(11).font();
+            label.setFont(font);
+            label.setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 5);
+        },
+        parent);
+    error->setObjectName(QStringLiteral("projectEditorError_") + fieldName(field));
+    // Coloured by the program's style sheet, as the titles are.
+    error->setProperty("formError", true);
+    error->setWordWrap(true);
+    error->setContentsMargins(0, 3, 0, 0);
+    error->hide();
+    return error;
+}
 
-    void setError(std::optional<ProjectFieldError> error)
-    {
-        error_ = error;
-        retranslate();
-        setVisible(error_.has_value());
-    }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange)
-            retranslate();
-        else if (isThemeChange(event))
-            restyle();
-        QLabel::changeEvent(event);
-    }
-
-private:
-    void retranslate()
-    {
-        setText(error_ ? fieldErrorText(*error_, AppLocalizations::of(this)) : QString());
-    }
-    void restyle()
-    {
-        const ThemeData &theme = rolesOf(this);
-        const QFont font = theme.text.bodySmall.withSize(11).font();
-        setFont(font);
-        setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 5);
-        setOwnStyleSheet(this, QStringLiteral("color: %1;").arg(cssColor(theme.scheme.error)));
-    }
-
-    std::optional<ProjectFieldError> error_;
-};
+// Shows `error` in words under its field, or hides the label when there is none.
+void showFieldError(FormLabel *label, std::optional<ProjectFieldError> error)
+{
+    LocalizedText text;
+    if (error)
+        text = [kind = *error](const AppLocalizations &l10n) { return fieldErrorText(kind, l10n); };
+    label->setLocalizedText(std::move(text));
+    label->setVisible(error.has_value());
+}
 
 // A segmented switch as high as the text fields beside it.
 void matchTextFieldHeight(DesktopSegmentedSwitch *segmented)
@@ -201,7 +191,7 @@ QWidget *labeled(const LocalizedText &label, QWidget *control, QWidget *under, Q
     auto *column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, kSpaceBelowField);
     column->setSpacing(0);
-    column->addWidget(new FieldLabel(label, cell));
+    column->addWidget(fieldTitle(label, cell));
     column->addSpacing(kLabelGap);
     control->setParent(cell);
     column->addWidget(control);
@@ -317,7 +307,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(rolesOf(this).scheme.primary, 0.08));
+        painter.setBrush(withOpacity(rolesOf(this).scheme.primary, 0.08));
         painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
     }
     void changeEvent(QEvent *event) override
@@ -335,11 +325,9 @@ private:
     {
         const ThemeData &theme = rolesOf(this);
         const QFont font = theme.text.bodySmall.withWeight(QFont::DemiBold).font();
+        // Their colours come from the program's style sheet, by their object names.
         title_->setFont(font);
         amount_->setFont(font);
-        setOwnStyleSheet(
-            title_, QStringLiteral("color: %1;").arg(cssColor(theme.scheme.onSurface)));
-        setOwnStyleSheet(amount_, QStringLiteral("color: %1;").arg(cssColor(theme.scheme.primary)));
     }
 
     QLabel *title_ = nullptr;
@@ -578,7 +566,7 @@ bool DesktopProjectEditorFields::showFieldErrors()
         const std::optional<ProjectFieldError> shown
             = error == errors_.end() ? std::nullopt : std::optional(error->second);
         it.value()->setError(shown.has_value());
-        static_cast<ErrorLabel *>(errorLabels_.value(it.key()))->setError(shown);
+        showFieldError(static_cast<FormLabel *>(errorLabels_.value(it.key())), shown);
     }
     return errors_.empty();
 }
@@ -589,7 +577,7 @@ QWidget *DesktopProjectEditorFields::textField(ProjectEditorTextBindings &bindin
     QWidget *parent)
 {
     auto *box = new DesktopEditorTextBox(bindings.text(field), parent);
-    auto *error = new ErrorLabel(fieldName(field), parent);
+    auto *error = fieldError(field, parent);
     boxes_.insert(field, box);
     errorLabels_.insert(field, error);
     return labeled(label, box, error, parent);
@@ -696,7 +684,7 @@ QWidget *DesktopProjectEditorFields::priceRow(ProjectEditorTextBindings &binding
     priceLine->addWidget(select);
     auto *cost = new DesktopEditorTextBox(bindings.text(ProjectTextField::cost), price);
     priceLine->addWidget(cost, 1);
-    auto *costError = new ErrorLabel(fieldName(ProjectTextField::cost), parent);
+    auto *costError = fieldError(ProjectTextField::cost, parent);
     boxes_.insert(ProjectTextField::cost, cost);
     errorLabels_.insert(ProjectTextField::cost, costError);
 

@@ -130,14 +130,8 @@ struct EditorAccount : test::LibraryAccount {
     explicit EditorAccount(const QList<Project> &kits = {})
         : test::LibraryAccount(kits)
     {
-        const QString token = photos.server().auth().tokenFor("alice");
-        uploads = std::make_unique<ImageUploadsService>(ImageUploadsService::Dependencies {
-            { photos.server().baseUrl() },
-            [token]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token); },
-            {},
-            {},
-            {},
-            {} });
+        token = photos.server().auth().tokenFor("alice");
+        uploads = std::make_unique<ImageUploadsService>(photos.uploadsSignedInWith(token));
     }
     ~EditorAccount() { uploads.reset(); }
 
@@ -158,6 +152,7 @@ struct EditorAccount : test::LibraryAccount {
     }
 
     test::PhotoStandIn photos;
+    std::optional<QString> token;
     std::unique_ptr<ImageUploadsService> uploads;
 };
 
@@ -212,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(inserted);
         QCOMPARE(inserted->project->projectName, std::optional(QStringLiteral("Lavender Field")));
         QVERIFY(inserted->project->documentID.has_value());
-        QCOMPARE(account_->scope->projects().currentProjects().size(), 1);
+        QTRY_COMPARE(account_->scope->projects().currentProjects().size(), 1);
     }
 
     // While the first save of a new kit waits for the store, a held Ctrl+S (its repeats), a
@@ -648,10 +643,10 @@ private:
 
     DesktopProjectEditorServices services()
     {
-        DesktopProjectEditorServices services { account_->scope->projects(),
-            account_->preferences.preferences(),
-            *account_->analytics.manager,
-            account_->covers };
+        DesktopProjectEditorServices services { .projects = account_->scope->projects(),
+            .preferences = account_->preferences.preferences(),
+            .analytics = *account_->analytics.manager,
+            .covers = account_->covers };
         services.flags = [this](const QString &flag) {
             return flag == FeatureFlags::canvasSizes && canvasSizes_;
         };
@@ -671,16 +666,22 @@ private:
 
     void show(std::unique_ptr<ProjectEditorController> controller)
     {
-        auto *editor = new DesktopProjectEditor(
-            services(), std::move(controller), [this](const ProjectEditorResult &result) {
-                results_ << result;
-                // As the flow does: every result closes the dialog.
-                if (editor_)
-                    RouteHandle<>::of(editor_).dismiss();
-            });
-        editor_ = editor;
-        [[maybe_unused]] auto shown = screen_->navigator().push(
-            RouteHandle<>(makeDesktopProjectEditorRoute(editor, QStringLiteral("Project Editor"))));
+        Route *route = makeDesktopProjectEditorRoute(
+            [&](QWidget *parent) {
+                return new DesktopProjectEditor(
+                    services(),
+                    std::move(controller),
+                    [this](const ProjectEditorResult &result) {
+                        results_ << result;
+                        // As the flow does: every result closes the dialog.
+                        if (editor_)
+                            RouteHandle<>::of(editor_).dismiss();
+                    },
+                    parent);
+            },
+            QStringLiteral("Project Editor"));
+        editor_ = route->findChild<DesktopProjectEditor *>();
+        [[maybe_unused]] auto shown = screen_->navigator().push(RouteHandle<>(route));
         QVERIFY(QTest::qWaitForWindowExposed(screen_->window()));
     }
 
@@ -734,15 +735,23 @@ DesktopProjectEditor *sceneEditor(test::ScreenshotScene &scene,
     const std::optional<Project> &kit)
 {
     scene.screen().window()->resize(1200, 940);
-    DesktopProjectEditorServices services { account.scope->projects(),
-        account.preferences.preferences(),
-        *account.analytics.manager,
-        account.covers };
+    DesktopProjectEditorServices services { .projects = account.scope->projects(),
+        .preferences = account.preferences.preferences(),
+        .analytics = *account.analytics.manager,
+        .covers = account.covers };
     services.flags = [](const QString &flag) { return flag == FeatureFlags::canvasSizes; };
-    auto *editor = new DesktopProjectEditor(
-        services, account.controller(wishlist, kit), [](const ProjectEditorResult &) {});
-    [[maybe_unused]] auto shown = scene.screen().navigator().push(
-        RouteHandle<>(makeDesktopProjectEditorRoute(editor, QStringLiteral("Project Editor"))));
+    DesktopProjectEditor *editor = nullptr;
+    Route *route = makeDesktopProjectEditorRoute(
+        [&](QWidget *parent) {
+            editor = new DesktopProjectEditor(
+                services,
+                account.controller(wishlist, kit),
+                [](const ProjectEditorResult &) {},
+                parent);
+            return editor;
+        },
+        QStringLiteral("Project Editor"));
+    [[maybe_unused]] auto shown = scene.screen().navigator().push(RouteHandle<>(route));
     QTest::qWait(300); // the cover decodes off the UI thread
     return editor;
 }
