@@ -225,8 +225,18 @@ void saveUntilTheLibraryShowsIt(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(openEditorUntilFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(saveUntilTheLibraryShowsIt)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(openEditorUntilFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
+BENCHMARK(saveUntilTheLibraryShowsIt)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
 
 int main(int argc, char **argv)
 {
