@@ -213,7 +213,10 @@ QCoro::Task<QString> AppImageCacheManager::getSingleFile(QString url)
             co_await qCoro(&shared->notifier, &detail::TaskFinished::finished);
         if (shared->failure)
             std::rethrow_exception(shared->failure);
-        co_return *shared->path;
+        // A copy: co_return of an lvalue moves from it in this QCoro version, which would leave
+        // the next waiter of the same download an empty path.
+        const QString file = *shared->path;
+        co_return file;
     }
 
     const QString path = filePathFor(url);

@@ -23,6 +23,8 @@ inline constexpr char16_t expandMore = 0xE5CF;
 inline constexpr char16_t filter = 0xEF4F; // "filter_alt"
 inline constexpr char16_t settings = 0xE8B8;
 inline constexpr char16_t info = 0xE88E;
+inline constexpr char16_t error = 0xE000;
+inline constexpr char16_t brokenImage = 0xE3AD;
 } // namespace Icons
 
 } // namespace mosalo

@@ -3,6 +3,8 @@
 #include "utils/clock.h"
 #include "utils/logger.h"
 
+#include <QCoro/QCoroFuture>
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBuffer>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace mosalo {
 
@@ -38,9 +42,9 @@ QStringList acceptedPaths(const QList<QUrl> &urls)
     return files;
 }
 
-QString newPastedFilePath(const QString &folder)
+QString newPastedFilePath(const QString &folder, qint64 nowMs)
 {
-    const QString stem = QStringLiteral("pasted_") + QString::number(appClock().nowMs());
+    const QString stem = QStringLiteral("pasted_") + QString::number(nowMs);
     QString path = QDir(folder).filePath(stem + QStringLiteral(".png"));
     // Two pastes within one millisecond must not overwrite each other.
     for (int n = 1; QFileInfo::exists(path); ++n)
@@ -49,18 +53,86 @@ QString newPastedFilePath(const QString &folder)
     return path;
 }
 
-QByteArray imageBytes(const QMimeData &data)
+// What a pasteboard offers, copied on the UI thread so that decoding and writing can run on a
+// worker.
+struct PastedContents {
+    // Image bytes as offered: PNG when there are any, else the first other image format.
+    QByteArray bytes;
+    // A picture offered only decoded.
+    QImage image;
+    QList<QUrl> urls;
+    qint64 nowMs = 0;
+};
+
+PastedContents contentsOf(const QMimeData *data)
 {
-    QByteArray bytes = data.data(QStringLiteral("image/png"));
-    if (!bytes.isEmpty() || !data.hasImage())
-        return bytes;
-    // Image data offered only as a decoded picture: keep it lossless.
-    const QImage image = qvariant_cast<QImage>(data.imageData());
-    QBuffer buffer(&bytes);
+    PastedContents contents;
+    if (!data)
+        return contents;
+    contents.nowMs = appClock().nowMs();
+    contents.bytes = data->data(QStringLiteral("image/png"));
+    for (const QString &format : data->formats()) {
+        if (!contents.bytes.isEmpty())
+            break;
+        if (format.startsWith(QStringLiteral("image/")))
+            contents.bytes = data->data(format);
+    }
+    if (contents.bytes.isEmpty() && data->hasImage())
+        contents.image = qvariant_cast<QImage>(data->imageData());
+    if (data->hasUrls())
+        contents.urls = data->urls();
+    return contents;
+}
+
+// The PNG bytes of the pasted picture: PNG data as it is, anything else decoded and encoded as
+// PNG (a ".png" file must hold a PNG); empty when the data is no picture.
+QByteArray pngBytesOf(const PastedContents &contents)
+{
+    QImage image = contents.image;
+    if (!contents.bytes.isEmpty()) {
+        QBuffer source;
+        source.setData(contents.bytes);
+        source.open(QIODevice::ReadOnly);
+        QImageReader reader(&source);
+        const QByteArray format = reader.format();
+        image = reader.read();
+        if (image.isNull())
+            return {};
+        if (format == "png")
+            return contents.bytes;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.isNull())
-        image.save(&buffer, "PNG");
-    return bytes;
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+// Runs on a worker for the system pasteboard: touches no QObject and reads no clock.
+QStringList imageFilesFrom(const PastedContents &contents, const QString &folder)
+{
+    if (contents.bytes.isEmpty() && contents.image.isNull())
+        return acceptedPaths(contents.urls);
+    const QByteArray png = pngBytesOf(contents);
+    if (png.isEmpty()) {
+        logger().e(QStringLiteral("Reading the clipboard failed: the image data is no picture "
+                                  "that can be decoded, bytes: ")
+            + QString::number(contents.bytes.size()));
+        return {};
+    }
+    if (!QDir().mkpath(folder)) {
+        logger().e(QStringLiteral("Reading the clipboard failed: cannot create ") + folder);
+        return {};
+    }
+    const QString path = newPastedFilePath(folder, contents.nowMs);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
+        logger().e(QStringLiteral("Reading the clipboard failed: ") + file.errorString());
+        file.remove();
+        return {};
+    }
+    return { path };
 }
 
 } // namespace
@@ -133,31 +205,30 @@ void ImageDropTarget::setDragging(bool dragging)
 
 QStringList imageFilesFromMimeData(const QMimeData *data, const QString &folder)
 {
-    if (!data)
-        return {};
-    const QByteArray bytes = imageBytes(*data);
-    if (!bytes.isEmpty()) {
-        if (!QDir().mkpath(folder)) {
-            logger().e(QStringLiteral("Reading the clipboard failed: cannot create ") + folder);
-            return {};
-        }
-        const QString path = newPastedFilePath(folder);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            logger().e(QStringLiteral("Reading the clipboard failed: ") + file.errorString());
-            file.remove();
-            return {};
-        }
-        return { path };
-    }
-    return data->hasUrls() ? acceptedPaths(data->urls()) : QStringList();
+    return imageFilesFrom(contentsOf(data), folder);
 }
 
 QCoro::Task<QStringList> pastedImageFiles()
 {
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                               .filePath(QStringLiteral("pasted"));
-    co_return imageFilesFromMimeData(QGuiApplication::clipboard()->mimeData(), folder);
+    PastedContents contents = contentsOf(QGuiApplication::clipboard()->mimeData());
+    // Decoding and encoding a large picture takes long enough to stall the window.
+    co_return co_await QtConcurrent::run(imageFilesFrom, std::move(contents), pastedImagesFolder());
+}
+
+QString pastedImagesFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("pasted"));
+}
+
+bool isPastedImageFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.fileName().startsWith(QStringLiteral("pasted_")))
+        return false;
+    // Canonical forms, so that no other spelling of a path (links, "..") passes for the folder.
+    const QString folder = QFileInfo(pastedImagesFolder()).canonicalFilePath();
+    return !folder.isEmpty() && QFileInfo(file.absolutePath()).canonicalFilePath() == folder;
 }
 
 bool isEditingText()

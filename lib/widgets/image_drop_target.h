@@ -46,14 +46,20 @@ private:
     bool dragging_ = false;
 };
 
-// The image files on a pasteboard's contents: image data (written unchanged to a new
-// "pasted_<ms>.png" in `folder`) when there is any, else the listed files with an accepted
-// extension. Failures are logged and give an empty list.
+// The image files on a pasteboard's contents: image data (PNG bytes kept as they are, any other
+// picture decoded and encoded as PNG) written to a new "pasted_<ms>.png" in `folder` when there
+// is any, else the listed files with an accepted extension. Image data that does not decode is a
+// failure. Failures are logged and give an empty list.
 [[nodiscard]] QStringList imageFilesFromMimeData(const QMimeData *data, const QString &folder);
 
-// The image files on the system pasteboard; pasted image data is written to the program's
-// private cache folder. Never fails.
+// The image files on the system pasteboard; pasted image data is written to
+// pastedImagesFolder(), off the UI thread. Never fails.
 [[nodiscard]] QCoro::Task<QStringList> pastedImageFiles();
+// The program's private folder of pasted pictures.
+[[nodiscard]] QString pastedImagesFolder();
+// Whether `path` is a file that pastedImageFiles() wrote: a temporary file its taker may delete
+// once it is done with it. A file the person picked or dropped never is.
+[[nodiscard]] bool isPastedImageFile(const QString &path);
 
 // True when the view with the keyboard focus is an editable text field.
 [[nodiscard]] bool isEditingText();

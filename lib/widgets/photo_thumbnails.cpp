@@ -15,29 +15,42 @@
 
 namespace mosalo {
 
-namespace {
-// The picture of the file scaled to cover `pixels` and cropped to it around its centre, turned
-// as its orientation says; a null image when the file is not a picture this build reads.
-QImage decodeCover(const QString &file, QSize pixels)
+QImage readScaledPhoto(const QString &file, QSize pixels, PhotoThumbnails::Fit fit)
 {
     QImageReader reader(file);
     reader.setAutoTransform(true);
     const QSize source = reader.size();
-    if (source.isValid() && !source.isEmpty()) {
+    if (source.isValid() && !source.isEmpty() && !pixels.isEmpty()) {
         // The reader scales before it turns the picture, so the factor comes from the turned
         // size and applies to the stored one.
         const bool turned
             = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         const QSize oriented = turned ? source.transposed() : source;
-        const double factor = std::max(
-            double(pixels.width()) / oriented.width(), double(pixels.height()) / oriented.height());
+        const double across = double(pixels.width()) / oriented.width();
+        const double down = double(pixels.height()) / oriented.height();
+        const double factor = fit == PhotoThumbnails::Fit::contain ? std::min(across, down)
+                                                                   : std::max(across, down);
         if (factor < 1.0)
             reader.setScaledSize(QSize(std::max(1, int(std::ceil(source.width() * factor))),
                 std::max(1, int(std::ceil(source.height() * factor)))));
     }
-    const QImage image = reader.read();
+    return reader.read();
+}
+
+namespace {
+// The picture of the file scaled to cover `pixels` and cropped to it around its centre (or
+// scaled to fit inside it, or stretched to it, as `fit` says), turned as its orientation says; a
+// null image when the file is not a picture this build reads.
+QImage decodeCover(const QString &file, QSize pixels, PhotoThumbnails::Fit fit)
+{
+    using Fit = PhotoThumbnails::Fit;
+    const QImage image = readScaledPhoto(file, pixels, fit);
     if (image.isNull())
         return {};
+    if (fit == Fit::contain)
+        return image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (fit == Fit::fill)
+        return image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage covered
         = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRect middle((covered.width() - pixels.width()) / 2,
@@ -49,7 +62,8 @@ QImage decodeCover(const QString &file, QSize pixels)
 
 // The cover of one address, or a null image when it could not be loaded or read. Touches only
 // its arguments, so it may outlive the thumbnails that started it.
-QCoro::Task<QImage> loadCover(PhotoThumbnails::FileLoader loader, QString url, QSize pixels)
+QCoro::Task<QImage> loadCover(
+    PhotoThumbnails::FileLoader loader, QString url, QSize pixels, PhotoThumbnails::Fit fit)
 {
     QString file;
     try {
@@ -58,7 +72,7 @@ QCoro::Task<QImage> loadCover(PhotoThumbnails::FileLoader loader, QString url, Q
     } catch (const std::exception &) {
         co_return QImage();
     }
-    auto job = [file, pixels] { return decodeCover(file, pixels); };
+    auto job = [file, pixels, fit] { return decodeCover(file, pixels, fit); };
     QFuture<QImage> decoding = QtConcurrent::run(std::move(job));
     co_return co_await decoding;
 }
@@ -66,8 +80,12 @@ QCoro::Task<QImage> loadCover(PhotoThumbnails::FileLoader loader, QString url, Q
 
 size_t qHash(const PhotoThumbnails::Key &key, size_t seed) noexcept
 {
-    return qHashMulti(
-        seed, key.imageUrl, key.pixels.width(), key.pixels.height(), key.devicePixelRatio);
+    return qHashMulti(seed,
+        key.imageUrl,
+        key.pixels.width(),
+        key.pixels.height(),
+        key.devicePixelRatio,
+        int(key.fit));
 }
 
 PhotoThumbnails::PhotoThumbnails(FileLoader loader, QObject *parent)
@@ -91,7 +109,7 @@ PhotoThumbnails::~PhotoThumbnails()
 }
 
 PhotoThumbnails::Image PhotoThumbnails::thumbnail(
-    const QString &imageUrl, QSize size, qreal devicePixelRatio)
+    const QString &imageUrl, QSize size, qreal devicePixelRatio, Fit fit)
 {
     if (imageUrl.isEmpty() || size.isEmpty() || !(devicePixelRatio > 0) || !loader_)
         return { Status::failed, {} };
@@ -103,13 +121,14 @@ PhotoThumbnails::Image PhotoThumbnails::thumbnail(
     const Key key { imageUrl,
         QSize(int(std::ceil(size.width() * devicePixelRatio)),
             int(std::ceil(size.height() * devicePixelRatio))),
-        devicePixelRatio };
+        devicePixelRatio,
+        fit };
     if (const auto found = entries_.find(key); found != entries_.end()) {
         if (found->status == Status::ready) {
             lru_.splice(lru_.begin(), lru_, found->used);
             return { found->status, found->pixmap };
         }
-        return { Status::loading, standIn(imageUrl) };
+        return { Status::loading, standIn(key) };
     }
     entries_.insert(key, Entry {});
     [[maybe_unused]] auto loading = load(key);
@@ -119,7 +138,7 @@ PhotoThumbnails::Image PhotoThumbnails::thumbnail(
         return { Status::failed, {} };
     if (found->status != Status::loading)
         return { found->status, found->pixmap };
-    return { Status::loading, standIn(imageUrl) };
+    return { Status::loading, standIn(key) };
 }
 
 QCoro::Task<> PhotoThumbnails::load(Key key)
@@ -127,13 +146,13 @@ QCoro::Task<> PhotoThumbnails::load(Key key)
     const std::shared_ptr<bool> alive = alive_;
     const FileLoader loader = loader_;
     const QString thumbnailUrl = thumbnailUrlFor(key.imageUrl, settings_.photoHost);
-    auto loadingThumbnail = loadCover(loader, thumbnailUrl, key.pixels);
+    auto loadingThumbnail = loadCover(loader, thumbnailUrl, key.pixels, key.fit);
     QImage image = co_await loadingThumbnail;
     if (!*alive)
         co_return;
     // A thumbnail that is missing or unreadable gives way to the full photo.
     if (image.isNull() && thumbnailUrl != key.imageUrl) {
-        auto loadingPhoto = loadCover(loader, key.imageUrl, key.pixels);
+        auto loadingPhoto = loadCover(loader, key.imageUrl, key.pixels, key.fit);
         image = co_await loadingPhoto;
         if (!*alive)
             co_return;
@@ -141,10 +160,10 @@ QCoro::Task<> PhotoThumbnails::load(Key key)
     finish(key, image);
 }
 
-QPixmap PhotoThumbnails::standIn(const QString &imageUrl) const
+QPixmap PhotoThumbnails::standIn(const Key &key) const
 {
-    const auto last = lastReady_.constFind(imageUrl);
-    if (last == lastReady_.constEnd())
+    const auto last = lastReady_.constFind(key.imageUrl);
+    if (last == lastReady_.constEnd() || last->fit != key.fit)
         return {};
     const auto entry = entries_.constFind(*last);
     return entry != entries_.constEnd() && entry->status == Status::ready ? entry->pixmap

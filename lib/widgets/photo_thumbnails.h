@@ -20,6 +20,10 @@ class PhotoThumbnails final : public QObject {
     Q_OBJECT
 public:
     enum class Status { loading, ready, failed };
+    // How a photo fills its box: cover scales it to fill the box and crops what overflows
+    // around the centre; contain scales it to fit whole inside the box (the pixmap then has the
+    // photo's proportions); fill stretches it to the box.
+    enum class Fit { cover, contain, fill };
     struct Image {
         Status status = Status::loading;
         // While loading, the photo at another size when one is held (draw it scaled to the
@@ -44,11 +48,16 @@ public:
     PhotoThumbnails(FileLoader loader, Settings settings, QObject *parent = nullptr);
     ~PhotoThumbnails() override;
 
-    // The photo's thumbnail (thumbnailUrlFor; the full photo when the thumbnail fails), scaled and
-    // cropped to cover `size` logical pixels at `devicePixelRatio` (the pixmap carries that ratio);
-    // starts loading it (decoding off the UI thread) when it is not held; never blocks.
-    // An empty address, an empty box or a ratio that is not positive answers failed at once.
-    [[nodiscard]] Image thumbnail(const QString &imageUrl, QSize size, qreal devicePixelRatio);
+    // The photo's thumbnail (thumbnailUrlFor; the full photo when the thumbnail fails), scaled
+    // (and for cover cropped) as `fit` says for a box of `size` logical pixels at
+    // `devicePixelRatio` (the pixmap carries that ratio); starts loading it (decoding off the UI
+    // thread) when it is not held; never blocks. An empty address, an empty box or a ratio that
+    // is not positive answers failed at once.
+    [[nodiscard]] Image thumbnail(
+        const QString &imageUrl, QSize size, qreal devicePixelRatio, Fit fit = Fit::cover);
+
+    // The loader the photos come through, for views that read a full photo's file themselves.
+    [[nodiscard]] const FileLoader &fileLoader() const { return loader_; }
 
     // The bytes of the pixmaps held now.
     [[nodiscard]] qint64 heldBytes() const { return heldBytes_; }
@@ -62,6 +71,7 @@ private:
         QString imageUrl;
         QSize pixels;
         qreal devicePixelRatio = 1;
+        Fit fit = Fit::cover;
         bool operator==(const Key &) const = default;
     };
     friend size_t qHash(const Key &key, size_t seed) noexcept;
@@ -76,7 +86,7 @@ private:
 
     QCoro::Task<> load(Key key);
     void finish(const Key &key, const QImage &image);
-    [[nodiscard]] QPixmap standIn(const QString &imageUrl) const;
+    [[nodiscard]] QPixmap standIn(const Key &key) const;
     void evict();
 
     FileLoader loader_;
@@ -85,11 +95,16 @@ private:
     // Ready entries, most recently shown first.
     Lru lru_;
     qint64 heldBytes_ = 0;
-    // The box of each address that became ready last, for a stand-in while another box loads.
+    // The box of each address that became ready last, for a stand-in while another box of the
+    // same fit loads.
     QHash<QString, Key> lastReady_;
     // Addresses whose photo failed to load, with the time (ms) of the failure.
     QHash<QString, qint64> failedAt_;
     std::shared_ptr<bool> alive_;
 };
+
+// The picture of the file turned as its orientation says, read no larger than `fit` into
+// `pixels` needs (never enlarged); a null image when it is not a picture this build reads.
+[[nodiscard]] QImage readScaledPhoto(const QString &file, QSize pixels, PhotoThumbnails::Fit fit);
 
 } // namespace mosalo

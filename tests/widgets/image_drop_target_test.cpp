@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,6 +47,28 @@ QByteArray pngBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray jpegBytes()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor(20, 160, 60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// Whether the file holds a PNG of that size, by its bytes rather than its name.
+bool holdsPng(const QString &path, QSize size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const QImage image = QImage::fromData(bytes, "PNG");
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") && image.size() == size;
 }
 
 void drag(QWidget *target, const QMimeData *data)
@@ -168,6 +192,72 @@ private Q_SLOTS:
         const QStringList files = imageFilesFromMimeData(&data, dir.path());
         QCOMPARE(files.size(), 1);
         QCOMPARE(QImage(files.first()).pixelColor(0, 0), QColor(Qt::blue));
+    }
+
+    // A file named ".png" holds a PNG, whatever the pasteboard offered.
+    void pastedPictureDataIsStoredAsARealPng_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("JPEG bytes offered as PNG") << "image/png";
+        QTest::newRow("JPEG bytes offered as JPEG") << "image/jpeg";
+    }
+
+    void pastedPictureDataIsStoredAsARealPng()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        QMimeData data;
+        data.setData(format, jpegBytes());
+        const QStringList files = imageFilesFromMimeData(&data, dir.path());
+        QCOMPARE(files, QStringList { dir.filePath(QStringLiteral("pasted_1714550400123.png")) });
+        QVERIFY(holdsPng(files.first(), QSize(8, 6)));
+        const QColor pixel = QImage(files.first()).pixelColor(4, 3);
+        QVERIFY(qAbs(pixel.green() - 160) < 12 && qAbs(pixel.red() - 20) < 12);
+    }
+
+    void undecodableImageDataGivesNoFile()
+    {
+        test::LogCapture log;
+        QTemporaryDir dir;
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), QByteArray("not a picture at all"));
+        data.setUrls({ QUrl::fromLocalFile(QStringLiteral("/p/other.png")) });
+        QCOMPARE(imageFilesFromMimeData(&data, dir.path()), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(log.count(test::LogCapture::Level::error,
+                     QStringLiteral("Reading the clipboard failed: ")),
+            1);
+    }
+
+    void pastedImageDataGoesToThePasteFolderAsAPng()
+    {
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/jpeg"), jpegBytes());
+        QGuiApplication::clipboard()->setMimeData(data);
+        const QStringList files = test::awaitTask(pastedImageFiles());
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(isPastedImageFile(files.first()));
+        QVERIFY(holdsPng(files.first(), QSize(8, 6)));
+        QVERIFY(QFile::remove(files.first()));
+    }
+
+    // Only what the paste wrote may be deleted by whoever takes it: never a file elsewhere,
+    // whatever its name.
+    void onlyFilesOfThePasteFolderCountAsPasted()
+    {
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), pngBytes());
+        const QString pasted = imageFilesFromMimeData(&data, pastedImagesFolder()).value(0);
+        QVERIFY(isPastedImageFile(pasted));
+        QVERIFY(isPastedImageFile(
+            pastedImagesFolder() + QStringLiteral("/../pasted/") + QFileInfo(pasted).fileName()));
+        QTemporaryDir dir;
+        const QString elsewhere = imageFilesFromMimeData(&data, dir.path()).value(0);
+        QVERIFY(QFileInfo(elsewhere).fileName().startsWith(QStringLiteral("pasted_")));
+        QVERIFY(!isPastedImageFile(elsewhere));
+        QVERIFY(!isPastedImageFile(QString()));
+        QVERIFY(QFile::remove(pasted));
     }
 
     void pastedFilePathsGiveTheirImages()
