@@ -145,7 +145,10 @@ QCoro::Task<QString> AnalyticsCollectorClient::storedDeviceId(MosaSharedPreferen
     if (!preferences.isInitialized()) {
         if (processId.isEmpty())
             processId = randomId(QStringLiteral("did-"));
-        co_return processId;
+        // A copy: co_return of an lvalue moves from it in this QCoro version, which would empty
+        // the process's id and make a new one at the next call.
+        const QString id = processId;
+        co_return id;
     }
     if (auto stored = preferences.get(kDeviceId); stored && !stored->isEmpty())
         co_return *stored;

@@ -286,6 +286,18 @@ private Q_SLOTS:
             std::optional<QString>(first));
     }
 
+    // Before the preferences are read, every call in the process gives the same id.
+    void theDeviceIdBeforeThePreferencesAreReadStaysTheSame()
+    {
+        QTemporaryDir dir;
+        MosaSharedPreferences unread(dir.filePath(QStringLiteral("preferences.json")));
+        QVERIFY(!unread.isInitialized());
+        const QString first = test::awaitTask(AnalyticsCollectorClient::storedDeviceId(unread));
+        const QString second = test::awaitTask(AnalyticsCollectorClient::storedDeviceId(unread));
+        QVERIFY(QRegularExpression("^did-[0-9a-f]{32}$").match(first).hasMatch());
+        QCOMPARE(second, first);
+    }
+
     void theRealSourcesSendTheBuildTheAccountsTokenAndTheStoredDeviceId()
     {
         test::TempPreferences preferences;
