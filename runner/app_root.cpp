@@ -8,10 +8,12 @@
 #include "desktop/initial/initial_page.h"
 #include "desktop/initial/session_gate.h"
 #include "desktop/projects/desktop_projects_page.h"
+#include "desktop/projects/inspector/desktop_project_inspector.h"
 #include "desktop/projects/projects_sidebar_filters.h"
 #include "desktop/settings/desktop_settings_page.h"
 #include "desktop/shell/account_window.h"
 #include "desktop/widgets/desktop_timer_card.h"
+#include "desktop/wishlist/desktop_wishlist_page.h"
 #include "l10n/localization_scope.h"
 #include "pages/deep_links/deep_links_cubit.h"
 #include "pages/initial/account_scope.h"
@@ -294,6 +296,12 @@ DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
     });
     pages.panels.insert(TabIds::projects,
         [&scope](QWidget *parent) { return makeProjectsSidebarFilters(scope, parent); });
+    pages.pages.insert(TabIds::wishlist, [&scope](QWidget *parent) {
+        PhotoThumbnails &covers = locator().get<PhotoThumbnails>();
+        SecondTick &tick = locator().get<SecondTick>();
+        return makeDesktopWishlistPage(
+            scope, covers, tick, desktopInspectorFactoryOf(scope, covers, tick), parent);
+    });
     pages.pages.insert(TabIds::settings, [this, &scope](QWidget *parent) -> QWidget * {
         AppActions actions(*analytics_,
             *preferences_,

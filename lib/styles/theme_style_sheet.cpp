@@ -189,7 +189,8 @@ void writeKitRules(SheetWriter &w, const ThemeData &desktop, const ThemeData &ap
     w.rule(QStringLiteral("QFrame#pickerSheetDivider"),
         QStringLiteral("background: %1; border: none;").arg(cssColor(app.divider)));
 
-    w.rule(QStringLiteral("QLabel#toolbarTitle"), color(desktop.scheme.onSurface));
+    w.rule({ QStringLiteral("QLabel#toolbarTitle"), QStringLiteral("QLabel#listPaneTitle") },
+        color(desktop.scheme.onSurface));
     w.rule(QStringLiteral("QLabel#toolbarSubtitle"), color(desktop.scheme.outline));
     w.rule(QStringLiteral("QLabel#sectionHeading"), color(desktop.scheme.outline));
 

@@ -446,14 +446,27 @@ void FullScreenImage::closePage()
         route->dismiss();
 }
 
+void FullScreenImage::setTitle(const QString &title)
+{
+    title_->setText(title);
+}
+
+void FullScreenImage::addBarAction(QWidget *action)
+{
+    bar_->layout()->addWidget(action);
+}
+
 void FullScreenImage::setProgress(qreal progress)
 {
+    const bool changed = !qFuzzyCompare(progress + 1, progress_ + 1);
     progress_ = progress;
     bar_->setVisible(progress_ <= 0);
     view_->setCornerRadius(
         progress_ > 0 ? kRestingRadius + (kDraggedRadius - kRestingRadius) * progress_ : 0);
     placeChildren();
     update();
+    if (changed)
+        Q_EMIT dragProgressChanged(progress_);
 }
 
 void FullScreenImage::placeChildren()

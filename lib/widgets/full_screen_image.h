@@ -97,6 +97,13 @@ public:
     [[nodiscard]] ZoomablePhotoView *photoView() const { return view_; }
     // How far the page is dragged away: 0 at rest, 1 at the full drag.
     [[nodiscard]] qreal dragProgress() const { return progress_; }
+    void setTitle(const QString &title);
+    // Puts `action` at the end of the bar, after the title (the page takes it over).
+    void addBarAction(QWidget *action);
+
+Q_SIGNALS:
+    // dragProgress() changed: views laid over the page hide while it is dragged away.
+    void dragProgressChanged(qreal progress);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

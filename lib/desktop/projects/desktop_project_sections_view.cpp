@@ -155,6 +155,15 @@ bool DesktopProjectSectionsView::isGridView() const
     return grid_;
 }
 
+void DesktopProjectSectionsView::setHeadersShown(bool shown)
+{
+    if (headersShown_ == shown)
+        return;
+    headersShown_ = shown;
+    relayout();
+    viewport()->update();
+}
+
 void DesktopProjectSectionsView::setMatchedIds(QSet<QString> ids)
 {
     if (ids == matched_)
@@ -209,8 +218,9 @@ int DesktopProjectSectionsView::scrollY() const
 void DesktopProjectSectionsView::relayout()
 {
     const ThemeData &theme = AppTheme::of(this).rolesFor(this);
-    headerHeight_ = kHeaderPaddingTop + std::ceil(QFontMetricsF(headerFont(theme)).height())
-        + kHeaderPaddingBottom;
+    const double shownHeaderHeight = kHeaderPaddingTop
+        + std::ceil(QFontMetricsF(headerFont(theme)).height()) + kHeaderPaddingBottom;
+    headerHeight_ = headersShown_ ? shownHeaderHeight : 0;
     const double width = std::max(0, viewport()->width());
     const DesktopProjectGrid layout = DesktopProjectGrid::forWidth(width);
     const QMarginsF insets = DesktopProjectGrid::kInsets;
@@ -235,7 +245,8 @@ void DesktopProjectSectionsView::relayout()
         const ProjectSectionsRow &item = model_->itemAt(row);
         if (item.isHeader()) {
             closeSection();
-            headerRows_.push_back(row);
+            if (headersShown_)
+                headerRows_.push_back(row);
             rects_[static_cast<std::size_t>(row)] = QRectF(0, y, width, headerHeight_);
             y += headerHeight_;
             continue;
@@ -413,7 +424,8 @@ void DesktopProjectSectionsView::paintEvent(QPaintEvent *event)
     for (int row = first; row < last; ++row) {
         const QRectF rect = rects_[static_cast<std::size_t>(row)].translated(0, -y0);
         if (model_->itemAt(row).isHeader()) {
-            paintHeader(painter, rect, row);
+            if (headersShown_)
+                paintHeader(painter, rect, row);
             continue;
         }
         const DesktopProjectTile tile = tileOf(row, now, ratio);

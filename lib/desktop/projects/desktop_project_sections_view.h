@@ -31,6 +31,9 @@ public:
     void setSections(const Sections &sections);
     void setGridView(bool grid);
     [[nodiscard]] bool isGridView() const;
+    // Hidden, the sections stand one after the other without their headers (a list of one
+    // section, as the wishlist's).
+    void setHeadersShown(bool shown);
     // The kits the running kit check matched (empty until that feature exists).
     void setMatchedIds(QSet<QString> ids);
     // Where a kit's card or row is in the viewport now (empty when it has none): for tests and the
@@ -89,6 +92,7 @@ private:
     DesktopProjectTileServices services_;
     ProjectSectionsModel *model_ = nullptr;
     bool grid_ = false;
+    bool headersShown_ = true;
     QSet<QString> matched_;
     // The laid-out rows, by model row, in content coordinates. Their tops and bottoms never
     // decrease with the row, which the binary searches rely on.

@@ -1,14 +1,13 @@
 #include "desktop/projects/desktop_projects_page.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
-#include "desktop/projects/desktop_kit_tag_chips.h"
 #include "desktop/projects/desktop_project_sections_view.h"
 #include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/projects/desktop_projects_list_pane.h"
 #include "desktop/projects/desktop_tag_filter_bar.h"
 #include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/projects/inspector/desktop_project_inspector.h"
 #include "desktop/shell/desktop_selection_cubit.h"
-#include "desktop/tags/open_kit_tags_popover.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/widgets/desktop_segmented_switch.h"
 #include "desktop/widgets/desktop_toolbar.h"
@@ -17,12 +16,10 @@
 #include "pages/projects/project_sort_type.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_flow.h"
-#include "pages/tags/kit_tags_controller.h"
 #include "pages/tags/person_tags.h"
 #include "pages/tags/person_tags_scope.h"
 #include "repos/background_write.h"
 #include "repos/projects_repository.h"
-#include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
@@ -195,61 +192,6 @@ QPushButton *newProjectButton(const QString &objectName, QWidget *parent)
 const QList<ProjectSortType> &sortTypesInMenuOrder()
 {
     return ProjectSortTypeExtension::values();
-}
-
-// Until the kit inspector exists, the workspace shows the selected kit's tags (none while tags
-// are off): a click on them opens the tags popover on the stored kit. The chips follow the kit.
-QWidget *makeWorkspaceKitTags(
-    const Project &kit, const DesktopProjectsPageServices &services, QWidget *parent)
-{
-    TagsRepository *tags = services.tags.repository();
-    // The program-wide analytics the start-up registered, as for every account object.
-    AnalyticsManager *analytics = locator().find<AnalyticsManager>();
-    if (!tags || !analytics || !services.tagsEnabled())
-        return nullptr;
-    // Clicks anywhere on the chips open the popover under them.
-    class OpenOnClick final : public QObject {
-    public:
-        OpenOnClick(QWidget *chips, std::function<void()> open)
-            : QObject(chips)
-            , open_(std::move(open))
-        {
-            chips->installEventFilter(this);
-        }
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() != QEvent::MouseButtonRelease)
-                return false;
-            open_();
-            return true;
-        }
-
-    private:
-        std::function<void()> open_;
-    };
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 24, 24, 24);
-    auto *chips = new DesktopKitTagChips(services.tags, Qt::AlignLeft, box);
-    chips->setObjectName(QStringLiteral("workspaceKitTags"));
-    chips->setCursor(Qt::PointingHandCursor);
-    chips->setTagIds(kit->tags);
-    column->addWidget(chips);
-    column->addStretch(1);
-    ProjectsRepository &projects = services.repository;
-    const QString id = kit->documentID.value_or(QString());
-    QObject::connect(
-        &projects, &ProjectsRepository::projectsChanged, chips, [chips, &projects, id] {
-            if (const auto now = projects.projectByDocumentId(id))
-                chips->setTagIds((*now)->tags);
-        });
-    new OpenOnClick(chips, [chips, &projects, tags, analytics, kit, id] {
-        openKitTagsPopover(chips, [&projects, tags, analytics, kit, id] {
-            return KitTagsController::ofKit(
-                projects.projectByDocumentId(id).value_or(kit), projects, *tags, *analytics);
-        });
-    });
-    return box;
 }
 
 } // namespace
@@ -601,54 +543,12 @@ void DesktopProjectsPage::showInspector(const std::optional<Project> &kit)
     // Every selection gets an inspector of its own.
     delete inspector_.data();
     inspectorKitId_ = id;
-    if (kit && !services_.inspector) {
-        inspector_ = makeWorkspaceKitPanel(*kit);
-        if (inspector_)
-            inspectorSurface_->layout()->addWidget(inspector_);
-        return;
-    }
-    if (!kit)
+    if (!kit || !services_.inspector)
         return;
     inspector_ = services_.inspector(
         *kit, [this] { services_.selection.clear(); }, inspectorSurface_);
     if (inspector_)
         inspectorSurface_->layout()->addWidget(inspector_);
-}
-
-// Until the kit inspector exists, the workspace shows what it will offer first: "Edit" (while
-// there is a kit flow) and the kit's tags.
-QWidget *DesktopProjectsPage::makeWorkspaceKitPanel(const Project &kit)
-{
-    QWidget *tags = makeWorkspaceKitTags(kit, services_, nullptr);
-    if (!services_.flow && !tags)
-        return nullptr;
-    auto *panel = new QWidget(inspectorSurface_);
-    panel->setObjectName(QStringLiteral("workspaceKitPanel"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (services_.flow) {
-        auto *row = new QHBoxLayout;
-        row->setContentsMargins(24, 24, 24, 0);
-        workspaceEdit_ = new QPushButton(panel);
-        workspaceEdit_->setObjectName(QStringLiteral("workspaceEdit"));
-        workspaceEdit_->setText(AppLocalizations::of(this).edit());
-        const QString id = kit->documentID.value_or(QString());
-        connect(workspaceEdit_, &QPushButton::clicked, this, [this, id, kit] {
-            services_.flow->editProject(
-                this, services_.repository.projectByDocumentId(id).value_or(kit));
-        });
-        row->addWidget(workspaceEdit_);
-        row->addStretch(1);
-        column->addLayout(row);
-    }
-    if (tags) {
-        tags->setParent(panel);
-        column->addWidget(tags);
-    } else {
-        column->addStretch(1);
-    }
-    return panel;
 }
 
 DesktopSearchField *DesktopProjectsPage::shownSearchField() const
@@ -733,8 +633,6 @@ void DesktopProjectsPage::retranslate()
             static_cast<ProjectSortType>(action->data().toInt()), l10n));
     newProject_->setText(l10n.newProject());
     emptyLibraryAdd_->setText(l10n.newProject());
-    if (workspaceEdit_)
-        workspaceEdit_->setText(l10n.edit());
     emptyLibrary_->findChild<QLabel *>(QStringLiteral("emptyLibraryText"))
         ->setText(l10n.noProjectsYet());
     noMatches_->findChild<QLabel *>(QStringLiteral("noMatchesText"))
@@ -804,7 +702,7 @@ QWidget *makeDesktopProjectsPage(
         DesktopProjectTileServices { runningTimerOf(scope), tick, scope.personTagsScope(), covers },
         [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
         &desktopProjectsFlowOf(scope),
-        {} };
+        desktopInspectorFactoryOf(scope, covers, tick) };
     auto *page = new DesktopProjectsPage(std::move(services), parent);
     // The page reads the account's objects, which close after this signal.
     QObject::connect(&scope, &AccountScope::closing, page, [page] { delete page; });

@@ -45,7 +45,7 @@ struct DesktopProjectsPageServices {
     // kit directly, the "New project" buttons are hidden (not disabled) and Ctrl+N does nothing.
     ProjectsFlow *flow = nullptr;
     // The inspector beside the list pane, keyed by the selected kit (a new one per selection);
-    // null until the inspector exists: the workspace shows the list pane beside an empty surface.
+    // null (tests of the page alone): the workspace shows the list pane beside an empty surface.
     std::function<QWidget *(const Project &kit, std::function<void()> close, QWidget *parent)>
         inspector;
 };
@@ -89,7 +89,6 @@ private:
     void showSortFace();
     void showSelection();
     void showInspector(const std::optional<Project> &kit);
-    QWidget *makeWorkspaceKitPanel(const Project &kit);
 
     void createProject();
     void openKit(const Project &kit);
@@ -127,12 +126,11 @@ private:
     DesktopTagFilterBar *paneTags_ = nullptr;
     QWidget *inspectorSurface_ = nullptr;
     QPointer<QWidget> inspector_;
-    QPointer<QPushButton> workspaceEdit_;
     QString inspectorKitId_;
 };
 
 // The projects tab's page for the account's scope (made as a child of parent), with the account's
-// projects flow and, until the inspector exists, the workspace's interim panel.
+// projects flow and the kit inspector (DesktopProjectInspector) in its workspace.
 [[nodiscard]] QWidget *makeDesktopProjectsPage(
     AccountScope &scope, PhotoThumbnails &covers, SecondTick &tick, QWidget *parent);
 

@@ -4,12 +4,15 @@
 #include "desktop/projects/desktop_project_sections_view.h"
 #include "desktop/projects/desktop_projects_list_pane.h"
 #include "desktop/projects/desktop_projects_page.h"
+#include "desktop/projects/inspector/desktop_project_inspector.h"
+#include "desktop/projects/inspector/inspector_test_account.h"
 #include "desktop/projects/library_test_account.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "pages/projects/filter_options.h"
 #include "pages/projects/projects_filter_selections.h"
 #include "repos/tags/tags_repository.h"
 #include "services/analytics_manager.h"
+#include "services/color_codes_service.h"
 #include "services/feature_flags.h"
 #include "services/image_uploads_service.h"
 #include "services/mosa_shared_preferences.h"
@@ -489,8 +492,19 @@ private Q_SLOTS:
         auto *page = qobject_cast<DesktopProjectsPage *>(made.data());
         QVERIFY(page);
         QCOMPARE(made->parentWidget(), screen_->window());
+        locator().emplace<ColorCodesService>(QList<ColorCatalogueSource> {});
         QVERIFY(page->isGridView());
         QTRY_COMPARE(page->shownKitCount(), 4);
+        // A selected kit opens in the kit inspector, whose close button clears the selection.
+        desktopSelectionOf(*account_->scope).select(QStringLiteral("k1"), false);
+        QTRY_VERIFY(page->showsWorkspace());
+        auto *inspector = page->findChild<DesktopProjectInspector *>();
+        QVERIFY(inspector);
+        QCOMPARE(inspector->kit()->projectName, QStringLiteral("Ocean Breeze"));
+        QTest::mouseClick(inspector->findChild<QAbstractButton *>(QStringLiteral("inspectorClose")),
+            Qt::LeftButton);
+        QTRY_VERIFY(!page->showsWorkspace());
+        QCOMPARE(desktopSelectionOf(*account_->scope).state(), std::nullopt);
         // The page reads the account's objects: it goes before they close.
         account_.reset();
         QVERIFY(!made);
@@ -527,11 +541,32 @@ QList<Project> sceneKits()
         test::libraryKit("s6", "Autumn Owl", S::completedGifted, 41, cover(5)) };
 }
 
+// The page's services with the kit inspector in its workspace.
+DesktopProjectsPageServices withInspector(DesktopProjectsPageServices services,
+    test::LibraryAccount &account,
+    test::InspectorStandIns &standIns,
+    bool tagsOn = false)
+{
+    services.inspector = [&account, &standIns, tagsOn](
+                             const Project &kit, std::function<void()> close, QWidget *parent) {
+        return new DesktopProjectInspector(
+            test::inspectorServices(account, standIns, nullptr, tagsOn),
+            kit,
+            std::move(close),
+            parent);
+    };
+    return services;
+}
+
 // The page of a scene in a window of the size the workspace gives the tab.
-DesktopProjectsPage *scenePage(test::ScreenshotScene &scene, test::LibraryAccount &account)
+DesktopProjectsPage *scenePage(
+    test::ScreenshotScene &scene, test::LibraryAccount &account, test::InspectorStandIns &standIns)
 {
     scene.screen().window()->resize(1100, 720);
-    DesktopProjectsPage *page = account.makePage(scene.screen().window());
+    auto *page = new DesktopProjectsPage(
+        withInspector(account.services(), account, standIns), scene.screen().window());
+    page->setGeometry(scene.screen().window()->rect());
+    page->show();
     if (!QTest::qWaitFor([&account] { return account.listShown(); }, 10000))
         qWarning("The kit list did not arrive");
     return page;
@@ -542,7 +577,8 @@ DesktopProjectsPage *scenePage(test::ScreenshotScene &scene, test::LibraryAccoun
 MOSALO_SCREENSHOT_SCENE(DesktopProjectsPage, [](test::ScreenshotScene &scene) {
     {
         test::LibraryAccount account(sceneKits());
-        DesktopProjectsPage *page = scenePage(scene, account);
+        test::InspectorStandIns standIns;
+        DesktopProjectsPage *page = scenePage(scene, account, standIns);
         QTest::qWait(300); // the covers decode off the UI thread
         scene.save(page, QStringLiteral("projects_library_list"));
         QTest::mouseClick(
@@ -576,7 +612,7 @@ MOSALO_SCREENSHOT_SCENE(DesktopProjectsPage, [](test::ScreenshotScene &scene) {
 
 namespace {
 
-// The tags on the kits of the library and beside the inspector, and the library filtered by one.
+// The tags on the kits of the library and in the inspector, and the library filtered by one.
 void tagsScene(test::ScreenshotScene &scene)
 {
     test::FeatureFlagsFixture features(QStringList { FeatureFlags::tags });
@@ -607,8 +643,10 @@ void tagsScene(test::ScreenshotScene &scene)
     tagKits({ QStringLiteral("s1"), QStringLiteral("s6") }, { ids.at(0), ids.at(2) });
     tagKits({ QStringLiteral("s2") }, ids);
     tagKits({ QStringLiteral("s4") }, { ids.at(1) });
-    DesktopProjectsPage *page
-        = new DesktopProjectsPage(account.services(nullptr, true), scene.screen().window());
+    test::InspectorStandIns standIns;
+    DesktopProjectsPage *page = new DesktopProjectsPage(
+        withInspector(account.services(nullptr, true), account, standIns, true),
+        scene.screen().window());
     scene.screen().window()->resize(1100, 720);
     page->setGeometry(scene.screen().window()->rect());
     page->show();

@@ -1,7 +1,5 @@
 #include "desktop/tags/tags_popover.h"
 
-#include "desktop/projects/desktop_kit_tag_chips.h"
-#include "desktop/projects/library_test_account.h"
 #include "desktop/tags/open_kit_tags_popover.h"
 #include "pages/tags/kit_tags_controller.h"
 #include "pages/tags/tag_picker_controller.h"
@@ -432,76 +430,6 @@ private Q_SLOTS:
 };
 
 MOSALO_TEST(TagsPopoverTest)
-
-// Until the kit inspector exists, the library's workspace shows the selected kit's tags, which
-// open the tags popover on the stored kit.
-class WorkspaceKitTagsTest : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void showsTheSelectedKitsTagsAndOpensThePopover()
-    {
-        test::ScreenOptions options;
-        options.windowSize = QSize(1100, 720);
-        test::ScreenFixture screen(options);
-        test::FeatureFlagsFixture features(QStringList { FeatureFlags::tags });
-        QVERIFY(QTest::qWaitFor([&features] { return features.isReady(); }));
-        test::LibraryAccount account(
-            { test::libraryKit("k1", "Ocean Breeze", ProjectStatusTypes::started),
-                test::libraryKit("k2", "Forest Path", ProjectStatusTypes::started) },
-            features.startFlags());
-        locator().registerSingleton<AnalyticsManager>(std::shared_ptr<AnalyticsManager>(
-            account.analytics.manager.get(), [](AnalyticsManager *) {}));
-        const std::optional<Tag> gift
-            = test::awaitTask(account.scope->tags().createTag("Gift", TagColor::pink));
-        QVERIFY(gift);
-        QTRY_COMPARE(account.scope->personTagsScope().tags().size(), 1);
-        auto *page = new DesktopProjectsPage(account.services(nullptr, true), screen.window());
-        page->setGeometry(screen.window()->rect());
-        page->show();
-        QTRY_VERIFY(account.listShown());
-        account.selection().select("k1", false);
-        QTRY_VERIFY(page->showsWorkspace());
-
-        auto *chips = page->findChild<DesktopKitTagChips *>(QStringLiteral("workspaceKitTags"));
-        QVERIFY(chips);
-        QCOMPARE(chips->addTagsText(), QStringLiteral("Add tags"));
-        QTest::mouseClick(chips, Qt::LeftButton);
-        auto *popover = screen.window()->findChild<TagsPopover *>();
-        QVERIFY(popover);
-        QTest::keyClick(
-            popover->findChild<QLineEdit *>(QStringLiteral("tagsQuery")), Qt::Key_Return);
-        // The stored kit carries the tag at once, and the workspace's chips follow it.
-        QTRY_COMPARE(account.scope->projects().projectByDocumentId("k1").value()->tags,
-            QStringList { gift->id });
-        QTRY_COMPARE(chips->shownTagIds(), QStringList { gift->id });
-
-        // Another kit gets a row of its own; the open popover stays on the first.
-        screen.navigator().popUntilFirst();
-        account.selection().select("k2", false);
-        QTRY_VERIFY(!page->findChild<DesktopKitTagChips *>(QStringLiteral("workspaceKitTags"))
-                         ->shownTagIds()
-                         .contains(gift->id));
-        delete page;
-    }
-
-    void isAbsentWhileTagsAreOff()
-    {
-        test::ScreenFixture screen;
-        test::LibraryAccount account(
-            { test::libraryKit("k1", "Ocean Breeze", ProjectStatusTypes::started) });
-        locator().registerSingleton<AnalyticsManager>(std::shared_ptr<AnalyticsManager>(
-            account.analytics.manager.get(), [](AnalyticsManager *) {}));
-        auto *page = new DesktopProjectsPage(account.services(nullptr, false), screen.window());
-        page->show();
-        QTRY_VERIFY(account.listShown());
-        account.selection().select("k1", false);
-        QTRY_VERIFY(page->showsWorkspace());
-        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("workspaceKitTags")));
-        delete page;
-    }
-};
-
-MOSALO_TEST(WorkspaceKitTagsTest)
 
 namespace {
 

@@ -1,0 +1,39 @@
+#include "desktop/projects/inspector/desktop_inspector_services.h"
+
+#include "desktop/projects/desktop_projects_flow.h"
+#include "desktop/projects/desktop_timer_actions.h"
+#include "pages/initial/account_scope.h"
+#include "pages/tags/person_tags.h"
+#include "services/analytics_manager.h"
+#include "services/color_codes_service.h"
+#include "services/feature_flags.h"
+#include "services/image_uploads_service.h"
+#include "utils/locator.h"
+
+namespace mosalo {
+
+DesktopInspectorServices desktopInspectorServicesOf(
+    AccountScope &scope, PhotoThumbnails &photos, SecondTick &tick)
+{
+    // The program-wide services the start-up registered, as for every account object.
+    Locator &services = locator();
+    FeatureFlags &flags = scope.featureFlags();
+    return DesktopInspectorServices { scope.projects(),
+        runningTimerOf(scope),
+        tick,
+        photos,
+        services.get<ImageUploadsService>(),
+        services.get<AnalyticsManager>(),
+        scope.accountPreferences(),
+        services.get<ColorCodesService>(),
+        scope.personTagsScope(),
+        scope.tags(),
+        [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
+        scope.userId(),
+        &desktopProjectsFlowOf(scope),
+        systemUrlOpener(),
+        [&flags] { return flags.isOn(FeatureFlags::canvasSizes); },
+        {} };
+}
+
+} // namespace mosalo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pages/app_actions/app_actions.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace mosalo {
+
+class AccountPreferences;
+class AccountScope;
+class AnalyticsManager;
+class ColorCodesService;
+class ImageUploadsService;
+class PersonTagsScope;
+class PhotoThumbnails;
+class Project;
+class ProjectsFlow;
+class ProjectsRepository;
+class RunningTimerCubit;
+class SecondTick;
+class TagsRepository;
+
+// What the kit inspector and its tabs read and call besides the kit itself.
+struct DesktopInspectorServices {
+    ProjectsRepository &projects;
+    RunningTimerCubit &timer;
+    SecondTick &tick;
+    // Covers and progress photos, decoded and cached.
+    PhotoThumbnails &photos;
+    ImageUploadsService &images;
+    AnalyticsManager &analytics;
+    // The account's default currency, for the amounts of kits without a currency of their own.
+    AccountPreferences &accountPreferences;
+    ColorCodesService &colors;
+    PersonTagsScope &personTags;
+    TagsRepository &tags;
+    std::function<bool()> tagsEnabled;
+    // The signed-in account's user id.
+    QString userId;
+    // Edit opens the kit in the editor through the flow; null (tests): no Edit button.
+    ProjectsFlow *flow = nullptr;
+    // Opens a shop link in the system's browser; true when the system took it.
+    UrlOpener openUrl;
+    // The canvas-size tools: whether they are on, and the "see it in drills" view of a kit.
+    // Without a view the size row has no button.
+    std::function<bool()> canvasSizesEnabled;
+    std::function<void(QWidget *context, const Project &kit)> startKitDrills;
+};
+
+// The services of the account's inspector, from the account's objects and the program's ones.
+[[nodiscard]] DesktopInspectorServices desktopInspectorServicesOf(
+    AccountScope &scope, PhotoThumbnails &photos, SecondTick &tick);
+
+} // namespace mosalo
