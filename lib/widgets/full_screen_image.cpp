@@ -46,7 +46,6 @@ constexpr qreal kMaximumShift = 0.4;
 constexpr int kSpringBackMs = 200;
 
 constexpr int kBarHeight = 56;
-constexpr int kCloseSize = 40;
 constexpr qreal kSpinnerRadius = 18;
 
 QImage decodeFullPhoto(const QString &file)
@@ -85,56 +84,6 @@ QVariantAnimation *makeSpinner(QWidget *owner)
         spinner, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
     return spinner;
 }
-
-// The page's close control: a white cross on a dark disc, readable over any photo.
-class CloseButton final : public QAbstractButton {
-public:
-    explicit CloseButton(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setFixedSize(kCloseSize, kCloseSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const int alpha = isDown() ? 170 : underMouse() ? 140 : 100;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, alpha));
-        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        Icon::paint(painter, QRectF(8, 8, 24, 24), Icons::close, Qt::white);
-        if (hasFocus() && keyboardFocus_) {
-            painter.setPen(QPen(QColor(255, 255, 255, 180), 1.5, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-        }
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
-    // The ring marks the control only when the keyboard moved to it, not when the page gave it
-    // the focus on opening.
-    void focusInEvent(QFocusEvent *event) override
-    {
-        keyboardFocus_
-            = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-
-private:
-    bool keyboardFocus_ = false;
-};
 
 // Covers the whole window, over a clear barrier: the page paints its own black, which fades
 // while it is dragged away and lets the screen below show through.
@@ -380,13 +329,57 @@ void ZoomablePhotoView::mouseReleaseEvent(QMouseEvent *event)
 
 // FullScreenImage
 
+RoundPhotoButton::RoundPhotoButton(char16_t glyph, QWidget *parent)
+    : QAbstractButton(parent)
+    , glyph_(glyph)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(kSide, kSide);
+}
+
+void RoundPhotoButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int alpha = isDown() ? 170 : underMouse() ? 140 : 100;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, alpha));
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    Icon::paint(painter, QRectF(8, 8, 24, 24), glyph_, Qt::white);
+    if (hasFocus() && keyboardFocus_) {
+        painter.setPen(QPen(QColor(255, 255, 255, 180), 1.5, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    }
+}
+
+void RoundPhotoButton::enterEvent(QEnterEvent *event)
+{
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void RoundPhotoButton::leaveEvent(QEvent *event)
+{
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void RoundPhotoButton::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_
+        = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 FullScreenImage::FullScreenImage(
     PhotoThumbnails &photos, QString imageUrl, QString title, QWidget *parent)
     : QWidget(parent)
     , view_(new ZoomablePhotoView(this))
     , bar_(new QWidget(this))
     , title_(new QLabel(bar_))
-    , close_(new CloseButton(bar_))
+    , close_(new RoundPhotoButton(Icons::close, bar_))
     , springBack_(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("fullScreenImage"));

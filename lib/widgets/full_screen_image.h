@@ -2,13 +2,13 @@
 
 #include "widgets/route.h"
 
+#include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
 
-class QAbstractButton;
 class QLabel;
 class QVariantAnimation;
 
@@ -78,6 +78,27 @@ private:
     bool panning_ = false;
     QPointF lastPan_;
     QVariantAnimation *spinner_ = nullptr;
+};
+
+// A round control over a photo: a white glyph on a dark disc that darkens under the pointer and
+// while pressed, readable over any picture. A dotted ring marks it only when the keyboard moved
+// the focus to it, not when a page gave it the focus on opening.
+class RoundPhotoButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 40;
+
+    explicit RoundPhotoButton(char16_t glyph, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    char16_t glyph_ = 0;
+    bool keyboardFocus_ = false;
 };
 
 // The full-screen page of one photo: the photo alone on black, zoomable, with its title and a

@@ -44,13 +44,8 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 16, 12);
         column->setSpacing(message ? 14 : 20);
-        if (title) {
-            auto *heading = new LocalizedLabel(*title);
-            heading->setObjectName(prefix + QStringLiteral("Title"));
-            heading->setWordWrap(true);
-            heading->setFont(t.text.headlineSmall.font());
-            column->addWidget(heading);
-        }
+        if (title)
+            column->addWidget(makeDialogTitle(*title, prefix + QStringLiteral("Title"), t));
         if (message) {
             auto *text = new LocalizedLabel(*message);
             text->setObjectName(prefix + QStringLiteral("Text"));
@@ -105,19 +100,35 @@ CenteredRoute *showDialog(Navigator &navigator,
     const QString &routeName,
     const QSize &maxSize)
 {
-    auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
-        return RoundedFrame::Look { t.scheme.surface, {}, kRadius, false };
-    });
-    useAppRoles(frame);
-    Route::Options options;
-    options.name = routeName;
-    options.barrierColor = AppTheme::of(caller).app().barrier;
-    auto *route = new CenteredRoute(frame, options, maxSize);
+    CenteredRoute *route = makeDialogRoute(caller, body, routeName, maxSize);
     auto shown = navigator.push(RouteHandle<>(route));
     return route;
 }
 
 } // namespace
+
+QLabel *makeDialogTitle(
+    const LocalizedText &text, const QString &objectName, const ThemeData &theme)
+{
+    auto *heading = new LocalizedLabel(text);
+    heading->setObjectName(objectName);
+    heading->setWordWrap(true);
+    heading->setFont(theme.text.headlineSmall.font());
+    return heading;
+}
+
+CenteredRoute *makeDialogRoute(
+    QWidget *caller, QWidget *body, QString routeName, const QSize &maxSize)
+{
+    auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
+        return RoundedFrame::Look { t.scheme.surface, {}, kRadius, false };
+    });
+    useAppRoles(frame);
+    Route::Options options;
+    options.name = std::move(routeName);
+    options.barrierColor = AppTheme::of(caller).app().barrier;
+    return new CenteredRoute(frame, options, maxSize);
+}
 
 void showMessageDialog(
     QWidget *caller, const std::optional<LocalizedText> &title, const LocalizedText &message)

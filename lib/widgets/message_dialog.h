@@ -2,14 +2,19 @@
 
 #include "l10n/localized_text.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QWidget;
 
 namespace mosalo {
+
+class CenteredRoute;
+struct ThemeData;
 
 // The program's plain message: an optional title, the message (scrolling when long) and one
 // "OK" button, as a dialog over the caller's navigator, in the application roles. It returns at
@@ -38,5 +43,14 @@ struct QuestionDialog {
 // only close it.
 void showQuestionDialog(
     QWidget *caller, const QuestionDialog &question, std::function<void()> onConfirm);
+
+// The pieces every dialog of the program is drawn with, for a dialog with a body of its own.
+// A dialog's title: wrapped, in the theme's small headline.
+[[nodiscard]] QLabel *makeDialogTitle(
+    const LocalizedText &text, const QString &objectName, const ThemeData &theme);
+// body on the dialogs' rounded surface, in the application roles, on a centred route named
+// routeName over the caller's barrier, at most maxSize large; the caller pushes it.
+[[nodiscard]] CenteredRoute *makeDialogRoute(
+    QWidget *caller, QWidget *body, QString routeName, const QSize &maxSize);
 
 } // namespace mosalo

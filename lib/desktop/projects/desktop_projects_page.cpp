@@ -1,6 +1,7 @@
 #include "desktop/projects/desktop_projects_page.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
+#include "desktop/projects/desktop_library_parts.h"
 #include "desktop/projects/desktop_project_sections_view.h"
 #include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/projects/desktop_projects_list_pane.h"
@@ -46,26 +47,16 @@ namespace mosalo {
 
 namespace {
 
-constexpr char16_t kAddIcon = 0xE145; // "add"
 constexpr char16_t kGridIcon = 0xE9B0; // "grid_view"
 constexpr char16_t kListIcon = 0xE8EF; // "view_list"
 constexpr char16_t kDropDownIcon = 0xE5C5; // "arrow_drop_down"
 constexpr int kSearchWidth = 250;
-constexpr int kButtonIconSize = 16;
-constexpr int kEmptyIconSize = 64;
 constexpr int kFaceHeight = 32;
 constexpr int kFaceSide = 11;
 constexpr int kFaceRadius = 7;
 constexpr int kFaceArrowSize = 18;
 constexpr int kFaceArrowGap = 4;
 constexpr int kBusySide = 28;
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 // The face of the sort menu: "Sort: <type>" and a drop-down arrow in a bordered box.
 class SortFace final : public QAbstractButton {
@@ -177,17 +168,6 @@ private:
     QVariantAnimation *turn_ = nullptr;
 };
 
-// A filled button with the add glyph and "New project", compact.
-QPushButton *newProjectButton(const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 13px; }"));
-    return button;
-}
-
 // The sort types in the menu's order, which is their declaration order.
 const QList<ProjectSortType> &sortTypesInMenuOrder()
 {
@@ -280,10 +260,17 @@ QWidget *DesktopProjectsPage::buildLibrary()
     auto *centre = new QVBoxLayout(loading_);
     centre->addWidget(new BusyIndicator(loading_), 0, Qt::AlignCenter);
     content_->addWidget(loading_);
-    emptyLibrary_ = buildEmptyLibrary();
-    content_->addWidget(emptyLibrary_);
-    noMatches_ = buildNoMatches();
-    content_->addWidget(noMatches_);
+    emptyLibrary_
+        = makeDesktopLibraryEmptyView(QStringLiteral("emptyLibrary"), Icons::image, content_);
+    connect(emptyLibrary_.button, &QPushButton::clicked, this, &DesktopProjectsPage::createProject);
+    emptyLibrary_.button->setVisible(services_.flow != nullptr);
+    content_->addWidget(emptyLibrary_.view);
+    noMatches_ = makeDesktopLibraryNoMatchesView(content_);
+    connect(noMatches_.button,
+        &QPushButton::clicked,
+        this,
+        &DesktopProjectsPage::clearSearchAndFilters);
+    content_->addWidget(noMatches_.view);
     sections_ = new DesktopProjectSectionsView(services_.tiles, content_);
     sections_->setObjectName(QStringLiteral("projectSections"));
     connect(
@@ -330,55 +317,9 @@ void DesktopProjectsPage::buildToolbarActions(QList<QWidget *> &actions)
         });
     }
 
-    newProject_ = newProjectButton(QStringLiteral("newProjectButton"), nullptr);
+    newProject_ = makeDesktopLibraryAddButton(QStringLiteral("newProjectButton"), nullptr);
     connect(newProject_, &QPushButton::clicked, this, &DesktopProjectsPage::createProject);
     actions << newProject_;
-}
-
-QWidget *DesktopProjectsPage::buildEmptyLibrary()
-{
-    auto *empty = new QWidget(content_);
-    empty->setObjectName(QStringLiteral("emptyLibrary"));
-    auto *column = new QVBoxLayout(empty);
-    column->addStretch(1);
-    auto *icon = new Icon(Icons::image, QColor(), kEmptyIconSize, empty);
-    icon->setObjectName(QStringLiteral("emptyLibraryIcon"));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto *text = new QLabel(empty);
-    text->setObjectName(QStringLiteral("emptyLibraryText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addSpacing(16);
-    emptyLibraryAdd_ = newProjectButton(QStringLiteral("emptyLibraryAdd"), empty);
-    connect(emptyLibraryAdd_, &QPushButton::clicked, this, &DesktopProjectsPage::createProject);
-    emptyLibraryAdd_->setVisible(services_.flow != nullptr);
-    column->addWidget(emptyLibraryAdd_, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return empty;
-}
-
-QWidget *DesktopProjectsPage::buildNoMatches()
-{
-    auto *none = new QWidget(content_);
-    none->setObjectName(QStringLiteral("noMatches"));
-    auto *column = new QVBoxLayout(none);
-    column->addStretch(1);
-    auto *text = new QLabel(none);
-    text->setObjectName(QStringLiteral("noMatchesText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addSpacing(8);
-    auto *clear = new QPushButton(none);
-    clear->setObjectName(QStringLiteral("clearAllButton"));
-    clear->setFlat(true);
-    clear->setCursor(Qt::PointingHandCursor);
-    connect(clear, &QPushButton::clicked, this, &DesktopProjectsPage::clearSearchAndFilters);
-    column->addWidget(clear, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return none;
 }
 
 QWidget *DesktopProjectsPage::buildWorkspace()
@@ -415,35 +356,18 @@ QWidget *DesktopProjectsPage::buildWorkspace()
         &DesktopProjectsPage::createProject);
     row->addWidget(listPane_);
 
-    auto *divider = new QWidget(workspace);
-    divider->setObjectName(QStringLiteral("workspaceDivider"));
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    row->addWidget(divider);
-
-    inspectorSurface_ = new QWidget(workspace);
-    inspectorSurface_->setObjectName(QStringLiteral("inspectorSurface"));
-    auto *inspectorColumn = new QVBoxLayout(inspectorSurface_);
-    inspectorColumn->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(inspectorSurface_, 1);
+    inspector_ = std::make_unique<DesktopInspectorSlot>(row, workspace);
     return workspace;
 }
 
 void DesktopProjectsPage::buildShortcuts()
 {
-    const auto shortcut = [this](QKeySequence keys, const char *name, auto action) {
-        auto *made = new QShortcut(keys, this);
-        made->setObjectName(QLatin1String(name));
-        made->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(made, &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), "findShortcut", &DesktopProjectsPage::focusSearch);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_N),
+    addDesktopLibraryShortcuts(
+        this,
         "newProjectShortcut",
-        &DesktopProjectsPage::createProject);
-    shortcut(QKeySequence(Qt::Key_Escape), "clearSelectionShortcut", [this] {
-        services_.selection.clear();
-    });
+        [this] { focusDesktopSearchField(shownSearchField()); },
+        [this] { createProject(); },
+        [this] { services_.selection.clear(); });
 }
 
 bool DesktopProjectsPage::showsWorkspace() const
@@ -470,9 +394,9 @@ void DesktopProjectsPage::render()
     if (std::holds_alternative<ProjectsLoading>(state)) {
         content_->setCurrentWidget(loading_);
     } else if (std::holds_alternative<ProjectsEmpty>(state)) {
-        content_->setCurrentWidget(emptyLibrary_);
+        content_->setCurrentWidget(emptyLibrary_.view);
     } else if (sections.isEmpty()) {
-        content_->setCurrentWidget(noMatches_);
+        content_->setCurrentWidget(noMatches_.view);
     } else {
         content_->setCurrentWidget(sections_);
     }
@@ -517,38 +441,16 @@ void DesktopProjectsPage::showSortFace()
 
 void DesktopProjectsPage::showSelection()
 {
-    const std::optional<DesktopSelection> &selection = services_.selection.state();
-    const bool kitSelected = selection && !selection->isWishList;
-    std::optional<Project> kit;
-    if (kitSelected)
-        kit = services_.repository.projectByDocumentId(selection->projectId);
-    // The lookup also searches the wishlist; a wishlist item belongs to the wishlist's page.
-    if (kit && (*kit)->isWishList)
-        kit.reset();
-    listPane_->setSelectedId(kitSelected ? std::optional(selection->projectId) : std::nullopt);
+    const std::optional<QString> id = desktopSelectedIdIn(services_.selection.state(), false);
+    const std::optional<Project> kit = desktopKitIn(services_.repository, id, false);
+    listPane_->setSelectedId(id);
 
-    const bool searchHadFocus = shownSearchField()->isAncestorOf(QApplication::focusWidget());
-    showInspector(kit);
+    const bool searchHadFocus = desktopSearchHasFocus({ shownSearchField() });
+    inspector_->show(kit, services_.inspector, [this] { services_.selection.clear(); });
     layouts_->setCurrentWidget(kit ? workspace_ : library_);
     // The two layouts share one search: a search being typed in stays in focus.
     if (searchHadFocus)
         shownSearchField()->input()->setFocus(Qt::OtherFocusReason);
-}
-
-void DesktopProjectsPage::showInspector(const std::optional<Project> &kit)
-{
-    const QString id = kit ? (*kit)->documentID.value_or(QString()) : QString();
-    if (inspector_ && inspectorKitId_ == id)
-        return;
-    // Every selection gets an inspector of its own.
-    delete inspector_.data();
-    inspectorKitId_ = id;
-    if (!kit || !services_.inspector)
-        return;
-    inspector_ = services_.inspector(
-        *kit, [this] { services_.selection.clear(); }, inspectorSurface_);
-    if (inspector_)
-        inspectorSurface_->layout()->addWidget(inspector_);
 }
 
 DesktopSearchField *DesktopProjectsPage::shownSearchField() const
@@ -566,10 +468,7 @@ void DesktopProjectsPage::createProject()
 
 void DesktopProjectsPage::openKit(const Project &kit)
 {
-    if (services_.flow)
-        services_.flow->openProject(this, kit);
-    else
-        services_.selection.select(kit->documentID.value_or(QString()), false);
+    openDesktopKit(services_.flow, services_.selection, this, kit, false);
 }
 
 void DesktopProjectsPage::searchEdited(const QString &text)
@@ -583,8 +482,7 @@ void DesktopProjectsPage::searchEdited(const QString &text)
 
 void DesktopProjectsPage::clearSearch()
 {
-    const bool hadFocus = search_->isAncestorOf(QApplication::focusWidget())
-        || listPane_->searchField()->isAncestorOf(QApplication::focusWidget());
+    const bool hadFocus = desktopSearchHasFocus({ search_, listPane_->searchField() });
     searchEdited(QString());
     if (hadFocus)
         setFocus(Qt::OtherFocusReason); // the focus leaves the field but stays in the page
@@ -602,13 +500,6 @@ void DesktopProjectsPage::setGridView(bool grid)
     viewSwitch_->setCurrentIndex(grid ? 0 : 1);
     sections_->setGridView(grid);
     services_.preferences.setGridViewEnabledForTabProjects(grid);
-}
-
-void DesktopProjectsPage::focusSearch()
-{
-    DesktopSearchField *field = shownSearchField();
-    field->input()->setFocus(Qt::ShortcutFocusReason);
-    field->input()->selectAll();
 }
 
 void DesktopProjectsPage::openSortMenu()
@@ -632,33 +523,19 @@ void DesktopProjectsPage::retranslate()
         action->setText(ProjectSortTypeExtension::localizedTitle(
             static_cast<ProjectSortType>(action->data().toInt()), l10n));
     newProject_->setText(l10n.newProject());
-    emptyLibraryAdd_->setText(l10n.newProject());
-    emptyLibrary_->findChild<QLabel *>(QStringLiteral("emptyLibraryText"))
-        ->setText(l10n.noProjectsYet());
-    noMatches_->findChild<QLabel *>(QStringLiteral("noMatchesText"))
-        ->setText(l10n.noMatchingProjects());
-    noMatches_->findChild<QPushButton *>(QStringLiteral("clearAllButton"))
-        ->setText(l10n.clearAll());
+    emptyLibrary_.button->setText(l10n.newProject());
+    emptyLibrary_.text->setText(l10n.noProjectsYet());
+    noMatches_.text->setText(l10n.noMatchingProjects());
+    noMatches_.button->setText(l10n.clearAll());
 }
 
 void DesktopProjectsPage::restyle()
 {
     const ThemeData &theme = rolesOf(this);
-    const QIcon add = Icon::icon(kAddIcon, theme.raisedButton.foreground, kButtonIconSize);
-    newProject_->setIcon(add);
-    emptyLibraryAdd_->setIcon(add);
-    emptyLibrary_->findChild<Icon *>(QStringLiteral("emptyLibraryIcon"))
-        ->setColor(theme.scheme.outline);
-    auto *emptyText = emptyLibrary_->findChild<QLabel *>(QStringLiteral("emptyLibraryText"));
-    auto *noMatchesText = noMatches_->findChild<QLabel *>(QStringLiteral("noMatchesText"));
-    for (QLabel *label : { emptyText, noMatchesText }) {
-        label->setFont(theme.text.bodyMedium.font());
-        setTextColor(label, theme.scheme.onSurfaceVariant);
-    }
-    QWidget *divider = workspace_->findChild<QWidget *>(QStringLiteral("workspaceDivider"));
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, theme.divider);
-    divider->setPalette(palette);
+    newProject_->setIcon(desktopLibraryAddIcon(theme));
+    restyleDesktopLibraryMessage(emptyLibrary_, theme);
+    restyleDesktopLibraryMessage(noMatches_, theme);
+    inspector_->restyle(theme);
     update();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "desktop/projects/desktop_library_parts.h"
 #include "desktop/projects/desktop_project_tiles.h"
 #include "models/project.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -78,8 +79,6 @@ protected:
 private:
     QWidget *buildLibrary();
     void buildToolbarActions(QList<QWidget *> &actions);
-    QWidget *buildEmptyLibrary();
-    QWidget *buildNoMatches();
     QWidget *buildWorkspace();
     void buildShortcuts();
     void retranslate();
@@ -88,7 +87,6 @@ private:
     void showSearchHints();
     void showSortFace();
     void showSelection();
-    void showInspector(const std::optional<Project> &kit);
 
     void createProject();
     void openKit(const Project &kit);
@@ -96,7 +94,6 @@ private:
     void clearSearch();
     void clearSearchAndFilters();
     void setGridView(bool grid);
-    void focusSearch();
     void openSortMenu();
     [[nodiscard]] DesktopSearchField *shownSearchField() const;
 
@@ -118,15 +115,12 @@ private:
     DesktopTagFilterBar *libraryTags_ = nullptr;
     QStackedWidget *content_ = nullptr;
     QWidget *loading_ = nullptr;
-    QWidget *emptyLibrary_ = nullptr;
-    QPushButton *emptyLibraryAdd_ = nullptr;
-    QWidget *noMatches_ = nullptr;
+    DesktopLibraryMessage emptyLibrary_;
+    DesktopLibraryMessage noMatches_;
     DesktopProjectSectionsView *sections_ = nullptr;
     DesktopProjectsListPane *listPane_ = nullptr;
     DesktopTagFilterBar *paneTags_ = nullptr;
-    QWidget *inspectorSurface_ = nullptr;
-    QPointer<QWidget> inspector_;
-    QString inspectorKitId_;
+    std::unique_ptr<DesktopInspectorSlot> inspector_;
 };
 
 // The projects tab's page for the account's scope (made as a child of parent), with the account's

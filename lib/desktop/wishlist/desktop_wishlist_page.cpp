@@ -1,6 +1,7 @@
 #include "desktop/wishlist/desktop_wishlist_page.h"
 
 #include "desktop/auth/desktop_gate.h"
+#include "desktop/projects/desktop_library_parts.h"
 #include "desktop/projects/desktop_project_sections_view.h"
 #include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/projects/desktop_projects_list_pane.h"
@@ -38,32 +39,11 @@ namespace mosalo {
 
 namespace {
 
-constexpr char16_t kAddIcon = 0xE145; // "add"
 constexpr char16_t kGridIcon = 0xE9B0; // "grid_view"
 constexpr char16_t kListIcon = 0xE8EF; // "view_list"
 constexpr char16_t kHeartOutlineIcon = 0xE87E; // "favorite_border"
 constexpr int kSearchWidth = 250;
-constexpr int kButtonIconSize = 16;
-constexpr int kEmptyIconSize = 64;
 constexpr int kBusySide = 28;
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
-// A filled, compact button with the add glyph and "Add to Wish List".
-QPushButton *addButton(const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 13px; }"));
-    return button;
-}
 
 const QList<Project> &itemsOf(const WishlistsTabState &state)
 {
@@ -157,7 +137,7 @@ QWidget *DesktopWishlistPage::buildLibrary()
             cubit_->onGridViewModeToggle();
     });
 
-    add_ = addButton(QStringLiteral("addToWishlistButton"), nullptr);
+    add_ = makeDesktopLibraryAddButton(QStringLiteral("addToWishlistButton"), nullptr);
     connect(add_, &QPushButton::clicked, this, &DesktopWishlistPage::addItem);
 
     toolbar_ = new DesktopToolbar(
@@ -173,10 +153,14 @@ QWidget *DesktopWishlistPage::buildLibrary()
     auto *centre = new QVBoxLayout(loading_);
     centre->addWidget(new DesktopButtonSpinner(kBusySide, 3, loading_), 0, Qt::AlignCenter);
     content_->addWidget(loading_);
-    emptyWishlist_ = buildEmptyWishlist();
-    content_->addWidget(emptyWishlist_);
-    noMatches_ = buildNoMatches();
-    content_->addWidget(noMatches_);
+    emptyWishlist_
+        = makeDesktopLibraryEmptyView(QStringLiteral("emptyWishlist"), kHeartOutlineIcon, content_);
+    connect(emptyWishlist_.button, &QPushButton::clicked, this, &DesktopWishlistPage::addItem);
+    emptyWishlist_.button->setVisible(services_.flow != nullptr);
+    content_->addWidget(emptyWishlist_.view);
+    noMatches_ = makeDesktopLibraryNoMatchesView(content_);
+    connect(noMatches_.button, &QPushButton::clicked, this, &DesktopWishlistPage::clearSearch);
+    content_->addWidget(noMatches_.view);
     items_ = new DesktopProjectSectionsView(services_.tiles, content_);
     items_->setObjectName(QStringLiteral("wishlistItems"));
     // One list of items in name order: no section headers.
@@ -185,52 +169,6 @@ QWidget *DesktopWishlistPage::buildLibrary()
     content_->addWidget(items_);
     column->addWidget(content_, 1);
     return library;
-}
-
-QWidget *DesktopWishlistPage::buildEmptyWishlist()
-{
-    auto *empty = new QWidget(content_);
-    empty->setObjectName(QStringLiteral("emptyWishlist"));
-    auto *column = new QVBoxLayout(empty);
-    column->addStretch(1);
-    auto *icon = new Icon(kHeartOutlineIcon, QColor(), kEmptyIconSize, empty);
-    icon->setObjectName(QStringLiteral("emptyWishlistIcon"));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto *text = new QLabel(empty);
-    text->setObjectName(QStringLiteral("emptyWishlistText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addSpacing(16);
-    emptyAdd_ = addButton(QStringLiteral("emptyWishlistAdd"), empty);
-    connect(emptyAdd_, &QPushButton::clicked, this, &DesktopWishlistPage::addItem);
-    emptyAdd_->setVisible(services_.flow != nullptr);
-    column->addWidget(emptyAdd_, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return empty;
-}
-
-QWidget *DesktopWishlistPage::buildNoMatches()
-{
-    auto *none = new QWidget(content_);
-    none->setObjectName(QStringLiteral("noMatches"));
-    auto *column = new QVBoxLayout(none);
-    column->addStretch(1);
-    auto *text = new QLabel(none);
-    text->setObjectName(QStringLiteral("noMatchesText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addSpacing(8);
-    auto *clear = new QPushButton(none);
-    clear->setObjectName(QStringLiteral("clearAllButton"));
-    clear->setFlat(true);
-    clear->setCursor(Qt::PointingHandCursor);
-    connect(clear, &QPushButton::clicked, this, &DesktopWishlistPage::clearSearch);
-    column->addWidget(clear, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return none;
 }
 
 QWidget *DesktopWishlistPage::buildWorkspace()
@@ -258,33 +196,18 @@ QWidget *DesktopWishlistPage::buildWorkspace()
     connect(listPane_, &DesktopProjectsListPane::addRequested, this, &DesktopWishlistPage::addItem);
     row->addWidget(listPane_);
 
-    auto *divider = new QWidget(workspace);
-    divider->setObjectName(QStringLiteral("workspaceDivider"));
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    row->addWidget(divider);
-
-    inspectorSurface_ = new QWidget(workspace);
-    inspectorSurface_->setObjectName(QStringLiteral("inspectorSurface"));
-    auto *inspectorColumn = new QVBoxLayout(inspectorSurface_);
-    inspectorColumn->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(inspectorSurface_, 1);
+    inspector_ = std::make_unique<DesktopInspectorSlot>(row, workspace);
     return workspace;
 }
 
 void DesktopWishlistPage::buildShortcuts()
 {
-    const auto shortcut = [this](QKeySequence keys, const char *name, auto action) {
-        auto *made = new QShortcut(keys, this);
-        made->setObjectName(QLatin1String(name));
-        made->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(made, &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), "findShortcut", &DesktopWishlistPage::focusSearch);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_N), "newItemShortcut", &DesktopWishlistPage::addItem);
-    shortcut(QKeySequence(Qt::Key_Escape), "clearSelectionShortcut", [this] {
-        services_.selection.clear();
-    });
+    addDesktopLibraryShortcuts(
+        this,
+        "newItemShortcut",
+        [this] { focusDesktopSearchField(shownSearchField()); },
+        [this] { addItem(); },
+        [this] { services_.selection.clear(); });
 }
 
 bool DesktopWishlistPage::isGridView() const
@@ -309,9 +232,9 @@ void DesktopWishlistPage::render()
     if (std::holds_alternative<WishlistsLoading>(state))
         content_->setCurrentWidget(loading_);
     else if (std::holds_alternative<WishlistsEmpty>(state))
-        content_->setCurrentWidget(emptyWishlist_);
+        content_->setCurrentWidget(emptyWishlist_.view);
     else if (items.isEmpty())
-        content_->setCurrentWidget(noMatches_);
+        content_->setCurrentWidget(noMatches_.view);
     else
         content_->setCurrentWidget(items_);
 
@@ -348,38 +271,16 @@ void DesktopWishlistPage::showSearchHints()
 
 void DesktopWishlistPage::showSelection()
 {
-    const std::optional<DesktopSelection> &selection = services_.selection.state();
-    const bool itemSelected = selection && selection->isWishList;
-    std::optional<Project> kit;
-    if (itemSelected)
-        kit = services_.repository.projectByDocumentId(selection->projectId);
-    // The lookup also searches the kits; a kit that left the wishlist is not shown here.
-    if (kit && !(*kit)->isWishList)
-        kit.reset();
-    listPane_->setSelectedId(itemSelected ? std::optional(selection->projectId) : std::nullopt);
+    const std::optional<QString> id = desktopSelectedIdIn(services_.selection.state(), true);
+    const std::optional<Project> kit = desktopKitIn(services_.repository, id, true);
+    listPane_->setSelectedId(id);
 
-    const bool searchHadFocus = shownSearchField()->isAncestorOf(QApplication::focusWidget());
-    showInspector(kit);
+    const bool searchHadFocus = desktopSearchHasFocus({ shownSearchField() });
+    inspector_->show(kit, services_.inspector, [this] { services_.selection.clear(); });
     layouts_->setCurrentWidget(kit ? workspace_ : library_);
     // The two layouts share one search: a search being typed in stays in focus.
     if (searchHadFocus)
         shownSearchField()->input()->setFocus(Qt::OtherFocusReason);
-}
-
-void DesktopWishlistPage::showInspector(const std::optional<Project> &kit)
-{
-    const QString id = kit ? (*kit)->documentID.value_or(QString()) : QString();
-    if (inspector_ && inspectorKitId_ == id)
-        return;
-    // Every selected item gets an inspector of its own.
-    delete inspector_.data();
-    inspectorKitId_ = id;
-    if (!kit || !services_.inspector)
-        return;
-    inspector_ = services_.inspector(
-        *kit, [this] { services_.selection.clear(); }, inspectorSurface_);
-    if (inspector_)
-        inspectorSurface_->layout()->addWidget(inspector_);
 }
 
 DesktopSearchField *DesktopWishlistPage::shownSearchField() const
@@ -397,10 +298,7 @@ void DesktopWishlistPage::addItem()
 
 void DesktopWishlistPage::openItem(const Project &kit)
 {
-    if (services_.flow)
-        services_.flow->openProject(this, kit);
-    else
-        services_.selection.select(kit->documentID.value_or(QString()), true);
+    openDesktopKit(services_.flow, services_.selection, this, kit, true);
 }
 
 void DesktopWishlistPage::searchEdited(const QString &text)
@@ -414,51 +312,29 @@ void DesktopWishlistPage::searchEdited(const QString &text)
 
 void DesktopWishlistPage::clearSearch()
 {
-    const bool hadFocus = search_->isAncestorOf(QApplication::focusWidget())
-        || listPane_->searchField()->isAncestorOf(QApplication::focusWidget());
+    const bool hadFocus = desktopSearchHasFocus({ search_, listPane_->searchField() });
     searchEdited(QString());
     if (hadFocus)
         setFocus(Qt::OtherFocusReason); // the focus leaves the field but stays in the page
-}
-
-void DesktopWishlistPage::focusSearch()
-{
-    DesktopSearchField *field = shownSearchField();
-    field->input()->setFocus(Qt::ShortcutFocusReason);
-    field->input()->selectAll();
 }
 
 void DesktopWishlistPage::retranslate()
 {
     const AppLocalizations &l10n = AppLocalizations::of(this);
     add_->setText(l10n.addToWishlist());
-    emptyAdd_->setText(l10n.addToWishlist());
-    emptyWishlist_->findChild<QLabel *>(QStringLiteral("emptyWishlistText"))
-        ->setText(l10n.noWishlistItemsYet());
-    noMatches_->findChild<QLabel *>(QStringLiteral("noMatchesText"))
-        ->setText(l10n.noMatchingWishlistItems());
-    noMatches_->findChild<QPushButton *>(QStringLiteral("clearAllButton"))
-        ->setText(l10n.clearAll());
+    emptyWishlist_.button->setText(l10n.addToWishlist());
+    emptyWishlist_.text->setText(l10n.noWishlistItemsYet());
+    noMatches_.text->setText(l10n.noMatchingWishlistItems());
+    noMatches_.button->setText(l10n.clearAll());
 }
 
 void DesktopWishlistPage::restyle()
 {
     const ThemeData &theme = rolesOf(this);
-    const QIcon add = Icon::icon(kAddIcon, theme.raisedButton.foreground, kButtonIconSize);
-    add_->setIcon(add);
-    emptyAdd_->setIcon(add);
-    emptyWishlist_->findChild<Icon *>(QStringLiteral("emptyWishlistIcon"))
-        ->setColor(theme.scheme.outline);
-    auto *emptyText = emptyWishlist_->findChild<QLabel *>(QStringLiteral("emptyWishlistText"));
-    auto *noMatchesText = noMatches_->findChild<QLabel *>(QStringLiteral("noMatchesText"));
-    for (QLabel *label : { emptyText, noMatchesText }) {
-        label->setFont(theme.text.bodyMedium.font());
-        setTextColor(label, theme.scheme.onSurfaceVariant);
-    }
-    QWidget *divider = workspace_->findChild<QWidget *>(QStringLiteral("workspaceDivider"));
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, theme.divider);
-    divider->setPalette(palette);
+    add_->setIcon(desktopLibraryAddIcon(theme));
+    restyleDesktopLibraryMessage(emptyWishlist_, theme);
+    restyleDesktopLibraryMessage(noMatches_, theme);
+    inspector_->restyle(theme);
     update();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "desktop/projects/desktop_library_parts.h"
 #include "desktop/projects/desktop_project_tiles.h"
 #include "models/project.h"
 #include "pages/tags/person_tags.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -77,8 +77,6 @@ protected:
 
 private:
     QWidget *buildLibrary();
-    QWidget *buildEmptyWishlist();
-    QWidget *buildNoMatches();
     QWidget *buildWorkspace();
     void buildShortcuts();
     void retranslate();
@@ -87,13 +85,11 @@ private:
     void showGridMode();
     void showSearchHints();
     void showSelection();
-    void showInspector(const std::optional<Project> &kit);
 
     void addItem();
     void openItem(const Project &kit);
     void searchEdited(const QString &text);
     void clearSearch();
-    void focusSearch();
     [[nodiscard]] DesktopSearchField *shownSearchField() const;
 
     DesktopWishlistPageServices services_;
@@ -111,14 +107,11 @@ private:
     QPushButton *add_ = nullptr;
     QStackedWidget *content_ = nullptr;
     QWidget *loading_ = nullptr;
-    QWidget *emptyWishlist_ = nullptr;
-    QPushButton *emptyAdd_ = nullptr;
-    QWidget *noMatches_ = nullptr;
+    DesktopLibraryMessage emptyWishlist_;
+    DesktopLibraryMessage noMatches_;
     DesktopProjectSectionsView *items_ = nullptr;
     DesktopProjectsListPane *listPane_ = nullptr;
-    QWidget *inspectorSurface_ = nullptr;
-    QPointer<QWidget> inspector_;
-    QString inspectorKitId_;
+    std::unique_ptr<DesktopInspectorSlot> inspector_;
 };
 
 // The wishlist tab's page for the account's scope (made as a child of parent), with the

@@ -4,14 +4,14 @@
 #include "l10n/localized_text.h"
 #include "styles/app_theme.h"
 #include "utils/date_formats.h"
-#include "widgets/localized_label.h"
+#include "widgets/message_dialog.h"
 #include "widgets/navigator.h"
-#include "widgets/rounded_frame.h"
 
 #include <QDate>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kWidth = 360;
 constexpr QSize kMaxSize { 480, 320 };
-constexpr int kRadius = 16;
 
 // The dialog's body: the heading, the title field and OK. OK and Return close its route with
 // the field's text; the route's Escape and outside click close it without one.
@@ -36,11 +35,7 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 16, 12);
         column->setSpacing(20);
-        auto *title = new LocalizedLabel(heading);
-        title->setObjectName(QStringLiteral("imageTitleHeading"));
-        title->setWordWrap(true);
-        title->setFont(t.text.headlineSmall.font());
-        column->addWidget(title);
+        column->addWidget(makeDialogTitle(heading, QStringLiteral("imageTitleHeading"), t));
 
         field_ = new QLineEdit(text);
         field_->setObjectName(QStringLiteral("imageTitleField"));
@@ -88,15 +83,8 @@ QCoro::Task<std::optional<QString>> askTitle(
     if (!navigator)
         co_return std::nullopt;
     auto *body = new ImageTitleDialog(heading, text);
-    auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
-        return RoundedFrame::Look { t.scheme.surface, {}, kRadius, false };
-    });
-    useAppRoles(frame);
-    Route::Options options;
-    options.name = std::move(routeName);
-    options.barrierColor = AppTheme::of(context).app().barrier;
-    auto asking
-        = navigator->push(RouteHandle<QString>(new CenteredRoute(frame, options, kMaxSize)));
+    auto asking = navigator->push(
+        RouteHandle<QString>(makeDialogRoute(context, body, std::move(routeName), kMaxSize)));
     co_return co_await std::move(asking);
 }
 

@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.h"
 #include "pages/projects/failure_text.h"
 #include "pages/projects/progress_photos/ask_image_title.h"
+#include "pages/projects/progress_photos/photo_busy_overlay.h"
+#include "pages/projects/progress_photos/photo_choice_rows.h"
 #include "repos/projects_repository.h"
 #include "services/analytics_manager.h"
 #include "services/image_uploads_service.h"
@@ -39,171 +41,24 @@ constexpr char16_t kDeleteIcon = 0xE872;
 constexpr char16_t kPreviousIcon = 0xE5CB;
 constexpr char16_t kNextIcon = 0xE5CC;
 
-constexpr int kControlSize = 40;
+constexpr int kControlSize = RoundPhotoButton::kSide;
 constexpr int kControlMargin = 16;
 // A drag decides between paging and dragging away once it went this far, and pages when it
 // went this far sideways.
 constexpr qreal kDecideDistance = 10;
 constexpr qreal kSwipeDistance = 60;
-constexpr qreal kSpinnerRadius = 18;
 constexpr int kMenuWidth = 200;
 
-// A round control over the photo: a white glyph on a dark disc, readable over any picture.
-class RoundIconButton final : public QAbstractButton {
-public:
-    RoundIconButton(char16_t icon, QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-        , icon_(icon)
-    {
-        setCursor(Qt::PointingHandCursor);
-        // The gallery keeps the keyboard for its arrows; the controls are for the pointer.
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(kControlSize, kControlSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const int alpha = isDown() ? 170 : underMouse() ? 140 : 100;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, alpha));
-        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        Icon::paint(painter, QRectF(8, 8, 24, 24), icon_, Qt::white);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
-
-private:
-    char16_t icon_ = 0;
-};
-
-// Grey over the gallery while a change is saved, taking every pointer event, with a spinning
-// ring.
-class BusyOverlay final : public QWidget {
-public:
-    explicit BusyOverlay(QWidget *parent)
-        : QWidget(parent)
-        , spinner_(new QVariantAnimation(this))
-    {
-        setObjectName(QStringLiteral("galleryBusyOverlay"));
-        spinner_->setStartValue(0.0);
-        spinner_->setEndValue(360.0);
-        spinner_->setDuration(1000);
-        spinner_->setLoopCount(-1);
-        connect(spinner_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        hide();
-    }
-
-    void setActive(bool active)
-    {
-        setVisible(active);
-        if (active) {
-            raise();
-            spinner_->start();
-        } else {
-            spinner_->stop();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(rect(), QColor(128, 128, 128, 77));
-        const QPointF centre = QRectF(rect()).center();
-        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(centre.x() - kSpinnerRadius,
-                            centre.y() - kSpinnerRadius,
-                            2 * kSpinnerRadius,
-                            2 * kSpinnerRadius),
-            int(-spinner_->currentValue().toDouble() * 16),
-            270 * 16);
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
-    void wheelEvent(QWheelEvent *event) override { event->accept(); }
-
-private:
-    QVariantAnimation *spinner_ = nullptr;
-};
+// A control over the photo. The gallery keeps the keyboard for its arrows; the controls are for
+// the pointer.
+RoundPhotoButton *galleryControl(char16_t glyph, QWidget *parent = nullptr)
+{
+    auto *control = new RoundPhotoButton(glyph, parent);
+    control->setFocusPolicy(Qt::NoFocus);
+    return control;
+}
 
 enum class EditChoice { editTitle, remove };
-
-// The edit action's small menu: "Edit Title", and "Delete" in the error colour.
-class EditMenu final : public QWidget {
-public:
-    EditMenu()
-    {
-        setObjectName(QStringLiteral("galleryEditMenu"));
-        setFixedWidth(kMenuWidth);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 6, 0, 6);
-        column->setSpacing(0);
-        editTitle_ = addRow(column, QStringLiteral("galleryEditTitle"), EditChoice::editTitle);
-        delete_ = addRow(column, QStringLiteral("galleryDelete"), EditChoice::remove);
-        restyle();
-        retranslate();
-    }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange)
-            retranslate();
-        if (isThemeChange(event))
-            restyle();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    QPushButton *addRow(QVBoxLayout *column, const QString &name, EditChoice choice)
-    {
-        auto *row = new QPushButton;
-        row->setObjectName(name);
-        row->setFlat(true);
-        row->setMinimumHeight(44);
-        row->setIconSize(QSize(22, 22));
-        column->addWidget(row);
-        connect(row, &QPushButton::clicked, this, [this, choice] {
-            RouteHandle<EditChoice>::of(this).close(choice);
-        });
-        return row;
-    }
-
-    void restyle()
-    {
-        const ThemeData &t = AppTheme::of(this).app();
-        editTitle_->setIcon(Icon::icon(kEditIcon, t.scheme.onSurface, 22));
-        delete_->setIcon(Icon::icon(kDeleteIcon, t.scheme.error, 22));
-        // Left-aligned rows; "Delete" in the error colour.
-        const QString row = QStringLiteral("text-align: left; padding: 0 16px; color: %1;");
-        editTitle_->setStyleSheet(row.arg(t.scheme.onSurface.name()));
-        delete_->setStyleSheet(row.arg(t.scheme.error.name()));
-    }
-
-    void retranslate()
-    {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
-        editTitle_->setText(l10n.editTitle());
-        delete_->setText(l10n.delete_());
-    }
-
-    QPushButton *editTitle_ = nullptr;
-    QPushButton *delete_ = nullptr;
-};
 
 // The menu just under its anchor, its right edge at the anchor's, kept inside the window; a
 // click outside or Escape closes it without a choice.
@@ -306,9 +161,10 @@ GalleryPhotoViewWrapper::GalleryPhotoViewWrapper(ProgressPhotosGalleryServices s
     , currentIndex_(
           galleryItems_.isEmpty() ? 0 : std::clamp(index, 0, int(galleryItems_.size()) - 1))
     , kitId_(std::move(kitId))
-    , previous_(new RoundIconButton(kPreviousIcon, this))
-    , next_(new RoundIconButton(kNextIcon, this))
-    , busyOverlay_(new BusyOverlay(this))
+    , previous_(galleryControl(kPreviousIcon, this))
+    , next_(galleryControl(kNextIcon, this))
+    , busyOverlay_(new PhotoBusyOverlay(
+          QStringLiteral("galleryBusyOverlay"), PhotoBusyOverlay::Ring::white, this))
 {
     setObjectName(QStringLiteral("progressPhotosGallery"));
     setFocusPolicy(Qt::StrongFocus);
@@ -366,7 +222,7 @@ void GalleryPhotoViewWrapper::makePage()
     const ProgressImageRecord &photo = galleryItems_.at(currentIndex_);
     page_ = new FullScreenImage(services_.photos, photo.imageUrl, photo.title, this);
     pageUrl_ = photo.imageUrl;
-    auto *edit = new RoundIconButton(kEditIcon);
+    auto *edit = galleryControl(kEditIcon);
     edit->setObjectName(QStringLiteral("galleryEdit"));
     page_->addBarAction(edit);
     connect(edit, &QAbstractButton::clicked, this, [this] {
@@ -414,7 +270,7 @@ void GalleryPhotoViewWrapper::retranslate()
 void GalleryPhotoViewWrapper::setBusy(bool busy)
 {
     busy_ = busy;
-    static_cast<BusyOverlay *>(busyOverlay_)->setActive(busy);
+    busyOverlay_->setActive(busy);
 }
 
 void GalleryPhotoViewWrapper::closeGallery()
@@ -519,7 +375,19 @@ QCoro::Task<> GalleryPhotoViewWrapper::openEditMenu()
     if (!navigator || !anchor)
         co_return;
     QPointer<GalleryPhotoViewWrapper> self(this);
-    auto *menu = new EditMenu;
+    // The edit action's small menu: "Edit Title", and "Delete" in the error colour.
+    auto *menu = new PhotoChoiceRows<EditChoice>(QStringLiteral("galleryEditMenu"),
+        { QMargins(0, 6, 0, 6), 44, 22 },
+        { { QStringLiteral("galleryEditTitle"),
+              kEditIcon,
+              &AppLocalizations::editTitle,
+              EditChoice::editTitle },
+            { QStringLiteral("galleryDelete"),
+                kDeleteIcon,
+                &AppLocalizations::delete_,
+                EditChoice::remove,
+                true } });
+    menu->setFixedWidth(kMenuWidth);
     auto *frame = new RoundedFrame(menu, [](const ThemeData &t) {
         return RoundedFrame::Look {
             t.scheme.surfaceContainerHigh, t.scheme.outlineVariant, 12, false
@@ -568,7 +436,6 @@ QCoro::Task<> GalleryPhotoViewWrapper::editTitle()
         analytics->progressPhotoEdited();
     if (!self)
         co_return;
-    setBusy(false);
     if (failure) {
         // Only a title this edit set is put back.
         const PhotosChange undo = [url, before, after](const QList<ProgressImageRecord> &photos) {
@@ -578,9 +445,13 @@ QCoro::Task<> GalleryPhotoViewWrapper::editTitle()
             }
             return std::optional<QList<ProgressImageRecord>>();
         };
+        // Busy until the stored list is shown again, so that no edit starts on the refused one.
         auto recovering = recover(*failure, undo, url);
         co_await std::move(recovering);
+        if (!self)
+            co_return;
     }
+    setBusy(false);
 }
 
 void GalleryPhotoViewWrapper::confirmDelete()
@@ -627,7 +498,6 @@ QCoro::Task<> GalleryPhotoViewWrapper::deleteShown()
         images->releaseDeletedProgressPhoto(url);
     if (!self)
         co_return;
-    setBusy(false);
     if (failure) {
         // The photo goes back where it was, unless the kit has it again.
         const PhotosChange undo = [removed, index](const QList<ProgressImageRecord> &photos) {
@@ -641,8 +511,11 @@ QCoro::Task<> GalleryPhotoViewWrapper::deleteShown()
         };
         auto recovering = recover(*failure, undo, url);
         co_await std::move(recovering);
+        if (self)
+            setBusy(false);
         co_return;
     }
+    setBusy(false);
     if (galleryItems_.isEmpty())
         closeGallery();
 }

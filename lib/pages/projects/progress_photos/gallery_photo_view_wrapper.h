@@ -19,6 +19,7 @@ namespace mosalo {
 
 class AnalyticsManager;
 class ImageUploadsService;
+class PhotoBusyOverlay;
 class PhotoThumbnails;
 class ProjectsRepository;
 
@@ -105,7 +106,7 @@ private:
     QString pageUrl_;
     QAbstractButton *previous_ = nullptr;
     QAbstractButton *next_ = nullptr;
-    QWidget *busyOverlay_ = nullptr;
+    PhotoBusyOverlay *busyOverlay_ = nullptr;
     // A drag on the page: paging once it went sideways, the page's own drag-away otherwise.
     std::optional<QPointF> pressedAt_;
     bool swiping_ = false;

@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.h"
 #include "pages/projects/progress_photos/ask_image_title.h"
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
+#include "pages/projects/progress_photos/photo_busy_overlay.h"
+#include "pages/projects/progress_photos/photo_choice_rows.h"
 #include "pages/projects/progress_photos/progress_photos_bloc.h"
 #include "services/analytics_manager.h"
 #include "styles/app_theme.h"
@@ -125,69 +127,6 @@ private:
     QSize cell_ { 100, 100 };
 };
 
-// The add-photo sheet: "Take Photo" and "Choose from albums".
-class AddPhotoSheet final : public QWidget {
-public:
-    AddPhotoSheet()
-    {
-        setObjectName(QStringLiteral("progressPhotosAddSheet"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 8, 0, 16);
-        column->setSpacing(0);
-        camera_ = addRow(column, QStringLiteral("progressPhotosTakePhoto"), AddSource::camera);
-        albums_
-            = addRow(column, QStringLiteral("progressPhotosChooseFromAlbums"), AddSource::albums);
-        restyle();
-        retranslate();
-    }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange)
-            retranslate();
-        if (isThemeChange(event))
-            restyle();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    QPushButton *addRow(QVBoxLayout *column, const QString &name, AddSource source)
-    {
-        auto *row = new QPushButton;
-        row->setObjectName(name);
-        row->setFlat(true);
-        row->setMinimumHeight(56);
-        row->setIconSize(QSize(24, 24));
-        column->addWidget(row);
-        connect(row, &QPushButton::clicked, this, [this, source] {
-            RouteHandle<AddSource>::of(this).close(source);
-        });
-        return row;
-    }
-
-    void restyle()
-    {
-        const QColor color = AppTheme::of(this).app().scheme.onSurface;
-        camera_->setIcon(Icon::icon(kCameraIcon, color, 24));
-        albums_->setIcon(Icon::icon(kAlbumsIcon, color, 24));
-        const QString row
-            = QStringLiteral("text-align: left; padding: 0 16px; color: %1;").arg(color.name());
-        camera_->setStyleSheet(row);
-        albums_->setStyleSheet(row);
-    }
-
-    void retranslate()
-    {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
-        camera_->setText(l10n.takePhoto());
-        albums_->setText(l10n.chooseFromAlbums());
-    }
-
-    QPushButton *camera_ = nullptr;
-    QPushButton *albums_ = nullptr;
-};
-
 // The floating add button: a white "add photo" icon on the primary colour.
 class AddButton final : public QAbstractButton {
 public:
@@ -257,64 +196,6 @@ private:
     QList<ProgressImageRecord> photos_;
 };
 
-// Grey over the page while an upload runs, taking every pointer event, with a ring showing the
-// upload's progress (spinning while none is known).
-class ProgressPhotosPage::UploadOverlay final : public QWidget {
-public:
-    explicit UploadOverlay(QWidget *parent)
-        : QWidget(parent)
-        , spinner_(new QVariantAnimation(this))
-    {
-        setObjectName(QStringLiteral("progressPhotosUploadOverlay"));
-        spinner_->setStartValue(0.0);
-        spinner_->setEndValue(360.0);
-        spinner_->setDuration(1000);
-        spinner_->setLoopCount(-1);
-        connect(spinner_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        hide();
-    }
-
-    void show(bool active, std::optional<double> progress)
-    {
-        progress_ = progress;
-        setVisible(active);
-        if (active && !progress_)
-            spinner_->start();
-        else
-            spinner_->stop();
-        if (active)
-            raise();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(rect(), QColor(128, 128, 128, 77));
-        const QPointF c = QRectF(rect()).center();
-        const QRectF ring(
-            c.x() - kRingRadius, c.y() - kRingRadius, 2 * kRingRadius, 2 * kRingRadius);
-        const QColor color = AppTheme::of(this).app().scheme.primary;
-        painter.setPen(QPen(color, 4, Qt::SolidLine, Qt::RoundCap));
-        if (progress_) {
-            const double share = std::clamp(*progress_, 0.0, 1.0);
-            painter.drawArc(ring, 90 * 16, -int(std::lround(share * 360 * 16)));
-        } else {
-            painter.drawArc(ring, int(-spinner_->currentValue().toDouble() * 16), 270 * 16);
-        }
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
-    void wheelEvent(QWheelEvent *event) override { event->accept(); }
-
-private:
-    QVariantAnimation *spinner_ = nullptr;
-    std::optional<double> progress_;
-};
-
 ProgressPhotosPage::ProgressPhotosPage(
     ProgressPhotosPageServices services, Project kit, QWidget *parent)
     : QWidget(parent)
@@ -327,7 +208,9 @@ ProgressPhotosPage::ProgressPhotosPage(
     , model_(new PhotosModel(this))
     , deleted_(new QLabel)
     , add_(new AddButton(this))
-    , overlay_(new UploadOverlay(this))
+    // Grey over the page while an upload runs, its ring showing the upload's progress.
+    , overlay_(new PhotoBusyOverlay(
+          QStringLiteral("progressPhotosUploadOverlay"), PhotoBusyOverlay::Ring::primary, this))
 {
     setObjectName(QStringLiteral("progressPhotosPage"));
     useAppRoles(this);
@@ -394,7 +277,7 @@ void ProgressPhotosPage::render(const ProgressPhotosState &state)
     title_->setText(gone ? QString() : (*state.syncedProject)->projectName.value_or(QString()));
     add_->setVisible(!gone);
     model_->setPhotos(state.progressImages);
-    overlay_->show(!gone && state.isUploadInProgress, state.uploadProgress);
+    overlay_->setActive(!gone && state.isUploadInProgress, state.uploadProgress);
 }
 
 void ProgressPhotosPage::retranslate()
@@ -455,7 +338,17 @@ QCoro::Task<> ProgressPhotosPage::addImage()
     if (!navigator)
         co_return;
     QPointer<ProgressPhotosPage> self(this);
-    auto *sheet = new AddPhotoSheet;
+    // The add-photo sheet: "Take Photo" and "Choose from albums".
+    auto *sheet = new PhotoChoiceRows<AddSource>(QStringLiteral("progressPhotosAddSheet"),
+        { QMargins(0, 8, 0, 16), 56, 24 },
+        { { QStringLiteral("progressPhotosTakePhoto"),
+              kCameraIcon,
+              &AppLocalizations::takePhoto,
+              AddSource::camera },
+            { QStringLiteral("progressPhotosChooseFromAlbums"),
+                kAlbumsIcon,
+                &AppLocalizations::chooseFromAlbums,
+                AddSource::albums } });
     auto *frame = new RoundedFrame(sheet, [](const ThemeData &t) {
         return RoundedFrame::Look { t.bottomSheet, {}, 16, true };
     });

@@ -17,6 +17,7 @@ namespace mosalo {
 
 class AnalyticsManager;
 class ImageUploadsService;
+class PhotoBusyOverlay;
 class PhotoThumbnails;
 class ProgressPhotosBloc;
 struct ProgressPhotosState;
@@ -52,7 +53,6 @@ protected:
 
 private:
     class PhotosModel;
-    class UploadOverlay;
 
     void render(const ProgressPhotosState &state);
     void retranslate();
@@ -70,7 +70,7 @@ private:
     PhotosModel *model_ = nullptr;
     QLabel *deleted_ = nullptr;
     QWidget *add_ = nullptr;
-    UploadOverlay *overlay_ = nullptr;
+    PhotoBusyOverlay *overlay_ = nullptr;
 };
 
 } // namespace mosalo
