@@ -25,6 +25,12 @@ inline constexpr char16_t settings = 0xE8B8;
 inline constexpr char16_t info = 0xE88E;
 inline constexpr char16_t error = 0xE000;
 inline constexpr char16_t brokenImage = 0xE3AD;
+inline constexpr char16_t add = 0xE145;
+inline constexpr char16_t edit = 0xE3C9;
+inline constexpr char16_t trash = 0xE872; // "delete"
+inline constexpr char16_t gridView = 0xE9B0;
+inline constexpr char16_t viewList = 0xE8EF;
+inline constexpr char16_t photoSizeSelectLarge = 0xE433;
 } // namespace Icons
 
 } // namespace mosalo

@@ -5,6 +5,7 @@
 #include "pages/projects/projects_flow.h"
 #include "repos/projects_repository.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "widgets/icon.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@ namespace mosalo {
 
 namespace {
 
-constexpr char16_t kAddIcon = 0xE145; // "add"
 constexpr int kButtonIconSize = 16;
 constexpr int kEmptyIconSize = 64;
 
@@ -103,7 +103,7 @@ DesktopLibraryMessage makeDesktopLibraryNoMatchesView(QWidget *parent)
 
 QIcon desktopLibraryAddIcon(const ThemeData &theme)
 {
-    return Icon::icon(kAddIcon, theme.raisedButton.foreground, kButtonIconSize);
+    return Icon::icon(Icons::add, theme.raisedButton.foreground, kButtonIconSize);
 }
 
 void restyleDesktopLibraryMessage(const DesktopLibraryMessage &message, const ThemeData &theme)

@@ -9,6 +9,7 @@
 #include "pages/tags/person_tags_scope.h"
 #include "pages/tags/views/kit_tag_marks.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "widgets/icon.h"
 #include "widgets/photo_thumbnails.h"
@@ -30,7 +31,6 @@ namespace mosalo {
 
 namespace {
 
-constexpr char16_t kAddIcon = 0xE145; // "add"
 constexpr char16_t kBrokenImageIcon = 0xE3AD; // "broken_image"
 constexpr int kAddIconSize = 18;
 constexpr int kAddButtonSide = 28;
@@ -108,7 +108,7 @@ protected:
         const qreal inset = (kAddButtonSide - kAddIconSize) / 2.0;
         Icon::paint(painter,
             QRectF(inset, inset, kAddIconSize, kAddIconSize),
-            kAddIcon,
+            Icons::add,
             theme.scheme.onSurfaceVariant);
     }
 };

@@ -23,6 +23,7 @@
 #include "repos/projects_repository.h"
 #include "services/mosa_shared_preferences.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "utils/locator.h"
 #include "widgets/icon.h"
@@ -47,8 +48,6 @@ namespace mosalo {
 
 namespace {
 
-constexpr char16_t kGridIcon = 0xE9B0; // "grid_view"
-constexpr char16_t kListIcon = 0xE8EF; // "view_list"
 constexpr char16_t kDropDownIcon = 0xE5C5; // "arrow_drop_down"
 constexpr int kSearchWidth = 250;
 constexpr int kFaceHeight = 32;
@@ -288,10 +287,12 @@ void DesktopProjectsPage::buildToolbarActions(QList<QWidget *> &actions)
     connect(search_, &DesktopSearchField::cleared, this, &DesktopProjectsPage::clearSearch);
     actions << search_;
 
-    viewSwitch_ = new DesktopSegmentedSwitch({ { kGridIcon,
+    viewSwitch_ = new DesktopSegmentedSwitch({ { Icons::gridView,
                                                    LocalizedText(&AppLocalizations::viewGrid),
                                                    QStringLiteral("gridSegment") },
-        { kListIcon, LocalizedText(&AppLocalizations::viewList), QStringLiteral("listSegment") } });
+        { Icons::viewList,
+            LocalizedText(&AppLocalizations::viewList),
+            QStringLiteral("listSegment") } });
     viewSwitch_->setObjectName(QStringLiteral("viewSwitch"));
     connect(viewSwitch_, &DesktopSegmentedSwitch::chosen, this, [this](int index) {
         setGridView(index == 0);

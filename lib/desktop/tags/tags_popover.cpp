@@ -11,6 +11,7 @@
 #include "pages/tags/views/tag_tones.h"
 #include "repos/background_write.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "widgets/icon.h"
 #include "widgets/message_dialog.h"
 #include "widgets/navigator.h"
@@ -45,7 +46,6 @@ namespace {
 
 constexpr char16_t kDragIcon = 0xE945; // "drag_indicator"
 constexpr char16_t kMoreIcon = 0xE5D3; // "more_horiz"
-constexpr char16_t kDeleteIcon = 0xE872; // "delete"
 constexpr char16_t kArrowUpIcon = 0xE316; // "keyboard_arrow_up"
 constexpr char16_t kArrowDownIcon = 0xE313; // "keyboard_arrow_down"
 constexpr char16_t kReturnIcon = 0xE31B; // "keyboard_return"
@@ -789,7 +789,7 @@ private:
         auto *deleteRow = new QHBoxLayout(deleteLine_);
         deleteRow->setContentsMargins(6, 0, 6, 0);
         deleteRow->setSpacing(6);
-        deleteIcon_ = new Icon(kDeleteIcon, QColor(), 15, deleteLine_);
+        deleteIcon_ = new Icon(Icons::trash, QColor(), 15, deleteLine_);
         deleteIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
         deleteRow->addWidget(deleteIcon_);
         deleteWord_ = new QLabel(deleteLine_);

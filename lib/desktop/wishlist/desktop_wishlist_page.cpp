@@ -19,6 +19,7 @@
 #include "repos/projects_repository.h"
 #include "services/mosa_shared_preferences.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "utils/locator.h"
 #include "widgets/icon.h"
@@ -39,8 +40,6 @@ namespace mosalo {
 
 namespace {
 
-constexpr char16_t kGridIcon = 0xE9B0; // "grid_view"
-constexpr char16_t kListIcon = 0xE8EF; // "view_list"
 constexpr char16_t kHeartOutlineIcon = 0xE87E; // "favorite_border"
 constexpr int kSearchWidth = 250;
 constexpr int kBusySide = 28;
@@ -127,10 +126,12 @@ QWidget *DesktopWishlistPage::buildLibrary()
     connect(search_, &DesktopSearchField::textEdited, this, &DesktopWishlistPage::searchEdited);
     connect(search_, &DesktopSearchField::cleared, this, &DesktopWishlistPage::clearSearch);
 
-    viewSwitch_ = new DesktopSegmentedSwitch({ { kGridIcon,
+    viewSwitch_ = new DesktopSegmentedSwitch({ { Icons::gridView,
                                                    LocalizedText(&AppLocalizations::viewGrid),
                                                    QStringLiteral("gridSegment") },
-        { kListIcon, LocalizedText(&AppLocalizations::viewList), QStringLiteral("listSegment") } });
+        { Icons::viewList,
+            LocalizedText(&AppLocalizations::viewList),
+            QStringLiteral("listSegment") } });
     viewSwitch_->setObjectName(QStringLiteral("viewSwitch"));
     connect(viewSwitch_, &DesktopSegmentedSwitch::chosen, this, [this](int index) {
         if ((index == 0) != isGridView())

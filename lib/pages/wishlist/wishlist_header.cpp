@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "widgets/icon.h"
 
@@ -21,7 +22,6 @@ namespace mosalo {
 namespace {
 
 constexpr char16_t kImageSearchIcon = 0xE43F; // "image_search"
-constexpr char16_t kPhotoSizeIcon = 0xE433; // "photo_size_select_large"
 constexpr char16_t kLinkIcon = 0xE157; // "link"
 constexpr int kSingleButtonHeight = 56;
 constexpr int kLabelLineHeight = 16;
@@ -44,7 +44,7 @@ char16_t iconOf(WishlistAction action)
     case WishlistAction::kitCheck:
         return kImageSearchIcon;
     case WishlistAction::canvasSizes:
-        return kPhotoSizeIcon;
+        return Icons::photoSizeSelectLarge;
     case WishlistAction::shopLink:
         return kLinkIcon;
     }

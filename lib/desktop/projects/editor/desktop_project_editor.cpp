@@ -9,6 +9,7 @@
 #include "pages/projects/project_editor_controller.h"
 #include "pages/projects/project_editor_text_bindings.h"
 #include "services/feature_flags.h"
+#include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "styles/theme_style_sheet.h"
 #include "utils/logger.h"
@@ -50,7 +51,6 @@ constexpr int kHeaderPaddingX = 24;
 constexpr int kHeaderPaddingY = 14;
 constexpr int kNotesMinLines = 7;
 constexpr int kNotesMaxLines = 14;
-constexpr char16_t kDeleteIcon = 0xE872; // "delete"
 constexpr int kDeleteIconSize = 16;
 
 // A 1-px line in the divider colour: across when `vertical` is false, else upright.
@@ -441,7 +441,7 @@ void DesktopProjectEditor::applyTheme()
         QStringLiteral("color: %1;")
             .arg(cssColor(s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface)));
     delete_->setFont(t.text.bodySmall.withWeight(QFont::Medium).font());
-    delete_->setIcon(Icon::icon(kDeleteIcon, s.error, kDeleteIconSize));
+    delete_->setIcon(Icon::icon(Icons::trash, s.error, kDeleteIconSize));
     delete_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
                                           "padding: 6px 10px; border-radius: 8px; }"
                                           "QPushButton:hover { background: %2; }")

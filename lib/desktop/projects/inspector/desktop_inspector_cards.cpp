@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "services/color_codes_service.h"
 #include "services/money_format.h"
+#include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "styles/theme_style_sheet.h"
 #include "utils/clock.h"
@@ -88,7 +89,6 @@ constexpr double kSwatchRadius = 4.0;
 constexpr double kSwatchBorderOpacity = 0.3;
 
 constexpr int kMaxStars = 5;
-constexpr char16_t kAddIcon = 0xE145;
 
 // The rating's stars are orange in both themes; no role of the theme carries that colour.
 const QColor kRatingColor = QColor::fromRgba(0xFFFF9800);
@@ -1135,7 +1135,7 @@ void SessionBarsView::paintEvent(QPaintEvent *)
 SessionActions::SessionActions(
     std::function<void()> addPastTime, std::function<void()> viewLog, QWidget *parent)
     : QWidget(parent)
-    , add_(new OverviewButton(OverviewButton::Look::outlined, kAddIcon, this))
+    , add_(new OverviewButton(OverviewButton::Look::outlined, Icons::add, this))
     , viewLog_(new OverviewButton(OverviewButton::Look::outlined, 0, this))
 {
     setObjectName(QStringLiteral("overviewSessionActions"));

@@ -32,8 +32,6 @@ constexpr int kSpacing = 14;
 constexpr int kLeftShare = 115;
 constexpr int kRightShare = 100;
 
-constexpr char16_t kPictureSizeIcon = 0xE433; // "photo_size_select_large"
-
 bool hasText(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
@@ -278,7 +276,7 @@ void DesktopInspectorOverview::renderDetails(const Currency &money)
         sizeRow_->setValue(l10n.notSet());
         sizeRow_->setMuted(true);
         if (drills) {
-            sizeRow_->button()->setIcon(kPictureSizeIcon);
+            sizeRow_->button()->setIcon(Icons::photoSizeSelectLarge);
             sizeRow_->button()->setText(l10n.canvasSizesButton());
         }
         sizeRow_->setButtonShown(drills);

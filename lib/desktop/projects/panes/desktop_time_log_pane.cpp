@@ -8,6 +8,7 @@
 #include "repos/background_write.h"
 #include "services/analytics_events.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "styles/theme_style_sheet.h"
 #include "widgets/elapsed_time.h"
 #include "widgets/icon.h"
@@ -37,10 +38,6 @@
 namespace mosalo {
 
 namespace {
-
-constexpr char16_t kAddIcon = 0xE145;
-constexpr char16_t kEditIcon = 0xE3C9;
-constexpr char16_t kDeleteIcon = 0xE872;
 
 constexpr int kPanePadding = 18;
 constexpr int kRowHeight = 36;
@@ -372,8 +369,8 @@ private:
                 kButtonIconSize,
                 kButtonIconSize);
         };
-        Icon::paint(painter, iconBox(g.edit), kEditIcon, s.onSurfaceVariant);
-        Icon::paint(painter, iconBox(g.remove), kDeleteIcon, s.error);
+        Icon::paint(painter, iconBox(g.edit), Icons::edit, s.onSurfaceVariant);
+        Icon::paint(painter, iconBox(g.remove), Icons::trash, s.error);
     }
 
     SessionList *list_ = nullptr;
@@ -573,7 +570,7 @@ void DesktopTimeLogPane::applyTheme()
         QStringLiteral("border-top-right-radius: 7px; border-bottom-right-radius: 7px; "
                        "border-top-left-radius: 0; border-bottom-left-radius: 0; "
                        "border-left: none;")));
-    addButton_->setIcon(Icon::icon(kAddIcon, s.primary, 16));
+    addButton_->setIcon(Icon::icon(Icons::add, s.primary, 16));
     addButton_->setIconSize(QSize(16, 16));
     addButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "

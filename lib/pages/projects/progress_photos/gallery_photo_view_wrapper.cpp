@@ -9,6 +9,7 @@
 #include "services/analytics_manager.h"
 #include "services/image_uploads_service.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "utils/logger.h"
 #include "widgets/full_screen_image.h"
 #include "widgets/icon.h"
@@ -36,8 +37,6 @@ namespace mosalo {
 namespace {
 
 // Code points of the icons font.
-constexpr char16_t kEditIcon = 0xE3C9;
-constexpr char16_t kDeleteIcon = 0xE872;
 constexpr char16_t kPreviousIcon = 0xE5CB;
 constexpr char16_t kNextIcon = 0xE5CC;
 
@@ -222,7 +221,7 @@ void GalleryPhotoViewWrapper::makePage()
     const ProgressImageRecord &photo = galleryItems_.at(currentIndex_);
     page_ = new FullScreenImage(services_.photos, photo.imageUrl, photo.title, this);
     pageUrl_ = photo.imageUrl;
-    auto *edit = galleryControl(kEditIcon);
+    auto *edit = galleryControl(Icons::edit);
     edit->setObjectName(QStringLiteral("galleryEdit"));
     page_->addBarAction(edit);
     connect(edit, &QAbstractButton::clicked, this, [this] {
@@ -379,11 +378,11 @@ QCoro::Task<> GalleryPhotoViewWrapper::openEditMenu()
     auto *menu = new PhotoChoiceRows<EditChoice>(QStringLiteral("galleryEditMenu"),
         { QMargins(0, 6, 0, 6), 44, 22 },
         { { QStringLiteral("galleryEditTitle"),
-              kEditIcon,
+              Icons::edit,
               &AppLocalizations::editTitle,
               EditChoice::editTitle },
             { QStringLiteral("galleryDelete"),
-                kDeleteIcon,
+                Icons::trash,
                 &AppLocalizations::delete_,
                 EditChoice::remove,
                 true } });
