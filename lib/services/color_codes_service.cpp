@@ -214,8 +214,10 @@ QCoro::Task<> ColorCodesService::load(QList<ColorCatalogueSource> sources)
         co_return;
     // Later catalogues win an id that several of them list.
     for (const ColorsCatalogue &catalogue : std::as_const(catalogues)) {
-        for (const ColorCodeItem &item : catalogue.colors)
+        for (const ColorCodeItem &item : catalogue.colors) {
             colorsById_.insert(item.colorId, item);
+            catalogueNamesById_.insert(item.colorId, catalogue.name);
+        }
     }
     catalogues_ = std::move(catalogues);
     loaded_ = true;
@@ -240,6 +242,14 @@ std::optional<ColorCodeItem> ColorCodesService::colorById(const QString &colorId
 {
     const auto found = colorsById_.constFind(colorId);
     if (found == colorsById_.cend())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<QString> ColorCodesService::catalogueNameByColorId(const QString &colorId) const
+{
+    const auto found = catalogueNamesById_.constFind(colorId);
+    if (found == catalogueNamesById_.cend())
         return std::nullopt;
     return *found;
 }

@@ -51,6 +51,9 @@ public:
     // The catalogue colour of an id; none for unknown ids and before loading has finished.
     // An id listed by several catalogues gives the item of the last of them.
     [[nodiscard]] std::optional<ColorCodeItem> colorById(const QString &colorId) const;
+    // The name of the catalogue that colorById takes the colour from; none for unknown ids and
+    // before loading has finished.
+    [[nodiscard]] std::optional<QString> catalogueNameByColorId(const QString &colorId) const;
 
     // Reads one table: a header row, then rows of three cells (id, name, colour) or four cells
     // (id, code, name, colour), ";"-separated, cells optionally double-quoted. A row that cannot
@@ -68,6 +71,7 @@ private:
     bool loaded_ = false;
     QList<ColorsCatalogue> catalogues_;
     QHash<QString, ColorCodeItem> colorsById_;
+    QHash<QString, QString> catalogueNamesById_;
 };
 
 } // namespace mosalo

@@ -183,6 +183,9 @@ private Q_SLOTS:
         QVERIFY(catalogues.at(1).colors.isEmpty());
         QCOMPARE(service.colorById("1")->colorName, std::optional<QString>("Second one"));
         QCOMPARE(service.colorById("2")->colorName, std::optional<QString>("Two"));
+        QCOMPARE(service.catalogueNameByColorId("1"), std::optional<QString>("Second"));
+        QCOMPARE(service.catalogueNameByColorId("2"), std::optional<QString>("First"));
+        QCOMPARE(service.catalogueNameByColorId("3"), std::nullopt);
         QCOMPARE(log.count(LogCapture::Level::error, "missing.csv"), 1);
     }
 
