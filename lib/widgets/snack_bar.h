@@ -27,7 +27,7 @@ struct SnackBarAction {
 struct SnackBarMessage {
     QString text;
     std::chrono::milliseconds duration { 4000 };
-    std::optional<SnackBarAction> action;
+    std::optional<SnackBarAction> action {};
     // A second action shown right after the text ("View"), before `action`.
     std::optional<SnackBarAction> inlineAction {};
 };

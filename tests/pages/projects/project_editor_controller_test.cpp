@@ -5,8 +5,10 @@
 #include "support/test_registry.h"
 #include "utils/overloaded.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 #include <memory>
@@ -931,8 +933,20 @@ private Q_SLOTS:
         QVERIFY(f().start());
         const auto editor = f().editor(std::nullopt);
         QSignalSpy failed(editor.get(), &ProjectEditorController::coverUploadFailed);
-        auto broken = editor->uploadImage(f().notAPicture("notes.jpg"));
-        auto good = editor->uploadImage(f().picture("b.jpg"));
+        const QString notes = f().notAPicture("notes.jpg");
+        const QString picture = f().picture("b.jpg");
+        // The encoding of a file that is no picture can fail before the next upload starts; it
+        // would then rightly be reported. Hold the workers until both uploads have started, so
+        // that the second one always overtakes the first.
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int workers = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        QSemaphore release;
+        pool.start([&release] { release.acquire(); });
+        auto broken = editor->uploadImage(notes);
+        auto good = editor->uploadImage(picture);
+        release.release();
+        pool.setMaxThreadCount(workers);
         QCOMPARE(awaitTask(std::move(broken)), std::nullopt);
         QVERIFY(awaitTask(std::move(good)));
         QCOMPARE(failed.count(), 0);
