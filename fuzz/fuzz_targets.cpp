@@ -20,6 +20,7 @@ constexpr std::array kTargets {
     FuzzTarget { "sync_line", fuzzSyncLine },
     FuzzTarget { "color_table", fuzzColorTable },
     FuzzTarget { "message_template", fuzzMessageTemplate },
+    FuzzTarget { "kit_symbols", fuzzKitSymbols },
 };
 
 std::string demangled(const char *name)

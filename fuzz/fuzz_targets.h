@@ -54,6 +54,11 @@ int fuzzColorTable(const std::uint8_t *data, std::size_t size);
 // number rules of message_format.h.
 int fuzzMessageTemplate(const std::uint8_t *data, std::size_t size);
 
+// A kit's symbols file (kitSymbolsFromFileText): what reads must read back the same from the
+// text kitSymbolsFileText writes for it; every outline in it, and the whole input as an
+// outline, reads through kitSymbolPath alike at two sides and gives only finite points.
+int fuzzKitSymbols(const std::uint8_t *data, std::size_t size);
+
 // Every target, in a fixed order.
 [[nodiscard]] std::span<const FuzzTarget> fuzzTargets();
 // The target of that name, or null.

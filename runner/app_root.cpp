@@ -39,6 +39,7 @@
 #include "services/feature_flags.h"
 #include "services/guest_recovery_service.h"
 #include "services/image_uploads_service.h"
+#include "services/kit_symbols.h"
 #include "services/mosa_shared_preferences.h"
 #include "services/platform_check_service.h"
 #include "services/remote_config_client.h"
@@ -193,6 +194,7 @@ void AppRoot::setupLocator()
             [](const QString &path, const SyncSchema &schema) {
                 return openSqliteSyncDatabase(path, schema);
             }));
+    services.registerSingleton<KitSymbolsStore>(std::make_shared<LocalKitSymbolsStore>(dataFolder));
     services.emplace<SecondTick>();
     // Downloaded photos, and the covers decoded from them that the lists draw.
     QString cacheFolder = settings_.cacheFolder;

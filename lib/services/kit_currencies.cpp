@@ -13,9 +13,14 @@ namespace mosalo {
 
 Currency currencyOf(const Project &project, const MosaSharedPreferences &preferences)
 {
+    return currencyOf(project, defaultCurrency(preferences));
+}
+
+Currency currencyOf(const Project &project, const Currency &fallback)
+{
     if (project->currency)
         return Currency::fromCode(project->currency);
-    return defaultCurrency(preferences);
+    return fallback;
 }
 
 QList<Currency> currenciesUsedOn(const QList<Project> &projects)

@@ -11,6 +11,8 @@ struct Project;
 // The currency of every amount of the kit: its own, or the default currency of `preferences`
 // when it has none.
 [[nodiscard]] Currency currencyOf(const Project &project, const MosaSharedPreferences &preferences);
+// The kit's own currency, or `fallback` (the display currency) when it has none.
+[[nodiscard]] Currency currencyOf(const Project &project, const Currency &fallback);
 
 // The currencies the kits name themselves, most used first; equal counts in code order. Kits
 // without a currency of their own do not count.

@@ -1,0 +1,81 @@
+#include "l10n/colour_labels.h"
+
+#include "l10n/app_localizations.h"
+#include "models/colour_issue.h"
+#include "utils/clock.h"
+#include "utils/number_format.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+
+namespace mosalo {
+
+namespace {
+
+// The month-and-day and the full date of each catalogue language, as its own conventions write
+// them, in QLocale's format syntax.
+struct ShortDatePatterns {
+    const char *language;
+    const char *monthDay;
+    const char *yearMonthDay;
+};
+
+constexpr ShortDatePatterns kShortDatePatterns[] = {
+    { "en", "MMM d", "MMM d, yyyy" },
+    { "de", "d. MMM", "d. MMM yyyy" },
+    { "es", "d MMM", "d MMM yyyy" },
+    { "fr", "d MMM", "d MMM yyyy" },
+    { "nl", "d MMM", "d MMM yyyy" },
+    { "uk", "d MMM", "d MMM yyyy 'р'." },
+};
+
+const ShortDatePatterns &shortDatePatternsFor(const QString &language)
+{
+    for (const ShortDatePatterns &patterns : kShortDatePatterns) {
+        if (language == QLatin1String(patterns.language))
+            return patterns;
+    }
+    return kShortDatePatterns[0];
+}
+
+} // namespace
+
+QString bagsAmountLabel(const AppLocalizations &messages, double bags)
+{
+    if (bags == 0.5)
+        return messages.bagsAmountHalf();
+    return messages.bagsAmount(formattedBags(bags), bags);
+}
+
+QString colourIssueLabel(const AppLocalizations &messages, const ColourIssue &issue)
+{
+    switch (issue.issue) {
+    case ColourIssueType::missing:
+        return messages.colorIssueMissing();
+    case ColourIssueType::notEnough:
+        break;
+    }
+    const std::optional<double> &shortBy = issue.bagsShort;
+    // A stored shortfall of zero, below zero or not a number says nothing useful; "0 bags short"
+    // would contradict the issue itself.
+    if (shortBy && std::isfinite(*shortBy) && *shortBy > 0.0)
+        return messages.colorIssueNotEnoughShort(bagsAmountLabel(messages, *shortBy));
+    return messages.colorIssueNotEnough();
+}
+
+QString shortDateLabel(const AppLocalizations &messages, const QDateTime &date)
+{
+    if (!date.isValid())
+        return {};
+    const QDate day = date.toLocalTime().date();
+    const int currentYear = appClock().now().toLocalTime().date().year();
+    const QString language = localeLanguageCode(messages.localeName());
+    const ShortDatePatterns &patterns = shortDatePatternsFor(language);
+    const QLocale locale(language);
+    return locale.toString(day,
+        QString::fromUtf8(day.year() == currentYear ? patterns.monthDay : patterns.yearMonthDay));
+}
+
+} // namespace mosalo

@@ -1,0 +1,155 @@
+#include "services/stats/stats_rules.h"
+
+#include "models/project.h"
+#include "utils/rounding.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mosalo {
+
+namespace {
+
+constexpr int kFirstPlausibleYear = 2000;
+
+// A stored amount that is negative or not finite (a broken import, a bad sync row) is no amount.
+std::optional<double> usableAmount(const std::optional<double> &amount)
+{
+    if (!amount || !std::isfinite(*amount) || *amount < 0.0)
+        return std::nullopt;
+    return amount;
+}
+
+} // namespace
+
+bool StatsYear::contains(const std::optional<QDateTime> &date) const
+{
+    const std::optional<QDateTime> present = presentDate(date);
+    return present && localYearOf(*present) == year;
+}
+
+bool isStatsKit(const Project &kit)
+{
+    return !kit->isWishList && kit->status != ProjectStatusTypes::wishList;
+}
+
+bool isFinishedStatus(ProjectStatusTypes status)
+{
+    return status == ProjectStatusTypes::completedKept
+        || status == ProjectStatusTypes::completedSold
+        || status == ProjectStatusTypes::completedGifted;
+}
+
+bool isWaitingStatus(ProjectStatusTypes status)
+{
+    return status == ProjectStatusTypes::notReceived
+        || status == ProjectStatusTypes::receivedNotStarted || status == ProjectStatusTypes::started
+        || status == ProjectStatusTypes::onHold;
+}
+
+std::optional<QDateTime> presentDate(const std::optional<QDateTime> &date)
+{
+    if (!date || !date->isValid())
+        return std::nullopt;
+    return date;
+}
+
+int localYearOf(const QDateTime &date)
+{
+    return date.toLocalTime().date().year();
+}
+
+std::optional<QDateTime> purchaseDateOf(const Project &kit)
+{
+    if (std::optional<QDateTime> ordered = presentDate(kit->dateOrdered))
+        return ordered;
+    return presentDate(kit->dateReceived);
+}
+
+bool liesInPeriod(const StatsPeriod &period, const std::optional<QDateTime> &date)
+{
+    if (const auto *year = std::get_if<StatsYear>(&period))
+        return year->contains(date);
+    return true;
+}
+
+bool isPlausibleYear(int year, const QDateTime &now)
+{
+    return year >= kFirstPlausibleYear && year <= localYearOf(now);
+}
+
+QDateTime monthsBefore(const QDateTime &now, int months)
+{
+    const QDateTime local = now.toLocalTime();
+    const QDate date = local.date();
+    // Months counted from year 0 so that going back across years is plain arithmetic.
+    const qint64 index = qint64(date.year()) * 12 + (date.month() - 1) - months;
+    const qint64 year = index >= 0 ? index / 12 : (index - 11) / 12;
+    const int month = int(index - year * 12) + 1;
+    // From the first of the target month, so that a missing day rolls into the next month.
+    const QDate target = QDate(int(year), month, 1).addDays(date.day() - 1);
+    const QTime time = local.time();
+    return QDateTime(target, QTime(time.hour(), time.minute(), time.second()), Qt::LocalTime);
+}
+
+std::optional<double> kitCost(const Project &kit)
+{
+    const std::optional<double> cost = usableAmount(kit->cost);
+    const std::optional<double> shipping = usableAmount(kit->shippingCost);
+    const std::optional<double> tax = usableAmount(kit->taxCost);
+    if (!cost && !shipping && !tax)
+        return std::nullopt;
+    return truncatedDouble(cost.value_or(0.0) + shipping.value_or(0.0) + tax.value_or(0.0), 2);
+}
+
+std::optional<double> kitSalePrice(const Project &kit)
+{
+    return usableAmount(kit->priceSold);
+}
+
+double hoursOf(std::chrono::milliseconds duration)
+{
+    return double(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) / 3600.0;
+}
+
+QList<StatsBucket> statsBuckets(const StatsPeriod &period,
+    const QList<StatsBucketEntry> &entries,
+    std::optional<int> firstKitYear,
+    const QDateTime &now)
+{
+    QList<StatsBucket> buckets;
+    if (const auto *year = std::get_if<StatsYear>(&period)) {
+        for (int month = 1; month <= 12; ++month)
+            buckets.append(StatsBucket { year->year, month, 0.0 });
+        for (const StatsBucketEntry &entry : entries) {
+            const std::optional<QDateTime> date = presentDate(entry.date);
+            if (!date)
+                continue;
+            const QDate local = date->toLocalTime().date();
+            if (local.year() == year->year)
+                buckets[local.month() - 1].value += entry.value;
+        }
+        return buckets;
+    }
+    const int last = localYearOf(now);
+    // A first year from computeStats is plausible; any other is held to the plausible range,
+    // so that a stray year cannot ask for millions of bars.
+    const int first = std::max(
+        std::min(firstKitYear.value_or(last), last), std::min(kFirstPlausibleYear, last));
+    for (int year = first; year <= last; ++year)
+        buckets.append(StatsBucket { year, std::nullopt, 0.0 });
+    for (const StatsBucketEntry &entry : entries) {
+        const std::optional<QDateTime> date = presentDate(entry.date);
+        if (!date)
+            continue;
+        const int year = localYearOf(*date);
+        if (year >= first && year <= last)
+            buckets[year - first].value += entry.value;
+    }
+    return buckets;
+}
+
+} // namespace mosalo
