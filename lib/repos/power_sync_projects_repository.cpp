@@ -1,6 +1,7 @@
 #include "repos/power_sync_projects_repository.h"
 
 #include "platform/sync/sync_database.h"
+#include "platform/sync/sync_schema_sql.h"
 #include "sync/stored_project_reader.h"
 #include "sync/sync_schema.h"
 #include "utils/json.h"
@@ -86,6 +87,7 @@ QCoro::Task<PowerSyncProjectsRepository::ReadDelivery> readDelivery(
 {
     PowerSyncProjectsRepository::ReadDelivery delivery;
     delivery.initial = changes->initial;
+    delivery.snapshot = changes->snapshot;
     for (const QString &id : changes->removed)
         delivery.dropped.append(id);
 
@@ -133,7 +135,66 @@ QCoro::Task<PowerSyncProjectsRepository::ReadDelivery> readDelivery(
     co_return delivery;
 }
 
+// The stored rows of the ids as the store holds them now, read like a delivery; none when the
+// read failed (logged).
+QCoro::Task<std::optional<PowerSyncProjectsRepository::ReadDelivery>> readKitsBack(
+    std::shared_ptr<SyncDatabase> database, QStringList ids)
+{
+    static const QString select = [] {
+        for (const SyncTable &table : syncSchema().tables) {
+            if (table.name == kProjectsTable) {
+                return QStringLiteral("SELECT rowid, id, data FROM \"%1\" WHERE id IN "
+                                      "(SELECT value FROM json_each(?)) ORDER BY rowid")
+                    .arg(QString::fromStdString(sync_sql::storageTable(table)));
+            }
+        }
+        throw std::logic_error("The schema has no kits table");
+    }();
+    Json list = Json::array();
+    for (const QString &id : std::as_const(ids))
+        list.push_back(id.toStdString());
+    auto changes = std::make_shared<StoredRowChanges>();
+    try {
+        auto reading = database->getAll(select, { Json(list.dump()) });
+        const SqlRows rows = co_await reading;
+        for (const SqlRow &row : rows) {
+            changes->changed.push_back(StoredRow {
+                QString::fromStdString(row.at("id").get<std::string>()),
+                row.at("rowid").get<qint64>(),
+                row.at("data").is_string() ? row.at("data").get<std::string>() : std::string() });
+        }
+    } catch (const std::exception &error) {
+        logger().e(QStringLiteral("Reading the kits failed: ") + QString::fromUtf8(error.what()));
+        co_return std::nullopt;
+    }
+    auto reading = readDelivery(std::move(database), std::move(changes));
+    co_return co_await reading;
+}
+
 } // namespace
+
+// Holds the kits for as long as one write of them runs (the coroutine's frame).
+class PowerSyncProjectsRepository::WriteHold final {
+public:
+    WriteHold(PowerSyncProjectsRepository *repository, QStringList ids)
+        : repository_(repository)
+        , ids_(std::move(ids))
+    {
+        for (const QString &id : std::as_const(ids_))
+            ++repository->holds_[id].writes;
+    }
+    ~WriteHold()
+    {
+        if (repository_)
+            repository_->releaseKits(ids_);
+    }
+    WriteHold(const WriteHold &) = delete;
+    WriteHold &operator=(const WriteHold &) = delete;
+
+private:
+    QPointer<PowerSyncProjectsRepository> repository_;
+    QStringList ids_;
+};
 
 PowerSyncProjectsRepository::PowerSyncProjectsRepository(
     std::shared_ptr<SyncDatabase> database, QObject *parent)
@@ -180,8 +241,11 @@ void PowerSyncProjectsRepository::apply(ReadDelivery delivery)
     if (delivery.initial) {
         stored_.clear();
         storageRowOf_.clear();
+        knownFrom_.clear();
     }
     for (const QString &id : std::as_const(delivery.dropped)) {
+        if (isOlderThanKnown(id, delivery.snapshot))
+            continue;
         const auto found = storageRowOf_.constFind(id);
         if (found == storageRowOf_.cend())
             continue;
@@ -190,21 +254,113 @@ void PowerSyncProjectsRepository::apply(ReadDelivery delivery)
     }
     for (auto &[rowid, kit] : delivery.kits) {
         const QString id = kit->documentID.value_or(QString());
+        if (isOlderThanKnown(id, delivery.snapshot))
+            continue;
         const auto previous = storageRowOf_.constFind(id);
         if (previous != storageRowOf_.cend() && *previous != rowid)
             stored_.erase(*previous);
         storageRowOf_.insert(id, rowid);
         stored_.insert_or_assign(rowid, std::move(kit));
     }
+    // Read-backs this delivery has caught up with are no longer needed to judge the next ones.
+    knownFrom_.removeIf([&delivery](QHash<QString, qint64>::iterator known) {
+        return known.value() <= delivery.snapshot;
+    });
+    publishStored();
+}
 
+bool PowerSyncProjectsRepository::isOlderThanKnown(const QString &id, qint64 snapshot) const
+{
+    const auto known = knownFrom_.constFind(id);
+    return known != knownFrom_.cend() && snapshot < *known;
+}
+
+void PowerSyncProjectsRepository::publishStored()
+{
     // The lists as the store holds them; a list in which no kit changed is not published.
     QList<Project> kits;
     QList<Project> wishlist;
     kits.reserve(static_cast<qsizetype>(stored_.size()));
-    for (const auto &[rowid, kit] : stored_)
-        (kit->isWishList ? wishlist : kits).append(kit);
+    for (const auto &[rowid, kit] : stored_) {
+        if (holds_.isEmpty()) {
+            (kit->isWishList ? wishlist : kits).append(kit);
+            continue;
+        }
+        const QString id = kit->documentID.value_or(QString());
+        if (!holds_.contains(id)) {
+            (kit->isWishList ? wishlist : kits).append(kit);
+            continue;
+        }
+        // A held kit as memory shows it, or not at all when memory dropped it.
+        if (std::optional<Project> shown = projectByDocumentId(id))
+            ((*shown)->isWishList ? wishlist : kits).append(std::move(*shown));
+    }
+    // Held kits that memory shows and the store has not delivered yet (an insert on its way).
+    for (auto it = holds_.cbegin(); it != holds_.cend(); ++it) {
+        if (storageRowOf_.contains(it.key()))
+            continue;
+        if (std::optional<Project> shown = projectByDocumentId(it.key()))
+            ((*shown)->isWishList ? wishlist : kits).append(std::move(*shown));
+    }
     onNewProjectItems(std::move(kits));
     onNewWishlistItems(std::move(wishlist));
+}
+
+void PowerSyncProjectsRepository::releaseKits(const QStringList &ids)
+{
+    // Each kit whose last write ended is read back; it stays held until the newest read-back
+    // is in, since a delivery read before the write's commit may still arrive meanwhile.
+    QStringList ended;
+    for (const QString &id : ids) {
+        const auto hold = holds_.find(id);
+        if (hold == holds_.end() || --hold->writes > 0)
+            continue;
+        if (isClosed()) {
+            holds_.erase(hold);
+            continue;
+        }
+        ++hold->readBacks;
+        ended.append(id);
+    }
+    if (ended.isEmpty())
+        return;
+    const qint64 from = database_->lastCommit();
+    QCoro::connect(readKitsBack(database_, ended),
+        this,
+        [this, ended, from](std::optional<ReadDelivery> read) {
+            QHash<QString, std::pair<qint64, Project>> kits;
+            if (read) {
+                for (auto &[rowid, kit] : read->kits) {
+                    const QString id = kit->documentID.value_or(QString());
+                    kits.insert(id, { rowid, std::move(kit) });
+                }
+            }
+            for (const QString &id : ended) {
+                const auto hold = holds_.find(id);
+                if (hold == holds_.end())
+                    continue;
+                // A newer write or read-back of the kit decides what is shown.
+                if (--hold->readBacks > 0 || hold->writes > 0)
+                    continue;
+                holds_.erase(hold);
+                if (!read)
+                    continue;
+                const auto previous = storageRowOf_.constFind(id);
+                const auto kit = kits.constFind(id);
+                if (kit != kits.cend()) {
+                    if (previous != storageRowOf_.cend() && *previous != kit->first)
+                        stored_.erase(*previous);
+                    storageRowOf_.insert(id, kit->first);
+                    stored_.insert_or_assign(kit->first, kit->second);
+                } else if (previous != storageRowOf_.cend()) {
+                    stored_.erase(*previous);
+                    storageRowOf_.erase(previous);
+                }
+                knownFrom_.insert(id, std::max(knownFrom_.value(id), from));
+            }
+            if (!isClosed())
+                publishStored();
+        });
 }
 
 void PowerSyncProjectsRepository::stopWatching()
@@ -219,6 +375,7 @@ QCoro::Task<InsertProjectResult> PowerSyncProjectsRepository::insertProject(Proj
 {
     Project stored = std::move(kit);
     stored.edit().documentID = newRowId();
+    const WriteHold hold(this, { *stored->documentID });
     publishInserted(stored);
     const SqlStatement insert = insertProjectStatement(*stored->documentID, stored);
     const auto database = database_;
@@ -229,6 +386,9 @@ QCoro::Task<InsertProjectResult> PowerSyncProjectsRepository::insertProject(Proj
 
 QCoro::Task<> PowerSyncProjectsRepository::modifyProjectData(Project kit)
 {
+    if (!kit->documentID)
+        co_return;
+    const WriteHold hold(this, { *kit->documentID });
     if (!publishModified(kit))
         co_return;
     // The row's columns straight into its stored form: the view's trigger would read every
@@ -244,6 +404,7 @@ QCoro::Task<> PowerSyncProjectsRepository::modifyProjectData(Project kit)
 
 QCoro::Task<> PowerSyncProjectsRepository::deleteProject(QString id)
 {
+    const WriteHold hold(this, { id });
     publishDeleted(id);
     // Also when neither list holds the id: the row may exist all the same.
     const SqlParams params { idParam(id) };
@@ -264,6 +425,7 @@ QCoro::Task<> PowerSyncProjectsRepository::addProjectWorkInterval(
 
 QCoro::Task<> PowerSyncProjectsRepository::changeWorkLog(QString kitId, WorkLogTransform transform)
 {
+    const WriteHold hold(this, { kitId });
     if (!publishChangedWorkLog(kitId, transform))
         co_return;
     // Memory may show an older log for a moment (the store's delivery of an earlier write), so
@@ -291,6 +453,7 @@ QCoro::Task<> PowerSyncProjectsRepository::changeWorkLog(QString kitId, WorkLogT
 QCoro::Task<> PowerSyncProjectsRepository::changeProjectColourIssues(
     QString kitId, ColourIssuesTransform transform)
 {
+    const WriteHold hold(this, { kitId });
     QPointer<PowerSyncProjectsRepository> self(this);
     auto body = [kitId, transform = std::move(transform)](
                     SqlTransaction &tx) -> std::optional<QList<ColourIssue>> {
@@ -319,6 +482,7 @@ QCoro::Task<> PowerSyncProjectsRepository::changeProjectColourIssues(
 QCoro::Task<> PowerSyncProjectsRepository::changeProjectLeftovers(
     QString kitId, LeftoversTransform transform)
 {
+    const WriteHold hold(this, { kitId });
     QPointer<PowerSyncProjectsRepository> self(this);
     using Change = std::optional<std::optional<ProjectLeftovers>>;
     auto body = [kitId, transform = std::move(transform)](SqlTransaction &tx) -> Change {
@@ -348,6 +512,7 @@ QCoro::Task<> PowerSyncProjectsRepository::changeProjectLeftovers(
 QCoro::Task<ProjectsRepository::PreviousTags> PowerSyncProjectsRepository::changeProjectTags(
     QStringList kitIds, TagsTransform transform)
 {
+    const WriteHold hold(this, kitIds);
     QPointer<PowerSyncProjectsRepository> self(this);
     auto body = [kitIds, transform = std::move(transform)](SqlTransaction &tx) {
         std::vector<TagChange> changes;

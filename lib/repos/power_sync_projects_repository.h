@@ -18,7 +18,10 @@ class SyncDatabase;
 // from their stored form, and the lists are published only when a kit in them changed. Kits keep
 // the store's order. Whole-kit writes publish from memory first and then write the row; colour
 // issues, leftovers and tags are read and written inside one write transaction and published
-// only after it committed.
+// only after it committed. While a kit is being written, and until its row has been read back
+// after the last such write, deliveries do not replace what memory shows of it: a delivery may
+// still carry an earlier write, and showing it would take back a change the person just saw
+// (and a whole-kit write made from that copy would store it again).
 class PowerSyncProjectsRepository final : public ProjectsRepository {
     Q_OBJECT
 public:
@@ -41,6 +44,8 @@ public:
     // The kits of one delivery read from their rows, by storage row, and the ids it dropped.
     struct ReadDelivery {
         bool initial = false;
+        // The last commit the delivery's read holds.
+        qint64 snapshot = 0;
         std::vector<std::pair<qint64, Project>> kits;
         // Removed from the store, or stored in a form that does not read as a kit.
         QStringList dropped;
@@ -50,9 +55,17 @@ protected:
     void stopWatching() override;
 
 private:
+    class WriteHold;
+
     void deliveryArrived(std::shared_ptr<const StoredRowChanges> changes);
     void readNextDelivery();
     void apply(ReadDelivery delivery);
+    // Whether a delivery of the commits up to `snapshot` is older than what is known of the kit.
+    [[nodiscard]] bool isOlderThanKnown(const QString &id, qint64 snapshot) const;
+    // The writes of the kits ended: reads their rows back, then shows the store's copies.
+    void releaseKits(const QStringList &ids);
+    // Publishes the lists as the store holds them, with memory's copy of each held kit.
+    void publishStored();
 
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<StoredRowsWatch> watch_;
@@ -62,6 +75,15 @@ private:
     // The kits as the store holds them, in the store's order, and each id's storage row.
     std::map<qint64, Project> stored_;
     QHash<QString, qint64> storageRowOf_;
+    // Per kit id: its writes not yet ended and its rows being read back after them.
+    struct Hold {
+        int writes = 0;
+        int readBacks = 0;
+    };
+    QHash<QString, Hold> holds_;
+    // Per kit id: the commit its last read-back holds at least; deliveries of earlier commits
+    // leave its stored copy alone.
+    QHash<QString, qint64> knownFrom_;
 };
 
 } // namespace mosalo

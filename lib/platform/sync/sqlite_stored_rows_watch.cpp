@@ -164,6 +164,7 @@ void SqliteStoredRowsWatch::finished(Read read)
         auto delivery = std::make_shared<StoredRowChanges>();
         StoredRowChanges &changes = *delivery;
         changes.initial = true;
+        changes.snapshot = read.snapshot;
         changes.inserted.reserve(read.rows.size());
         held_.clear();
         held_.reserve(read.rows.size());
@@ -176,6 +177,7 @@ void SqliteStoredRowsWatch::finished(Read read)
         return;
     }
     auto changes = std::make_shared<StoredRowChanges>(takeDifference(read));
+    changes->snapshot = read.snapshot;
     heldSince_ = read.snapshot;
     if (!isEmpty(*changes))
         Q_EMIT rowsChanged(std::move(changes));

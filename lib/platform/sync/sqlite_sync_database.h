@@ -71,6 +71,7 @@ public:
     QCoro::Task<> close() override;
     QCoro::Task<> disconnectAndClear() override;
     [[nodiscard]] SyncStatus currentStatus() const override { return status_; }
+    [[nodiscard]] qint64 lastCommit() const override { return commitLog_->lastCommit(); }
     QCoro::Task<> waitForFirstSync() override;
     [[nodiscard]] QString clientId() const override { return clientId_; }
 

@@ -15,6 +15,12 @@ void SyncCommitLog::commit(
     commit();
 }
 
+qint64 SyncCommitLog::lastCommit() const
+{
+    std::lock_guard lock(mutex_);
+    return sequence_;
+}
+
 qint64 SyncCommitLog::snapshot(const std::function<void()> &begin)
 {
     std::lock_guard lock(mutex_);

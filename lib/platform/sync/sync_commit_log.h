@@ -34,6 +34,9 @@ public:
     std::optional<std::vector<qint64>> changedRows(
         const std::string &table, qint64 since, qint64 until) const;
 
+    // The number of the last commit.
+    [[nodiscard]] qint64 lastCommit() const;
+
     static constexpr size_t kKeptCommits = 256;
 
 private:

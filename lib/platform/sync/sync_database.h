@@ -98,6 +98,9 @@ public:
     virtual QCoro::Task<> disconnectAndClear() = 0;
 
     [[nodiscard]] virtual SyncStatus currentStatus() const = 0;
+    // The number of the last committed write: a stored-rows delivery whose snapshot is at least
+    // this number holds every write completed so far. 0 where commits are not numbered.
+    [[nodiscard]] virtual qint64 lastCommit() const { return 0; }
     // Completes when the file has completed a sync at least once (at once if it did before).
     virtual QCoro::Task<> waitForFirstSync() = 0;
     [[nodiscard]] virtual QString clientId() const = 0;

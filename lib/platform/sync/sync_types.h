@@ -38,6 +38,9 @@ struct StoredRow {
 // a download that removed and wrote it again) comes as changed, with its new rowid.
 struct StoredRowChanges {
     bool initial = false;
+    // The number of the last commit the delivery's read holds (SyncDatabase::lastCommit); 0
+    // where the database does not number its commits.
+    qint64 snapshot = 0;
     std::vector<StoredRow> inserted;
     std::vector<StoredRow> changed;
     std::vector<QString> removed;

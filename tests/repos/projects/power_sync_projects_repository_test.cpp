@@ -130,7 +130,9 @@ private Q_SLOTS:
         QCOMPARE(publications_->lists(), 0);
     }
 
-    void aFailingStatementKeepsTheKitInMemoryUntilTheStoreDeliversAgain()
+    // A refused write leaves nothing behind in memory: once the write has failed the kit is read
+    // back and shown as the store holds it, without waiting for another change.
+    void aFailingStatementShowsTheStoredKitAgain()
     {
         store(test::testKit("kit", "Stored name"));
         QVERIFY(start());
@@ -140,15 +142,56 @@ private Q_SLOTS:
 
         QVERIFY_THROWS_EXCEPTION(SqlError,
             test::awaitTask(repository_->modifyProjectData(test::testKit("kit", "Changed name"))));
-        QCOMPARE(repository_->projectByDocumentId("kit")->fields().projectName,
-            QStringLiteral("Changed name"));
-
-        // The next delivery brings back what the store holds.
-        test::awaitTask(database_->execute(QStringLiteral("DROP TRIGGER refuse_kit_updates")));
-        store(test::testKit("other", "Other kit"));
-        QVERIFY(QTest::qWaitFor([&] { return repository_->currentProjects().size() == 2; }));
-        QCOMPARE(repository_->projectByDocumentId("kit")->fields().projectName,
+        QCOMPARE(publications_->kits.first().first()->projectName, QStringLiteral("Changed name"));
+        QTRY_COMPARE(repository_->projectByDocumentId("kit")->fields().projectName,
             QStringLiteral("Stored name"));
+    }
+
+    // Writes in quick succession: the store's delivery of an earlier write arrives after a later
+    // kit was published from memory, and must not show the earlier kit again (a whole-kit write
+    // made from that copy would store it back).
+    void aDeliveryOfAnEarlierWriteNeverTakesBackALaterOne_data()
+    {
+        QTest::addColumn<int>("writes");
+        QTest::newRow("two") << 2;
+        QTest::newRow("five") << 5;
+    }
+
+    void aDeliveryOfAnEarlierWriteNeverTakesBackALaterOne()
+    {
+        QFETCH(int, writes);
+        store(test::testKit("kit", "Stored"));
+        store(test::testKit("other", "Other"));
+        QVERIFY(start());
+        std::vector<QCoro::Task<>> writing;
+        for (int i = 1; i <= writes; ++i)
+            writing.push_back(repository_->modifyProjectData(
+                test::testKit("kit", QStringLiteral("Name %1").arg(i))));
+        for (auto &task : writing)
+            test::awaitTask(std::move(task));
+        // Another device changes the other kit meanwhile: its delivery shows as usual.
+        const SqlStatement rename
+            = updateProjectStatement("other", test::testKit("other", "Renamed elsewhere"));
+        test::awaitTask(database_->execute(rename.sql, rename.params));
+        QTRY_COMPARE(repository_->projectByDocumentId("other")->fields().projectName,
+            QStringLiteral("Renamed elsewhere"));
+
+        const QString last = QStringLiteral("Name %1").arg(writes);
+        int shownFrom = -1;
+        for (int i = 0; i < publications_->kits.size(); ++i) {
+            for (const Project &kit : publications_->kits.at(i)) {
+                if (kit->documentID != QLatin1String("kit"))
+                    continue;
+                if (kit->projectName == last && shownFrom < 0)
+                    shownFrom = i;
+                if (shownFrom >= 0)
+                    QCOMPARE(kit->projectName, std::optional(last));
+            }
+        }
+        QVERIFY(shownFrom >= 0);
+        QCOMPARE(
+            test::jsonText(column("kit", "projectName")), test::jsonText(Json(last.toStdString())));
+        QCOMPARE(repository_->projectByDocumentId("kit")->fields().projectName, last);
     }
 
     void rowsThatDoNotReadAreLoggedAndLeftOut()
