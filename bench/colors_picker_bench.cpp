@@ -3,6 +3,7 @@
 // laid out and the colours in sight painted), and a key typed into its search, each measured
 // from the gesture until the grid has repainted.
 #include "bench_main.h"
+#include "bench_screen.h"
 #include "desktop/projects/desktop_colors_picker.h"
 #include "desktop/projects/desktop_colors_picker_grid.h"
 #include "desktop/widgets/desktop_search_field.h"
@@ -21,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -30,19 +30,11 @@
 namespace {
 
 using namespace mosalo;
+using namespace mosalo::bench;
 
 constexpr int kCustomColors = 200;
 constexpr int kKitColors = 40;
 const QString kKitId = QStringLiteral("kit-1");
-
-// Runs what the last gesture posted: the picker's first sections, the layouts and the repaints.
-void settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
 
 // Custom colours kept in memory only.
 class MemoryCustomColors final : public CustomColorsRepository {
@@ -136,18 +128,9 @@ private:
     QStringList kitColorIds_;
 };
 
-std::unique_ptr<PickerScreen> &screenInstance()
-{
-    static std::unique_ptr<PickerScreen> instance;
-    return instance;
-}
-
 PickerScreen &screen()
 {
-    auto &instance = screenInstance();
-    if (!instance)
-        instance = std::make_unique<PickerScreen>();
-    return *instance;
+    return sharedScreen<PickerScreen>();
 }
 
 // From the call until the dialog is laid out and its grid painted with every section.
@@ -160,11 +143,8 @@ void BM_ColorsPickerOpened(benchmark::State &state)
     state.counters["colours"] = screen().colorCount();
     for (auto _ : state) {
         PaintCounter counter;
-        QElapsedTimer clock;
-        clock.start();
-        DesktopColorsPickerGrid *grid = screen().open(counter);
-        settle();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        DesktopColorsPickerGrid *grid
+            = timeUntilSettled(state, [&] { return screen().open(counter); });
         if (!grid || grid->headings().size() != 5 || counter.paints == 0) {
             state.SkipWithError("the picker did not show its sections");
             break;
@@ -195,16 +175,8 @@ void BM_ColorsPickerKeystroke(benchmark::State &state)
     int step = 0;
     int repainted = 0;
     for (auto _ : state) {
-        const int length = step % (2 * typed.size());
         const int paintsBefore = counter.paints;
-        QElapsedTimer clock;
-        clock.start();
-        if (length < typed.size())
-            QTest::keyClick(input, typed.at(length).toLatin1());
-        else
-            QTest::keyClick(input, Qt::Key_Backspace);
-        settle();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        timeUntilSettled(state, [&] { typeOrDeleteKey(input, typed, step); });
         if (counter.paints > paintsBefore)
             ++repainted;
         ++step;
@@ -223,7 +195,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int result = runBenchmarks(argc, argv);
-    screenInstance().reset();
+    screenInstance<PickerScreen>().reset();
     locator().reset();
     return result;
 }

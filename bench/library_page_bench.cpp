@@ -3,6 +3,7 @@
 // repainted.
 #include "bench_library.h"
 #include "bench_main.h"
+#include "bench_screen.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/projects/desktop_project_tiles.h"
 #include "desktop/projects/desktop_projects_page.h"
@@ -20,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -32,16 +32,7 @@
 namespace {
 
 using namespace mosalo;
-using bench::Library;
-
-// Runs what the last gesture posted: the holder's recomputation, the layouts and the repaints.
-void settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
+using namespace mosalo::bench;
 
 // Deletes what the search field holds, key by key.
 void eraseTyped(QLineEdit *input)
@@ -116,18 +107,9 @@ private:
     DesktopProjectsPage *page_ = nullptr;
 };
 
-std::unique_ptr<LibraryScreen> &screenInstance()
-{
-    static std::unique_ptr<LibraryScreen> instance;
-    return instance;
-}
-
 LibraryScreen &screen()
 {
-    auto &instance = screenInstance();
-    if (!instance)
-        instance = std::make_unique<LibraryScreen>();
-    return *instance;
+    return sharedScreen<LibraryScreen>();
 }
 
 // From a published list to the painted page: the page is made over the holder's current state,
@@ -144,11 +126,7 @@ void BM_LibraryShown(benchmark::State &state)
         QTest::qWait(1500);
     }
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        auto window = screen().showPage();
-        settle();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        auto window = timeUntilSettled(state, [&] { return screen().showPage(); });
     }
 }
 BENCHMARK(BM_LibraryShown)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -187,15 +165,7 @@ void BM_SearchKeystroke(benchmark::State &state)
     }
     int step = 0;
     for (auto _ : state) {
-        const int length = step % (2 * typed.size());
-        QElapsedTimer clock;
-        clock.start();
-        if (length < typed.size())
-            QTest::keyClick(input, typed.at(length).toLatin1());
-        else
-            QTest::keyClick(input, Qt::Key_Backspace);
-        settle();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        timeUntilSettled(state, [&] { typeOrDeleteKey(input, typed, step); });
         ++step;
     }
     eraseTyped(input);
@@ -214,6 +184,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int result = runBenchmarks(argc, argv);
-    screenInstance().reset(); // its database closes on the event loop
+    screenInstance<LibraryScreen>().reset(); // its database closes on the event loop
     return result;
 }

@@ -3,6 +3,7 @@
 // typed into its search, each measured from the gesture until the window has repainted.
 #include "bench_library.h"
 #include "bench_main.h"
+#include "bench_screen.h"
 #include "desktop/tags/open_kit_tags_popover.h"
 #include "desktop/tags/tags_popover.h"
 #include "l10n/app_localizations.h"
@@ -16,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -26,17 +26,9 @@
 namespace {
 
 using namespace mosalo;
+using namespace mosalo::bench;
 
 constexpr int kPopoverTags = 200;
-
-// Runs what the last gesture posted: the layouts and the repaints.
-void settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
 
 // The account (5,000 kits with 10 tags each out of 200), a window with its navigator and the
 // button the popover opens under.
@@ -100,18 +92,9 @@ private:
     QPushButton *anchor_ = nullptr;
 };
 
-std::unique_ptr<TagsScreen> &screenInstance()
-{
-    static std::unique_ptr<TagsScreen> instance;
-    return instance;
-}
-
 TagsScreen &screen()
 {
-    auto &instance = screenInstance();
-    if (!instance)
-        instance = std::make_unique<TagsScreen>();
-    return *instance;
+    return sharedScreen<TagsScreen>();
 }
 
 // From the click's call until the card is laid out and painted with the kit's tags and counts.
@@ -122,11 +105,7 @@ void BM_TagsPopoverOpened(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        TagsPopover *popover = screen().open();
-        settle();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        TagsPopover *popover = timeUntilSettled(state, [&] { return screen().open(); });
         if (!popover || popover->rowCount() != kPopoverTags) {
             state.SkipWithError("the popover did not show the tags");
             break;
@@ -165,15 +144,7 @@ void BM_TagsPopoverKeystroke(benchmark::State &state)
     const QString typed = QStringLiteral("winter 1");
     int step = 0;
     for (auto _ : state) {
-        const int length = step % (2 * typed.size());
-        QElapsedTimer clock;
-        clock.start();
-        if (length < typed.size())
-            QTest::keyClick(input, typed.at(length).toLatin1());
-        else
-            QTest::keyClick(input, Qt::Key_Backspace);
-        settle();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        timeUntilSettled(state, [&] { typeOrDeleteKey(input, typed, step); });
         ++step;
     }
     screen().closeAll();
@@ -187,7 +158,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int result = runBenchmarks(argc, argv);
-    screenInstance().reset(); // its database closes on the event loop
+    screenInstance<TagsScreen>().reset(); // its database closes on the event loop
     locator().reset();
     return result;
 }

@@ -422,22 +422,31 @@ QCoro::Task<> LocalKitSymbolsStore::put(QString kitId, KitSymbols symbols)
 {
     if (symbols.isEmpty())
         co_return;
-    QPointer<LocalKitSymbolsStore> self(this);
-    const QString path = pathOf(kitId);
-    const Turn turn = takeTurn(kitId);
-    if (QFuture<void> previous = turn.previous(); previous.isValid())
-        co_await previous;
-    auto reading = readStored(kitId, path);
-    KitSymbols stored = co_await std::move(reading);
-    for (const auto &[colorId, symbol] : symbols.entries())
-        stored.set(colorId, symbol);
-    auto writing = writeStored(path, kitSymbolsFileText(stored));
-    co_await std::move(writing);
-    if (self)
-        Q_EMIT self->symbolsChanged(kitId);
+    // The edit and the task are named, not temporaries of the awaited expression: GCC 12
+    // destroys those twice.
+    std::function<bool(KitSymbols &)> edit = [symbols = std::move(symbols)](KitSymbols &stored) {
+        for (const auto &[colorId, symbol] : symbols.entries())
+            stored.set(colorId, symbol);
+        return true;
+    };
+    auto changing = change(std::move(kitId), std::move(edit));
+    co_await std::move(changing);
 }
 
 QCoro::Task<> LocalKitSymbolsStore::remove(QString kitId, QStringList colorIds)
+{
+    std::function<bool(KitSymbols &)> edit = [colorIds = std::move(colorIds)](KitSymbols &stored) {
+        bool dropped = false;
+        for (const QString &colorId : colorIds)
+            dropped = stored.remove(colorId) || dropped;
+        return dropped;
+    };
+    auto changing = change(std::move(kitId), std::move(edit));
+    co_await std::move(changing);
+}
+
+QCoro::Task<> LocalKitSymbolsStore::change(
+    QString kitId, std::function<bool(KitSymbols &stored)> edit)
 {
     QPointer<LocalKitSymbolsStore> self(this);
     const QString path = pathOf(kitId);
@@ -446,10 +455,7 @@ QCoro::Task<> LocalKitSymbolsStore::remove(QString kitId, QStringList colorIds)
         co_await previous;
     auto reading = readStored(kitId, path);
     KitSymbols stored = co_await std::move(reading);
-    bool dropped = false;
-    for (const QString &colorId : colorIds)
-        dropped = stored.remove(colorId) || dropped;
-    if (!dropped)
+    if (!edit(stored))
         co_return;
     auto writing = writeStored(path, kitSymbolsFileText(stored));
     co_await std::move(writing);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -116,6 +117,9 @@ private:
     class Turn;
     // Waits until the calls for the kit started before this one have ended.
     [[nodiscard]] Turn takeTurn(const QString &kitId);
+    // In the kit's turn: reads the stored symbols, lets `edit` change them and, when it says it
+    // did, writes them and tells.
+    QCoro::Task<> change(QString kitId, std::function<bool(KitSymbols &stored)> edit);
 
     QString folder_;
     // The last call started for each kit; a new call waits for it. Ended calls are dropped.

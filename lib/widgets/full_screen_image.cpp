@@ -85,30 +85,6 @@ QVariantAnimation *makeSpinner(QWidget *owner)
     return spinner;
 }
 
-// Covers the whole window, over a clear barrier: the page paints its own black, which fades
-// while it is dragged away and lets the screen below show through.
-class FullScreenImageRoute final : public Route {
-public:
-    explicit FullScreenImageRoute(QWidget *page)
-        : Route(page, options())
-    {
-    }
-    [[nodiscard]] QRect contentGeometry(const QSize &overlay) const override
-    {
-        return { QPoint(0, 0), overlay };
-    }
-
-private:
-    static Options options()
-    {
-        Options options;
-        options.name = QStringLiteral("Full Screen Image");
-        options.barrierDismissible = false;
-        options.escapeDismisses = true;
-        return options;
-    }
-};
-
 } // namespace
 
 // ZoomablePhotoView
@@ -553,7 +529,10 @@ QCoro::Task<> showFullScreenImage(
     if (!navigator)
         co_return;
     auto *page = new FullScreenImage(photos, std::move(imageUrl), std::move(title));
-    auto showing = navigator->push(RouteHandle<void>(new FullScreenImageRoute(page)));
+    // The page paints its own black over the clear barrier, which fades while it is dragged
+    // away and lets the screen below show through.
+    auto showing = navigator->push(
+        RouteHandle<void>(new FullWindowRoute(page, QStringLiteral("Full Screen Image"))));
     co_await showing;
 }
 

@@ -164,4 +164,27 @@ QRect CenteredRoute::contentGeometry(const QSize &overlay) const
         size };
 }
 
+namespace {
+
+Route::Options fullWindowOptions(QString name)
+{
+    Route::Options options;
+    options.name = std::move(name);
+    options.barrierDismissible = false;
+    options.escapeDismisses = true;
+    return options;
+}
+
+} // namespace
+
+FullWindowRoute::FullWindowRoute(QWidget *content, QString name)
+    : Route(content, fullWindowOptions(std::move(name)))
+{
+}
+
+QRect FullWindowRoute::contentGeometry(const QSize &overlay) const
+{
+    return { QPoint(0, 0), overlay };
+}
+
 } // namespace mosalo

@@ -172,4 +172,13 @@ private:
     bool fixedSize_ = false;
 };
 
+// A route whose content covers the whole overlay, over a clear barrier: a click outside cannot
+// happen and Escape (the back gesture) closes it.
+class FullWindowRoute : public Route {
+    Q_OBJECT
+public:
+    FullWindowRoute(QWidget *content, QString name);
+    [[nodiscard]] QRect contentGeometry(const QSize &overlay) const override;
+};
+
 } // namespace mosalo

@@ -1,5 +1,6 @@
 #include "services/kit_symbols.h"
 #include "support/await_task.h"
+#include "support/kit_symbol_values.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 
@@ -16,21 +17,9 @@
 using namespace mosalo;
 using test::awaitTask;
 using test::LogCapture;
+using test::makeKitSymbol;
 
 namespace {
-
-KitSymbol makeSymbol(std::optional<int> number,
-    std::optional<QString> character = {},
-    std::optional<QString> outline = {},
-    std::optional<QByteArray> picture = {})
-{
-    KitSymbol symbol;
-    symbol.number = number;
-    symbol.character = std::move(character);
-    symbol.outline = std::move(outline);
-    symbol.picture = std::move(picture);
-    return symbol;
-}
 
 QPainterPath evenOdd()
 {
@@ -41,7 +30,7 @@ QPainterPath evenOdd()
 
 KitSymbol numbered(int number)
 {
-    return makeSymbol(number);
+    return makeKitSymbol(number);
 }
 
 const QString kReadWarning = QStringLiteral("The symbols of kit k1 could not be read:");
@@ -105,9 +94,9 @@ private Q_SLOTS:
         const QByteArray picture("\x89PNG\r\n\x1a\n\x00\xff", 10);
         const KitSymbols symbols {
             { QStringLiteral("310"),
-                makeSymbol(1, QStringLiteral("★"), QStringLiteral("M 0 0 L 1 1"), picture) },
-            { QStringLiteral("custom_x"), makeSymbol({}, {}, {}, QByteArray()) },
-            { QString(), makeSymbol({}, QString()) },
+                makeKitSymbol(1, QStringLiteral("★"), QStringLiteral("M 0 0 L 1 1"), picture) },
+            { QStringLiteral("custom_x"), makeKitSymbol({}, {}, {}, QByteArray()) },
+            { QString(), makeKitSymbol({}, QString()) },
         };
         awaitTask(store_->put(QStringLiteral("k1"), symbols));
         QCOMPARE(awaitTask(store_->read(QStringLiteral("k1"))), symbols);
@@ -295,11 +284,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<KitSymbol>("symbol");
         QTest::addColumn<QString>("text");
-        QTest::newRow("character") << makeSymbol(3, QStringLiteral("★"), QStringLiteral("M"))
+        QTest::newRow("character") << makeKitSymbol(3, QStringLiteral("★"), QStringLiteral("M"))
                                    << QStringLiteral("KitSymbol(3, ★)");
         QTest::newRow("drawing") << KitSymbol { 3, {}, QStringLiteral("M"), QByteArray("x") }
                                  << QStringLiteral("KitSymbol(3, drawing)");
-        QTest::newRow("picture") << makeSymbol({}, {}, {}, QByteArray())
+        QTest::newRow("picture") << makeKitSymbol({}, {}, {}, QByteArray())
                                  << QStringLiteral("KitSymbol(null, picture)");
         QTest::newRow("blank") << numbered(5) << QStringLiteral("KitSymbol(5, blank)");
     }
@@ -318,9 +307,9 @@ private Q_SLOTS:
         QTest::newRow("no number") << KitSymbol { {}, QStringLiteral("a"), {}, QByteArray("p") };
         QTest::newRow("character") << KitSymbol { 1, QStringLiteral("b"), {}, QByteArray("p") };
         QTest::newRow("empty outline")
-            << makeSymbol(1, QStringLiteral("a"), QString(), QByteArray("p"));
+            << makeKitSymbol(1, QStringLiteral("a"), QString(), QByteArray("p"));
         QTest::newRow("picture bytes") << KitSymbol { 1, QStringLiteral("a"), {}, QByteArray("q") };
-        QTest::newRow("no picture") << makeSymbol(1, QStringLiteral("a"));
+        QTest::newRow("no picture") << makeKitSymbol(1, QStringLiteral("a"));
     }
 
     void symbolsCompareAndHashByEveryField()

@@ -1,4 +1,5 @@
 #include "styles/app_theme.h"
+#include "support/kit_symbol_values.h"
 #include "support/pixels.h"
 #include "support/test_registry.h"
 #include "utils/locator.h"
@@ -13,25 +14,13 @@
 
 using namespace mosalo;
 using test::channelDistance;
+using test::makeKitSymbol;
 using test::nearestPixel;
 
 namespace {
 
 const QColor kDarkInk = QColor::fromRgb(0x1C1C1C);
 const QColor kWhite = Qt::white;
-
-KitSymbol makeSymbol(std::optional<QString> character,
-    std::optional<QString> outline = {},
-    std::optional<QByteArray> picture = {},
-    std::optional<int> number = {})
-{
-    KitSymbol symbol;
-    symbol.number = number;
-    symbol.character = std::move(character);
-    symbol.outline = std::move(outline);
-    symbol.picture = std::move(picture);
-    return symbol;
-}
 
 ColorCodeItem colored(const QColor &color)
 {
@@ -123,7 +112,8 @@ private Q_SLOTS:
     void outlinesAreFilledInTheInkWithHoles()
     {
         const QImage image = drawn(colored(Qt::white),
-            makeSymbol({},
+            makeKitSymbol({},
+                {},
                 QStringLiteral(
                     "M 10 10 L 90 10 L 90 90 L 10 90 Z M 30 30 L 70 30 L 70 70 L 30 70 Z")));
         QCOMPARE(channelDistance(image.pixelColor(20, 50), kDarkInk), 0);
@@ -135,7 +125,8 @@ private Q_SLOTS:
     void anOutlineFarBeyondTheSquareFillsIt()
     {
         const QImage image = drawn(colored(Qt::white),
-            makeSymbol({},
+            makeKitSymbol({},
+                {},
                 QStringLiteral("M -100000000000000000 -100000000000000000 L 100000000000000000 "
                                "-100000000000000000 L 0 100000000000000000 Z")),
             36);
@@ -145,7 +136,7 @@ private Q_SLOTS:
 
     void aCharacterOnRedIsWhite()
     {
-        const QImage image = drawn(colored(Qt::red), makeSymbol(QStringLiteral("8")));
+        const QImage image = drawn(colored(Qt::red), makeKitSymbol({}, QStringLiteral("8")));
         const QRect ink = inkBox(image, kWhite);
         QVERIFY(!ink.isEmpty());
         // Centred across.
@@ -155,8 +146,8 @@ private Q_SLOTS:
 
     void charactersAreDrawnAtTheirTextSize()
     {
-        const QImage one = drawn(colored(Qt::white), makeSymbol(QStringLiteral("8")));
-        const QImage two = drawn(colored(Qt::white), makeSymbol(QStringLiteral("88")));
+        const QImage one = drawn(colored(Qt::white), makeKitSymbol({}, QStringLiteral("8")));
+        const QImage two = drawn(colored(Qt::white), makeKitSymbol({}, QStringLiteral("88")));
         const qreal oneHeight = inkBox(one, kDarkInk).height();
         const qreal twoHeight = inkBox(two, kDarkInk).height();
 
@@ -174,7 +165,8 @@ private Q_SLOTS:
 
     void picturesAreClippedToTheSwatchCorners()
     {
-        const QImage image = drawn(colored(Qt::white), makeSymbol({}, {}, pngOf(QColor(0x2040C0))));
+        const QImage image
+            = drawn(colored(Qt::white), makeKitSymbol({}, {}, {}, pngOf(QColor(0x2040C0))));
         QCOMPARE(channelDistance(image.pixelColor(50, 50), QColor(0x2040C0)), 0);
         QCOMPARE(channelDistance(image.pixelColor(2, 98), QColor(0x2040C0)) > 60, true);
         QCOMPARE(channelDistance(image.pixelColor(1, 1), QColor(0x2040C0)) > 60, true);
@@ -183,13 +175,14 @@ private Q_SLOTS:
     void symbolsWithoutAnOverlayShowThePlainSwatch_data()
     {
         QTest::addColumn<KitSymbol>("symbol");
-        QTest::newRow("number only") << makeSymbol({}, {}, {}, 5);
+        QTest::newRow("number only") << makeKitSymbol(5);
         QTest::newRow("invalid outline")
-            << makeSymbol(QStringLiteral("X"), QStringLiteral("M 10 L 20 20"));
-        QTest::newRow("outline of moves only") << makeSymbol({}, QStringLiteral("M 10 10 90 90"));
+            << makeKitSymbol({}, QStringLiteral("X"), QStringLiteral("M 10 L 20 20"));
+        QTest::newRow("outline of moves only")
+            << makeKitSymbol({}, {}, QStringLiteral("M 10 10 90 90"));
         QTest::newRow("picture that does not decode")
-            << makeSymbol({}, {}, QByteArray("not a picture"));
-        QTest::newRow("empty picture") << makeSymbol({}, {}, QByteArray());
+            << makeKitSymbol({}, {}, {}, QByteArray("not a picture"));
+        QTest::newRow("empty picture") << makeKitSymbol({}, {}, {}, QByteArray());
     }
 
     void symbolsWithoutAnOverlayShowThePlainSwatch()
@@ -206,10 +199,11 @@ private Q_SLOTS:
         QTest::addColumn<KitSymbol>("symbol");
         QTest::addColumn<KitSymbol>("sameAs");
         const QByteArray picture = pngOf(Qt::green);
-        QTest::newRow("outline over character and picture")
-            << makeSymbol(QStringLiteral("X"), kTriangle, picture) << makeSymbol({}, kTriangle);
+        QTest::newRow("outline over character and picture") << makeKitSymbol(
+            {}, QStringLiteral("X"), kTriangle, picture) << makeKitSymbol({}, {}, kTriangle);
         QTest::newRow("character over picture")
-            << makeSymbol(QStringLiteral("X"), {}, picture) << makeSymbol(QStringLiteral("X"));
+            << makeKitSymbol({}, QStringLiteral("X"), {}, picture)
+            << makeKitSymbol({}, QStringLiteral("X"));
     }
 
     void theOverlayIsTheOutlineThenTheCharacterThenThePicture()
@@ -225,10 +219,10 @@ private Q_SLOTS:
     {
         const ColorCodeItem item = colored(Qt::white);
         KitSymbolSwatch swatch(
-            item, makeSymbol({}, QStringLiteral("M 10 10 L 90 10 L 90 90 Z")), 100);
-        swatch.setSymbol(makeSymbol({}, QStringLiteral("M 10 10 L 10 90 L 90 90 Z")));
+            item, makeKitSymbol({}, {}, QStringLiteral("M 10 10 L 90 10 L 90 90 Z")), 100);
+        swatch.setSymbol(makeKitSymbol({}, {}, QStringLiteral("M 10 10 L 10 90 L 90 90 Z")));
         QCOMPARE(swatch.grab().toImage().convertToFormat(QImage::Format_RGB32),
-            drawn(item, makeSymbol({}, QStringLiteral("M 10 10 L 10 90 L 90 90 Z"))));
+            drawn(item, makeKitSymbol({}, {}, QStringLiteral("M 10 10 L 10 90 L 90 90 Z"))));
         swatch.setSymbol(std::nullopt);
         QCOMPARE(swatch.grab().toImage().convertToFormat(QImage::Format_RGB32),
             drawn(item, std::nullopt));

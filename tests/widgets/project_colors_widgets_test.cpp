@@ -94,6 +94,15 @@ const ThemeData &desktopLight()
     return theme;
 }
 
+// A desktop tile 96 wide and 110 high in the light roles, `progress` into its selection change.
+QImage paintedTile(const ColorSwatchTileContent &content, double progress = 1.0)
+{
+    QImage image = canvas(96, 110);
+    QPainter painter(&image);
+    paintColorSwatchTile(painter, QRectF(image.rect()), content, desktopLight(), progress);
+    return image;
+}
+
 ColourIssue notEnough(std::optional<double> bagsShort)
 {
     ColourIssue issue;
@@ -373,13 +382,9 @@ private Q_SLOTS:
         QFETCH(OptionalColor, color);
         QFETCH(QColor, fill);
         QFETCH(QColor, ink);
-        QImage image = canvas(96, 110);
-        {
-            QPainter painter(&image);
-            ColorSwatchTileContent content;
-            content.item = colorItem("3865", "3865", "Winter White", color);
-            paintColorSwatchTile(painter, QRectF(image.rect()), content, desktopLight());
-        }
+        ColorSwatchTileContent content;
+        content.item = colorItem("3865", "3865", "Winter White", color);
+        const QImage image = paintedTile(content);
         const int colorBottom
             = 110 - static_cast<int>(std::ceil(colorSwatchTileCaptionHeight(false, &image)));
         QCOMPARE(image.pixelColor(48, 20), fill);
@@ -410,14 +415,10 @@ private Q_SLOTS:
         QFETCH(QColor, frame);
         QFETCH(bool, thick);
         const ColorScheme &scheme = desktopLight().scheme;
-        QImage image = canvas(96, 110);
-        {
-            QPainter painter(&image);
-            ColorSwatchTileContent content;
-            content.item = colorItem("310", "310", "Black", QColor(Qt::black));
-            content.selected = selected;
-            paintColorSwatchTile(painter, QRectF(image.rect()), content, desktopLight(), progress);
-        }
+        ColorSwatchTileContent content;
+        content.item = colorItem("310", "310", "Black", QColor(Qt::black));
+        content.selected = selected;
+        const QImage image = paintedTile(content, progress);
         // Down the left side, beside the name, where the tile is the surface colour.
         const int y = 110 - 8;
         QCOMPARE(image.pixelColor(0, y), frame);
@@ -427,14 +428,10 @@ private Q_SLOTS:
     void tileFrameBlendsWhileItChanges()
     {
         const ColorScheme &scheme = desktopLight().scheme;
-        QImage image = canvas(96, 110);
-        {
-            QPainter painter(&image);
-            ColorSwatchTileContent content;
-            content.item = colorItem("310", "310", "Black", QColor(Qt::black));
-            content.selected = true;
-            paintColorSwatchTile(painter, QRectF(image.rect()), content, desktopLight(), 0.5);
-        }
+        ColorSwatchTileContent content;
+        content.item = colorItem("310", "310", "Black", QColor(Qt::black));
+        content.selected = true;
+        const QImage image = paintedTile(content, 0.5);
         const QColor frame = image.pixelColor(0, 110 - 8);
         QVERIFY(frame != scheme.primary);
         QVERIFY(frame != scheme.outlineVariant);
@@ -460,16 +457,12 @@ private Q_SLOTS:
         QFETCH(bool, checked);
         QFETCH(QString, badge);
         QFETCH(QColor, corner);
-        QImage image = canvas(96, 110);
-        {
-            QPainter painter(&image);
-            ColorSwatchTileContent content;
-            content.item = colorItem("310", "310", "Black", QColor(Qt::black));
-            content.checked = checked;
-            if (!badge.isEmpty())
-                content.badge = badge;
-            paintColorSwatchTile(painter, QRectF(image.rect()), content, desktopLight());
-        }
+        ColorSwatchTileContent content;
+        content.item = colorItem("310", "310", "Black", QColor(Qt::black));
+        content.checked = checked;
+        if (!badge.isEmpty())
+            content.badge = badge;
+        const QImage image = paintedTile(content);
         // Near the top of the 16-wide circle (5 in from the corner), left of its middle: clear
         // of the white tick, and inside any badge pill.
         QVERIFY2(near(image.pixelColor(96 - 5 - 10, 5 + 3), corner, 3),

@@ -1,6 +1,7 @@
 #include "desktop/projects/desktop_colors_picker.h"
 
 #include "desktop/projects/desktop_colors_picker_grid.h"
+#include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "l10n/app_localizations.h"
 #include "services/analytics_events.h"
@@ -20,7 +21,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -30,7 +30,6 @@ namespace {
 
 constexpr QSize kMaxSize { 820, 760 };
 constexpr int kMargin = 40;
-constexpr int kRadius = 12;
 constexpr int kSearchWidth = 240;
 
 // The picker's content: the top row (title, search, Cancel, Apply), a divider and the grid of
@@ -204,23 +203,8 @@ private:
         title_->setFont(t.text.titleMedium.withWeight(QFont::DemiBold).font());
         title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.onSurface)));
         divider_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.divider)));
-        const QString compact = QStringLiteral("padding: 6px 14px; border-radius: 8px;");
-        cancel_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
-                                              "border: 1px solid %2; %3 }"
-                                              "QPushButton:hover { background: %4; }")
-                                   .arg(cssColor(s.onSurface),
-                                       cssColor(s.outlineVariant),
-                                       compact,
-                                       cssColor(withOpacity(s.onSurface, 0.06))));
-        apply_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; %3 }"
-                                             "QPushButton:hover { background: %4; }"
-                                             "QPushButton:disabled { background: %5; color: %6; }")
-                                  .arg(cssColor(s.primary),
-                                      cssColor(s.onPrimary),
-                                      compact,
-                                      cssColor(s.primary.lighter(110)),
-                                      cssColor(withOpacity(s.onSurface, 0.12)),
-                                      cssColor(withOpacity(s.onSurface, 0.38))));
+        cancel_->setStyleSheet(desktopOutlinedButtonStyle(s));
+        apply_->setStyleSheet(desktopFilledButtonStyle(s));
     }
 
     ColorsPickerServices services_;
@@ -241,18 +225,17 @@ private:
 class ColorsPickerRoute final : public Route {
 public:
     ColorsPickerRoute(QWidget *frame, ColorsPickerDialog *dialog)
-        : Route(frame, options())
+        : Route(frame,
+            desktopDialogOptions(QStringLiteral("Colors Picker"),
+                /*barrierDismissible=*/true,
+                /*escapeDismisses=*/false))
         , dialog_(dialog)
     {
     }
 
     [[nodiscard]] QRect contentGeometry(const QSize &overlay) const override
     {
-        const QSize size(std::clamp(overlay.width() - 2 * kMargin, 0, kMaxSize.width()),
-            std::clamp(overlay.height() - 2 * kMargin, 0, kMaxSize.height()));
-        return { QPoint(
-                     (overlay.width() - size.width()) / 2, (overlay.height() - size.height()) / 2),
-            size };
+        return roomFillingGeometry(overlay, kMaxSize, kMargin);
     }
 
 protected:
@@ -270,16 +253,6 @@ protected:
     }
 
 private:
-    static Options options()
-    {
-        Options options;
-        options.name = QStringLiteral("Colors Picker");
-        options.barrierColor = AppTheme::of().desktop().barrier;
-        options.barrierDismissible = true;
-        options.escapeDismisses = false;
-        return options;
-    }
-
     QPointer<ColorsPickerDialog> dialog_;
 };
 
@@ -292,12 +265,7 @@ QCoro::Task<> showDesktopColorsPicker(
     if (!navigator)
         co_return;
     auto *dialog = new ColorsPickerDialog(services, std::move(kitId), std::move(selectedColorIds));
-    auto *frame = new RoundedFrame(dialog, [](const ThemeData &roles) {
-        return RoundedFrame::Look {
-            roles.scheme.surface, roles.scheme.outlineVariant, kRadius, false
-        };
-    });
-    frame->setObjectName(QStringLiteral("colorsPickerFrame"));
+    RoundedFrame *frame = desktopDialogPanel(dialog, QStringLiteral("colorsPickerFrame"));
     auto showing = navigator->push(RouteHandle<void>(new ColorsPickerRoute(frame, dialog)));
     if (auto *search
         = dialog->findChild<DesktopSearchField *>(QStringLiteral("colorsPickerSearch")))

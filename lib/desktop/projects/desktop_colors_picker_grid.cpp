@@ -127,8 +127,8 @@ QRect DesktopColorsPickerGrid::headerRect(const QString &sectionName) const
     if (index < 0)
         return {};
     const double width = viewport()->width();
-    if (index == stuckLaid())
-        return QRectF(0, stuckTop(), width, kHeaderHeight).toRect();
+    if (const StuckHeader stuck = stuckHeader(); index == stuck.section)
+        return QRectF(0, stuck.top, width, kHeaderHeight).toRect();
     return QRectF(0, laid_[static_cast<std::size_t>(index)].top - scrollY(), width, kHeaderHeight)
         .toRect();
 }
@@ -246,36 +246,22 @@ double DesktopColorsPickerGrid::progressOf(const QString &colorId) const
     return std::clamp(static_cast<double>(it->elapsed()) / kSelectionMs, 0.0, 1.0);
 }
 
-int DesktopColorsPickerGrid::stuckLaid() const
+StuckHeader DesktopColorsPickerGrid::stuckHeader() const
 {
-    const double y = scrollY();
-    const auto after = std::upper_bound(
-        laid_.begin(), laid_.end(), y, [](double top, const Laid &laid) { return top < laid.top; });
-    if (after == laid_.begin())
-        return -1;
-    return static_cast<int>(after - laid_.begin()) - 1;
-}
-
-double DesktopColorsPickerGrid::stuckTop() const
-{
-    const int index = stuckLaid();
-    if (index < 0 || static_cast<std::size_t>(index) + 1 >= laid_.size())
-        return 0;
-    // The next section's header pushes this one out as it arrives.
-    const double nextTop = laid_[static_cast<std::size_t>(index) + 1].top - scrollY();
-    return std::min(0.0, nextTop - kHeaderHeight);
+    return stuckHeaderAt(
+        static_cast<int>(laid_.size()),
+        [this](int index) { return laid_[static_cast<std::size_t>(index)].top; },
+        scrollY(),
+        kHeaderHeight);
 }
 
 DesktopColorsPickerGrid::Hit DesktopColorsPickerGrid::hitAt(QPoint point) const
 {
     if (!viewport()->rect().contains(point))
         return {};
-    const int stuck = stuckLaid();
-    if (stuck >= 0) {
-        const double top = stuckTop();
-        if (point.y() >= top && point.y() < top + kHeaderHeight)
-            return { stuck, -1 };
-    }
+    const StuckHeader stuck = stuckHeader();
+    if (stuck.section >= 0 && point.y() >= stuck.top && point.y() < stuck.top + kHeaderHeight)
+        return { stuck.section, -1 };
     const double y = point.y() + scrollY();
     const auto after = std::upper_bound(
         laid_.begin(), laid_.end(), y, [](double at, const Laid &laid) { return at < laid.top; });
@@ -356,11 +342,11 @@ void DesktopColorsPickerGrid::paintEvent(QPaintEvent *event)
             paintColorSwatchTile(painter, rect, tile, theme, progress);
         }
     }
-    const int stuck = stuckLaid();
-    if (stuck >= 0 && laid_[static_cast<std::size_t>(stuck)].top < y0) {
-        const QRectF rect(0, stuckTop(), width, kHeaderHeight);
+    const StuckHeader stuck = stuckHeader();
+    if (stuck.section >= 0 && laid_[static_cast<std::size_t>(stuck.section)].top < y0) {
+        const QRectF rect(0, stuck.top, width, kHeaderHeight);
         if (rect.intersects(area))
-            paintHeader(painter, rect, laid_[static_cast<std::size_t>(stuck)]);
+            paintHeader(painter, rect, laid_[static_cast<std::size_t>(stuck.section)]);
     }
 }
 

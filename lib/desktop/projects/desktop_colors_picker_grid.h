@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/widgets/sticky_header.h"
 #include "pages/projects/colors_picker/colors_picker_bloc.h"
 
 #include <QAbstractScrollArea>
@@ -95,10 +96,8 @@ private:
     [[nodiscard]] int scrollY() const;
     [[nodiscard]] double tileWidth() const;
     [[nodiscard]] QRectF tileRectIn(const Laid &laid, int index) const;
-    // The shown section whose header is stuck at the top (the last one at or above it), or -1,
-    // and the viewport top of that header.
-    [[nodiscard]] int stuckLaid() const;
-    [[nodiscard]] double stuckTop() const;
+    // The shown section (an index into laid_) whose header is stuck at the top, and where.
+    [[nodiscard]] StuckHeader stuckHeader() const;
     [[nodiscard]] Hit hitAt(QPoint point) const;
     [[nodiscard]] int laidOf(const QString &sectionName) const;
     void paintHeader(QPainter &painter, const QRectF &rect, const Laid &laid) const;

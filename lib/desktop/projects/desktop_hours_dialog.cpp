@@ -162,23 +162,8 @@ private:
             message_->setFont(t.text.bodySmall.font());
             message_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.onSurfaceVariant)));
         }
-        const QString compact = QStringLiteral("padding: 6px 14px; border-radius: 8px;");
-        cancel_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
-                                              "border: 1px solid %2; %3 }"
-                                              "QPushButton:hover { background: %4; }")
-                                   .arg(cssColor(s.onSurface),
-                                       cssColor(s.outlineVariant),
-                                       compact,
-                                       cssColor(withOpacity(s.onSurface, 0.06))));
-        save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; %3 }"
-                                            "QPushButton:hover { background: %4; }"
-                                            "QPushButton:disabled { background: %5; color: %6; }")
-                                 .arg(cssColor(s.primary),
-                                     cssColor(s.onPrimary),
-                                     compact,
-                                     cssColor(s.primary.lighter(110)),
-                                     cssColor(withOpacity(s.onSurface, 0.12)),
-                                     cssColor(withOpacity(s.onSurface, 0.38))));
+        cancel_->setStyleSheet(desktopOutlinedButtonStyle(s));
+        save_->setStyleSheet(desktopFilledButtonStyle(s));
         if (discard_)
             discard_->setStyleSheet(
                 QStringLiteral("QPushButton { color: %1; padding: 6px 10px; }"

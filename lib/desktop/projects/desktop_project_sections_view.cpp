@@ -315,30 +315,27 @@ QRect DesktopProjectSectionsView::viewportRectOf(int row) const
     return rects_[static_cast<std::size_t>(row)].translated(0, -scrollY()).toAlignedRect();
 }
 
+StuckHeader DesktopProjectSectionsView::stuckHeader() const
+{
+    return stuckHeaderAt(
+        static_cast<int>(headerRows_.size()),
+        [this](int index) {
+            return rects_[static_cast<std::size_t>(headerRows_[static_cast<std::size_t>(index)])]
+                .top();
+        },
+        scrollY(),
+        headerHeight_);
+}
+
 int DesktopProjectSectionsView::stickyHeaderRow() const
 {
-    const double y = scrollY();
-    // The last header at or above the viewport's top.
-    const auto after
-        = std::upper_bound(headerRows_.begin(), headerRows_.end(), y, [this](double top, int row) {
-              return top < rects_[static_cast<std::size_t>(row)].top();
-          });
-    if (after == headerRows_.begin())
-        return -1;
-    return *(after - 1);
+    const int index = stuckHeader().section;
+    return index < 0 ? -1 : headerRows_[static_cast<std::size_t>(index)];
 }
 
 double DesktopProjectSectionsView::stickyHeaderTop() const
 {
-    const int row = stickyHeaderRow();
-    if (row < 0)
-        return 0;
-    // The next section's header pushes this one out as it arrives.
-    const auto next = std::upper_bound(headerRows_.begin(), headerRows_.end(), row);
-    if (next == headerRows_.end())
-        return 0;
-    const double nextTop = rects_[static_cast<std::size_t>(*next)].top() - scrollY();
-    return std::min(0.0, nextTop - headerHeight_);
+    return stuckHeader().top;
 }
 
 int DesktopProjectSectionsView::rowAt(QPoint point) const

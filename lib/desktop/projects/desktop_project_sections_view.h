@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/projects/desktop_project_tiles.h"
+#include "desktop/widgets/sticky_header.h"
 #include "pages/projects/projects_state.h"
 
 #include <QAbstractScrollArea>
@@ -82,6 +83,7 @@ private:
     // The row's timer chip in content coordinates; empty without one.
     [[nodiscard]] QRectF chipRectOf(int row) const;
     // The header stuck at the top (the last one at or above it), or -1, and its viewport top.
+    [[nodiscard]] StuckHeader stuckHeader() const; // its section: an index into headerRows_
     [[nodiscard]] int stickyHeaderRow() const;
     [[nodiscard]] double stickyHeaderTop() const;
     // What the kit's tile shows; chipTileOf reads only what the timer chip's place needs.

@@ -2,10 +2,13 @@
 
 #include "widgets/navigator.h"
 
+#include <QRect>
 #include <QSize>
 
 namespace mosalo {
 
+class RoundedFrame;
+struct ColorScheme;
 struct ThemeData;
 
 // The desktop theme with page-sheet app bars: surface-container-low background, on-surface
@@ -15,6 +18,21 @@ struct ThemeData;
 inline constexpr int kDesktopPageSheetDefaultWidth = 480;
 inline constexpr QSize kDesktopPageDialogMaxSize { 520, 760 };
 inline constexpr int kDesktopPageDialogMargin = 32;
+
+// The pieces the desktop dialogs are drawn with, for a dialog with a route of its own.
+// The dialogs' panel around `content`: the surface, an outline and rounded corners, following
+// the theme in effect.
+[[nodiscard]] RoundedFrame *desktopDialogPanel(QWidget *content, const QString &objectName);
+// A dialog route's options: its name and the desktop barrier.
+[[nodiscard]] Route::Options desktopDialogOptions(
+    const QString &routeName, bool barrierDismissible, bool escapeDismisses);
+// The place of a dialog that takes all the room it may: at most `maxSize`, `margin` clear of
+// the overlay's edges, centred.
+[[nodiscard]] QRect roomFillingGeometry(const QSize &overlay, const QSize &maxSize, int margin);
+// The style sheets of a dialog's compact buttons: the outlined one (Cancel) and the filled,
+// confirming one (Save, Apply), greyed while disabled.
+[[nodiscard]] QString desktopOutlinedButtonStyle(const ColorScheme &scheme);
+[[nodiscard]] QString desktopFilledButtonStyle(const ColorScheme &scheme);
 
 namespace detail {
 [[nodiscard]] Route *makeDesktopPageSheetRoute(QWidget *page, const QString &routeName, QSize size);

@@ -76,18 +76,6 @@ StatsOverview overviewOf(const QList<Project> &kits, const StatsPeriod &period)
     return overview;
 }
 
-StatsCurrencyMoney &entryOf(QList<StatsCurrencyMoney> &entries, const Currency &currency)
-{
-    for (StatsCurrencyMoney &entry : entries) {
-        if (entry.currency == currency)
-            return entry;
-    }
-    StatsCurrencyMoney entry;
-    entry.currency = currency;
-    entries.append(entry);
-    return entries.last();
-}
-
 // The hours worked on any kit from twelve months before `now` (excluded) up to `now`.
 double recentHoursOf(const QList<Project> &kits, const QDateTime &now)
 {
@@ -129,7 +117,7 @@ StatsStash stashOf(const QList<Project> &kits,
             if (currency == displayCurrency) {
                 stash.money += *price;
             } else {
-                StatsCurrencyMoney &entry = entryOf(stash.otherCurrencies, currency);
+                StatsCurrencyMoney &entry = statsEntryOf(stash.otherCurrencies, currency);
                 entry.money += *price;
                 entry.priced += 1;
             }

@@ -60,19 +60,6 @@ QString mostCommon(const QList<std::pair<QString, int>> &spellings)
     return best ? best->first : QString();
 }
 
-// The running figures of one other currency.
-StatsCurrencyTotal &entryOf(QList<StatsCurrencyTotal> &entries, const Currency &currency)
-{
-    for (StatsCurrencyTotal &entry : entries) {
-        if (entry.currency == currency)
-            return entry;
-    }
-    StatsCurrencyTotal entry;
-    entry.currency = currency;
-    entries.append(entry);
-    return entries.last();
-}
-
 bool finishedInPeriod(const Project &kit, ProjectStatusTypes status, const StatsPeriod &period)
 {
     return kit->status == status && liesInPeriod(period, presentDate(kit->dateFinished));
@@ -175,7 +162,7 @@ StatsMoney statsMoney(const QList<Project> &kits,
                     spending.append(StatsBucketEntry { bought, *price });
                     shops.append(StatsNameEntry { *price, kit->obtainedFrom });
                 } else {
-                    StatsCurrencyTotal &entry = entryOf(others, currency);
+                    StatsCurrencyTotal &entry = statsEntryOf(others, currency);
                     entry.pricedKits += 1;
                     entry.spent += *price;
                 }
@@ -191,7 +178,7 @@ StatsMoney statsMoney(const QList<Project> &kits,
                     profit += sale - *price;
                 }
             } else {
-                StatsCurrencyTotal &entry = entryOf(others, currency);
+                StatsCurrencyTotal &entry = statsEntryOf(others, currency);
                 entry.soldKits += 1;
                 entry.earned += sale;
             }

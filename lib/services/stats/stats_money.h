@@ -105,6 +105,21 @@ struct StatsNameEntry final {
     std::optional<QString> name;
 };
 
+// The figures of `currency` in a list of per-currency figures (any struct with a `currency`
+// member); a currency not listed yet is appended with zero figures.
+template <class Entry>
+[[nodiscard]] Entry &statsEntryOf(QList<Entry> &entries, const Currency &currency)
+{
+    for (Entry &entry : entries) {
+        if (entry.currency == currency)
+            return entry;
+    }
+    Entry entry;
+    entry.currency = currency;
+    entries.append(entry);
+    return entries.last();
+}
+
 // The size group of the kit's canvas; none without an area.
 [[nodiscard]] std::optional<StatsSizeGroup> sizeGroupOf(const Project &kit);
 

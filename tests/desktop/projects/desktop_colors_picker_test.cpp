@@ -342,24 +342,15 @@ private Q_SLOTS:
     {
         open(QStringLiteral("kit-1"));
         QTRY_VERIFY(!grid()->tileRect(QStringLiteral("321")).isEmpty());
-        QTest::mouseClick(grid()->viewport(),
-            Qt::LeftButton,
-            {},
-            grid()->tileRect(QStringLiteral("321")).center());
+        clickTile(QStringLiteral("321"));
         QTRY_COMPARE(title(), QStringLiteral("Pick Colors (3 picked)"));
         QCOMPARE(grid()->headings().at(1), QStringLiteral("DMC · 12 · 3 ✓"));
 
-        QTest::mouseClick(grid()->viewport(),
-            Qt::LeftButton,
-            {},
-            grid()->headerRect(QStringLiteral("DMC")).center());
+        clickHeader(QStringLiteral("DMC"));
         QTRY_VERIFY(grid()->tileRect(QStringLiteral("321")).isEmpty());
         QVERIFY(!grid()->tileRect(QStringLiteral("DD1")).isEmpty());
         QCOMPARE(grid()->headings().at(1), QStringLiteral("DMC · 12 · 3 ✓"));
-        QTest::mouseClick(grid()->viewport(),
-            Qt::LeftButton,
-            {},
-            grid()->headerRect(QStringLiteral("DMC")).center());
+        clickHeader(QStringLiteral("DMC"));
         QTRY_VERIFY(!grid()->tileRect(QStringLiteral("321")).isEmpty());
     }
 
@@ -386,10 +377,7 @@ private Q_SLOTS:
         QFETCH(QStringList, colorIds);
         open(QStringLiteral("kit-1"));
         QTRY_VERIFY(!grid()->tileRect(QStringLiteral("321")).isEmpty());
-        QTest::mouseClick(grid()->viewport(),
-            Qt::LeftButton,
-            {},
-            grid()->tileRect(QStringLiteral("321")).center());
+        clickTile(QStringLiteral("321"));
         QTRY_COMPARE(title(), QStringLiteral("Pick Colors (3 picked)"));
         search()->input()->setFocus();
         if (how == "apply" || how == "cancel") {
@@ -454,17 +442,23 @@ private:
         return { account_->projects(), *custom_, *colors_, nullptr, account_->analytics() };
     }
 
+    // Opens the picker on the kit's colours; a kit that is not stored opens on 150 and 310.
     void open(const QString &kitId)
     {
-        const std::optional<Project> kit = account_->projects().projectByDocumentId(kitId);
-        QStringList ids;
-        if (kit) {
-            for (const BagsRequiredRecord &record : kit.value()->bagsRequired)
-                ids << record.colorId;
-        } else {
-            ids = QStringList { QStringLiteral("150"), QStringLiteral("310") };
-        }
+        const QStringList ids = account_->projects().projectByDocumentId(kitId)
+            ? storedColorIds(kitId)
+            : QStringList { QStringLiteral("150"), QStringLiteral("310") };
         showing_.emplace(showDesktopColorsPicker(screen_->window(), services(), ids, kitId));
+    }
+    void clickTile(const QString &colorId) const
+    {
+        QTest::mouseClick(
+            grid()->viewport(), Qt::LeftButton, {}, grid()->tileRect(colorId).center());
+    }
+    void clickHeader(const QString &sectionName) const
+    {
+        QTest::mouseClick(
+            grid()->viewport(), Qt::LeftButton, {}, grid()->headerRect(sectionName).center());
     }
 
     [[nodiscard]] DesktopColorsPickerGrid *grid() const

@@ -4,6 +4,7 @@
 #include "desktop/projects/editor/desktop_project_editor_fields.h"
 #include "desktop/projects/editor/desktop_project_image_slot.h"
 #include "desktop/projects/editor/desktop_star_rating.h"
+#include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "l10n/app_localizations.h"
 #include "pages/projects/project_editor_controller.h"
@@ -44,7 +45,6 @@ namespace {
 
 constexpr QSize kMaxSize { 1120, 860 };
 constexpr int kMargin = 32;
-constexpr int kPanelRadius = 12;
 constexpr int kLeftColumnWidth = 328;
 constexpr QMargins kColumnMargins { 24, 4, 24, 24 };
 constexpr int kHeaderPaddingX = 24;
@@ -644,19 +644,12 @@ Route *makeDesktopProjectEditorRoute(
     auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new RoundedFrame(holder, [](const ThemeData &roles) {
-        return RoundedFrame::Look {
-            roles.scheme.surface, roles.scheme.outlineVariant, kPanelRadius, false
-        };
-    });
-    frame->setObjectName(QStringLiteral("projectEditorDialog"));
-    Route::Options options;
-    options.name = routeName;
-    options.barrierColor = AppTheme::of().desktop().barrier;
+    RoundedFrame *frame = desktopDialogPanel(holder, QStringLiteral("projectEditorDialog"));
     // Typed input is lost only through Cancel or Escape, which the editor handles.
-    options.barrierDismissible = false;
-    options.escapeDismisses = false;
-    auto *route = new CenteredRoute(frame, std::move(options), kMaxSize, kMargin);
+    auto *route = new CenteredRoute(frame,
+        desktopDialogOptions(routeName, /*barrierDismissible=*/false, /*escapeDismisses=*/false),
+        kMaxSize,
+        kMargin);
     layout->addWidget(build(holder));
     return route;
 }

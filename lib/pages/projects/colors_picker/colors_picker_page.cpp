@@ -40,29 +40,6 @@ QToolButton *barButton(const QString &name)
     return button;
 }
 
-// The page over the whole window; Escape (the back gesture) closes it without a result.
-class ColorsPickerRoute final : public Route {
-public:
-    explicit ColorsPickerRoute(QWidget *page)
-        : Route(page, options())
-    {
-    }
-    [[nodiscard]] QRect contentGeometry(const QSize &overlay) const override
-    {
-        return { QPoint(0, 0), overlay };
-    }
-
-private:
-    static Options options()
-    {
-        Options options;
-        options.name = QStringLiteral("Colors Picker");
-        options.barrierDismissible = false;
-        options.escapeDismisses = true;
-        return options;
-    }
-};
-
 } // namespace
 
 ColorsPickerPage::ColorsPickerPage(ColorsPickerBloc &bloc, QWidget *parent)
@@ -282,8 +259,9 @@ void pushColorsPickerPage(
     if (!navigator)
         return;
     auto *wrapper = new ColorsPickerPageWrapper(services, std::move(kitId), std::move(colorIds));
-    [[maybe_unused]] auto showing
-        = navigator->push(RouteHandle<void>(new ColorsPickerRoute(wrapper)));
+    // The page covers the whole window; Escape (the back gesture) closes it without a result.
+    [[maybe_unused]] auto showing = navigator->push(
+        RouteHandle<void>(new FullWindowRoute(wrapper, QStringLiteral("Colors Picker"))));
 }
 
 } // namespace mosalo

@@ -91,16 +91,12 @@ private:
 // Covers the whole window over a clear barrier, like the single photo's page, so that the
 // screen below shows while the photo is dragged away. Escape closes it unless a change is
 // being saved.
-class GalleryRoute final : public Route {
+class GalleryRoute final : public FullWindowRoute {
 public:
     explicit GalleryRoute(GalleryPhotoViewWrapper *gallery)
-        : Route(gallery, options())
+        : FullWindowRoute(gallery, QStringLiteral("Progress Photos Gallery"))
         , gallery_(gallery)
     {
-    }
-    [[nodiscard]] QRect contentGeometry(const QSize &overlay) const override
-    {
-        return { QPoint(0, 0), overlay };
     }
 
 protected:
@@ -108,18 +104,10 @@ protected:
     {
         if (gallery_ && gallery_->isBusy())
             return;
-        Route::escapePressed();
+        FullWindowRoute::escapePressed();
     }
 
 private:
-    static Options options()
-    {
-        Options options;
-        options.name = QStringLiteral("Progress Photos Gallery");
-        options.barrierDismissible = false;
-        options.escapeDismisses = true;
-        return options;
-    }
     QPointer<GalleryPhotoViewWrapper> gallery_;
 };
 
