@@ -335,6 +335,7 @@ void PowerSyncProjectsRepository::releaseKits(const QStringList &ids)
                     kits.insert(id, { rowid, std::move(kit) });
                 }
             }
+            bool differs = false;
             for (const QString &id : ended) {
                 const auto hold = holds_.find(id);
                 if (hold == holds_.end())
@@ -347,6 +348,11 @@ void PowerSyncProjectsRepository::releaseKits(const QStringList &ids)
                     continue;
                 const auto previous = storageRowOf_.constFind(id);
                 const auto kit = kits.constFind(id);
+                // Mostly the store holds what memory shows, and nothing needs publishing.
+                const std::optional<Project> shown = projectByDocumentId(id);
+                differs = differs
+                    || (kit != kits.cend() ? !shown || !(*shown == kit->second)
+                                           : shown.has_value());
                 if (kit != kits.cend()) {
                     if (previous != storageRowOf_.cend() && *previous != kit->first)
                         stored_.erase(*previous);
@@ -358,7 +364,7 @@ void PowerSyncProjectsRepository::releaseKits(const QStringList &ids)
                 }
                 knownFrom_.insert(id, std::max(knownFrom_.value(id), from));
             }
-            if (!isClosed())
+            if (differs && !isClosed())
                 publishStored();
         });
 }
