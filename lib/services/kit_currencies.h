@@ -6,7 +6,7 @@
 
 namespace mosalo {
 class MosaSharedPreferences;
-struct Project;
+class Project;
 
 // The currency of every amount of the kit: its own, or the default currency of `preferences`
 // when it has none.

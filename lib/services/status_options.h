@@ -9,7 +9,7 @@
 
 namespace mosalo {
 
-struct Project;
+class Project;
 
 // Whether a named feature flag of the signed-in account is on. Empty when there is no flag
 // service (a guest start, a test): every flag then counts as off.
