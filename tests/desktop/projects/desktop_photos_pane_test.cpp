@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -251,6 +252,20 @@ const QString kKit = QStringLiteral("k1");
 class DesktopPhotosPaneTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Pasted pictures go to the program's cache folder, which every test program shares: this
+    // one takes a folder of its own, so that the files it counts are only its own.
+    void initTestCase()
+    {
+        sharedName_ = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(sharedName_ + QStringLiteral("-photos-")
+            + QString::number(QCoreApplication::applicationPid()));
+    }
+    void cleanupTestCase()
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
+        QCoreApplication::setApplicationName(sharedName_);
+    }
+
     void init()
     {
         screen_ = std::make_unique<test::ScreenFixture>(test::ScreenOptions { QSize(1200, 900) });
@@ -690,6 +705,7 @@ private:
     QList<OpenedGallery> opened_;
     int picks_ = 0;
     std::optional<QString> pickedFile_;
+    QString sharedName_;
 };
 
 MOSALO_TEST(DesktopPhotosPaneTest)
