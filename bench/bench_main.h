@@ -20,6 +20,17 @@ inline double maximum(const std::vector<double> &values)
     return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
 }
 
+// How a screen's gesture is measured: timed by hand, in milliseconds, for at least two seconds,
+// with the fastest and slowest run beside the mean (`BENCHMARK(gesture)->Apply(screenTiming)`).
+inline void screenTiming(benchmark::internal::Benchmark *gesture)
+{
+    gesture->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0)
+        ->ComputeStatistics("min", minimum)
+        ->ComputeStatistics("max", maximum);
+}
+
 // The body of every benchmark program's main: the program's time-zone setting, then Google
 // Benchmark with the command line.
 inline int runBenchmarks(int argc, char **argv)

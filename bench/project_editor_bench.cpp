@@ -225,18 +225,8 @@ void saveUntilTheLibraryShowsIt(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(openEditorUntilFirstPaint)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
-BENCHMARK(saveUntilTheLibraryShowsIt)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+BENCHMARK(openEditorUntilFirstPaint)->Apply(screenTiming);
+BENCHMARK(saveUntilTheLibraryShowsIt)->Apply(screenTiming);
 
 int main(int argc, char **argv)
 {

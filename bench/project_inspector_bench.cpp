@@ -254,18 +254,8 @@ void scrollTheTenPhotoPane(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(selectAnotherKitUntilPainted)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
-BENCHMARK(scrollTheTenPhotoPane)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum);
+BENCHMARK(selectAnotherKitUntilPainted)->Apply(screenTiming);
+BENCHMARK(scrollTheTenPhotoPane)->Apply(screenTiming);
 
 int main(int argc, char **argv)
 {
