@@ -1,6 +1,7 @@
 #include "repos/power_sync_drills_stock_repository.h"
 
 #include "platform/sync/sync_database.h"
+#include "repos/background_write.h"
 #include "sync/sync_schema.h"
 #include "utils/logger.h"
 #include "utils/rounding.h"
@@ -126,6 +127,8 @@ PowerSyncDrillsStockRepository::PowerSyncDrillsStockRepository(
 {
     watch_ = database_->watch(QStringLiteral("SELECT * FROM drillsStock"));
     connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
+        if (writesInFlight_ > 0 || watch_->deliveredSnapshot() < knownFrom_)
+            return;
         onNewDrillsStock(stockRecordsFromRows(rows));
     });
     connect(watch_.get(), &SqlWatch::errorOccurred, this, [](const QString &message) {
@@ -143,6 +146,31 @@ void PowerSyncDrillsStockRepository::stopWatching()
     watch_.reset();
 }
 
+void PowerSyncDrillsStockRepository::beginWrite()
+{
+    ++writesInFlight_;
+}
+
+void PowerSyncDrillsStockRepository::endWrite(bool failed)
+{
+    --writesInFlight_;
+    knownFrom_ = database_->lastCommit();
+    if (failed)
+        finishInBackground(readStoredAgain(), QStringLiteral("Reading the drill stock failed: "));
+}
+
+QCoro::Task<> PowerSyncDrillsStockRepository::readStoredAgain()
+{
+    QPointer<PowerSyncDrillsStockRepository> self(this);
+    const qint64 from = knownFrom_;
+    auto reading = database_->getAll(QStringLiteral("SELECT * FROM drillsStock"));
+    const SqlRows rows = co_await std::move(reading);
+    // A write that began or ended meanwhile brings its own delivery.
+    if (!self || !watch_ || writesInFlight_ > 0 || knownFrom_ != from)
+        co_return;
+    onNewDrillsStock(stockRecordsFromRows(rows));
+}
+
 QCoro::Task<> PowerSyncDrillsStockRepository::writeTotals(
     QStringList colorIds, ComputeTotals compute)
 {
@@ -152,10 +180,20 @@ QCoro::Task<> PowerSyncDrillsStockRepository::writeTotals(
     auto body = [colorIds = std::move(colorIds), compute = std::move(compute)](
                     SqlTransaction &tx) { return writeTotalsIn(tx, colorIds, compute); };
     auto pending = database_->writeTransaction(std::move(body));
-    const QList<CombinedStockRecord> written = co_await pending;
-    if (!self || written.isEmpty())
+    beginWrite();
+    QList<CombinedStockRecord> written;
+    try {
+        written = co_await std::move(pending);
+    } catch (...) {
+        if (self)
+            endWrite(true);
+        throw;
+    }
+    if (!self)
         co_return;
-    publishWritten(written);
+    endWrite(false);
+    if (!written.isEmpty())
+        publishWritten(written);
 }
 
 void PowerSyncDrillsStockRepository::publishWritten(const QList<CombinedStockRecord> &written)
@@ -185,8 +223,18 @@ QCoro::Task<> PowerSyncDrillsStockRepository::insertDrillsStockAndAssignDocId(
     record.id = newRowId();
     currentRecords().append(record);
     republish();
+    QPointer<PowerSyncDrillsStockRepository> self(this);
     auto pending = database_->execute(drillsStockInsertSql(), insertParams(record));
-    co_await pending;
+    beginWrite();
+    try {
+        co_await std::move(pending);
+    } catch (...) {
+        if (self)
+            endWrite(true);
+        throw;
+    }
+    if (self)
+        endWrite(false);
 }
 
 QCoro::Task<> PowerSyncDrillsStockRepository::updateBagsLeft(
@@ -203,9 +251,19 @@ QCoro::Task<> PowerSyncDrillsStockRepository::updateBagsLeft(
         }
     }
     const QList<DrillType> types { type };
+    QPointer<PowerSyncDrillsStockRepository> self(this);
     auto pending
         = database_->execute(drillsStockUpdateSql(types), SqlParams { rounded, id.toStdString() });
-    co_await pending;
+    beginWrite();
+    try {
+        co_await std::move(pending);
+    } catch (...) {
+        if (self)
+            endWrite(true);
+        throw;
+    }
+    if (self)
+        endWrite(false);
 }
 
 } // namespace mosalo

@@ -85,6 +85,7 @@ void SqliteSyncWatch::finished(SqliteSyncDatabase::WatchResult result)
         Q_EMIT errorOccurred(*result.error);
         return;
     }
+    setDeliveredSnapshot(result.snapshot);
     if (!shapeChecked_) {
         shapeChecked_ = true;
         scanned_ = result.scannable;

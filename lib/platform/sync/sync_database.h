@@ -35,9 +35,18 @@ class SqlWatch : public QObject {
 public:
     using QObject::QObject;
     virtual void cancel() = 0;
+    // While resultsChanged() is delivered: the number of the last commit its read holds
+    // (SyncDatabase::lastCommit); 0 where the database does not number its commits.
+    [[nodiscard]] qint64 deliveredSnapshot() const { return deliveredSnapshot_; }
 Q_SIGNALS:
     void resultsChanged(const mosalo::SqlRows &rows);
     void errorOccurred(const QString &message);
+
+protected:
+    void setDeliveredSnapshot(qint64 snapshot) { deliveredSnapshot_ = snapshot; }
+
+private:
+    qint64 deliveredSnapshot_ = 0;
 };
 
 // Follows the stored rows of one synchronised table: delivers what each commit that touched the

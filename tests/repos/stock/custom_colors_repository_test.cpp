@@ -150,9 +150,13 @@ private Q_SLOTS:
         QFETCH(QString, data);
         start(backend);
         auto &repository = backend_->repository();
+        const int before = backend_->publications();
         repository.addNewCustomColor(
             QColor(Qt::red), QStringLiteral("N1"), QStringLiteral("Poppy"));
         QTRY_VERIFY(backend_->storedDocument().has_value());
+        // The colour is published from memory, then read back from its write; that read must
+        // come before the damaged list is stored, or it would pass for the list's delivery.
+        QTRY_VERIFY(backend_->publications() >= before + 2);
         {
             test::LogCapture log;
             if (backend == QLatin1String("powersync"))

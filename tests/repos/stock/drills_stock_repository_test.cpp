@@ -332,6 +332,46 @@ private Q_SLOTS:
             2.5);
     }
 
+    // The store's deliveries of reads taken before a later write never show the count as it
+    // was before that write.
+    void countsNeverGoBackWhileWritesFollowEachOther()
+    {
+        start(QStringLiteral("powersync"));
+        seedTotals(*backend_, { total("c1", DrillType::Square, 0) });
+        auto &repository = backend_->repository();
+        QList<double> shownCounts;
+        connect(&repository,
+            &DrillsStockRepository::stockChanged,
+            this,
+            [&shownCounts](const QList<CombinedStockRecord> &records) {
+                for (const CombinedStockRecord &record : records) {
+                    if (record.colorId == QStringLiteral("c1"))
+                        shownCounts.append(record.bagsLeftFor(DrillType::Square));
+                }
+            });
+
+        for (int step = 1; step <= 5; ++step)
+            (void)test::awaitTask(repository.changeBags({ change("c1", DrillType::Square, 0.5) }));
+        for (int step = 6; step <= 10; ++step) {
+            repository.updateStockRecordBagsLeft(
+                DrillType::Square, QStringLiteral("c1"), step * 0.5);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(storedCount("c1", DrillType::Square), 5.0);
+        QTest::qWait(100);
+
+        QVERIFY(!shownCounts.isEmpty());
+        QCOMPARE(shownCounts.last(), 5.0);
+        for (qsizetype i = 1; i < shownCounts.size(); ++i)
+            QVERIFY2(shownCounts.at(i) >= shownCounts.at(i - 1),
+                qPrintable(QStringLiteral("shown: %1").arg([&shownCounts] {
+                    QStringList texts;
+                    for (const double count : shownCounts)
+                        texts.append(QString::number(count));
+                    return texts.join(QLatin1Char(' '));
+                }())));
+    }
+
     void laterRecordOfAColourWins_data() { test::addBackendRows(test::stockBackendNames()); }
 
     void laterRecordOfAColourWins()

@@ -123,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(scene.account.stockOf(QStringLiteral("310"), DrillType::Square), stock);
         QCOMPARE(scene.account.stockOf(QStringLiteral("310"), DrillType::Round), 7.0);
         QCOMPARE(issuesOf(scene.kit()), issuesBefore);
-        QCOMPARE(scene.controller->state().colorById(QStringLiteral("310"))->spares, stock);
+        // The undo writes the stock itself; the controller learns of it through its watch.
+        QTRY_COMPARE(scene.controller->state().colorById(QStringLiteral("310"))->spares, stock);
     }
 
     void spareChanges_data()
@@ -171,7 +172,7 @@ private Q_SLOTS:
 
         awaitTask(change->undo());
         QCOMPARE(scene.account.stockOf(QStringLiteral("310"), DrillType::Square), stock);
-        QCOMPARE(scene.controller->state().colorById(QStringLiteral("310"))->spares, stock);
+        QTRY_COMPARE(scene.controller->state().colorById(QStringLiteral("310"))->spares, stock);
     }
 
     void moveSpares()
