@@ -12,9 +12,12 @@ PowerSyncCustomColorsRepository::PowerSyncCustomColorsRepository(
     : CustomColorsRepository(parent)
     , rowId_(configurationRowId(uid, kCustomColorsDocType))
     , database_(std::move(database))
+    , hold_(*database_)
 {
     watch_ = database_->watch(kReadConfigurationSql, { rowId_.toStdString() });
     connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
+        if (hold_.passesOver(*watch_))
+            return;
         publishStored([&rows] {
             const Json data = rows.empty() || !rows.front().is_object()
                 ? Json()
@@ -42,8 +45,15 @@ void PowerSyncCustomColorsRepository::writeCustomColors(const Json &document)
     SqlParams params { rowId_.toStdString(),
         kCustomColorsDocType.toStdString(),
         document.dump(-1, ' ', false, Json::error_handler_t::replace) };
-    finishInBackground(database_->execute(kWriteConfigurationSql, std::move(params)),
-        QStringLiteral("Error saving the custom colors: "));
+    finishInBackground(
+        store(std::move(params)), QStringLiteral("Error saving the custom colors: "));
+}
+
+QCoro::Task<> PowerSyncCustomColorsRepository::store(SqlParams params)
+{
+    OwnWritesHold::Scope held(this, hold_);
+    auto pending = database_->execute(kWriteConfigurationSql, std::move(params));
+    co_await std::move(pending);
 }
 
 } // namespace mosalo

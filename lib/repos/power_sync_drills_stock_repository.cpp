@@ -124,10 +124,11 @@ PowerSyncDrillsStockRepository::PowerSyncDrillsStockRepository(
     std::shared_ptr<SyncDatabase> database, QObject *parent)
     : DrillsStockRepository(parent)
     , database_(std::move(database))
+    , hold_(*database_)
 {
     watch_ = database_->watch(QStringLiteral("SELECT * FROM drillsStock"));
     connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
-        if (writesInFlight_ > 0 || watch_->deliveredSnapshot() < knownFrom_)
+        if (hold_.passesOver(*watch_))
             return;
         onNewDrillsStock(stockRecordsFromRows(rows));
     });
@@ -146,27 +147,36 @@ void PowerSyncDrillsStockRepository::stopWatching()
     watch_.reset();
 }
 
-void PowerSyncDrillsStockRepository::beginWrite()
-{
-    ++writesInFlight_;
-}
+struct PowerSyncDrillsStockRepository::WriteHold {
+    explicit WriteHold(PowerSyncDrillsStockRepository *repository)
+        : repository(repository)
+        , scope(repository, repository->hold_)
+    {
+    }
+    // After a failed write the stored records are read again: memory shows what was not stored.
+    ~WriteHold()
+    {
+        scope.finish();
+        if (repository && !stored)
+            finishInBackground(
+                repository->readStoredAgain(), QStringLiteral("Reading the drill stock failed: "));
+    }
+    WriteHold(const WriteHold &) = delete;
+    WriteHold &operator=(const WriteHold &) = delete;
 
-void PowerSyncDrillsStockRepository::endWrite(bool failed)
-{
-    --writesInFlight_;
-    knownFrom_ = database_->lastCommit();
-    if (failed)
-        finishInBackground(readStoredAgain(), QStringLiteral("Reading the drill stock failed: "));
-}
+    QPointer<PowerSyncDrillsStockRepository> repository;
+    OwnWritesHold::Scope scope;
+    bool stored = false;
+};
 
 QCoro::Task<> PowerSyncDrillsStockRepository::readStoredAgain()
 {
     QPointer<PowerSyncDrillsStockRepository> self(this);
-    const qint64 from = knownFrom_;
+    const qint64 generation = hold_.generation();
     auto reading = database_->getAll(QStringLiteral("SELECT * FROM drillsStock"));
     const SqlRows rows = co_await std::move(reading);
     // A write that began or ended meanwhile brings its own delivery.
-    if (!self || !watch_ || writesInFlight_ > 0 || knownFrom_ != from)
+    if (!self || !watch_ || hold_.isHolding() || hold_.generation() != generation)
         co_return;
     onNewDrillsStock(stockRecordsFromRows(rows));
 }
@@ -179,20 +189,14 @@ QCoro::Task<> PowerSyncDrillsStockRepository::writeTotals(
     QPointer<PowerSyncDrillsStockRepository> self(this);
     auto body = [colorIds = std::move(colorIds), compute = std::move(compute)](
                     SqlTransaction &tx) { return writeTotalsIn(tx, colorIds, compute); };
-    auto pending = database_->writeTransaction(std::move(body));
-    beginWrite();
     QList<CombinedStockRecord> written;
-    try {
+    {
+        WriteHold hold(this);
+        auto pending = database_->writeTransaction(std::move(body));
         written = co_await std::move(pending);
-    } catch (...) {
-        if (self)
-            endWrite(true);
-        throw;
+        hold.stored = true;
     }
-    if (!self)
-        co_return;
-    endWrite(false);
-    if (!written.isEmpty())
+    if (self && !written.isEmpty())
         publishWritten(written);
 }
 
@@ -223,18 +227,10 @@ QCoro::Task<> PowerSyncDrillsStockRepository::insertDrillsStockAndAssignDocId(
     record.id = newRowId();
     currentRecords().append(record);
     republish();
-    QPointer<PowerSyncDrillsStockRepository> self(this);
+    WriteHold hold(this);
     auto pending = database_->execute(drillsStockInsertSql(), insertParams(record));
-    beginWrite();
-    try {
-        co_await std::move(pending);
-    } catch (...) {
-        if (self)
-            endWrite(true);
-        throw;
-    }
-    if (self)
-        endWrite(false);
+    co_await std::move(pending);
+    hold.stored = true;
 }
 
 QCoro::Task<> PowerSyncDrillsStockRepository::updateBagsLeft(
@@ -251,19 +247,11 @@ QCoro::Task<> PowerSyncDrillsStockRepository::updateBagsLeft(
         }
     }
     const QList<DrillType> types { type };
-    QPointer<PowerSyncDrillsStockRepository> self(this);
+    WriteHold hold(this);
     auto pending
         = database_->execute(drillsStockUpdateSql(types), SqlParams { rounded, id.toStdString() });
-    beginWrite();
-    try {
-        co_await std::move(pending);
-    } catch (...) {
-        if (self)
-            endWrite(true);
-        throw;
-    }
-    if (self)
-        endWrite(false);
+    co_await std::move(pending);
+    hold.stored = true;
 }
 
 } // namespace mosalo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "repos/drills_stock_repository.h"
+#include "repos/own_writes_hold.h"
 
 #include <memory>
 
@@ -26,20 +27,13 @@ protected:
 
 private:
     void publishWritten(const QList<CombinedStockRecord> &written);
-    // Around each of the repository's own writes. While any runs, the watch's deliveries are
-    // passed over: memory already shows the write, and a read taken before its commit would
-    // show the stock as it was. Afterwards deliveries of reads older than the last commit are
-    // passed over too, and a failed write reads the stored records again, since memory shows
-    // what was not stored.
-    void beginWrite();
-    void endWrite(bool failed);
+    // One of the repository's own writes, held from its start to its end.
+    struct WriteHold;
     QCoro::Task<> readStoredAgain();
 
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<SqlWatch> watch_;
-    int writesInFlight_ = 0;
-    // The last commit when the latest own write ended.
-    qint64 knownFrom_ = 0;
+    OwnWritesHold hold_;
 };
 
 } // namespace mosalo

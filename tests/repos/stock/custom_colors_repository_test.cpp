@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 #include <stdexcept>
 
@@ -246,6 +248,31 @@ private Q_SLOTS:
         QTRY_COMPARE(storedList(*backend_).size(), std::size_t(2));
         QCOMPARE(dumped(storedList(*backend_)[1]), dumped(added.toJson()));
         QCOMPARE(backend_->storedDocument()->size(), std::size_t(1));
+    }
+
+    // The store's deliveries of reads taken before a later write never show the list as it was
+    // before that write, so a colour added then is added to the whole list.
+    void coloursAddedOneAfterAnotherAreNeverLost()
+    {
+        start(QStringLiteral("powersync"));
+        auto &repository = backend_->repository();
+        QList<qsizetype> shownSizes;
+        connect(&repository,
+            &CustomColorsRepository::customColorsChanged,
+            this,
+            [&shownSizes](
+                const QList<ColorCodeItem> &colors) { shownSizes.append(colors.size()); });
+
+        for (int added = 1; added <= 8; ++added) {
+            (void)repository.addNewCustomColor(
+                std::nullopt, QStringLiteral("C%1").arg(added), std::nullopt);
+            QTest::qWait(2);
+        }
+        QTRY_COMPARE(storedList(*backend_).size(), std::size_t(8));
+        QTest::qWait(100);
+
+        QCOMPARE(repository.customColors().size(), 8);
+        QVERIFY(std::is_sorted(shownSizes.cbegin(), shownSizes.cend()));
     }
 
     void updatingChangesTheColourInItsPlace_data()
