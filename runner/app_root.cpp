@@ -5,6 +5,8 @@
 #include "blocs/state_holder.h"
 #include "blocs/theme_cubit.h"
 #include "build_settings.h"
+#include "desktop/colors/colors_sidebar_filters.h"
+#include "desktop/colors/desktop_colors_page.h"
 #include "desktop/initial/initial_page.h"
 #include "desktop/initial/session_gate.h"
 #include "desktop/projects/desktop_projects_page.h"
@@ -12,6 +14,7 @@
 #include "desktop/projects/projects_sidebar_filters.h"
 #include "desktop/settings/desktop_settings_page.h"
 #include "desktop/shell/account_window.h"
+#include "desktop/stats/desktop_stats_page.h"
 #include "desktop/widgets/desktop_timer_card.h"
 #include "desktop/wishlist/desktop_wishlist_page.h"
 #include "l10n/localization_scope.h"
@@ -304,6 +307,14 @@ DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
         return makeDesktopWishlistPage(
             scope, covers, tick, desktopInspectorFactoryOf(scope, covers, tick), parent);
     });
+    // The page and the sidebar panel share the account's one colours view state.
+    pages.pages.insert(TabIds::colors, [&scope](QWidget *parent) {
+        return makeDesktopColorsPage(scope, locator().get<PhotoThumbnails>(), parent);
+    });
+    pages.panels.insert(TabIds::colors,
+        [&scope](QWidget *parent) { return makeColorsSidebarFilters(scope, parent); });
+    pages.pages.insert(
+        TabIds::stats, [&scope](QWidget *parent) { return makeDesktopStatsPage(scope, parent); });
     pages.pages.insert(TabIds::settings, [this, &scope](QWidget *parent) -> QWidget * {
         AppActions actions(*analytics_,
             *preferences_,

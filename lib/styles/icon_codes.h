@@ -26,11 +26,25 @@ inline constexpr char16_t info = 0xE88E;
 inline constexpr char16_t error = 0xE000;
 inline constexpr char16_t brokenImage = 0xE3AD;
 inline constexpr char16_t add = 0xE145;
+inline constexpr char16_t moreHoriz = 0xE5D3;
+inline constexpr char16_t priorityHigh = 0xE645;
 inline constexpr char16_t edit = 0xE3C9;
 inline constexpr char16_t trash = 0xE872; // "delete"
 inline constexpr char16_t gridView = 0xE9B0;
 inline constexpr char16_t viewList = 0xE8EF;
 inline constexpr char16_t photoSizeSelectLarge = 0xE433;
+inline constexpr char16_t colorize = 0xE3B8; // the colour-picker pipette
+inline constexpr char16_t chevronLeft = 0xE5CB;
+inline constexpr char16_t remove = 0xE15B;
+inline constexpr char16_t arrowBack = 0xE5C4;
+inline constexpr char16_t chevronRight = 0xE5CC;
+inline constexpr char16_t visibility = 0xE8F4;
+inline constexpr char16_t visibilityOff = 0xE8F5;
+inline constexpr char16_t contentCopy = 0xE14D;
+inline constexpr char16_t print = 0xE8AD;
+inline constexpr char16_t arrowForward = 0xE5C8;
+inline constexpr char16_t checkBox = 0xE834;
+inline constexpr char16_t checkBoxBlank = 0xE835;
 } // namespace Icons
 
 } // namespace mosalo

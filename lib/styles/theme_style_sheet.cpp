@@ -183,6 +183,14 @@ void writeKitRules(SheetWriter &w, const ThemeData &desktop, const ThemeData &ap
 
     w.rule(QStringLiteral("QListWidget#currencyRows"),
         QStringLiteral("background: transparent; border: none;"));
+    // The finished kit card's "Add more": an outlined button in the accent colour.
+    const auto outlined = [](const ThemeData &roles) {
+        return QStringLiteral("background: transparent; color: %1; border: 1px solid %2;")
+            .arg(cssColor(roles.scheme.primary), cssColor(roles.scheme.outline));
+    };
+    w.rule(QStringLiteral("QPushButton#finishedKitCardAddMore"), outlined(desktop));
+    w.rule(
+        QStringLiteral("*[themeRoles=\"app\"] QPushButton#finishedKitCardAddMore"), outlined(app));
     w.rule(QStringLiteral("QLabel#currencyNoneFound"), color(desktop.scheme.onSurfaceVariant));
     w.rule(QStringLiteral("*[themeRoles=\"app\"] QLabel#currencyNoneFound"),
         color(QColor::fromRgba(app.isDark() ? Greys::grey400 : Greys::grey600)));
@@ -193,6 +201,11 @@ void writeKitRules(SheetWriter &w, const ThemeData &desktop, const ThemeData &ap
         color(desktop.scheme.onSurface));
     w.rule(QStringLiteral("QLabel#toolbarSubtitle"), color(desktop.scheme.outline));
     w.rule(QStringLiteral("QLabel#sectionHeading"), color(desktop.scheme.outline));
+    // The kit colours pane's count and the colours tab's bags in stock.
+    w.rule(
+        { QStringLiteral("QLabel#desktopColorsCount"), QStringLiteral("QLabel#bagsInStockValue") },
+        color(desktop.scheme.onSurface));
+    w.rule(QStringLiteral("QLabel#bagsInStockLabel"), color(desktop.scheme.onSurfaceVariant));
 
     // The kit editor's field titles, field errors and total.
     w.rule(QStringLiteral("QLabel#projectEditorLabel"),

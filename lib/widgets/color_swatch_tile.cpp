@@ -99,13 +99,6 @@ double linearChannel(double value)
     return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
 }
 
-// The relative luminance of an sRGB colour, 0 for black to 1 for white.
-double relativeLuminance(const QColor &color)
-{
-    return 0.2126 * linearChannel(color.redF()) + 0.7152 * linearChannel(color.greenF())
-        + 0.0722 * linearChannel(color.blueF());
-}
-
 QColor blend(const QColor &from, const QColor &to, double t)
 {
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
@@ -171,6 +164,12 @@ void paintBadge(QPainter &painter,
 
 } // namespace
 
+double relativeLuminanceOf(const QColor &color)
+{
+    return 0.2126 * linearChannel(color.redF()) + 0.7152 * linearChannel(color.greenF())
+        + 0.0722 * linearChannel(color.blueF());
+}
+
 void paintColorSwatchTile(QPainter &painter,
     const QRectF &tile,
     const ColorSwatchTileContent &content,
@@ -198,9 +197,9 @@ void paintColorSwatchTile(QPainter &painter,
         painter.drawPath(topRounded(colorArea, kCornerRadius));
     }
 
-    const QColor codeColor = !content.item.color       ? scheme.onSurfaceVariant
-        : relativeLuminance(*content.item.color) > 0.5 ? QColor::fromRgba(kDarkCode)
-                                                       : QColor(Qt::white);
+    const QColor codeColor = !content.item.color         ? scheme.onSurfaceVariant
+        : relativeLuminanceOf(*content.item.color) > 0.5 ? QColor::fromRgba(kDarkCode)
+                                                         : QColor(Qt::white);
     const QRectF codeBox(colorArea.left() + kPadding,
         colorArea.bottom() - kCodeBottom - fonts.codeLine,
         std::max(0.0, colorArea.width() - 2 * kPadding),

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QColor;
 class QPaintDevice;
 class QPainter;
 class QRectF;
@@ -53,6 +54,9 @@ void paintColorSwatchCheck(QPainter &painter, const QRectF &circle, const ThemeD
 // The tile's tooltip: the code (the id when there is none), " · " and the name, or the code
 // alone when the name is empty.
 [[nodiscard]] QString colorSwatchTileToolTip(const ColorCodeItem &item);
+
+// The relative luminance of an sRGB colour, 0 for black to 1 for white.
+[[nodiscard]] double relativeLuminanceOf(const QColor &color);
 
 // The colour's code as the tiles and labels show it: its code, else its id.
 [[nodiscard]] QString colorCodeOrId(const ColorCodeItem &item);

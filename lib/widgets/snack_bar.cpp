@@ -77,6 +77,11 @@ SnackBarHost *SnackBarHost::of(const QWidget *widget)
     return nullptr;
 }
 
+void SnackBarHost::alsoServe(QWidget *widget)
+{
+    widget->setProperty(kSnackBarProperty, QVariant::fromValue<QObject *>(this));
+}
+
 void SnackBarHost::showMessage(SnackBarMessage message)
 {
     text_->setText(message.text);

@@ -44,6 +44,10 @@ public:
     // The host of the nearest enclosing window or page dialog, or none.
     [[nodiscard]] static SnackBarHost *of(const QWidget *widget);
 
+    // Makes this host the nearest one of `widget` and the views inside it as well, for a sheet
+    // whose messages appear above it rather than over it.
+    void alsoServe(QWidget *widget);
+
     void showMessage(SnackBarMessage message);
     void hideMessage();
     [[nodiscard]] bool isShowingMessage() const { return isVisible(); }

@@ -8,16 +8,22 @@
 #include "blocs/theme_cubit.h"
 #include "desktop/auth/desktop_access_page.h"
 #include "desktop/auth/desktop_sign_in_page.h"
+#include "desktop/colors/desktop_colors_page.h"
+#include "desktop/colors/desktop_colors_wall.h"
+#include "desktop/projects/desktop_colors_picker_grid.h"
 #include "desktop/projects/desktop_project_sections_view.h"
 #include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/projects/desktop_projects_page.h"
 #include "desktop/projects/desktop_timer_actions.h"
 #include "desktop/projects/editor/desktop_project_editor.h"
 #include "desktop/projects/inspector/desktop_project_inspector.h"
+#include "desktop/projects/panes/desktop_colors_pane.h"
+#include "desktop/projects/panes/desktop_colors_pane_grid.h"
 #include "desktop/projects/panes/desktop_photos_pane.h"
 #include "desktop/shell/account_window.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/desktop_shell.h"
+#include "desktop/stats/desktop_stats_page.h"
 #include "desktop/tags/tags_popover.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/wishlist/desktop_wishlist_page.h"
@@ -33,6 +39,8 @@
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
 #include "pages/projects/project_editor_controller.h"
 #include "platform/auth/secret_store.h"
+#include "repos/power_sync_custom_colors_repository.h"
+#include "repos/power_sync_drills_stock_repository.h"
 #include "repos/power_sync_projects_repository.h"
 #include "repos/projects_repository.h"
 #include "repos/tags/power_sync_tags_repository.h"
@@ -46,6 +54,7 @@
 #include "utils/locator.h"
 #include "utils/service_addresses.h"
 #include "widgets/image_drop_target.h"
+#include "widgets/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,6 +62,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +73,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -966,6 +978,380 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             !phoneKits.projectByDocumentId(itemId).value()->isWishList, kScreenLimitMs);
 
+        test::awaitTask(root->shutDown());
+    }
+
+    // A person adds colours to a kit with the picker, flags one missing and takes it from the
+    // spares, finishes the kit and puts its leftovers back, finds the stock changed in the
+    // colours tab and adds a custom colour there. The other device sees the stock and the colour.
+    void aKitsColoursAreWorkedThroughAndTheStockFollows()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        signUp(*root, QStringLiteral("colours@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        auto *page = root->window()->findChild<DesktopProjectsPage *>();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
+        AccountScope &scope = root->accountWindow()->scope();
+        const QString uid = userIdOf(*root);
+        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
+        const std::shared_ptr<SyncDatabase> phoneDatabase(
+            std::shared_ptr<SyncDatabase>(), &phone.database());
+        PowerSyncProjectsRepository phoneKits(phoneDatabase);
+        PowerSyncDrillsStockRepository phoneStock(phoneDatabase);
+        PowerSyncCustomColorsRepository phoneColours(uid, phoneDatabase);
+        phone.connect();
+
+        // A Round kit without colours yet and three bags of 310 in the spares, from the phone.
+        Project meadow = Project::createEmptyProject(ProjectStatusTypes::started);
+        {
+            auto &fields = meadow.edit();
+            fields.projectName = QStringLiteral("Meadow");
+            fields.drillType = DrillType::Round;
+            fields.dimensions = PictureDimensions { 30, 40, SizeMeasureUnit::cm };
+        }
+        const auto inserted = test::awaitTask(phoneKits.insertProject(meadow));
+        QVERIFY(std::holds_alternative<Project>(inserted));
+        const QString id = *std::get<Project>(inserted)->documentID;
+        (void)test::awaitTask(
+            phoneStock.changeBags({ StockChange { QStringLiteral("310"), DrillType::Round, 3 } }));
+        const auto spares = [&scope](const char *colorId) {
+            const auto record
+                = scope.drillsStock().getStockRecordOrNull(QString::fromLatin1(colorId));
+            return record ? record->bagsLeftFor(DrillType::Round) : -1.0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownKitCount(), 1, kScreenLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(spares("310"), 3.0, kScreenLimitMs);
+
+        // The kit's colours tab in the inspector.
+        auto *sections = page->findChild<DesktopProjectSectionsView *>();
+        QVERIFY(sections);
+        QRect kitTile;
+        QTRY_VERIFY((kitTile = sections->tileRect(id)).isValid());
+        QTest::mouseClick(sections->viewport(),
+            Qt::LeftButton,
+            {},
+            kitTile.topLeft() + QPoint(kitTile.width() / 3, kitTile.height() / 3));
+        DesktopProjectInspector *inspector = nullptr;
+        QTRY_VERIFY((inspector = page->findChild<DesktopProjectInspector *>()));
+        clickWidget(*root, "inspectorTab_colors");
+        DesktopColorsPane *pane = nullptr;
+        QTRY_VERIFY((pane = inspector->findChild<DesktopColorsPane *>()));
+        QTRY_VERIFY(visibleNamed(*root, "desktopColorsEmpty"));
+
+        // Two colours picked by hand, found through the picker's search.
+        clickWidget(*root, "desktopColorsAdd");
+        DesktopColorsPickerGrid *picker = nullptr;
+        QTRY_VERIFY((picker = root->window()->findChild<DesktopColorsPickerGrid *>()));
+        for (const char *colour : { "310", "321" }) {
+            auto *search
+                = qobject_cast<DesktopSearchField *>(visibleNamed(*root, "colorsPickerSearch"));
+            QVERIFY(search);
+            search->input()->clear();
+            typeIntoSearch(*root, "colorsPickerSearch", QString::fromLatin1(colour));
+            QRect tile;
+            QTRY_VERIFY((tile = picker->tileRect(QString::fromLatin1(colour))).isValid()
+                && picker->viewport()->rect().contains(tile.center()));
+            QTest::mouseClick(picker->viewport(), Qt::LeftButton, {}, tile.center());
+        }
+        picture(*root, QStringLiteral("48_colors_picker"));
+        clickWidget(*root, "colorsPickerApply");
+        QTRY_VERIFY(!root->window()->findChild<DesktopColorsPickerGrid *>());
+        const auto kitColours = [&scope, &id] {
+            QStringList colours;
+            for (const BagsRequiredRecord &bags :
+                scope.projects().projectByDocumentId(id).value()->bagsRequired)
+                colours.append(bags.colorId);
+            return colours;
+        };
+        QTRY_COMPARE(kitColours(), (QStringList { QStringLiteral("310"), QStringLiteral("321") }));
+        auto *count = qobject_cast<QLabel *>(visibleNamed(*root, "desktopColorsCount"));
+        QVERIFY(count);
+        QTRY_COMPARE(count->text(), QStringLiteral("2 colors"));
+
+        // 310 is missing from the kit: flagged in its dialog and taken from the spares.
+        const auto clickPaneTile = [&pane](const QString &colorId) {
+            for (DesktopColorTilesGrid *grid : pane->findChildren<DesktopColorTilesGrid *>()) {
+                for (qsizetype i = 0; i < grid->colors().size(); ++i) {
+                    if (grid->colors().at(i).item.colorId == colorId && grid->isVisible()) {
+                        QTest::mouseClick(
+                            grid, Qt::LeftButton, {}, grid->tileRect(static_cast<int>(i)).center());
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(clickPaneTile(QStringLiteral("310")));
+        QTRY_VERIFY(visibleNamed(*root, "projectColorDialog"));
+        clickWidget(*root, "projectColorSheetMissing");
+        // The dialog draws itself again when the flag is stored.
+        QTRY_COMPARE(scope.projects().projectByDocumentId(id).value()->colourIssues.size(), 1);
+        QTest::qWait(300);
+        clickWidget(*root, "projectColorSheetFindMore");
+        QTRY_VERIFY(visibleNamed(*root, "projectColorSheetTakeFromSpares"));
+        picture(*root, QStringLiteral("49_color_dialog_missing"));
+        locator().get<AppTheme>().setMode(ThemeMode::dark);
+        picture(*root, QStringLiteral("50_color_dialog_missing_dark"));
+        locator().get<AppTheme>().setMode(ThemeMode::light);
+        clickWidget(*root, "projectColorSheetTakeFromSpares");
+        QTRY_VERIFY(!visibleNamed(*root, "projectColorDialog"));
+        QTRY_COMPARE(spares("310"), 2.0);
+        SnackBarHost *messages = SnackBarHost::of(pane);
+        QVERIFY(messages);
+        QTRY_COMPARE(messages->currentText(), QStringLiteral("Took 1 bag from spares"));
+        QVERIFY(scope.projects().projectByDocumentId(id).value()->colourIssues.size() == 1);
+        picture(*root, QStringLiteral("51_colors_pane"));
+        locator().get<AppTheme>().setMode(ThemeMode::dark);
+        picture(*root, QStringLiteral("52_colors_pane_dark"));
+        locator().get<AppTheme>().setMode(ThemeMode::light);
+
+        // Finished in the editor: the prompt offers the leftovers, one bag of each goes back.
+        clickWidget(*root, "inspectorEdit");
+        DesktopProjectEditor *editor = nullptr;
+        QTRY_VERIFY((editor = root->window()->findChild<DesktopProjectEditor *>()));
+        auto *status = qobject_cast<QComboBox *>(visibleNamed(*root, "projectEditorStatus"));
+        QVERIFY(status);
+        const int kept = status->findData(static_cast<int>(ProjectStatusTypes::completedKept));
+        QVERIFY(kept > status->currentIndex());
+        status->setFocus();
+        for (int step = status->currentIndex(); step < kept; ++step)
+            QTest::keyClick(status, Qt::Key_Down);
+        QTRY_COMPARE(editor->editor().edited()->status, ProjectStatusTypes::completedKept);
+        clickWidget(*root, "projectEditorSave");
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "finishLeftoversPrompt"), kScreenLimitMs);
+        picture(*root, QStringLiteral("53_finish_prompt"));
+        clickWidget(*root, "finishLeftoversPromptAdd");
+        QTRY_VERIFY(visibleNamed(*root, "projectLeftoversPage"));
+        clickWidget(*root, "leftoversSetAll_1");
+        clickWidget(*root, "leftoversAddToSpares");
+        QTRY_COMPARE(spares("310"), 3.0);
+        QTRY_COMPARE(spares("321"), 1.0);
+        picture(*root, QStringLiteral("54_leftovers_added"));
+        locator().get<AppTheme>().setMode(ThemeMode::dark);
+        picture(*root, QStringLiteral("55_leftovers_added_dark"));
+        locator().get<AppTheme>().setMode(ThemeMode::light);
+        clickWidget(*root, "leftoversClose");
+        QTRY_VERIFY(!visibleNamed(*root, "projectLeftoversPage"));
+        QTRY_VERIFY(scope.projects().projectByDocumentId(id).value()->leftovers.has_value());
+        QTRY_VERIFY(visibleNamed(*root, "finishedKitCard"));
+
+        // The colours tab: 310 found by its code, with its three bags in the inspector.
+        clickWidget(*root, "sidebarItem_colors");
+        auto *colours = qobject_cast<DesktopColorsPage *>(visibleNamed(*root, "desktopColorsPage"));
+        QTRY_VERIFY((
+            colours = qobject_cast<DesktopColorsPage *>(visibleNamed(*root, "desktopColorsPage"))));
+        QTRY_VERIFY(visibleNamed(*root, "colorsSidebarFilters"));
+        typeIntoSearch(*root, "colorsSearch", QStringLiteral("310"));
+        auto *wall = colours->findChild<DesktopColorsWall *>();
+        QVERIFY(wall);
+        QRect wallTile;
+        QTRY_VERIFY((wallTile = wall->tileRect(QStringLiteral("310"))).isValid()
+            && wall->viewport()->rect().contains(wallTile.center()));
+        QTest::mouseClick(wall->viewport(), Qt::LeftButton, {}, wallTile.center());
+        QTRY_VERIFY(visibleNamed(*root, "colorInspector"));
+        auto *stock = qobject_cast<QLineEdit *>(visibleNamed(*root, "stockCountField"));
+        QVERIFY(stock);
+        QTRY_COMPARE(stock->text(), QStringLiteral("3"));
+        picture(*root, QStringLiteral("56_colors_tab"));
+        locator().get<AppTheme>().setMode(ThemeMode::dark);
+        picture(*root, QStringLiteral("57_colors_tab_dark"));
+        locator().get<AppTheme>().setMode(ThemeMode::light);
+
+        // A custom colour, added with Ctrl+N and seen at once and on the phone.
+        QTest::keyClick(colours, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(visibleNamed(*root, "customColorDialog"));
+        typeInto(*root, "customColorCode", QStringLiteral("MY1"));
+        typeInto(*root, "customColorName", QStringLiteral("Moss"));
+        picture(*root, QStringLiteral("58_custom_color"));
+        clickWidget(*root, "customColorSave");
+        QTRY_VERIFY(!visibleNamed(*root, "customColorDialog"));
+        QTRY_COMPARE(scope.customColors().customColors().size(), 1);
+        QCOMPARE(scope.customColors().customColors().first().colorCode, QStringLiteral("MY1"));
+        QVERIFY(scope.customColors().customColors().first().colorId.startsWith(
+            QStringLiteral("custom_")));
+
+        // The phone sees the stock and the colour.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            phoneStock.getStockRecordOrNull(QStringLiteral("310"))->bagsLeftFor(DrillType::Round),
+            3.0,
+            kScreenLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(phoneColours.customColors().size(), 1, kScreenLimitMs);
+    }
+
+    // A collection synced in from the phone, seen in the statistics tab in mid-December: the
+    // year at a glance with its recap, a year back, the amounts hidden, and the recap saved as an
+    // image whose name the save dialog completes.
+    void theStatisticsShowTheYearAndSaveItsRecap()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        signUp(*root, QStringLiteral("stats@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        const QDateTime now(QDate(2026, 12, 15), QTime(12, 0));
+        locator().registerSingleton<Clock>(std::make_shared<ManualClock>(now));
+        AccountScope &scope = root->accountWindow()->scope();
+        const QString uid = userIdOf(*root);
+        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
+        const std::shared_ptr<SyncDatabase> phoneDatabase(
+            std::shared_ptr<SyncDatabase>(), &phone.database());
+        PowerSyncProjectsRepository phoneKits(phoneDatabase);
+        phone.connect();
+
+        // Five kits finished this year and two last year, with sittings, prices and shops; one
+        // waiting in the stash.
+        struct Fixture {
+            const char *name;
+            ProjectStatusTypes status;
+            QDate finished;
+            const char *shop;
+            const char *artist;
+            QColor cover;
+        };
+        const QList<Fixture> collection {
+            { "Lavender Field",
+                ProjectStatusTypes::completedKept,
+                QDate(2026, 2, 14),
+                "Sparkle Shop",
+                "Mara Lind",
+                QColor(0x9d8df1) },
+            { "Harbour Lights",
+                ProjectStatusTypes::completedGifted,
+                QDate(2026, 4, 3),
+                "sparkle shop",
+                "Mara Lind",
+                QColor(0x2a6f97) },
+            { "Fox at Dawn",
+                ProjectStatusTypes::completedKept,
+                QDate(2026, 6, 21),
+                "Gem Corner",
+                "Ivo Brand",
+                QColor(0xe76f51) },
+            { "Winter Owl",
+                ProjectStatusTypes::completedSold,
+                QDate(2026, 9, 9),
+                "Sparkle Shop",
+                "Mara Lind",
+                QColor(0x8ecae6) },
+            { "Poppies",
+                ProjectStatusTypes::completedKept,
+                QDate(2026, 11, 30),
+                "Gem Corner",
+                "Ivo Brand",
+                QColor(0xd62828) },
+            { "Old Mill",
+                ProjectStatusTypes::completedKept,
+                QDate(2025, 5, 2),
+                "Gem Corner",
+                "Ivo Brand",
+                QColor(0x6a994e) },
+            { "Sea Glass",
+                ProjectStatusTypes::completedKept,
+                QDate(2025, 10, 12),
+                "Sparkle Shop",
+                "Mara Lind",
+                QColor(0x90e0ef) },
+            { "Night Garden",
+                ProjectStatusTypes::receivedNotStarted,
+                QDate(),
+                "Gem Corner",
+                "Mara Lind",
+                QColor(0x3a0ca3) },
+        };
+        for (const Fixture &each : collection) {
+            Project kit = Project::createEmptyProject(each.status);
+            auto &fields = kit.edit();
+            fields.projectName = QString::fromLatin1(each.name);
+            fields.obtainedFrom = QString::fromLatin1(each.shop);
+            fields.artistName = QString::fromLatin1(each.artist);
+            fields.dimensions = PictureDimensions { 40, 50, SizeMeasureUnit::cm };
+            fields.drillType = DrillType::Square;
+            fields.cost = 24.5;
+            fields.currency = QStringLiteral("USD");
+            fields.imageUrl = storeCover(uid, each.cover);
+            const QDate started
+                = each.finished.isValid() ? each.finished.addDays(-40) : QDate(2026, 11, 2);
+            fields.dateOrdered = QDateTime(started.addDays(-20), QTime(9, 0));
+            fields.dateReceived = QDateTime(started.addDays(-10), QTime(9, 0));
+            if (each.finished.isValid()) {
+                fields.dateStarted = QDateTime(started, QTime(9, 0));
+                fields.dateFinished = QDateTime(each.finished, QTime(20, 0));
+                for (int sitting = 0; sitting < 4; ++sitting) {
+                    WorkLogRecord record;
+                    record.recordId = QStringLiteral("sitting%1").arg(sitting);
+                    const QDateTime began(started.addDays(8 * sitting), QTime(19, 0));
+                    record.timeStarted = began;
+                    record.timeEnded = began.addSecs(5400);
+                    fields.workLogRecords.append(record);
+                }
+            }
+            if (each.status == ProjectStatusTypes::completedSold)
+                fields.priceSold = 60;
+            const auto inserted = test::awaitTask(phoneKits.insertProject(kit));
+            QVERIFY(std::holds_alternative<Project>(inserted));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scope.projects().currentProjects().size(), collection.size(), kScreenLimitMs);
+
+        // The statistics tab: the flag is on in the stand-in.
+        clickWidget(*root, "sidebarItem_stats");
+        DesktopStatsPage *stats = nullptr;
+        QTRY_VERIFY(
+            (stats = qobject_cast<DesktopStatsPage *>(visibleNamed(*root, "desktopStatsPage"))));
+        stats->cubit().refresh();
+        QTRY_COMPARE(stats->cubit().state().stats.overview.finished, 5);
+        QVERIFY(stats->cubit().state().recap.has_value());
+        QCOMPARE(stats->cubit().state().recap->year, 2026);
+        QCOMPARE(stats->cubit().state().recap->favouriteShop, QStringLiteral("Sparkle Shop"));
+        QTRY_VERIFY(stats->recapCard() && stats->recapCard()->isVisible());
+        QTest::qWait(800);
+        picture(*root, QStringLiteral("59_stats"));
+        locator().get<AppTheme>().setMode(ThemeMode::dark);
+        picture(*root, QStringLiteral("60_stats_dark"));
+        locator().get<LocalizationScope>().applyLanguage(
+            QStringLiteral("uk"), { QStringLiteral("uk") });
+        QTRY_COMPARE(AppLocalizations::of().localeName(), QStringLiteral("uk"));
+        picture(*root, QStringLiteral("61_stats_dark_ukrainian"));
+        locator().get<AppTheme>().setMode(ThemeMode::light);
+        picture(*root, QStringLiteral("62_stats_ukrainian"));
+        locator().get<LocalizationScope>().applyLanguage(
+            QStringLiteral("en"), { QStringLiteral("en") });
+        QTRY_COMPARE(AppLocalizations::of().localeName(), QStringLiteral("en"));
+
+        // A year back, then the amounts hidden.
+        QAbstractButton *back = stats->periodControl()->backButton();
+        QVERIFY(back && back->isEnabled());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(stats->cubit().state().period == StatsPeriod(StatsYear { .year = 2025 }));
+        QTRY_COMPARE(stats->cubit().state().stats.overview.finished, 2);
+        clickWidget(*root, "statsMoneyButton");
+        QTRY_VERIFY(stats->cubit().state().moneyHidden);
+        picture(*root, QStringLiteral("63_stats_last_year_hidden"));
+        QAbstractButton *forward = stats->periodControl()->forwardButton();
+        QTest::mouseClick(forward, Qt::LeftButton);
+        QTRY_VERIFY(stats->cubit().state().period == StatsPeriod(StatsYear { .year = 2026 }));
+
+        // The recap saved as "card": the dialog completes the name.
+        QTemporaryDir saved;
+        QTimer::singleShot(0, [&saved] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setDirectory(saved.path());
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("card"));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        clickWidget(*root, "statsRecapSave");
+        const QString card = saved.filePath(QStringLiteral("card.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(card), kScreenLimitMs);
+        QImage image;
+        QTRY_VERIFY(image.load(card));
+        QCOMPARE(image.size(), QSize(1080, 1350));
+        QVERIFY(QFile::copy(card, QDir(pictures_).filePath(QStringLiteral("64_recap.png"))));
+        QTRY_VERIFY(visibleNamed(*root, "snackBarText"));
+
+        locator().registerSingleton<Clock>(std::make_shared<SystemClock>());
         test::awaitTask(root->shutDown());
     }
 

@@ -1,9 +1,14 @@
 #include "desktop/projects/desktop_projects_flow.h"
 
 #include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/widgets/desktop_page_routes.h"
 #include "pages/initial/account_scope.h"
+#include "pages/projects/project_colors/project_colors_notices.h"
+#include "pages/projects/project_colors/project_leftovers_page.h"
+#include "pages/projects/project_colors_controller.h"
 #include "pages/tags/person_tags.h"
 #include "services/analytics_manager.h"
+#include "services/color_codes_service.h"
 #include "services/feature_flags.h"
 #include "services/image_uploads_service.h"
 #include "services/mosa_shared_preferences.h"
@@ -105,6 +110,24 @@ void DesktopProjectsFlow::onEditorFinished(QWidget *context, const ProjectEditor
     }
 }
 
+void setDesktopLeftoversOffer(DesktopProjectsFlow &flow, const ProjectColorsServices &colors)
+{
+    flow.setLeftoversOffer(
+        [](QWidget *context, Project kit) {
+            return showFinishLeftoversPrompt(context, std::move(kit), false, true);
+        },
+        [colors](QWidget *context, const Project &kit) {
+            Navigator *navigator = Navigator::of(context);
+            if (!navigator)
+                return;
+            auto *page = ProjectLeftoversPage::withOwnController(
+                colors, kit, LeftoversEntry::prompt, nullptr);
+            auto showing = navigator->push(
+                desktopPageDialogRoute<void>(page, QStringLiteral("Add Leftovers")));
+            Q_UNUSED(showing);
+        });
+}
+
 DesktopProjectsFlow &desktopProjectsFlowOf(AccountScope &scope)
 {
     return scope.object<DesktopProjectsFlow>(AccountScope::Row::projectsFlow, [&scope] {
@@ -124,8 +147,16 @@ DesktopProjectsFlow &desktopProjectsFlowOf(AccountScope &scope)
             [&flags](const QString &flag) { return flags.isOn(flag); },
             {},
             {} };
-        return std::make_unique<DesktopProjectsFlow>(
+        auto flow = std::make_unique<DesktopProjectsFlow>(
             editor, std::move(dialog), desktopSelectionOf(scope));
+        setDesktopLeftoversOffer(*flow,
+            ProjectColorsServices { scope.projects(),
+                scope.drillsStock(),
+                scope.customColors(),
+                services.get<ColorCodesService>(),
+                services.get<AnalyticsManager>(),
+                &services.get<MosaSharedPreferences>() });
+        return flow;
     });
 }
 

@@ -8,6 +8,7 @@ namespace mosalo {
 
 class AccountScope;
 class DesktopSelectionCubit;
+struct ProjectColorsServices;
 
 // The desktop's projects flow: opening a kit selects it in the workspace, and the editor is a
 // modal dialog over the account's navigator whose result moves the selection (a new kit is
@@ -37,6 +38,11 @@ private:
     DesktopProjectEditorServices dialog_;
     DesktopSelectionCubit &selection_;
 };
+
+// Gives the flow its offer after a kit was finished or abandoned: the prompt in the desktop theme
+// over the flow's navigator, and on "Add leftovers" the kit's leftovers page with a controller of
+// its own over `colors`, in the desktop page dialog "Add Leftovers".
+void setDesktopLeftoversOffer(DesktopProjectsFlow &flow, const ProjectColorsServices &colors);
 
 // The account's projects flow, made on first use from the account's objects and the
 // program-wide services.

@@ -97,6 +97,17 @@ DesktopSectionHeading::DesktopSectionHeading(LocalizedText text, QMargins insets
     retranslate();
 }
 
+void DesktopSectionHeading::setText(LocalizedText text)
+{
+    text_ = std::move(text);
+    retranslate();
+}
+
+QString DesktopSectionHeading::text() const
+{
+    return label_->text();
+}
+
 void DesktopSectionHeading::retranslate()
 {
     label_->setText(text_.text(this).toUpper());

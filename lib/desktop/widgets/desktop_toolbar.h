@@ -48,6 +48,9 @@ public:
 
     DesktopSectionHeading(LocalizedText text, QMargins insets, QWidget *parent = nullptr);
 
+    void setText(LocalizedText text);
+    [[nodiscard]] QString text() const;
+
 protected:
     void changeEvent(QEvent *event) override;
 

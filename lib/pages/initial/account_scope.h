@@ -62,10 +62,11 @@ public:
         accountLinkNudge,
         runningTimer,
         personTagsScope,
+        colorsTab,
         projectsFlow,
         desktopSelection,
     };
-    static constexpr std::size_t kRows = 14;
+    static constexpr std::size_t kRows = 15;
 
     AccountScope(QString userId,
         MigrationMode syncMode,

@@ -284,6 +284,11 @@ std::optional<std::chrono::seconds> StatsTime::averageSession() const
         std::chrono::duration_cast<std::chrono::seconds>(hours).count() / sessions);
 }
 
+StatsOverview statsOverview(const QList<Project> &kits, const StatsPeriod &period)
+{
+    return overviewOf(kits, period);
+}
+
 StatsSnapshot computeStats(const Currency &displayCurrency,
     const QDateTime &now,
     const StatsPeriod &period,

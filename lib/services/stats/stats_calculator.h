@@ -128,6 +128,10 @@ struct StatsSnapshot final {
     bool operator==(const StatsSnapshot &) const = default;
 };
 
+// The overview of `period` alone over kits (wishlist entries already left out); `waiting` is
+// left at 0.
+[[nodiscard]] StatsOverview statsOverview(const QList<Project> &kits, const StatsPeriod &period);
+
 // The statistics of `period` at `now` (local time) over the repository's kits, amounts in
 // `displayCurrency` where not kept apart by currency. Wishlist entries left in `kits` are
 // skipped; where a tie keeps the first kit, the list order decides. Never fails: a kit missing

@@ -4,7 +4,9 @@
 #include "desktop/projects/desktop_projects_page.h"
 #include "desktop/projects/editor/desktop_project_editor.h"
 #include "desktop/projects/library_test_account.h"
+#include "pages/projects/project_colors_controller.h"
 #include "pages/projects/project_editor_controller.h"
+#include "services/color_codes_service.h"
 #include "services/image_uploads_service.h"
 #include "support/screen_fixture.h"
 #include "support/test_registry.h"
@@ -12,6 +14,7 @@
 #include "widgets/route.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -85,6 +88,7 @@ private Q_SLOTS:
         images_.reset();
         account_.reset();
         screen_.reset();
+        colors_.reset();
     }
 
     void creatingAWishlistItemSelectsItAndRecordsWhereItCameFrom()
@@ -202,6 +206,50 @@ private Q_SLOTS:
         QCOMPARE(opened, add ? QStringList { QStringLiteral("k1") } : QStringList());
     }
 
+    // The real offer: the prompt over the flow's navigator, and "Add leftovers" opens the kit's
+    // leftovers in the page dialog.
+    void finishingAKitAsksInThePromptAndOpensTheLeftovers_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QStringList>("routes");
+        QTest::newRow("not now") << "finishLeftoversPromptNotNow"
+                                 << "finish_prompt_answered(answer=not_now,status=abandoned)"
+                                 << QStringList { "Home" };
+        QTest::newRow("add") << "finishLeftoversPromptAdd"
+                             << "finish_prompt_answered(answer=add,status=abandoned)"
+                             << QStringList { "Home", "Add Leftovers" };
+    }
+    void finishingAKitAsksInThePromptAndOpensTheLeftovers()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, event);
+        QFETCH(QStringList, routes);
+        colors_ = std::make_unique<ColorCodesService>();
+        test::awaitTask(colors_->loaded());
+        AccountScope &scope = *account_->scope;
+        setDesktopLeftoversOffer(*flow_,
+            ProjectColorsServices { scope.projects(),
+                scope.drillsStock(),
+                scope.customColors(),
+                *colors_,
+                *account_->analytics.manager,
+                &account_->preferences.preferences() });
+        flow_->editProject(page_, scope.projects().projectByDocumentId("k1").value());
+        DesktopProjectEditor *editor = shownEditor();
+        QVERIFY(editor);
+        editor->editor().changeStatus(S::abandoned);
+        test::awaitTask(editor->save());
+        QTRY_COMPARE(
+            screen_->navigator().routeNames(), QStringList({ "Home", "Finish Leftovers Prompt" }));
+        auto *answer = screen_->navigator().topRoute()->findChild<QPushButton *>(button);
+        QVERIFY(answer);
+        QTRY_VERIFY(answer->isVisible());
+        QTest::mouseClick(answer, Qt::LeftButton);
+        QTRY_VERIFY(account_->analytics.sink->calls.contains(event));
+        QTRY_COMPARE(screen_->navigator().routeNames(), routes);
+    }
+
 private:
     DesktopProjectEditor *shownEditor() const
     {
@@ -218,6 +266,8 @@ private:
     std::unique_ptr<ImageUploadsService> images_;
     std::unique_ptr<DesktopProjectsFlow> flow_;
     DesktopProjectsPage *page_ = nullptr;
+    // The catalogues of the leftovers page the prompt opens; outlives the window.
+    std::unique_ptr<ColorCodesService> colors_;
 };
 
 MOSALO_TEST(DesktopProjectsFlowTest)

@@ -487,12 +487,12 @@ private Q_SLOTS:
         ImageUploadsService::Dependencies uploads;
         uploads.api.apiHost = QStringLiteral("http://127.0.0.1:9");
         locator().emplace<ImageUploadsService>(std::move(uploads));
+        locator().emplace<ColorCodesService>(QList<ColorCatalogueSource> {});
         QPointer<QWidget> made = makeDesktopProjectsPage(
             *account_->scope, account_->covers, account_->tick, screen_->window());
         auto *page = qobject_cast<DesktopProjectsPage *>(made.data());
         QVERIFY(page);
         QCOMPARE(made->parentWidget(), screen_->window());
-        locator().emplace<ColorCodesService>(QList<ColorCatalogueSource> {});
         QVERIFY(page->isGridView());
         QTRY_COMPARE(page->shownKitCount(), 4);
         // A selected kit opens in the kit inspector, whose close button clears the selection.

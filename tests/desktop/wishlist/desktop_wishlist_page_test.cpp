@@ -8,6 +8,7 @@
 #include "desktop/wishlist/desktop_wishlist_page.h"
 #include "pages/wishlist/wishlists_cubit.h"
 #include "services/analytics_manager.h"
+#include "services/color_codes_service.h"
 #include "services/image_uploads_service.h"
 #include "services/mosa_shared_preferences.h"
 #include "support/screen_fixture.h"
@@ -481,6 +482,7 @@ private Q_SLOTS:
         ImageUploadsService::Dependencies uploads;
         uploads.api.apiHost = QStringLiteral("http://127.0.0.1:9");
         locator().emplace<ImageUploadsService>(std::move(uploads));
+        locator().emplace<ColorCodesService>(QList<ColorCatalogueSource> {});
         QPointer<QWidget> made = makeDesktopWishlistPage(
             *account_->scope, account_->covers, account_->tick, {}, screen_->window());
         auto *page = qobject_cast<DesktopWishlistPage *>(made.data());

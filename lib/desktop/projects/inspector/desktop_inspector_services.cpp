@@ -8,6 +8,8 @@
 #include "services/color_codes_service.h"
 #include "services/feature_flags.h"
 #include "services/image_uploads_service.h"
+#include "services/kit_symbols.h"
+#include "services/mosa_shared_preferences.h"
 #include "utils/locator.h"
 
 namespace mosalo {
@@ -33,7 +35,12 @@ DesktopInspectorServices desktopInspectorServicesOf(
         &desktopProjectsFlowOf(scope),
         systemUrlOpener(),
         [&flags] { return flags.isOn(FeatureFlags::canvasSizes); },
-        {} };
+        {},
+        scope.drillsStock(),
+        scope.customColors(),
+        services.find<MosaSharedPreferences>(),
+        services.find<KitSymbolsStore>(),
+        [&flags] { return flags.isOn(FeatureFlags::stats); } };
 }
 
 } // namespace mosalo

@@ -14,6 +14,10 @@ class AccountPreferences;
 class AccountScope;
 class AnalyticsManager;
 class ColorCodesService;
+class CustomColorsRepository;
+class DrillsStockRepository;
+class KitSymbolsStore;
+class MosaSharedPreferences;
 class ImageUploadsService;
 class PersonTagsScope;
 class PhotoThumbnails;
@@ -49,6 +53,15 @@ struct DesktopInspectorServices {
     // Without a view the size row has no button.
     std::function<bool()> canvasSizesEnabled;
     std::function<void(QWidget *context, const Project &kit)> startKitDrills;
+    // The colours tab: the drill stock, the custom colours, the preferences that remember
+    // answered spares reviews (null: none remembered) and the kits' legend symbols that the
+    // colour picker removes with a colour (null: none kept).
+    DrillsStockRepository &stock;
+    CustomColorsRepository &customColors;
+    MosaSharedPreferences *preferences = nullptr;
+    KitSymbolsStore *symbols = nullptr;
+    // Whether the statistics are on (the time tab's estimate block); none counts as off.
+    std::function<bool()> statsEnabled;
 };
 
 // The services of the account's inspector, from the account's objects and the program's ones.

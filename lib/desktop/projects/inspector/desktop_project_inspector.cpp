@@ -4,6 +4,7 @@
 #include "desktop/projects/desktop_hours_dialog.h"
 #include "desktop/projects/inspector/desktop_inspector_hero.h"
 #include "desktop/projects/inspector/desktop_inspector_overview.h"
+#include "desktop/projects/panes/desktop_colors_pane.h"
 #include "desktop/projects/panes/desktop_photos_pane.h"
 #include "desktop/projects/panes/desktop_time_log_pane.h"
 #include "l10n/app_localizations.h"
@@ -19,7 +20,6 @@
 #include "widgets/snack_bar.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
@@ -33,51 +33,6 @@ namespace {
 
 // The tab every new inspector opens on: the one last chosen in this run.
 InspectorTab rememberedTab = InspectorTab::overview;
-
-constexpr int kBodyPadding = 24;
-
-// The colours tab until it has a pane of its own: the number of colours entered for the kit.
-class ColorCountBody final : public QWidget {
-public:
-    explicit ColorCountBody(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("inspectorColorsBody"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(kBodyPadding, kBodyPadding, kBodyPadding, kBodyPadding);
-        count_ = new QLabel(this);
-        count_->setObjectName(QStringLiteral("inspectorColorCount"));
-        column->addWidget(count_);
-        column->addStretch(1);
-        restyle();
-    }
-
-    void setCount(qint64 count)
-    {
-        count_->setText(AppLocalizations::of(this).colorsCountShort(count));
-    }
-    [[nodiscard]] QString text() const { return count_->text(); }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (isThemeChange(event))
-            restyle();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    void restyle()
-    {
-        const ThemeData &theme = rolesOf(this);
-        count_->setFont(theme.text.bodyMedium.font());
-        QPalette palette = count_->palette();
-        palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
-        count_->setPalette(palette);
-    }
-
-    QLabel *count_ = nullptr;
-};
 
 // Waits for a session added by hand; a write the store refused is logged and shown.
 QCoro::Task<> finishAddingSession(QPointer<QWidget> view, QCoro::Task<> adding)
@@ -190,7 +145,6 @@ void DesktopProjectInspector::render()
     strip_->setKit(latest);
     if (auto *overview = qobject_cast<DesktopInspectorOverview *>(body_))
         overview->setKit(latest);
-    showColorCount();
     // A kit that became a wishlist item loses its time tab.
     showBody();
 }
@@ -211,7 +165,6 @@ void DesktopProjectInspector::showBody()
     bodyTab_ = shown;
     body_ = makeBody(shown);
     column_->addWidget(body_, 1);
-    showColorCount();
 }
 
 QWidget *DesktopProjectInspector::makeBody(Tab tab)
@@ -236,22 +189,28 @@ QWidget *DesktopProjectInspector::makeBody(Tab tab)
             shown,
             content);
     case Tab::colors:
-        return new ColorCountBody(content);
-    case Tab::time:
-        return new DesktopTimeLogPane(shown,
+        return new DesktopColorsPane(DesktopColorsPaneServices { services_.projects,
+                                         services_.stock,
+                                         services_.customColors,
+                                         services_.colors,
+                                         services_.analytics,
+                                         services_.preferences,
+                                         services_.symbols,
+                                         &services_.photos },
+            shown,
+            content);
+    case Tab::time: {
+        auto *pane = new DesktopTimeLogPane(shown,
             services_.projects,
             services_.analytics,
             services_.timer,
             services_.tick,
             content);
+        pane->setStatsEnabled(services_.statsEnabled);
+        return pane;
+    }
     }
     return new QWidget(content);
-}
-
-void DesktopProjectInspector::showColorCount()
-{
-    if (bodyTab_ == Tab::colors && body_)
-        static_cast<ColorCountBody *>(body_)->setCount(kit()->bagsRequired.size());
 }
 
 bool DesktopProjectInspector::isStored() const
@@ -330,13 +289,6 @@ void DesktopProjectInspector::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), rolesOf(this).scheme.surface);
-}
-
-void DesktopProjectInspector::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        showColorCount();
-    QWidget::changeEvent(event);
 }
 
 DesktopInspectorFactory desktopInspectorFactoryOf(

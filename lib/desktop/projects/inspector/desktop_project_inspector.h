@@ -63,13 +63,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void render();
     void showBody();
     [[nodiscard]] QWidget *makeBody(Tab tab);
-    void showColorCount();
     void pressTimer();
     void edit();
     void openCover();

@@ -5,6 +5,7 @@
 #include "blocs/time_tracking_bloc.h"
 #include "desktop/projects/desktop_hours_dialog.h"
 #include "l10n/app_localizations.h"
+#include "pages/stats/kit_estimate_block.h"
 #include "repos/background_write.h"
 #include "services/analytics_events.h"
 #include "styles/app_theme.h"
@@ -394,6 +395,8 @@ DesktopTimeLogPane::DesktopTimeLogPane(Project kit,
     , model_(new TimeTrackingBloc(std::move(kit), projects, analytics, this))
 {
     setObjectName(QStringLiteral("timeLogPane"));
+    estimate_ = new KitEstimateBlock(
+        &projects, [this] { return statsEnabled_ && statsEnabled_(); }, true, this);
     buildLayout(timer, tick);
     retranslate();
     applyTheme();
@@ -468,6 +471,7 @@ void DesktopTimeLogPane::buildLayout(RunningTimerCubit &timer, SecondTick &tick)
     secondLine_->setContentsMargins(0, 0, 0, 0);
     secondLine_->addStretch(1);
     column->addLayout(secondLine_);
+    column->addWidget(estimate_);
 
     chart_ = new WeeklyHoursChart(model_->state().chart, this);
     column->addWidget(chart_);
@@ -587,6 +591,7 @@ void DesktopTimeLogPane::render()
 {
     const TimeTrackingState &state = model_->state();
     loggedTime_->setKit(model_->project());
+    estimate_->setKit(model_->project());
     dailyButton_->setChecked(state.mode == LogsViewMode::Daily);
     monthlyButton_->setChecked(state.mode == LogsViewMode::Monthly);
     chart_->setData(state.chart);
@@ -594,6 +599,12 @@ void DesktopTimeLogPane::render()
     emptyText_->setVisible(empty);
     list_->setVisible(!empty);
     renderRows();
+}
+
+void DesktopTimeLogPane::setStatsEnabled(std::function<bool()> enabled)
+{
+    statsEnabled_ = std::move(enabled);
+    estimate_->setKit(model_->project());
 }
 
 void DesktopTimeLogPane::renderRows()

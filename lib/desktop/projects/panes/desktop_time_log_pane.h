@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
 class QLabel;
 class QListView;
@@ -12,6 +14,7 @@ class QPushButton;
 namespace mosalo {
 
 class AnalyticsEvents;
+class KitEstimateBlock;
 class LiveLoggedTime;
 class ProjectsRepository;
 class RunningTimerCubit;
@@ -44,6 +47,11 @@ public:
     ~DesktopTimeLogPane() override;
 
     [[nodiscard]] TimeTrackingBloc &model() const { return *model_; }
+
+    // Whether the statistics are on, which shows the kit's estimate block; without it (or while
+    // it answers false) the block takes no space.
+    void setStatsEnabled(std::function<bool()> enabled);
+    [[nodiscard]] KitEstimateBlock &estimateBlock() const { return *estimate_; }
 
     enum class RowButton { edit, remove };
     // Where a session row's edit or delete button lies in the session list's viewport; empty for
@@ -78,6 +86,8 @@ private:
     QPushButton *addButton_ = nullptr;
     WeeklyHoursChart *chart_ = nullptr;
     QLabel *emptyText_ = nullptr;
+    KitEstimateBlock *estimate_ = nullptr;
+    std::function<bool()> statsEnabled_;
     time_log_pane::SessionRowsModel *rows_ = nullptr;
     time_log_pane::SessionList *list_ = nullptr;
 };

@@ -127,7 +127,12 @@ struct OverviewScreen {
                 return systemOpens;
             },
             [this] { return canvasSizes; },
-            drills };
+            drills,
+            account->scope->drillsStock(),
+            account->scope->customColors(),
+            &account->preferences.preferences(),
+            nullptr,
+            {} };
     }
 
     DesktopInspectorOverview *show(const Project &kit, int width = 640)

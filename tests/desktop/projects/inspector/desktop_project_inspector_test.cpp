@@ -6,9 +6,12 @@
 #include "desktop/projects/inspector/desktop_inspector_overview.h"
 #include "desktop/projects/inspector/desktop_project_inspector.h"
 #include "desktop/projects/inspector/inspector_test_account.h"
+#include "desktop/projects/panes/desktop_colors_pane.h"
+#include "desktop/projects/panes/desktop_colors_pane_grid.h"
 #include "desktop/projects/panes/desktop_photos_pane.h"
 #include "desktop/projects/panes/desktop_time_log_pane.h"
 #include "l10n/app_localizations.h"
+#include "pages/projects/project_colors_controller.h"
 #include "pages/projects/published_projects_repository.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
@@ -235,9 +238,19 @@ private Q_SLOTS:
         QCOMPARE(colorCount(), QStringLiteral("3 colors"));
         // Only the shown tab's body exists.
         QTRY_VERIFY(!overview);
+        auto *pane = qobject_cast<DesktopColorsPane *>(inspector_->body());
+        QVERIFY(pane);
+        const QPointer<ProjectColorsController> first(&pane->controller());
+        // The tiles take the room they need inside the inspector's scrolling column.
+        QTRY_VERIFY(!pane->sectionGrids().isEmpty() && pane->sectionGrids().first()->height() > 0);
 
+        // Another kit gets a pane with a controller of its own; the old one is gone.
         delete inspector_.data();
+        QVERIFY(!first);
         open(QStringLiteral("b"));
+        pane = qobject_cast<DesktopColorsPane *>(inspector_->body());
+        QVERIFY(pane);
+        QCOMPARE(pane->controller().project()->documentID, QStringLiteral("b"));
         QCOMPARE(toString(inspector_->tab()), toString(Tab::colors));
         QVERIFY(inspector_->tabStrip()->button(Tab::colors)->isSelected());
         QVERIFY(!inspector_->tabStrip()->button(Tab::overview)->isSelected());
@@ -513,7 +526,12 @@ private Q_SLOTS:
             nullptr,
             services.openUrl,
             services.canvasSizesEnabled,
-            {} };
+            {},
+            services.stock,
+            services.customColors,
+            services.preferences,
+            services.symbols,
+            services.statsEnabled };
         inspector_ = new DesktopProjectInspector(std::move(refused),
             *refusing.projectByDocumentId(QStringLiteral("b")),
             {},
@@ -582,8 +600,7 @@ private:
 
     [[nodiscard]] QString colorCount() const
     {
-        auto *count
-            = inspector_->body()->findChild<QLabel *>(QStringLiteral("inspectorColorCount"));
+        auto *count = inspector_->body()->findChild<QLabel *>(QStringLiteral("desktopColorsCount"));
         return count ? count->text() : QStringLiteral("(no count)");
     }
 

@@ -12,12 +12,12 @@
 namespace mosalo::test {
 
 // The program-wide services an inspector reads besides the account's own: uploads that go
-// nowhere (no test here uploads), no colour catalogue, and a browser that only records.
+// nowhere (no test here uploads), the shipped colour catalogues, and a browser that only records.
 struct InspectorStandIns {
     InspectorStandIns()
         : images(uploads())
-        , colors(QList<ColorCatalogueSource> {})
     {
+        awaitTask(colors.loaded());
     }
 
     ImageUploadsService images;
@@ -60,6 +60,11 @@ inline DesktopInspectorServices inspectorServices(LibraryAccount &account,
             return true;
         },
         [] { return false; },
+        {},
+        scope.drillsStock(),
+        scope.customColors(),
+        &account.preferences.preferences(),
+        nullptr,
         {} };
 }
 

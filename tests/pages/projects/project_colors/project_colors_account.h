@@ -56,6 +56,7 @@ public:
     [[nodiscard]] DrillsStockRepository &stock() const { return *stock_; }
     [[nodiscard]] CustomColorsRepository &customColors() const { return *customColors_; }
     [[nodiscard]] MosaSharedPreferences &preferences() { return preferences_.preferences(); }
+    [[nodiscard]] ColorCodesService &colors() { return colors_; }
 
     [[nodiscard]] ProjectColorsServices services()
     {

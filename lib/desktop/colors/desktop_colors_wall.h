@@ -1,0 +1,95 @@
+#pragma once
+
+#include "desktop/widgets/sticky_header.h"
+#include "pages/tab_colors/colors_tab_bloc.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace mosalo {
+
+struct ThemeData;
+
+// The colours page's wall: every section of the colours view under a header that sticks to the
+// top while its tiles scroll beneath it (the name in capitals, the number of its cells, and a
+// chevron down while open, right while closed), the tiles of an open section in a grid (at most
+// 112 wide, 94 high, 8 apart). A click on a header asks to open or close its section, a click
+// on a tile to select its colour; the view changes nothing itself.
+//
+// No widget per colour: the sections are laid out by arithmetic when their cells or the width
+// change, and only what is in sight is painted. A new list whose sections hold the same colours
+// in the same order (a stock step, a kit count) repaints only the tiles that changed.
+class DesktopColorsWall final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr double kMaxTileWidth = 112;
+    static constexpr double kTileHeight = 94;
+    static constexpr double kGap = 8;
+    static constexpr double kHeaderHeight = 40;
+
+    explicit DesktopColorsWall(QWidget *parent = nullptr);
+    ~DesktopColorsWall() override;
+
+    void setSections(const QList<SectionWithColors> &sections);
+    void setSelectedId(const std::optional<QString> &colorId);
+
+    [[nodiscard]] const QList<SectionWithColors> &sections() const { return sections_; }
+    [[nodiscard]] int columns() const { return columns_; }
+    // Where the first tile of the colour is in the viewport now; empty when no open section
+    // shows it. A tile scrolled out of sight gives a rectangle outside the viewport.
+    [[nodiscard]] QRect tileRect(const QString &colorId) const;
+    // Where a section's header is in the viewport now, at its stuck place while it sticks.
+    [[nodiscard]] QRect headerRect(const QString &sectionName) const;
+    // The bags badge a cell's tile shows: formattedDouble of its count, none without bags.
+    [[nodiscard]] static std::optional<QString> badgeOf(const ColorCellData &cell);
+
+Q_SIGNALS:
+    void colorClicked(const QString &colorId);
+    void sectionClicked(const QString &sectionName);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // One section, in content coordinates.
+    struct Laid {
+        double top = 0;
+        double gridTop = 0;
+        double bottom = 0;
+    };
+    struct Hit {
+        int section = -1;
+        int tile = -1; // -1: the header
+    };
+
+    void relayout();
+    // Whether `next` holds the same sections, open states and colours in the same order.
+    [[nodiscard]] bool sameShape(const QList<SectionWithColors> &next) const;
+    void updateTilesOf(const QString &colorId);
+    [[nodiscard]] int scrollY() const;
+    [[nodiscard]] double tileWidth() const;
+    [[nodiscard]] QRectF tileRectIn(const Laid &laid, int index) const;
+    [[nodiscard]] StuckHeader stuckHeader() const;
+    [[nodiscard]] Hit hitAt(QPoint point) const;
+    void paintHeader(QPainter &painter, const QRectF &rect, int section) const;
+
+    QList<SectionWithColors> sections_;
+    std::vector<Laid> laid_;
+    std::optional<QString> selected_;
+    int columns_ = 1;
+    double contentHeight_ = 0;
+    Hit pressed_;
+};
+
+} // namespace mosalo

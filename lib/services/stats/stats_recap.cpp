@@ -1,0 +1,97 @@
+#include "services/stats/stats_recap.h"
+
+#include "services/stats/stats_calculator.h"
+#include "services/stats/stats_money.h"
+#include "services/stats/stats_rules.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+
+namespace mosalo {
+
+namespace {
+
+// The favourite among the year's finished kits: most kits in the year, then most in the whole
+// collection, then the name that sorts first.
+std::optional<QString> favouriteOf(const QList<Project> &finished,
+    const QList<Project> &collection,
+    StatsNameKind kind,
+    const std::optional<QString> ProjectFields::*field)
+{
+    const auto entriesOf = [field](const QList<Project> &kits) {
+        QList<StatsNameEntry> entries;
+        entries.reserve(kits.size());
+        for (const Project &kit : kits)
+            entries.append(StatsNameEntry { .amount = 0.0, .name = (*kit).*field });
+        return entries;
+    };
+    QList<StatsNameTotal> groups = groupStatsNames(entriesOf(finished), kind);
+    if (groups.isEmpty())
+        return std::nullopt;
+    QHash<QString, int> wholeCollection;
+    for (const StatsNameTotal &group : groupStatsNames(entriesOf(collection), kind))
+        wholeCollection.insert(group.key, group.kits);
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto &a, const auto &b) {
+        if (a.kits != b.kits)
+            return a.kits > b.kits;
+        const int wholeA = wholeCollection.value(a.key);
+        const int wholeB = wholeCollection.value(b.key);
+        if (wholeA != wholeB)
+            return wholeA > wholeB;
+        return a.name < b.name;
+    });
+    return groups.first().name;
+}
+
+} // namespace
+
+std::optional<int> recapYearAt(const QDateTime &now)
+{
+    const QDate date = now.toLocalTime().date();
+    if (date.month() == 12)
+        return date.year();
+    if (date.month() == 1)
+        return date.year() - 1;
+    return std::nullopt;
+}
+
+StatsRecap recapFor(const QList<Project> &kits, int year)
+{
+    QList<Project> kept;
+    kept.reserve(kits.size());
+    std::copy_if(kits.begin(), kits.end(), std::back_inserter(kept), isStatsKit);
+
+    const StatsYear period { .year = year };
+    const StatsOverview overview = statsOverview(kept, period);
+
+    QList<Project> finished;
+    for (const Project &kit : kept) {
+        if (isFinishedStatus(kit->status) && period.contains(kit->dateFinished))
+            finished.append(kit);
+    }
+    std::stable_sort(finished.begin(), finished.end(), [](const Project &a, const Project &b) {
+        return *a->dateFinished > *b->dateFinished;
+    });
+
+    StatsRecap recap;
+    recap.year = year;
+    recap.finished = overview.finished;
+    recap.drills = overview.drills;
+    recap.hours = overview.hours;
+    recap.favouriteShop
+        = favouriteOf(finished, kept, StatsNameKind::shop, &ProjectFields::obtainedFrom);
+    recap.favouriteArtist
+        = favouriteOf(finished, kept, StatsNameKind::artist, &ProjectFields::artistName);
+    for (const Project &kit : finished) {
+        if (recap.covers.size() >= kRecapMaxCovers)
+            break;
+        if (kit->imageUrl && !kit->imageUrl->isEmpty())
+            recap.covers.append(kit);
+    }
+    return recap;
+}
+
+} // namespace mosalo
