@@ -561,8 +561,10 @@ QWidget *ProjectColorSheetBody::buildFlagButtons(const ProjectColor &color)
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(textLabel(l10n.bagsShortOptional(), 14, p.text), 1);
-        auto *less = squareButton(
-            QStringLiteral("projectColorSheetBagsShortLess"), Icons::remove, l10n.bagsShortLess(), p);
+        auto *less = squareButton(QStringLiteral("projectColorSheetBagsShortLess"),
+            Icons::remove,
+            l10n.bagsShortLess(),
+            p);
         less->setEnabled(color.issue->bagsShort.has_value());
         connect(less, &QAbstractButton::clicked, this, [this] {
             finishInBackground(controller_.changeBagsShort(colorId_, -0.5),
