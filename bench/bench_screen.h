@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
+#include <QObject>
 #include <QString>
 #include <QTest>
 
@@ -63,6 +65,21 @@ auto timeUntilSettled(benchmark::State &state, Gesture &&gesture)
         return result;
     }
 }
+
+// Counts the paints of the widget it filters (a view's viewport), so that a measurement sees what
+// was drawn.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The step-th key of typing `typed` into `input` and deleting it again, key by key.
 inline void typeOrDeleteKey(QLineEdit *input, const QString &typed, int step)

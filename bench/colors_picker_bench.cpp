@@ -43,20 +43,6 @@ protected:
     void stopWatching() override { }
 };
 
-// Counts the paints of the grid's viewport, so that a measurement sees the colours drawn.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // The catalogues, the account's custom colours and its kit, and a window of the workspace's size
 // with its navigator.
 class PickerScreen {

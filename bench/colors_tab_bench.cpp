@@ -2,6 +2,7 @@
 // with 500 stocked colours and 300 kits: the tab shown (the view's sections built, the page laid
 // out and the wall in sight painted), a key typed into its search, and a step of a colour's
 // stock in the inspector, each measured from the gesture until the wall has repainted.
+#include "bench_catalogues.h"
 #include "bench_main.h"
 #include "bench_screen.h"
 #include "desktop/colors/desktop_color_inspector.h"
@@ -43,17 +44,6 @@ using namespace mosalo::bench;
 constexpr int kStocked = 500;
 constexpr int kKits = 300;
 constexpr int kKitColors = 30;
-
-ColorCodesService &catalogues()
-{
-    static ColorCodesService service;
-    static const bool loaded = [] {
-        test::awaitTask(service.loaded());
-        return true;
-    }();
-    Q_UNUSED(loaded)
-    return service;
-}
 
 // Every catalogue colour, in catalogue order.
 const QList<ColorCodeItem> &allColors()
@@ -113,20 +103,6 @@ const QString &accountFile()
     }();
     return path;
 }
-
-// Counts the paints of the wall's viewport, so that a measurement sees the colours drawn.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // The account's repositories, loaded, and a window of the workspace's size.
 class ColorsTabScreen {

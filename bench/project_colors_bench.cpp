@@ -4,6 +4,7 @@
 // flagged. Measures the state rebuilt after a stock change of one of the kit's colours, from the
 // stock list's publication until the controller announces its new state, and the first state
 // built when a controller is made.
+#include "bench_catalogues.h"
 #include "bench_main.h"
 #include "pages/projects/project_colors_controller.h"
 #include "platform/sync/sqlite_sync_database.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace mosalo;
+using namespace mosalo::bench;
 
 constexpr int kKits = 1000;
 constexpr int kKitColors = 40;
@@ -39,17 +41,6 @@ class SilentAnalytics final : public AnalyticsEvents {
 protected:
     void record(const QString &, const Json &) override { }
 };
-
-ColorCodesService &catalogues()
-{
-    static ColorCodesService service;
-    static const bool loaded = [] {
-        test::awaitTask(service.loaded());
-        return true;
-    }();
-    Q_UNUSED(loaded)
-    return service;
-}
 
 const QList<ColorCodeItem> &dmcColors()
 {

@@ -122,6 +122,22 @@ struct Installation {
     }
 };
 
+// A second device of the account (a phone) over the same stand-in, with the kits repository
+// over its database; the caller connects it once its own repositories stand.
+struct Phone {
+    Phone(devserver::DevServer &server, const QString &uid)
+        : device(server.baseUrl(), server.auth(), uid)
+        , database(std::shared_ptr<SyncDatabase>(), &device.database())
+        , kits(database)
+    {
+    }
+
+    test::SyncTestDevice device;
+    // The device's database, held by the device, for repositories over it.
+    std::shared_ptr<SyncDatabase> database;
+    PowerSyncProjectsRepository kits;
+};
+
 } // namespace
 
 class WalkTest : public QObject {
@@ -451,12 +467,9 @@ private Q_SLOTS:
 
         const QString uid = userIdOf(*root);
         QVERIFY(!uid.isEmpty());
-        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
-        const std::shared_ptr<SyncDatabase> phoneDatabase(
-            std::shared_ptr<SyncDatabase>(), &phone.database());
-        PowerSyncTagsRepository phoneTags(phoneDatabase);
-        PowerSyncProjectsRepository phoneKits(phoneDatabase);
-        phone.connect();
+        Phone phone(*server_, uid);
+        PowerSyncTagsRepository phoneTags(phone.database);
+        phone.device.connect();
         const auto gift
             = test::awaitTask(phoneTags.createTag(QStringLiteral("Gift"), TagColor::pink));
         const auto travel
@@ -511,7 +524,8 @@ private Q_SLOTS:
             if (each.cover.isValid())
                 fields.imageUrl = storeCover(uid, each.cover);
             ++number;
-            QVERIFY(std::holds_alternative<Project>(test::awaitTask(phoneKits.insertProject(kit))));
+            QVERIFY(
+                std::holds_alternative<Project>(test::awaitTask(phone.kits.insertProject(kit))));
         }
         QTRY_COMPARE_WITH_TIMEOUT(page->shownKitCount(), 8, kScreenLimitMs);
         QCOMPARE(page->isGridView(), false);
@@ -663,11 +677,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
         AccountScope &scope = root->accountWindow()->scope();
         const QString uid = userIdOf(*root);
-        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
-        const std::shared_ptr<SyncDatabase> phoneDatabase(
-            std::shared_ptr<SyncDatabase>(), &phone.database());
-        PowerSyncProjectsRepository phoneKits(phoneDatabase);
-        phone.connect();
+        Phone phone(*server_, uid);
+        phone.device.connect();
 
         // Save with an empty name: the field and the header say what is wrong.
         clickWidget(*root, "emptyLibraryAdd");
@@ -721,8 +732,8 @@ private Q_SLOTS:
         QCOMPARE(desktopSelectionOf(scope).state()->projectId, id);
         QTest::qWait(500);
         this->picture(*root, QStringLiteral("34_kit_added"));
-        QTRY_VERIFY_WITH_TIMEOUT(phoneKits.projectByDocumentId(id).has_value(), kScreenLimitMs);
-        QCOMPARE(phoneKits.projectByDocumentId(id).value()->imageUrl, added->imageUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(phone.kits.projectByDocumentId(id).has_value(), kScreenLimitMs);
+        QCOMPARE(phone.kits.projectByDocumentId(id).value()->imageUrl, added->imageUrl);
 
         // Edit: a new name reaches the other device.
         clickWidget(*root, "inspectorEdit");
@@ -735,7 +746,7 @@ private Q_SLOTS:
         this->picture(*root, QStringLiteral("35_editor_edit"));
         QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(!root->window()->findChild<DesktopProjectEditor *>());
-        QTRY_COMPARE_WITH_TIMEOUT(phoneKits.projectByDocumentId(id).value()->projectName,
+        QTRY_COMPARE_WITH_TIMEOUT(phone.kits.projectByDocumentId(id).value()->projectName,
             QStringLiteral("Starry Night II"),
             kScreenLimitMs);
 
@@ -755,7 +766,7 @@ private Q_SLOTS:
         QTRY_VERIFY(desktopSelectionOf(scope).state()->isWishList);
         QTRY_VERIFY(!page->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(
-            phoneKits.projectByDocumentId(id).value()->isWishList, kScreenLimitMs);
+            phone.kits.projectByDocumentId(id).value()->isWishList, kScreenLimitMs);
 
         // Deleted from its editor, opened from the wishlist page's inspector.
         auto *wishlist = root->window()->findChild<DesktopWishlistPage *>();
@@ -768,7 +779,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!root->window()->findChild<DesktopProjectEditor *>());
         QTRY_VERIFY(scope.projects().currentWishlist().isEmpty());
         QVERIFY(!desktopSelectionOf(scope).state());
-        QTRY_VERIFY_WITH_TIMEOUT(!phoneKits.projectByDocumentId(id).has_value(), kScreenLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.kits.projectByDocumentId(id).has_value(), kScreenLimitMs);
         // Its cover is gone from the photo storage.
         const QString coverFile = added->imageUrl->section(QLatin1Char('/'), -1);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(standIn_.filePath(
@@ -789,11 +800,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
         AccountScope &scope = root->accountWindow()->scope();
         const QString uid = userIdOf(*root);
-        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
-        const std::shared_ptr<SyncDatabase> phoneDatabase(
-            std::shared_ptr<SyncDatabase>(), &phone.database());
-        PowerSyncProjectsRepository phoneKits(phoneDatabase);
-        phone.connect();
+        Phone phone(*server_, uid);
+        phone.device.connect();
 
         // A kit started on the phone: cover, details, three sittings and five colours.
         Project ocean = Project::createEmptyProject(ProjectStatusTypes::started);
@@ -830,7 +838,7 @@ private Q_SLOTS:
                 fields.bagsRequired.append(bags);
             }
         }
-        const auto inserted = test::awaitTask(phoneKits.insertProject(ocean));
+        const auto inserted = test::awaitTask(phone.kits.insertProject(ocean));
         QVERIFY(std::holds_alternative<Project>(inserted));
         const QString id = *std::get<Project>(inserted)->documentID;
         QTRY_COMPARE_WITH_TIMEOUT(page->shownKitCount(), 1, kScreenLimitMs);
@@ -884,7 +892,7 @@ private Q_SLOTS:
         QCOMPARE(storedPhotos().at(0).title, QStringLiteral("November 03, 2026"));
         QCOMPARE(storedPhotos().at(1).title, QStringLiteral("November 20, 2026"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            phoneKits.projectByDocumentId(id).value()->progressImages.size() == 2, kScreenLimitMs);
+            phone.kits.projectByDocumentId(id).value()->progressImages.size() == 2, kScreenLimitMs);
         QTest::qWait(800);
         picture(*root, QStringLiteral("38_inspector_photos"));
         locator().get<AppTheme>().setMode(ThemeMode::dark);
@@ -927,7 +935,7 @@ private Q_SLOTS:
                                      QStringLiteral("data/photos/") + uid + '/' + firstFile)),
             kScreenLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(
-            phoneKits.projectByDocumentId(id).value()->progressImages.size() == 1, kScreenLimitMs);
+            phone.kits.projectByDocumentId(id).value()->progressImages.size() == 1, kScreenLimitMs);
         QTest::keyClick(gallery, Qt::Key_Escape);
         QTRY_VERIFY(!root->window()->findChild<GalleryPhotoViewWrapper *>());
         clickWidget(*root, "inspectorTab_colors");
@@ -976,7 +984,7 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<DesktopProjectInspector *>()->kit()->documentID, itemId);
         picture(*root, QStringLiteral("47_moved_to_kits"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            !phoneKits.projectByDocumentId(itemId).value()->isWishList, kScreenLimitMs);
+            !phone.kits.projectByDocumentId(itemId).value()->isWishList, kScreenLimitMs);
 
         test::awaitTask(root->shutDown());
     }
@@ -995,13 +1003,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
         AccountScope &scope = root->accountWindow()->scope();
         const QString uid = userIdOf(*root);
-        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
-        const std::shared_ptr<SyncDatabase> phoneDatabase(
-            std::shared_ptr<SyncDatabase>(), &phone.database());
-        PowerSyncProjectsRepository phoneKits(phoneDatabase);
-        PowerSyncDrillsStockRepository phoneStock(phoneDatabase);
-        PowerSyncCustomColorsRepository phoneColours(uid, phoneDatabase);
-        phone.connect();
+        Phone phone(*server_, uid);
+        PowerSyncDrillsStockRepository phoneStock(phone.database);
+        PowerSyncCustomColorsRepository phoneColours(uid, phone.database);
+        phone.device.connect();
 
         // A Round kit without colours yet and three bags of 310 in the spares, from the phone.
         Project meadow = Project::createEmptyProject(ProjectStatusTypes::started);
@@ -1011,7 +1016,7 @@ private Q_SLOTS:
             fields.drillType = DrillType::Round;
             fields.dimensions = PictureDimensions { 30, 40, SizeMeasureUnit::cm };
         }
-        const auto inserted = test::awaitTask(phoneKits.insertProject(meadow));
+        const auto inserted = test::awaitTask(phone.kits.insertProject(meadow));
         QVERIFY(std::holds_alternative<Project>(inserted));
         const QString id = *std::get<Project>(inserted)->documentID;
         (void)test::awaitTask(
@@ -1086,11 +1091,19 @@ private Q_SLOTS:
         QTRY_VERIFY(clickPaneTile(QStringLiteral("310")));
         QTRY_VERIFY(visibleNamed(*root, "projectColorDialog"));
         clickWidget(*root, "projectColorSheetMissing");
-        // The dialog draws itself again when the flag is stored.
         QTRY_COMPARE(scope.projects().projectByDocumentId(id).value()->colourIssues.size(), 1);
-        QTest::qWait(300);
-        clickWidget(*root, "projectColorSheetFindMore");
-        QTRY_VERIFY(visibleNamed(*root, "projectColorSheetTakeFromSpares"));
+        // The dialog draws itself again as the flag is stored and read back: a click that lands
+        // on a view about to be replaced is made again, as a person would.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&root] {
+                if (visibleNamed(*root, "projectColorSheetTakeFromSpares"))
+                    return true;
+                if (QWidget *more = visibleNamed(*root, "projectColorSheetFindMore");
+                    more && more->isEnabled())
+                    QTest::mouseClick(more, Qt::LeftButton);
+                return false;
+            }(),
+            kScreenLimitMs);
         picture(*root, QStringLiteral("49_color_dialog_missing"));
         locator().get<AppTheme>().setMode(ThemeMode::dark);
         picture(*root, QStringLiteral("50_color_dialog_missing_dark"));
@@ -1193,11 +1206,8 @@ private Q_SLOTS:
         locator().registerSingleton<Clock>(std::make_shared<ManualClock>(now));
         AccountScope &scope = root->accountWindow()->scope();
         const QString uid = userIdOf(*root);
-        test::SyncTestDevice phone(server_->baseUrl(), server_->auth(), uid);
-        const std::shared_ptr<SyncDatabase> phoneDatabase(
-            std::shared_ptr<SyncDatabase>(), &phone.database());
-        PowerSyncProjectsRepository phoneKits(phoneDatabase);
-        phone.connect();
+        Phone phone(*server_, uid);
+        phone.device.connect();
 
         // Five kits finished this year and two last year, with sittings, prices and shops; one
         // waiting in the stash.
@@ -1288,7 +1298,7 @@ private Q_SLOTS:
             }
             if (each.status == ProjectStatusTypes::completedSold)
                 fields.priceSold = 60;
-            const auto inserted = test::awaitTask(phoneKits.insertProject(kit));
+            const auto inserted = test::awaitTask(phone.kits.insertProject(kit));
             QVERIFY(std::holds_alternative<Project>(inserted));
         }
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -1348,7 +1358,9 @@ private Q_SLOTS:
         QImage image;
         QTRY_VERIFY(image.load(card));
         QCOMPARE(image.size(), QSize(1080, 1350));
-        QVERIFY(QFile::copy(card, QDir(pictures_).filePath(QStringLiteral("64_recap.png"))));
+        const QString recap = QDir(pictures_).filePath(QStringLiteral("64_recap.png"));
+        QFile::remove(recap);
+        QVERIFY(QFile::copy(card, recap));
         QTRY_VERIFY(visibleNamed(*root, "snackBarText"));
 
         locator().registerSingleton<Clock>(std::make_shared<SystemClock>());

@@ -16,7 +16,6 @@
 #include "utils/color_text.h"
 #include "utils/locator.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -217,12 +216,7 @@ void DesktopColorsPage::changeEvent(QEvent *event)
 void DesktopColorsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (shownOnce_)
-        return;
-    shownOnce_ = true;
-    // The page takes the focus when it is first shown, so that its keys work at once.
-    if (!isAncestorOf(QApplication::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
+    takeDesktopPageFocusOnce(this, shownOnce_);
 }
 
 void DesktopColorsPage::paintEvent(QPaintEvent *)

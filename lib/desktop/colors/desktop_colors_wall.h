@@ -1,17 +1,17 @@
 #pragma once
 
-#include "desktop/widgets/sticky_header.h"
+#include "desktop/widgets/desktop_tile_sections.h"
 #include "pages/tab_colors/colors_tab_bloc.h"
+#include "widgets/color_swatch_tile.h"
 
-#include <QAbstractScrollArea>
 #include <QList>
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace mosalo {
 
+class AppLocalizations;
 struct ThemeData;
 
 // The colours page's wall: every section of the colours view under a header that sticks to the
@@ -23,7 +23,7 @@ struct ThemeData;
 // No widget per colour: the sections are laid out by arithmetic when their cells or the width
 // change, and only what is in sight is painted. A new list whose sections hold the same colours
 // in the same order (a stock step, a kit count) repaints only the tiles that changed.
-class DesktopColorsWall final : public QAbstractScrollArea {
+class DesktopColorsWall final : public DesktopTileSections {
     Q_OBJECT
 public:
     static constexpr double kMaxTileWidth = 112;
@@ -38,7 +38,6 @@ public:
     void setSelectedId(const std::optional<QString> &colorId);
 
     [[nodiscard]] const QList<SectionWithColors> &sections() const { return sections_; }
-    [[nodiscard]] int columns() const { return columns_; }
     // Where the first tile of the colour is in the viewport now; empty when no open section
     // shows it. A tile scrolled out of sight gives a rectangle outside the viewport.
     [[nodiscard]] QRect tileRect(const QString &colorId) const;
@@ -52,44 +51,26 @@ Q_SIGNALS:
     void sectionClicked(const QString &sectionName);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    bool viewportEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void relayout() override;
+    void beginPaint(const ThemeData &theme) override;
+    [[nodiscard]] int columnsFor(double usable) const override;
+    void paintHeader(QPainter &painter, const QRectF &rect, int box) const override;
+    void paintTile(
+        QPainter &painter, const QRectF &rect, int box, int index, const ThemeData &theme) override;
+    [[nodiscard]] const ColorCodeItem &tileItem(int box, int index) const override;
+    void clicked(int box, int index) override;
 
 private:
-    // One section, in content coordinates.
-    struct Laid {
-        double top = 0;
-        double gridTop = 0;
-        double bottom = 0;
-    };
-    struct Hit {
-        int section = -1;
-        int tile = -1; // -1: the header
-    };
-
-    void relayout();
     // Whether `next` holds the same sections, open states and colours in the same order.
     [[nodiscard]] bool sameShape(const QList<SectionWithColors> &next) const;
     void updateTilesOf(const QString &colorId);
-    [[nodiscard]] int scrollY() const;
-    [[nodiscard]] double tileWidth() const;
-    [[nodiscard]] QRectF tileRectIn(const Laid &laid, int index) const;
-    [[nodiscard]] StuckHeader stuckHeader() const;
-    [[nodiscard]] Hit hitAt(QPoint point) const;
-    void paintHeader(QPainter &painter, const QRectF &rect, int section) const;
 
     QList<SectionWithColors> sections_;
-    std::vector<Laid> laid_;
     std::optional<QString> selected_;
-    int columns_ = 1;
-    double contentHeight_ = 0;
-    Hit pressed_;
+    // Reused by every tile of a paint.
+    ColorSwatchTileContent tile_;
+    const AppLocalizations *l10n_ = nullptr;
 };
 
 } // namespace mosalo

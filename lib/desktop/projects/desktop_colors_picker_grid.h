@@ -1,9 +1,9 @@
 #pragma once
 
-#include "desktop/widgets/sticky_header.h"
+#include "desktop/widgets/desktop_tile_sections.h"
 #include "pages/projects/colors_picker/colors_picker_bloc.h"
+#include "widgets/color_swatch_tile.h"
 
-#include <QAbstractScrollArea>
 #include <QCache>
 #include <QElapsedTimer>
 #include <QHash>
@@ -31,7 +31,7 @@ struct ThemeData;
 // section, a click on a tile to tick or untick its colour; the view changes nothing itself and
 // shows what the next state says. No widget per colour: the view lays the sections out when the
 // state or its width changes and paints only what is in sight.
-class DesktopColorsPickerGrid final : public QAbstractScrollArea {
+class DesktopColorsPickerGrid final : public DesktopTileSections {
     Q_OBJECT
 public:
     static constexpr double kMaxTileWidth = 104;
@@ -49,7 +49,6 @@ public:
     // The headings of the sections shown, in order, as written before the header upper-cases
     // them.
     [[nodiscard]] QStringList headings() const;
-    [[nodiscard]] int columns() const { return columns_; }
     // Where a colour's tile is in the viewport now; empty when its section is collapsed or does
     // not list it. A tile scrolled out of sight gives a rectangle outside the viewport.
     [[nodiscard]] QRect tileRect(const QString &colorId) const;
@@ -62,45 +61,30 @@ Q_SIGNALS:
     void sectionClicked(const QString &sectionName);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    bool viewportEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override; // theme changes
+    void relayout() override;
+    void beginPaint(const ThemeData &theme) override;
+    void paintHeader(QPainter &painter, const QRectF &rect, int box) const override;
+    void paintTile(
+        QPainter &painter, const QRectF &rect, int box, int index, const ThemeData &theme) override;
+    [[nodiscard]] const ColorCodeItem &tileItem(int box, int index) const override;
+    void clicked(int box, int index) override;
 
 private:
-    // One shown section, in content coordinates.
-    struct Laid {
+    // What a shown section (one box of the view) is.
+    struct Shown {
         int section = 0; // index into the state's sections
-        double top = 0;
-        double gridTop = 0;
-        double bottom = 0;
         int ticked = 0;
-        bool collapsed = false;
-    };
-    // What is under a viewport point: a header, a tile or nothing.
-    struct Hit {
-        int laid = -1;
-        int tile = -1; // -1: the header
     };
 
-    void relayout();
     void countTicks();
     void startBlends(const QSet<QString> &before);
     void stepBlends();
     // How far a tile's frame has moved towards its ticked or unticked look, 0 to 1.
     [[nodiscard]] double progressOf(const QString &colorId) const;
-    [[nodiscard]] int scrollY() const;
-    [[nodiscard]] double tileWidth() const;
-    [[nodiscard]] QRectF tileRectIn(const Laid &laid, int index) const;
-    // The shown section (an index into laid_) whose header is stuck at the top, and where.
-    [[nodiscard]] StuckHeader stuckHeader() const;
-    [[nodiscard]] Hit hitAt(QPoint point) const;
-    [[nodiscard]] int laidOf(const QString &sectionName) const;
-    void paintHeader(QPainter &painter, const QRectF &rect, const Laid &laid) const;
+    [[nodiscard]] int shownOf(const QString &sectionName) const;
+    [[nodiscard]] const ColorsPickerSectionData &sectionOf(int box) const;
     // The settled look of a tile, painted once for its size, scale and theme.
     [[nodiscard]] QPixmap tilePicture(const QString &sectionName,
         const ColorCodeItem &item,
@@ -111,17 +95,16 @@ private:
     ProjectColorsPickerState state_;
     QSet<QString> selected_;
     QSet<QString> hidden_;
-    std::vector<Laid> laid_;
-    int columns_ = 1;
-    double contentHeight_ = 0;
+    std::vector<Shown> shown_;
     // The tiles whose frame is on its way since a tick, with the time since then.
     QHash<QString, QElapsedTimer> blends_;
     QTimer *blendTimer_ = nullptr;
-    Hit pressed_;
     // Tiles painted before, by section, colour and tick; a search mostly shows tiles seen a key
     // before. Emptied when their size, scale or theme changes.
     QCache<QString, QPixmap> pictures_;
     qreal picturesRatio_ = 0;
+    // Reused by every tile of a paint that blends.
+    ColorSwatchTileContent tile_;
 };
 
 } // namespace mosalo

@@ -129,6 +129,15 @@ void addDesktopLibraryShortcuts(QWidget *page,
         page, QKeySequence(Qt::Key_Escape), "clearSelectionShortcut", std::move(clearSelection));
 }
 
+void takeDesktopPageFocusOnce(QWidget *page, bool &shownOnce)
+{
+    if (shownOnce)
+        return;
+    shownOnce = true;
+    if (!page->isAncestorOf(QApplication::focusWidget()))
+        page->setFocus(Qt::OtherFocusReason);
+}
+
 std::optional<QString> desktopSelectedIdIn(
     const std::optional<DesktopSelection> &selection, bool wishList)
 {

@@ -60,6 +60,10 @@ void addDesktopLibraryShortcuts(QWidget *page,
     std::function<void()> addNew,
     std::function<void()> clearSelection);
 
+// Gives page the focus the first time it is shown (shownOnce false, then true), so that its keys
+// work at once; a focus already inside the page stays where it is.
+void takeDesktopPageFocusOnce(QWidget *page, bool &shownOnce);
+
 // The id the selection names in the wishlist (wishList) or among the kits; none for the other.
 [[nodiscard]] std::optional<QString> desktopSelectedIdIn(
     const std::optional<DesktopSelection> &selection, bool wishList);

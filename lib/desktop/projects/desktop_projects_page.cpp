@@ -31,7 +31,6 @@
 
 #include <QAbstractButton>
 #include <QActionGroup>
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -554,12 +553,7 @@ void DesktopProjectsPage::changeEvent(QEvent *event)
 void DesktopProjectsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (shownOnce_)
-        return;
-    shownOnce_ = true;
-    // The page takes the focus when it is first shown, so that its keys work at once.
-    if (!isAncestorOf(QApplication::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
+    takeDesktopPageFocusOnce(this, shownOnce_);
 }
 
 void DesktopProjectsPage::paintEvent(QPaintEvent *)

@@ -25,7 +25,6 @@
 #include "widgets/icon.h"
 #include "widgets/photo_thumbnails.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -351,12 +350,7 @@ void DesktopWishlistPage::changeEvent(QEvent *event)
 void DesktopWishlistPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (shownOnce_)
-        return;
-    shownOnce_ = true;
-    // The page takes the focus when it is first shown, so that its keys work at once.
-    if (!isAncestorOf(QApplication::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
+    takeDesktopPageFocusOnce(this, shownOnce_);
 }
 
 void DesktopWishlistPage::paintEvent(QPaintEvent *)

@@ -20,7 +20,11 @@ constexpr int kRecentMonths = 12;
 // The start of a session as an optional date, invalid ones counting as missing.
 std::optional<QDateTime> startOf(const WorkLogRecord &session)
 {
-    return presentDate(session.timeStarted.toDateTime());
+    // In UTC: the same instant, without a time-zone conversion for each of many sessions.
+    if (!session.timeStarted.isValid())
+        return std::nullopt;
+    return presentDate(
+        QDateTime::fromMSecsSinceEpoch(session.timeStarted.toMSecsSinceEpoch(), Qt::UTC));
 }
 
 bool isLongSession(const WorkLogRecord &session)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace mosalo {
 
@@ -23,7 +24,45 @@ std::optional<double> usableAmount(const std::optional<double> &amount)
     return amount;
 }
 
+// The first and last year whose months localMonthOf() looks up in its table.
+constexpr int kFirstTableYear = 1900;
+constexpr int kLastTableYear = 2200;
+
+// The start of every local month from January of kFirstTableYear to January after
+// kLastTableYear, in milliseconds since the epoch, made once per process: the statistics ask
+// for the local year or month of hundreds of thousands of instants, and a search of this table
+// costs far less than a time-zone conversion each.
+const std::vector<qint64> &localMonthStarts()
+{
+    static const std::vector<qint64> starts = [] {
+        std::vector<qint64> made;
+        made.reserve(std::size_t(kLastTableYear - kFirstTableYear + 1) * 12 + 1);
+        for (int year = kFirstTableYear; year <= kLastTableYear; ++year) {
+            for (int month = 1; month <= 12; ++month)
+                made.push_back(QDateTime(QDate(year, month, 1), QTime(0, 0), Qt::LocalTime)
+                                   .toMSecsSinceEpoch());
+        }
+        made.push_back(QDateTime(QDate(kLastTableYear + 1, 1, 1), QTime(0, 0), Qt::LocalTime)
+                           .toMSecsSinceEpoch());
+        return made;
+    }();
+    return starts;
+}
+
 } // namespace
+
+LocalMonth localMonthOf(const QDateTime &date)
+{
+    const std::vector<qint64> &starts = localMonthStarts();
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    if (msecs < starts.front() || msecs >= starts.back()) {
+        const QDate local = date.toLocalTime().date();
+        return LocalMonth { local.year(), local.month() };
+    }
+    const auto after = std::upper_bound(starts.begin(), starts.end(), msecs);
+    const auto index = int(std::distance(starts.begin(), after)) - 1;
+    return LocalMonth { kFirstTableYear + index / 12, index % 12 + 1 };
+}
 
 bool StatsYear::contains(const std::optional<QDateTime> &date) const
 {
@@ -59,7 +98,7 @@ std::optional<QDateTime> presentDate(const std::optional<QDateTime> &date)
 
 int localYearOf(const QDateTime &date)
 {
-    return date.toLocalTime().date().year();
+    return localMonthOf(date).year;
 }
 
 std::optional<QDateTime> purchaseDateOf(const Project &kit)
@@ -128,9 +167,9 @@ QList<StatsBucket> statsBuckets(const StatsPeriod &period,
             const std::optional<QDateTime> date = presentDate(entry.date);
             if (!date)
                 continue;
-            const QDate local = date->toLocalTime().date();
-            if (local.year() == year->year)
-                buckets[local.month() - 1].value += entry.value;
+            const LocalMonth local = localMonthOf(*date);
+            if (local.year == year->year)
+                buckets[local.month - 1].value += entry.value;
         }
         return buckets;
     }

@@ -60,6 +60,12 @@ struct StatsBucketEntry final {
 [[nodiscard]] std::optional<QDateTime> presentDate(const std::optional<QDateTime> &date);
 // The year of the date in local time.
 [[nodiscard]] int localYearOf(const QDateTime &date);
+// The local year and month of `date`, as its local time gives them.
+struct LocalMonth final {
+    int year = 0;
+    int month = 0;
+};
+[[nodiscard]] LocalMonth localMonthOf(const QDateTime &date);
 // The order date, else the date received.
 [[nodiscard]] std::optional<QDateTime> purchaseDateOf(const Project &kit);
 // All time takes every date, a missing one too; a year takes a present date of its local year.
