@@ -165,7 +165,12 @@ public:
             nullptr,
             [](const QUrl &) { return true; },
             [] { return false; },
-            {} };
+            {},
+            scope.drillsStock(),
+            scope.customColors(),
+            nullptr,
+            nullptr,
+            [] { return false; } };
     }
 
     void select(const QString &id) { selection_.select(id, false); }
