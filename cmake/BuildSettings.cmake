@@ -15,6 +15,11 @@ set(MOSALO_FLAGS_HOST "${_local}/flags" CACHE STRING "Host of the feature-flag s
 set(MOSALO_FLAGS_CLIENT_KEY "sdk-mosalo-local" CACHE STRING "Client key of the features document")
 set(MOSALO_REMOTE_CONFIG_URL "${_local}/remote-config" CACHE STRING "Remote configuration address")
 set(MOSALO_UPDATE_FEED_URL "${_local}/api/desktop-updates" CACHE STRING "Base address of the update feed")
+# The Ed25519 key that signs releases: the program takes only archives signed by its owner. The
+# default is the stand-in's own key, whose seed the stand-in reads from its setting below; a
+# release build sets the maker's public key and never ships the seed.
+set(MOSALO_UPDATE_PUBLIC_KEY "8dq5k/GskI4nlk+kGFkR4ONjpsTZWNzZCgVQ6MNu+YA=" CACHE STRING "Base64 of the Ed25519 public key of releases")
+set(MOSALO_DEVSERVER_UPDATE_SEED "ScTur/92govkEe3g/LNUmWY/YfXKUxLCbvl/wut1Cjg=" CACHE STRING "Base64 seed of the stand-in's release signing key")
 set(MOSALO_SUPPORT_EMAIL "support@mosalo.app" CACHE STRING "Support e-mail address")
 set(MOSALO_WEBSITE "https://mosalo.app" CACHE STRING "Web site of the product")
 set(MOSALO_SOCIAL_PAGE_URL "https://www.facebook.com/mosaloapp" CACHE STRING "The maker's social page")

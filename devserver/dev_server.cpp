@@ -3,6 +3,7 @@
 #include "account_routes.h"
 #include "auth_service.h"
 #include "desktop_access_routes.h"
+#include "desktop_update_routes.h"
 #include "events_route.h"
 #include "features_route.h"
 #include "photo_routes.h"
@@ -86,6 +87,7 @@ void DevServer::addRoutes()
     addAccountRoutes(*http_, auth_, accounts);
     addEventsRoute(*http_, dataFolder_);
     desktopAccess_ = std::make_unique<DesktopAccessRoutes>(*http_, auth_, dataFolder_);
+    desktopUpdates_ = std::make_unique<DesktopUpdateRoutes>(*http_);
 }
 
 } // namespace mosalo::devserver

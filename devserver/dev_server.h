@@ -14,6 +14,7 @@ class QHttpServer;
 namespace mosalo::devserver {
 
 class DesktopAccessRoutes;
+class DesktopUpdateRoutes;
 class SyncStore;
 class SyncServiceRoutes;
 
@@ -40,6 +41,7 @@ public:
     [[nodiscard]] SyncStore &syncStore() { return *syncStore_; }
     [[nodiscard]] SyncServiceRoutes &syncService() { return *syncService_; }
     [[nodiscard]] DesktopAccessRoutes &desktopAccess() { return *desktopAccess_; }
+    [[nodiscard]] DesktopUpdateRoutes &desktopUpdates() { return *desktopUpdates_; }
 
 private:
     void addRoutes();
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<SyncStore> syncStore_;
     std::unique_ptr<SyncServiceRoutes> syncService_;
     std::unique_ptr<DesktopAccessRoutes> desktopAccess_;
+    std::unique_ptr<DesktopUpdateRoutes> desktopUpdates_;
 };
 
 } // namespace mosalo::devserver
