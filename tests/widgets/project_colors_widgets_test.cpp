@@ -2,11 +2,13 @@
 // and the desktop colour tile, in the colours of the theme in effect.
 #include "l10n/app_localizations.h"
 #include "styles/app_theme.h"
+#include "styles/icon_codes.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 #include "widgets/color_swatch_tile.h"
 #include "widgets/colour_issue_chip.h"
+#include "widgets/icon.h"
 #include "widgets/project_color_label.h"
 #include "widgets/project_color_swatch.h"
 #include "widgets/project_colors_palette.h"
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -75,6 +78,37 @@ QColor strongestInk(const QImage &image, const QRect &area, const QColor &backgr
         }
     }
     return strongest;
+}
+
+// The largest difference of one channel, alpha included, between two images over `area`.
+int largestDifference(const QImage &a, const QImage &b, const QRect &area)
+{
+    int largest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            largest = std::max({ largest,
+                std::abs(p.red() - q.red()),
+                std::abs(p.green() - q.green()),
+                std::abs(p.blue() - q.blue()),
+                std::abs(p.alpha() - q.alpha()) });
+        }
+    }
+    return largest;
+}
+
+// A glyph of the icons font alone on a square of `size`, in the middle 0.6 of it.
+QImage iconGlyph(char16_t codePoint, int size, const QColor &color)
+{
+    QImage image = canvas(size, size);
+    const double side = 0.6 * size;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Icon::paint(
+        painter, QRectF((size - side) / 2.0, (size - side) / 2.0, side, side), codePoint, color);
+    painter.end();
+    return image;
 }
 
 bool anyPixel(const QImage &image, const QRect &area, const std::function<bool(QColor)> &test)
@@ -207,9 +241,15 @@ private Q_SLOTS:
         QVERIFY(!anyPixel(image,
             QRect(2, iconStart, iconStart - 3, size - 2 * iconStart),
             [](const QColor &pixel) { return pixel.alpha() > 0; }));
-        QVERIFY(anyPixel(image,
-            QRect(iconStart, iconStart, size - 2 * iconStart, size - 2 * iconStart),
-            [&palette](const QColor &pixel) { return near(pixel, palette.mutedText, 8); }));
+        const QRect iconArea(iconStart, iconStart, size - 2 * iconStart, size - 2 * iconStart);
+        QVERIFY(anyPixel(image, iconArea, [&palette](const QColor &pixel) {
+            return near(pixel, palette.mutedText, 8);
+        }));
+        // The icon is the palette glyph: another glyph drawn the same way tells them apart.
+        const QImage glyph = iconGlyph(Icons::palette, size, palette.mutedText);
+        QVERIFY(largestDifference(glyph, iconGlyph(Icons::check, size, palette.mutedText), iconArea)
+            > 100);
+        QVERIFY(largestDifference(image, glyph, iconArea) <= 2);
     }
 
     void swatchRepaintsInTheOtherThemeAfterASwitch()

@@ -121,6 +121,43 @@ private Q_SLOTS:
         QVERIFY(!bloc->isColorSet(QStringLiteral("3031")));
     }
 
+    // Over the four shipped catalogues: the custom colours, then every catalogue whole in the
+    // catalogues' order; a search looks into each of them.
+    void sectionsOfTheShippedCatalogues()
+    {
+        QVERIFY(a().start({ pickerKit(kKit, DrillType::Square, {}) }, kCustom));
+        ColorCodesService shipped;
+        awaitTask(shipped.loaded());
+        const ColorsPickerServices services = a().services();
+        ColorsPickerBloc bloc(ColorsPickerServices { services.projects,
+                                  services.customColors,
+                                  shipped,
+                                  services.symbols,
+                                  services.analytics },
+            kKit,
+            {});
+        QSignalSpy changed(&bloc, &StateHolderBase::stateChanged);
+        QVERIFY(changed.wait(5000));
+
+        const QList<ColorsPickerSectionData> &sections = bloc.state().sectionData;
+        QStringList names;
+        for (const ColorsPickerSectionData &section : sections)
+            names << section.name;
+        QCOMPARE(names,
+            (QStringList {
+                "Custom Colors", "Aurora Borealis", "Fairy Dust", "DMC", "Diamond Dotz" }));
+        QCOMPARE(sections.first().colors, kCustom);
+        for (qsizetype i = 1; i < sections.size(); ++i)
+            QCOMPARE(sections.at(i).colors, shipped.colorCatalogues().at(i - 1).colors);
+
+        bloc.onFilterTextChanged(QStringLiteral("31"));
+        const QStringList lines = sectionLines(bloc.state());
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.at(0), QStringLiteral("Custom Colors: custom_AbcdeFGHIJ"));
+        QCOMPARE(lines.at(3),
+            QStringLiteral("DMC: 31 310 311 312 315 316 317 318 319 731 831 931 3031 3731 3831"));
+    }
+
     void searchBeforeTheSectionsArriveStays()
     {
         QVERIFY(a().start({ pickerKit(kKit, DrillType::Square, {}) }));

@@ -43,6 +43,27 @@ QStringList issuesOf(const Project &kit)
     return issues;
 }
 
+// The events the kit colour operations record, grouped by event in this order.
+QStringList operationEvents(const test::ProjectColorsAccount &account)
+{
+    QStringList events;
+    for (const char *name : { "colour_removed",
+             "colour_issue_flagged",
+             "colour_issue_resolved",
+             "stock_drills_edited",
+             "spares_moved",
+             "leftovers_added",
+             "leftovers_undone" })
+        events << account.events(QString::fromLatin1(name));
+    return events;
+}
+
+template <typename Result>
+ColoursUndo undoOf(const std::optional<Result> &result)
+{
+    return result ? result->undo : ColoursUndo();
+}
+
 // One account with the kit k1 and a watching controller of it.
 struct Scene {
     explicit Scene(const std::function<void(ProjectFields &)> &change)
@@ -108,7 +129,8 @@ private Q_SLOTS:
         QCOMPARE(scene.account.stockOf(QStringLiteral("310"), DrillType::Square), stockAfter);
         QCOMPARE(issuesOf(scene.kit()), QStringList { issueAfter });
         QCOMPARE(scene.controller->state().flagged.size(), resolved ? 0 : 1);
-        QCOMPARE(scene.account.events("colour_issue_resolved").size(), resolved ? 1 : 0);
+        QCOMPARE(scene.account.events("colour_issue_resolved"),
+            resolved ? QStringList { "colour_issue_resolved(by=spares)" } : QStringList {});
         if (!result) {
             QVERIFY(scene.account.events("stock_drills_edited").isEmpty());
             return;
@@ -409,10 +431,130 @@ private Q_SLOTS:
         QFETCH(QStringList, flaggedEvents);
         QCOMPARE(issuesOf(scene.kit()), issues);
         QCOMPARE(scene.account.events("colour_issue_flagged"), flaggedEvents);
-        QCOMPARE(scene.account.events("colour_issue_resolved").size(),
-            steps.contains(QStringLiteral("resolve")) ? 1 : 0);
+        QCOMPARE(scene.account.events("colour_issue_resolved"),
+            steps.contains(QStringLiteral("resolve"))
+                ? QStringList { "colour_issue_resolved(by=manual)" }
+                : QStringList {});
         QCOMPARE(scene.controller->state().flagged.size(),
             scene.kit().openIssueOf(id).has_value() ? 1 : 0);
+    }
+
+    // The kit: 310 flagged 1 bag short (3 in stock, 1.5 among round drills), 550 flagged and
+    // resolved by hand (2 among round drills), 666 flagged missing (half a bag in stock) and
+    // 777 never flagged.
+    void recordsItsEvents_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("undoEvents");
+
+        const QString edited = QStringLiteral("stock_drills_edited(location=project_colours)");
+        QTest::newRow("add a colour") << "addColors" << QStringList {} << QStringList {};
+        QTest::newRow("remove a flagged colour")
+            << "removeColor 310" << QStringList { "colour_removed(flagged=true)" }
+            << QStringList {};
+        QTest::newRow("remove a colour whose issue is resolved")
+            << "removeColor 550" << QStringList { "colour_removed(flagged=false)" }
+            << QStringList {};
+        QTest::newRow("remove a colour never flagged")
+            << "removeColor 777" << QStringList { "colour_removed(flagged=false)" }
+            << QStringList {};
+        QTest::newRow("clear bags required")
+            << "clearBagsRequired" << QStringList {} << QStringList {};
+        QTest::newRow("flag, until reported") << "toggleIssue" << QStringList {} << QStringList {};
+        QTest::newRow("change the amount short")
+            << "changeBagsShort" << QStringList {} << QStringList {};
+        QTest::newRow("resolve by hand")
+            << "markResolved 310" << QStringList { "colour_issue_resolved(by=manual)" }
+            << QStringList {};
+        QTest::newRow("resolve with nothing open")
+            << "markResolved 550" << QStringList {} << QStringList {};
+        QTest::newRow("take from spares, resolving")
+            << "takeFromSpares 310" << QStringList { "colour_issue_resolved(by=spares)", edited }
+            << QStringList {};
+        QTest::newRow("take from spares, not enough there")
+            << "takeFromSpares 666" << QStringList { edited } << QStringList {};
+        QTest::newRow("take from spares, nothing open")
+            << "takeFromSpares 777" << QStringList {} << QStringList {};
+        QTest::newRow("change spares")
+            << "changeSpares" << QStringList { edited } << QStringList {};
+        QTest::newRow("set spares") << "setSpares 2" << QStringList { edited } << QStringList {};
+        QTest::newRow("set spares to what is there")
+            << "setSpares 3" << QStringList {} << QStringList {};
+        QTest::newRow("move spares")
+            << "moveSpares" << QStringList { "spares_moved(colours=1,bags=1.5,bulk=false)" }
+            << QStringList {};
+        QTest::newRow("move spares of colours")
+            << "moveSparesOfColors" << QStringList { "spares_moved(colours=2,bags=3.5,bulk=true)" }
+            << QStringList {};
+        QTest::newRow("add leftovers") << "addLeftovers"
+                                       << QStringList { "stock_drills_edited(location=leftovers)",
+                                              "leftovers_added(colours=2,bags=1.8,from=prompt)" }
+                                       << QStringList { "leftovers_undone()" };
+    }
+    // What each operation records, with its parameters, and what its undo records after it.
+    void recordsItsEvents()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, undoEvents);
+        ColourIssue resolved = openIssue("550", ColourIssueType::missing, std::nullopt, 1);
+        resolved.resolvedAt = Instant::fromMSecsSinceEpoch(1'700'000'500'000);
+        resolved.resolvedBy = ColourIssueResolution::manual;
+        Scene scene([&](ProjectFields &fields) {
+            fields.bagsRequired = { bagsOf("310", 2), bagsOf("550"), bagsOf("666"), bagsOf("777") };
+            fields.colourIssues = { openIssue("310", ColourIssueType::notEnough, 1.0, 2),
+                resolved,
+                openIssue("666", ColourIssueType::missing, std::nullopt, 3) };
+        });
+        scene.account.setStock(
+            QStringLiteral("310"), { { DrillType::Square, 3 }, { DrillType::Round, 1.5 } });
+        scene.account.setStock(QStringLiteral("550"), { { DrillType::Round, 2 } });
+        scene.account.setStock(QStringLiteral("666"), { { DrillType::Square, 0.5 } });
+
+        ProjectColorsController &controller = *scene.controller;
+        const QString name = operation.section(QLatin1Char(' '), 0, 0);
+        const QString argument = operation.section(QLatin1Char(' '), 1);
+        ColoursUndo undo;
+        if (name == QLatin1String("addColors")) {
+            undo = undoOf(awaitTask(controller.addColors({ QStringLiteral("820") })));
+        } else if (name == QLatin1String("removeColor")) {
+            undo = undoOf(awaitTask(controller.removeColor(argument)));
+        } else if (name == QLatin1String("clearBagsRequired")) {
+            awaitTask(controller.clearBagsRequired(QStringLiteral("310")));
+        } else if (name == QLatin1String("toggleIssue")) {
+            awaitTask(controller.toggleIssue(QStringLiteral("777"), ColourIssueType::notEnough));
+        } else if (name == QLatin1String("changeBagsShort")) {
+            awaitTask(controller.changeBagsShort(QStringLiteral("310"), 0.5));
+        } else if (name == QLatin1String("markResolved")) {
+            awaitTask(controller.markResolved(argument));
+        } else if (name == QLatin1String("takeFromSpares")) {
+            undo = undoOf(awaitTask(controller.takeFromSpares(argument)));
+        } else if (name == QLatin1String("changeSpares")) {
+            undo = undoOf(awaitTask(controller.changeSpares(QStringLiteral("310"), -0.5)));
+        } else if (name == QLatin1String("setSpares")) {
+            undo = undoOf(
+                awaitTask(controller.setSpares(QStringLiteral("310"), argument.toDouble())));
+        } else if (name == QLatin1String("moveSpares")) {
+            undo
+                = undoOf(awaitTask(controller.moveSpares(QStringLiteral("310"), DrillType::Round)));
+        } else if (name == QLatin1String("moveSparesOfColors")) {
+            undo = undoOf(awaitTask(controller.moveSparesOfColors(
+                { QStringLiteral("310"), QStringLiteral("550"), QStringLiteral("666") },
+                DrillType::Round)));
+        } else if (name == QLatin1String("addLeftovers")) {
+            undo = undoOf(awaitTask(controller.addLeftovers({ { QStringLiteral("310"), 0.5 },
+                                                                { QStringLiteral("777"), 1.25 },
+                                                                { QStringLiteral("820"), 0.04 } },
+                QStringLiteral("prompt"))));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("Unknown operation ") + operation));
+        }
+        QCOMPARE(operationEvents(scene.account), events);
+
+        if (undo)
+            awaitTask(undo());
+        QCOMPARE(operationEvents(scene.account), events + undoEvents);
     }
 
     // An undo offered by a snack bar still works when the screen and its controller are gone.
