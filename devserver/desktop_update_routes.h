@@ -34,6 +34,7 @@ struct StandInRelease {
 struct UpdateRequestSeen {
     QString path;
     QUrlQuery query;
+    // By name as the client spelled it.
     QHash<QString, QString> headers;
 };
 
@@ -61,6 +62,7 @@ public:
 
     [[nodiscard]] const std::optional<UpdateRequestSeen> &lastFeedRequest() const;
     [[nodiscard]] const std::optional<UpdateRequestSeen> &lastPolicyRequest() const;
+    // Requests for an archive, served or not.
     [[nodiscard]] int archiveRequests() const;
 
 private:
