@@ -41,4 +41,15 @@ inline AnalyticsCollectorSources offlineCollectorSources()
     return sources;
 }
 
+// A collector that sends nothing by itself (an hour before a flush) and whose flush reaches
+// a local port nobody listens on, so it ends at once.
+inline AnalyticsCollectorSettings quietCollectorSettings()
+{
+    AnalyticsCollectorSettings settings;
+    settings.endpoint = QStringLiteral("http://127.0.0.1:9/api/events");
+    settings.surface = QStringLiteral("linux");
+    settings.flushDelay = std::chrono::hours(1);
+    return settings;
+}
+
 } // namespace mosalo::test
