@@ -4,6 +4,16 @@
 
 namespace mosalo {
 
+ReplyDeadline::ReplyDeadline(QNetworkReply &reply, std::chrono::milliseconds limit)
+{
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, &reply, [this, &reply] {
+        passed_ = true;
+        reply.abort();
+    });
+    timer_.start(limit);
+}
+
 int httpStatusOf(const QNetworkReply &reply)
 {
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -3,7 +3,9 @@
 #include "utils/json.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +30,20 @@ struct DeleteLater {
     }
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
+
+// Aborts a reply that has not finished within `limit` of being made. The limit covers the whole
+// request, so an answer that keeps trickling in ends too; QNetworkRequest's transfer time-out
+// counts only time without any data. Lives as long as the wait for the reply.
+class ReplyDeadline final {
+public:
+    ReplyDeadline(QNetworkReply &reply, std::chrono::milliseconds limit);
+    // Whether the reply was aborted for taking too long.
+    [[nodiscard]] bool passed() const { return passed_; }
+
+private:
+    QTimer timer_;
+    bool passed_ = false;
+};
 
 // The HTTP status of a finished reply; 0 when no answer arrived.
 [[nodiscard]] int httpStatusOf(const QNetworkReply &reply);

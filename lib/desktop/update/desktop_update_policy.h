@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,9 +34,13 @@ public:
     QCoro::Task<std::optional<DesktopUpdateUrgency>> fetch(
         QString installationId, std::optional<QString> userId, QString appVersion);
 
+    // The limit for a whole request, 10 s unless changed.
+    void setTimeout(std::chrono::milliseconds timeout);
+
 private:
     QNetworkAccessManager *network_;
     QUrl policyUrl_;
+    std::chrono::milliseconds timeout_ { 10000 };
 };
 
 // The urgency of updating the running version: the cached answer for this version at once,
