@@ -118,7 +118,7 @@ QLabel *makeDialogTitle(
 }
 
 CenteredRoute *makeDialogRoute(
-    QWidget *caller, QWidget *body, QString routeName, const QSize &maxSize)
+    QWidget *caller, QWidget *body, QString routeName, const QSize &maxSize, bool dismissible)
 {
     auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
         return RoundedFrame::Look { t.scheme.surface, {}, kRadius, false };
@@ -127,6 +127,8 @@ CenteredRoute *makeDialogRoute(
     Route::Options options;
     options.name = std::move(routeName);
     options.barrierColor = AppTheme::of(caller).app().barrier;
+    options.barrierDismissible = dismissible;
+    options.escapeDismisses = dismissible;
     return new CenteredRoute(frame, options, maxSize);
 }
 

@@ -49,8 +49,12 @@ void showQuestionDialog(
 [[nodiscard]] QLabel *makeDialogTitle(
     const LocalizedText &text, const QString &objectName, const ThemeData &theme);
 // body on the dialogs' rounded surface, in the application roles, on a centred route named
-// routeName over the caller's barrier, at most maxSize large; the caller pushes it.
-[[nodiscard]] CenteredRoute *makeDialogRoute(
-    QWidget *caller, QWidget *body, QString routeName, const QSize &maxSize);
+// routeName over the caller's barrier, at most maxSize large; the caller pushes it. A click
+// outside and Escape close it unless it is not `dismissible`.
+[[nodiscard]] CenteredRoute *makeDialogRoute(QWidget *caller,
+    QWidget *body,
+    QString routeName,
+    const QSize &maxSize,
+    bool dismissible = true);
 
 } // namespace mosalo
