@@ -26,6 +26,11 @@ void ChannelRegistry::removeHostHandler(const QString &channel)
     hostHandlers_.remove(channel);
 }
 
+ChannelRegistry::Handler ChannelRegistry::hostHandler(const QString &channel) const
+{
+    return hostHandlers_.value(channel);
+}
+
 void ChannelRegistry::setAppHandler(const QString &channel, Handler handler)
 {
     appHandlers_.insert(channel, std::move(handler));

@@ -42,6 +42,9 @@ public:
     // Handlers of the host: the application calls them.
     void setHostHandler(const QString &channel, Handler handler);
     void removeHostHandler(const QString &channel);
+    // The handler now registered for `channel` (empty when none), so that an owner can tell
+    // whether it is still its own before removing it.
+    [[nodiscard]] Handler hostHandler(const QString &channel) const;
     QCoro::Task<QVariant> invokeHost(QString channel, QString method, QVariant arguments);
 
     // Handlers of the application: the host calls them (for example to push progress).

@@ -35,9 +35,11 @@ public:
 
 private:
     struct Pending;
+    struct HostCall;
 
     QCoro::Task<QVariant> handle(QString method, QVariant arguments);
     bool startIfPossible();
+    [[nodiscard]] QVariant status() const;
     QCoro::Task<QVariant> check();
     QCoro::Task<QVariant> download();
     QVariant restart();
