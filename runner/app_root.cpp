@@ -15,6 +15,10 @@
 #include "desktop/settings/desktop_settings_page.h"
 #include "desktop/shell/account_window.h"
 #include "desktop/stats/desktop_stats_page.h"
+#include "desktop/update/desktop_update_cubit.h"
+#include "desktop/update/desktop_update_policy.h"
+#include "desktop/update/desktop_update_prompts.h"
+#include "desktop/update/desktop_updater.h"
 #include "desktop/widgets/desktop_timer_card.h"
 #include "desktop/wishlist/desktop_wishlist_page.h"
 #include "l10n/localization_scope.h"
@@ -53,6 +57,7 @@
 #include "utils/locator.h"
 #include "utils/second_tick.h"
 #include "utils/service_addresses.h"
+#include "utils/timer_source.h"
 #include "widgets/navigator.h"
 #include "widgets/photo_thumbnails.h"
 #include "widgets/snack_bar.h"
@@ -287,13 +292,57 @@ void AppRoot::buildRootView()
         [analytics = analytics_](const QString &routeName) { analytics->screenViewed(routeName); },
         window_.get());
     new SnackBarHost(page);
+    buildUpdates();
     window_->show();
     finishInBackground(session_->init(), QStringLiteral("Starting the session failed: "));
+}
+
+void AppRoot::buildUpdates()
+{
+    // Every call to the update services names the signed-in account, asked afresh each time.
+    const auto userId = [this]() -> std::optional<QString> {
+        if (auth_)
+            if (const auto user = auth_->currentUser())
+                return user->uid;
+        return std::nullopt;
+    };
+    updater_ = std::make_unique<DesktopUpdater>(desktopUpdateFeedUrl(), channels_.get());
+    updates_ = std::make_unique<DesktopUpdateCubit>(
+        *updater_, *analytics_, userId, settings_.timers ? *settings_.timers : systemTimers());
+    updatePolicyClient_
+        = std::make_unique<DesktopUpdatePolicyClient>(network_.get(), desktopUpdatePolicyUrl());
+    DesktopUpdatePolicyCubit::Sources sources;
+    sources.appVersion = []() -> QCoro::Task<std::optional<QString>> {
+        const QString version = QString::fromUtf8(build::kAppVersion).trimmed();
+        co_return version.isEmpty() ? std::nullopt : std::optional<QString>(version);
+    };
+    sources.installationId = [preferences = preferences_]() -> QCoro::Task<QString> {
+        auto id = AnalyticsCollectorClient::storedDeviceId(*preferences);
+        co_return co_await std::move(id);
+    };
+    sources.userId = userId;
+    updatePolicy_ = std::make_unique<DesktopUpdatePolicyCubit>(*updatePolicyClient_,
+        *preferences_,
+        std::move(sources),
+        settings_.timers ? *settings_.timers : systemTimers());
+    // Over every screen, signed in or not.
+    new DesktopUpdatePrompts(DesktopUpdatePromptsServices { *updates_,
+                                 *updatePolicy_,
+                                 settings_.timers ? *settings_.timers : systemTimers(),
+                                 settings_.openUrl,
+                                 QString::fromUtf8(build::kWebsite) },
+        *rootNavigator_,
+        window_.get());
+    finishInBackground(updates_->start(), QStringLiteral("Starting the update checks failed: "));
+    finishInBackground(
+        updatePolicy_->start(), QStringLiteral("Starting the update policy failed: "));
 }
 
 DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
 {
     DesktopShellPages pages;
+    pages.restartItem
+        = [this](QWidget *parent) { return makeDesktopRestartItem(*updates_, parent); };
     pages.timerCard = [&scope](QWidget *parent) { return makeDesktopTimerCard(scope, parent); };
     pages.pages.insert(TabIds::projects, [&scope](QWidget *parent) {
         return makeDesktopProjectsPage(
@@ -356,6 +405,9 @@ QCoro::Task<> AppRoot::accountWindowGone()
 QCoro::Task<> AppRoot::shutDown()
 {
     QPointer<AppRoot> self(this);
+    // A downloaded update that waits for a restart is installed as the program quits.
+    if (window_)
+        window_->installStagedUpdate();
     window_.reset();
     if (auto *databases = locator().find<SyncDatabaseService>())
         co_await databases->close();
@@ -370,12 +422,21 @@ void AppRoot::tearDown()
     // the program-wide services.
     window_.reset();
     gate_.reset();
-    for (StateHolderBase *holder : std::initializer_list<StateHolderBase *> {
-             session_.get(), push_.get(), theme_.get(), deepLinks_.get(), remoteConfig_.get() }) {
+    for (StateHolderBase *holder : std::initializer_list<StateHolderBase *> { session_.get(),
+             push_.get(),
+             theme_.get(),
+             deepLinks_.get(),
+             remoteConfig_.get(),
+             updates_.get(),
+             updatePolicy_.get() }) {
         if (holder)
             holder->close();
     }
     session_.reset();
+    updates_.reset();
+    updater_.reset();
+    updatePolicy_.reset();
+    updatePolicyClient_.reset();
     push_.reset();
     tokens_.reset();
     pushTokens_.reset();

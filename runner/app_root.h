@@ -21,6 +21,10 @@ class AuthClient;
 class ChannelRegistry;
 class DeepLinkSource;
 class DeepLinksCubit;
+class DesktopUpdateCubit;
+class DesktopUpdatePolicyClient;
+class DesktopUpdatePolicyCubit;
+class DesktopUpdater;
 class FCMLayerCubit;
 class InitialCubit;
 class InitialCubitGate;
@@ -33,6 +37,7 @@ class RemoteConfigClient;
 class RemoteConfigurationCubit;
 class SecretStore;
 class ThemeCubit;
+class TimerSource;
 class TokensRepository;
 class UserRepository;
 
@@ -55,6 +60,8 @@ struct AppRootSettings {
     std::optional<bool> systemIsDark;
     // The link the program was started with, if any.
     std::optional<QString> initialLink;
+    // Where the update checks' timers come from; the system's when null.
+    TimerSource *timers = nullptr;
 };
 
 // The program from the application object up: the start-up steps in their order, the
@@ -89,6 +96,8 @@ private:
     // program relies on.
     void setupLocator();
     void buildRootView();
+    // The update client, its state machine and policy, and the prompts over every screen.
+    void buildUpdates();
     // What the workspace's features put into the shell of an account: each tab's page and
     // sidebar panel, the timer card.
     [[nodiscard]] DesktopShellPages workspacePages(AccountScope &scope);
@@ -113,6 +122,10 @@ private:
     std::unique_ptr<FCMLayerCubit> push_;
     std::unique_ptr<InitialCubit> session_;
     std::unique_ptr<InitialCubitGate> gate_;
+    std::unique_ptr<DesktopUpdater> updater_;
+    std::unique_ptr<DesktopUpdateCubit> updates_;
+    std::unique_ptr<DesktopUpdatePolicyClient> updatePolicyClient_;
+    std::unique_ptr<DesktopUpdatePolicyCubit> updatePolicy_;
     std::unique_ptr<MainWindow> window_;
     Navigator *rootNavigator_ = nullptr;
     QPointer<AccountWindow> accountWindow_;

@@ -1,9 +1,29 @@
 #include "main_window.h"
 #include "native_channels.h"
 
+#include "build_settings.h"
 #include "platform/channel_registry.h"
+#include "platform/updater/linux_update_engine.h"
+#include "platform/updater/updater_channel.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
 
 namespace mosalo {
+
+std::unique_ptr<UpdateEngine> makeProgramUpdateEngine()
+{
+    LinuxUpdateEngineSettings settings;
+    settings.programFolder = QCoreApplication::applicationDirPath();
+    settings.platform = QString::fromUtf8(build::kPlatform);
+    settings.runningVersion = QString::fromUtf8(build::kAppVersion);
+    settings.publicKey = QString::fromUtf8(build::kUpdatePublicKey);
+    auto *network = new QNetworkAccessManager();
+    settings.network = network;
+    auto engine = std::make_unique<LinuxUpdateEngine>(std::move(settings));
+    network->setParent(engine.get());
+    return engine;
+}
 
 MainWindow::MainWindow(ChannelRegistry *channels, QWidget *parent)
     : QMainWindow(parent)
@@ -14,6 +34,13 @@ MainWindow::MainWindow(ChannelRegistry *channels, QWidget *parent)
     setMinimumSize(kMinimumSize);
     resize(1200, 800);
     new NativeChannels(channels_, this);
+    updater_ = new UpdaterChannel(channels_, makeProgramUpdateEngine, this);
+}
+
+void MainWindow::installStagedUpdate()
+{
+    if (updater_ && updater_->engine())
+        updater_->engine()->installOnQuit();
 }
 
 } // namespace mosalo

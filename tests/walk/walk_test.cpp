@@ -6,6 +6,7 @@
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "blocs/running_timer/running_timer_state.h"
 #include "blocs/theme_cubit.h"
+#include "build_settings.h"
 #include "desktop/auth/desktop_access_page.h"
 #include "desktop/auth/desktop_sign_in_page.h"
 #include "desktop/colors/desktop_colors_page.h"
@@ -28,6 +29,7 @@
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/wishlist/desktop_wishlist_page.h"
 #include "desktop_access_routes.h"
+#include "desktop_update_routes.h"
 #include "dev_server.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -53,6 +55,7 @@
 #include "utils/clock.h"
 #include "utils/locator.h"
 #include "utils/service_addresses.h"
+#include "utils/timer_source.h"
 #include "widgets/image_drop_target.h"
 #include "widgets/snack_bar.h"
 
@@ -103,7 +106,7 @@ struct Installation {
     std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>();
 
     [[nodiscard]] std::unique_ptr<AppRoot> launch(
-        std::optional<QString> initialLink = std::nullopt) const
+        std::optional<QString> initialLink = std::nullopt, TimerSource *timers = nullptr) const
     {
         AppRootSettings settings;
         settings.dataFolder = folder.filePath(QStringLiteral("data"));
@@ -116,6 +119,7 @@ struct Installation {
         };
         settings.initialLink = std::move(initialLink);
         settings.systemIsDark = false;
+        settings.timers = timers;
         auto root = std::make_unique<AppRoot>(std::move(settings));
         test::awaitTask(root->start());
         return root;
@@ -1196,6 +1200,58 @@ private Q_SLOTS:
     // A collection synced in from the phone, seen in the statistics tab in mid-December: the
     // year at a glance with its recap, a year back, the amounts hidden, and the recap saved as an
     // image whose name the save dialog completes.
+    // The maker marks this version as required. A dialog that cannot be closed blocks the
+    // window from the start, before sign-in; run from its build folder the program cannot update
+    // itself, so the dialog only shows the way to the website. The next start shows it before
+    // the maker's service answers; once the maker lifts it, the next policy check removes it.
+    void theMakerRequiresAnUpdateAndTheWindowWaitsForIt()
+    {
+        devserver::DesktopUpdateRoutes &updates = server_->desktopUpdates();
+        updates.setPolicy(QStringLiteral("required"));
+        Installation installation;
+        auto root = installation.launch();
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (dialog = visibleNamed(*root, "desktopForceUpdateDialog")), kScreenLimitMs);
+        QVERIFY(updates.lastPolicyRequest());
+        QCOMPARE(updates.lastPolicyRequest()->query.queryItemValue(QStringLiteral("version")),
+            QString::fromUtf8(build::kAppVersion));
+        QVERIFY(!updates.lastPolicyRequest()
+                     ->headers.value(QStringLiteral("X-Mosalo-Install"))
+                     .isEmpty());
+        QVERIFY(visibleNamed(*root, "desktopForceUpdateWebsite"));
+        QVERIFY(!visibleNamed(*root, "desktopForceUpdateRetry"));
+        QVERIFY(!visibleNamed(*root, "desktopForceUpdateRestart"));
+        picture(*root, QStringLiteral("65_update_required"));
+        clickWidget(*root, "desktopForceUpdateWebsite");
+        QCOMPARE(installation.opened->last(), QUrl(QString::fromUtf8(build::kWebsite)));
+        // Neither Escape nor a click beside it closes it.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        QVERIFY(visibleNamed(*root, "desktopForceUpdateDialog"));
+        test::awaitTask(root->shutDown());
+        root.reset();
+
+        // The maker's service cannot be reached at the next start: the stored answer holds.
+        updates.setPolicyAnswer(503, QByteArray());
+        ManualTimerSource timers;
+        root = installation.launch(std::nullopt, &timers);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "desktopForceUpdateDialog"), kScreenLimitMs);
+
+        updates.setPolicy(QStringLiteral("none"));
+        timers.advance(std::chrono::minutes(30));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(*root, "desktopForceUpdateDialog"), kScreenLimitMs);
+        auto *signIn = waitFor<DesktopSignInPage>(*root);
+        QVERIFY(signIn);
+        picture(*root, QStringLiteral("66_update_lifted"));
+        // No update can be installed from here, so the sidebar never offers a restart.
+        signUp(*root, QStringLiteral("updates@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        QVERIFY(!visibleNamed(*root, "sidebarRestartToUpdate"));
+        test::awaitTask(root->shutDown());
+    }
+
     void theStatisticsShowTheYearAndSaveItsRecap()
     {
         Installation installation;
