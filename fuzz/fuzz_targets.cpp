@@ -21,6 +21,7 @@ constexpr std::array kTargets {
     FuzzTarget { "color_table", fuzzColorTable },
     FuzzTarget { "message_template", fuzzMessageTemplate },
     FuzzTarget { "kit_symbols", fuzzKitSymbols },
+    FuzzTarget { "appcast", fuzzAppcast },
 };
 
 std::string demangled(const char *name)

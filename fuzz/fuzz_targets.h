@@ -59,6 +59,10 @@ int fuzzMessageTemplate(const std::uint8_t *data, std::size_t size);
 // outline, reads through kitSymbolPath alike at two sides and gives only finite points.
 int fuzzKitSymbols(const std::uint8_t *data, std::size_t size);
 
+// An update feed (readAppcast): every release it gives may be offered (a version, an http or
+// https archive), the versions compare like an order, and the update chosen is newer.
+int fuzzAppcast(const std::uint8_t *data, std::size_t size);
+
 // Every target, in a fixed order.
 [[nodiscard]] std::span<const FuzzTarget> fuzzTargets();
 // The target of that name, or null.
