@@ -14,6 +14,9 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QUrl;
 
 namespace mosalo {
 
@@ -69,6 +72,18 @@ public:
 
 private:
     struct Session;
+
+    [[nodiscard]] QNetworkRequest request(const QUrl &url) const;
+    QNetworkReply *send(const QNetworkRequest &request);
+    void refuse(const UpdateEngineError &error);
+    void feedFinished(QNetworkReply *reply);
+    void archiveData(QNetworkReply *reply);
+    void resumeDownload();
+    void endDownload(QNetworkReply *reply);
+    bool installStaged();
+    [[nodiscard]] bool makeStagingFolder() const;
+    void removeStaleStaging();
+    void fail(const UpdateEngineError &error);
 
     LinuxUpdateEngineSettings settings_;
     QString feedUrl_;
