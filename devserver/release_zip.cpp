@@ -51,6 +51,12 @@ bool addEntry(zip_t *archive, const ZipEntry &entry)
         zip_source_free(data);
         return false;
     }
+    // An empty entry is stored: there is nothing to compress, and setting up the compressor for
+    // each one makes an archive of thousands of them slow to write.
+    if (entry.data.isEmpty()
+        && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0)
+            != 0)
+        return false;
     return zip_file_set_external_attributes(archive,
                static_cast<zip_uint64_t>(index),
                0,

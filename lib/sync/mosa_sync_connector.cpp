@@ -1,6 +1,7 @@
 #include "sync/mosa_sync_connector.h"
 
 #include "platform/auth/auth_client.h"
+#include "platform/json_reply.h"
 #include "platform/sync/sync_database.h"
 #include "services/client_identification.h"
 #include "utils/crash_reporter.h"
@@ -11,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -180,18 +180,10 @@ QCoro::Task<MosaSyncConnector::Answer> MosaSyncConnector::post(
 
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.post(request, body));
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    deadline.start(options_.uploadTimeout);
+    const ReplyDeadline deadline(*reply, options_.uploadTimeout);
     co_await reply.get();
-    deadline.stop();
 
-    if (timedOut) {
+    if (deadline.passed()) {
         throw SyncUploadError(QStringLiteral("sync/upload did not answer within %1 ms")
                                   .arg(options_.uploadTimeout.count()));
     }

@@ -1,5 +1,6 @@
 #include "services/app_image_cache_manager.h"
 #include "support/await_task.h"
+#include "support/counting_network.h"
 #include "support/photo_stand_in.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -23,22 +23,9 @@
 using namespace mosalo;
 using namespace std::chrono_literals;
 using test::awaitTask;
+using test::CountingNetwork;
 
 namespace {
-// Counts the requests that leave, so that a test sees whether an answer came from the disk.
-class CountingNetwork final : public QNetworkAccessManager {
-public:
-    int requests = 0;
-
-protected:
-    QNetworkReply *createRequest(
-        Operation op, const QNetworkRequest &request, QIODevice *data) override
-    {
-        ++requests;
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
-
 // A server that answers every connection with the raw bytes it is given (nothing at all when
 // they are empty) and leaves the connection open, for answers the stand-in never gives.
 class RawServer final : public QTcpServer {

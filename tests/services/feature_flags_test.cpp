@@ -214,12 +214,9 @@ private Q_SLOTS:
                 {"key":"exp-tags","variations":[false,true],"hashAttribute":"uid"}]},
             "mosalo-stats":{"defaultValue":true}}})";
         auto sink = std::make_shared<test::RecordingAnalyticsSink>();
-        AnalyticsCollectorSettings collector;
-        collector.endpoint = QStringLiteral("http://127.0.0.1:9/api/events");
-        collector.surface = QStringLiteral("linux");
-        collector.flushDelay = std::chrono::hours(1);
         AnalyticsManager analytics(sink,
-            std::make_unique<AnalyticsCollectorClient>(collector, test::offlineCollectorSources()));
+            std::make_unique<AnalyticsCollectorClient>(
+                test::quietCollectorSettings(), test::offlineCollectorSources()));
         // Each account gets a folder of its own, so every start waits for its fetch and leaves
         // no refresh running behind the test.
         std::vector<std::unique_ptr<QTemporaryDir>> folders;

@@ -76,10 +76,8 @@ public:
         : UpdateDialogBody(QStringLiteral("desktopRestartPrompt"),
             LocalizedText(&AppLocalizations::desktopUpdateReadyTitle))
     {
-        auto *message = new LocalizedLabel(&AppLocalizations::desktopUpdateReadyMessage, this);
-        message->setObjectName(QStringLiteral("desktopRestartPromptText"));
-        message->setWordWrap(true);
-        content()->addWidget(message);
+        addText(QStringLiteral("desktopRestartPromptText"),
+            LocalizedText(&AppLocalizations::desktopUpdateReadyMessage));
         later_ = addButton(QStringLiteral("desktopRestartPromptLater"),
             LocalizedText(&AppLocalizations::later),
             false);
@@ -210,6 +208,17 @@ QPushButton *UpdateDialogBody::addButton(
     return button;
 }
 
+LocalizedLabel *UpdateDialogBody::addText(
+    const QString &objectName, LocalizedText text, int topSpace)
+{
+    auto *label = new LocalizedLabel(std::move(text), this);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setContentsMargins(0, topSpace, 0, 0);
+    content_->addWidget(label);
+    return label;
+}
+
 void UpdateDialogBody::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
@@ -237,17 +246,13 @@ DesktopForceUpdateDialog::DesktopForceUpdateDialog(
     , openUrl_(std::move(openUrl))
     , website_(std::move(website))
 {
-    auto *message = new LocalizedLabel(&AppLocalizations::desktopUpdateRequiredMessage, this);
-    message->setObjectName(QStringLiteral("desktopForceUpdateText"));
-    message->setWordWrap(true);
-    content()->addWidget(message);
+    addText(QStringLiteral("desktopForceUpdateText"),
+        LocalizedText(&AppLocalizations::desktopUpdateRequiredMessage));
 
     // The part of the state stands 16 below the message; nothing at all when there is none.
-    manual_ = new LocalizedLabel(&AppLocalizations::desktopUpdateManual, this);
-    manual_->setObjectName(QStringLiteral("desktopForceUpdateManual"));
-    manual_->setWordWrap(true);
-    manual_->setContentsMargins(0, kPartSpace, 0, 0);
-    content()->addWidget(manual_);
+    manual_ = addText(QStringLiteral("desktopForceUpdateManual"),
+        LocalizedText(&AppLocalizations::desktopUpdateManual),
+        kPartSpace);
 
     progress_ = new QWidget(this);
     progress_->setObjectName(QStringLiteral("desktopForceUpdateProgress"));
@@ -264,11 +269,9 @@ DesktopForceUpdateDialog::DesktopForceUpdateDialog(
     progressColumn->addWidget(progressBar_);
     content()->addWidget(progress_);
 
-    failed_ = new LocalizedLabel(&AppLocalizations::desktopUpdateFailed, this);
-    failed_->setObjectName(QStringLiteral("desktopForceUpdateFailed"));
-    failed_->setWordWrap(true);
-    failed_->setContentsMargins(0, kPartSpace, 0, 0);
-    content()->addWidget(failed_);
+    failed_ = addText(QStringLiteral("desktopForceUpdateFailed"),
+        LocalizedText(&AppLocalizations::desktopUpdateFailed),
+        kPartSpace);
 
     websiteButton_ = addButton(QStringLiteral("desktopForceUpdateWebsite"),
         LocalizedText(&AppLocalizations::desktopUpdateOpenWebsite),

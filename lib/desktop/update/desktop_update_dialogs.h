@@ -65,6 +65,8 @@ protected:
     [[nodiscard]] QVBoxLayout *content() const { return content_; }
     [[nodiscard]] QWidget *buttonRow() const { return buttonRow_; }
     QPushButton *addButton(const QString &objectName, LocalizedText label, bool filled);
+    // A wrapped text at the end of the content, `topSpace` below what stands above it.
+    LocalizedLabel *addText(const QString &objectName, LocalizedText text, int topSpace = 0);
     // Sets the texts that are not the title's or the buttons'.
     virtual void retranslate() { }
     void changeEvent(QEvent *event) override;

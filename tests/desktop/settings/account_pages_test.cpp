@@ -50,16 +50,6 @@ namespace {
 const QString kEmail = QStringLiteral("ann@example.org");
 const QString kPassword = QStringLiteral("diamonds-42");
 
-AnalyticsCollectorSettings quietCollector()
-{
-    AnalyticsCollectorSettings settings;
-    // Nothing is ever sent: the events wait for the hour of the flush delay.
-    settings.endpoint = QStringLiteral("http://127.0.0.1:9/api/events");
-    settings.surface = QStringLiteral("linux");
-    settings.flushDelay = std::chrono::hours(1);
-    return settings;
-}
-
 // A sign-in client whose re-authentication and password update fail as the test says, and
 // that counts what reaches it. A held request waits until the test releases it.
 class ScriptedAuthClient final : public AuthClient {
@@ -205,7 +195,7 @@ public:
         , analytics_(
               std::make_unique<AnalyticsManager>(std::make_shared<test::RecordingAnalyticsSink>(),
                   std::make_unique<AnalyticsCollectorClient>(
-                      quietCollector(), test::offlineCollectorSources())))
+                      test::quietCollectorSettings(), test::offlineCollectorSources())))
     {
         UserRepositorySettings settings;
         settings.apiHost = apiHost;

@@ -28,15 +28,6 @@ Q_DECLARE_METATYPE(std::optional<mosalo::test::ScriptedUpdaterHost::Answer>)
 Q_DECLARE_METATYPE(mosalo::DesktopUpdateState)
 
 namespace {
-Answer found(const QString &version)
-{
-    return Answer { QVariantMap { { "version", version } }, {}, {}, false };
-}
-Answer failing(const QString &message)
-{
-    return Answer { {}, message, {}, false };
-}
-
 // A cubit over a scripted host, real analytics into a recording sink, and timers that move
 // only when the test says.
 struct Machine {
@@ -88,7 +79,7 @@ private Q_SLOTS:
             << std::optional(Answer { QVariantMap { { "installed", false } }, {}, {}, false })
             << QString();
         QTest::newRow("no answer") << std::optional(Answer {}) << QString();
-        QTest::newRow("status error") << std::optional(failing("Updater broke"))
+        QTest::newRow("status error") << std::optional(Answer::failing("Updater broke"))
                                       << "Desktop updater status failed: status: Updater broke";
         QTest::newRow("no host handler")
             << std::optional<Answer>()
@@ -122,8 +113,8 @@ private Q_SLOTS:
     {
         test::LogCapture log;
         Machine machine;
-        machine.host.script("check", failing("Feed unreadable"));
-        machine.host.script("check", failing("Feed unreadable"));
+        machine.host.script("check", Answer::failing("Feed unreadable"));
+        machine.host.script("check", Answer::failing("Feed unreadable"));
         machine.start();
 
         machine.timers.advance(20s);
@@ -149,7 +140,7 @@ private Q_SLOTS:
     void retriedCheckThatSucceedsIsUpToDate()
     {
         Machine machine;
-        machine.host.script("check", failing("Feed unreadable"));
+        machine.host.script("check", Answer::failing("Feed unreadable"));
         machine.start();
         machine.timers.advance(80s);
         QCOMPARE(machine.host.count("check"), 2);
@@ -161,7 +152,7 @@ private Q_SLOTS:
     {
         Machine machine;
         machine.uid = "u1";
-        machine.host.script("check", found("2.0.0"));
+        machine.host.script("check", Answer::found("2.0.0"));
         machine.host.script("download", Answer { {}, {}, { 10, 10, 55 }, true });
         machine.start();
 
@@ -194,8 +185,8 @@ private Q_SLOTS:
     void downloadFailureIsReportedAtOnce()
     {
         Machine machine;
-        machine.host.script("check", found("2.0.0"));
-        machine.host.script("download", failing("Disk full"));
+        machine.host.script("check", Answer::found("2.0.0"));
+        machine.host.script("download", Answer::failing("Disk full"));
         machine.start();
 
         machine.timers.advance(20s);
@@ -214,7 +205,7 @@ private Q_SLOTS:
         awaitTask(machine.cubit.restartToUpdate(false));
         machine.start();
         awaitTask(machine.cubit.restartToUpdate(false));
-        machine.host.script("check", found("2.0.0"));
+        machine.host.script("check", Answer::found("2.0.0"));
         machine.host.script("download", Answer { {}, "Disk full", {}, true });
         auto checking = machine.cubit.checkNow();
         QCOMPARE(machine.cubit.state(), S::downloading("2.0.0", 0));
@@ -246,12 +237,12 @@ private Q_SLOTS:
         QFETCH(QString, failedEvent);
         test::LogCapture log;
         Machine machine;
-        machine.host.script("check", found("2.0.0"));
+        machine.host.script("check", Answer::found("2.0.0"));
         machine.start();
         awaitTask(machine.cubit.checkNow());
         QCOMPARE(machine.cubit.state(), S::readyToRestart("2.0.0"));
         if (hostError)
-            machine.host.script("restart", failing(*hostError));
+            machine.host.script("restart", Answer::failing(*hostError));
         QStringList eventsAtRestart;
         machine.host.onCall = [&](const QString &method) {
             if (method == "restart")
@@ -278,11 +269,11 @@ private Q_SLOTS:
     void secondRestartDuringTheFlushIsDropped()
     {
         Machine machine;
-        machine.host.script("check", found("2.0.0"));
+        machine.host.script("check", Answer::found("2.0.0"));
         machine.start();
         awaitTask(machine.cubit.checkNow());
         machine.host.script("restart", Answer {});
-        machine.host.script("restart", failing("No downloaded release"));
+        machine.host.script("restart", Answer::failing("No downloaded release"));
 
         auto first = machine.cubit.restartToUpdate(true);
         QVERIFY(!first.isReady());
@@ -303,8 +294,7 @@ private Q_SLOTS:
     void nothingChangesAfterClose()
     {
         Machine machine;
-        machine.host.script(
-            "check", Answer { QVariantMap { { "version", "2.0.0" } }, {}, {}, true });
+        machine.host.script("check", Answer::found("2.0.0", true));
         machine.start();
         machine.timers.advance(20s);
         QCOMPARE(machine.cubit.state(), S::checking());

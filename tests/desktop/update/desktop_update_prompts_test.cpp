@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/channel_registry.h"
 #include "repos/background_write.h"
+#include "scripted_updater_host.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "styles/app_theme.h"
@@ -57,63 +58,7 @@ const QString kRunning = QStringLiteral("1.0.0");
 const QString kRelease = QStringLiteral("2.0.0");
 const QDateTime kStart(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 
-// The host's updater as the test scripts it: whether it is installed, what a check finds, and
-// when a check and a download finish.
-class ScriptedHost final : public QObject {
-    Q_OBJECT
-public:
-    explicit ScriptedHost(ChannelRegistry &channels)
-    {
-        channels.setHostHandler(kUpdaterChannel, [this](QString method, QVariant arguments) {
-            return answer(std::move(method), std::move(arguments));
-        });
-    }
-
-    bool installed = true;
-    // What a check finds; none: no update.
-    std::optional<QString> release = kRelease;
-    // A check waits for releaseCheck() while set.
-    bool holdCheck = false;
-    // A restart is refused.
-    bool refuseRestart = false;
-    QStringList calls;
-
-    void releaseCheck() { Q_EMIT checkReleased(); }
-    void finishDownload() { Q_EMIT downloadFinished(); }
-    // Ends what waits and lets nothing wait any more.
-    void stop()
-    {
-        stopped_ = true;
-        releaseCheck();
-        finishDownload();
-    }
-
-Q_SIGNALS:
-    void checkReleased();
-    void downloadFinished();
-
-private:
-    QCoro::Task<QVariant> answer(QString method, QVariant)
-    {
-        calls << method;
-        if (method == QStringLiteral("status"))
-            co_return QVariantMap { { QStringLiteral("installed"), installed } };
-        if (method == QStringLiteral("check")) {
-            if (holdCheck && !stopped_)
-                co_await qCoro(this, &ScriptedHost::checkReleased);
-            if (!release)
-                co_return QVariant();
-            co_return QVariantMap { { QStringLiteral("version"), *release } };
-        }
-        if (method == QStringLiteral("restart") && refuseRestart)
-            throw ChannelCallError(QStringLiteral("restart"), QStringLiteral("Disk full"));
-        if (method == QStringLiteral("download") && !stopped_)
-            co_await qCoro(this, &ScriptedHost::downloadFinished);
-        co_return QVariant();
-    }
-
-    bool stopped_ = false;
-};
+using Answer = test::ScriptedUpdaterHost::Answer;
 
 // The policy address of the stand-in listening at `baseUrl`.
 QString policyUrlOf(const QString &baseUrl)
@@ -130,7 +75,11 @@ struct Harness {
     explicit Harness(Navigator &navigator, bool installed = true, const QString &cached = {})
     {
         locator().registerSingleton<Clock>(clock);
-        host.installed = installed;
+        host.answerAlways(QStringLiteral("status"),
+            Answer { QVariantMap { { QStringLiteral("installed"), installed } }, {}, {}, false });
+        // Every check finds the release, and a download lasts until finishDownload().
+        host.answerAlways(QStringLiteral("check"), Answer::found(kRelease));
+        host.answerAlways(QStringLiteral("download"), Answer { {}, {}, {}, true });
         // The service answers at start what was cached.
         server.desktopUpdates().setPolicy(cached.isEmpty() ? QStringLiteral("none") : cached);
         if (!cached.isEmpty())
@@ -189,7 +138,7 @@ struct Harness {
     }
     void finishDownload()
     {
-        host.finishDownload();
+        host.release();
         QCoreApplication::processEvents();
     }
 
@@ -217,7 +166,7 @@ struct Harness {
     ManualTimerSource stillTimers;
     ManualTimerSource timers { clock.get() };
     ChannelRegistry channels;
-    ScriptedHost host { channels };
+    test::ScriptedUpdaterHost host { channels };
     DesktopUpdater updater { QStringLiteral("http://127.0.0.1:9/appcast.xml"), &channels };
     std::shared_ptr<test::RecordingAnalyticsSink> sink
         = std::make_shared<test::RecordingAnalyticsSink>();
@@ -342,7 +291,7 @@ private Q_SLOTS:
     void theDialogFollowsTheUpdateToTheRestart()
     {
         Harness harness(navigator());
-        harness.host.holdCheck = true;
+        harness.host.script(QStringLiteral("check"), Answer::found(kRelease, true));
         QCOMPARE(harness.host.calls.count(QStringLiteral("check")), 0);
         harness.answer(QStringLiteral("required"));
         QCOMPARE(harness.host.calls.count(QStringLiteral("check")), 1);
@@ -354,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(bar && !bar->value());
         QCOMPARE(visibleButtons(navigator()), QStringList());
 
-        harness.host.releaseCheck();
+        harness.host.release();
         QTRY_COMPARE(harness.updates.state(), DesktopUpdateState::downloading(kRelease, 0));
         harness.reportProgress(55);
         QCOMPARE(harness.updates.state(), DesktopUpdateState::downloading(kRelease, 55));
@@ -380,7 +329,7 @@ private Q_SLOTS:
     void aFailureOffersTheWebsiteAndRetry()
     {
         Harness harness(navigator());
-        harness.host.release.reset();
+        harness.host.answerAlways(QStringLiteral("check"), Answer {});
         harness.answer(QStringLiteral("required"));
         QTRY_COMPARE(harness.updates.state(), DesktopUpdateState::upToDate());
         QCOMPARE(visibleButtons(navigator()),
@@ -485,7 +434,8 @@ private Q_SLOTS:
         QVERIFY(row && row->isEmphasised() && !row->isSelected());
         QCOMPARE(row->label(), QStringLiteral("Restart to update"));
         // A refused restart leaves the ready state, and the item goes with it.
-        harness.host.refuseRestart = true;
+        harness.host.script(
+            QStringLiteral("restart"), Answer::failing(QStringLiteral("Disk full")));
         QTest::mouseClick(item, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(harness.host.calls.contains(QStringLiteral("restart")), 10000);
         QCOMPARE(harness.restartEvents().size(), 1);
@@ -499,7 +449,7 @@ private Q_SLOTS:
     void recommendedLooksForTheUpdateAtOnce()
     {
         Harness harness(navigator());
-        harness.host.release.reset();
+        harness.host.answerAlways(QStringLiteral("check"), Answer {});
         QCOMPARE(harness.host.calls.count(QStringLiteral("check")), 0);
         harness.answer(QStringLiteral("recommended"));
         QTRY_COMPARE(harness.host.calls.count(QStringLiteral("check")), 1);
@@ -566,9 +516,9 @@ MOSALO_SCREENSHOT_SCENE(DesktopUpdatePrompts, [](test::ScreenshotScene &scene) {
     navigator.popUntilFirst();
     {
         Harness harness(navigator);
-        harness.host.holdCheck = true;
+        harness.host.script(QStringLiteral("check"), Answer::found(kRelease, true));
         harness.answer(QStringLiteral("required"));
-        harness.host.releaseCheck();
+        harness.host.release();
         QTRY_COMPARE(harness.updates.state(), DesktopUpdateState::downloading(kRelease, 0));
         harness.reportProgress(55);
         scene.save(scene.screen().window(), QStringLiteral("update_required_downloading"));

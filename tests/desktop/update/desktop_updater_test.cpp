@@ -119,7 +119,7 @@ private Q_SLOTS:
         ChannelRegistry channels;
         test::ScriptedUpdaterHost host(channels);
         DesktopUpdater updater(kFeed, &channels);
-        host.script("check", Answer { {}, "An update check is already running", {}, false });
+        host.script("check", Answer::failing("An update check is already running"));
         try {
             awaitTask(updater.check(std::nullopt));
             QFAIL("the check did not fail");

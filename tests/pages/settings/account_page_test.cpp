@@ -33,20 +33,10 @@ struct AccountOf {
         , analytics(
               std::make_unique<AnalyticsManager>(std::make_shared<test::RecordingAnalyticsSink>(),
                   std::make_unique<AnalyticsCollectorClient>(
-                      collectorSettings(), test::offlineCollectorSources())))
+                      test::quietCollectorSettings(), test::offlineCollectorSources())))
         , users(std::make_unique<UserRepository>(
               auth, preferences->preferences(), *analytics, UserRepositorySettings {}))
     {
-    }
-
-    static AnalyticsCollectorSettings collectorSettings()
-    {
-        AnalyticsCollectorSettings settings;
-        // Nothing is ever sent: the events wait for the hour of the flush delay.
-        settings.endpoint = QStringLiteral("http://127.0.0.1:9/api/events");
-        settings.surface = QStringLiteral("linux");
-        settings.flushDelay = std::chrono::hours(1);
-        return settings;
     }
 
     test::FakeAuthClient auth;

@@ -2,8 +2,6 @@
 #include "release_zip.h"
 #include "support/test_registry.h"
 
-#include <zip.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,30 +41,6 @@ int permissionsOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;
     return int(status.st_mode & 07777);
-}
-
-// An archive of `count` empty files, stored rather than compressed: the compressor's set-up per
-// entry would make ten thousand of them slow to write.
-bool writeEmptyEntries(const QString &path, int count)
-{
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (!archive)
-        return false;
-    for (int at = 0; at < count; ++at) {
-        zip_source_t *data = zip_source_buffer(archive, "", 0, 0);
-        const QByteArray name = "f" + QByteArray::number(at);
-        const zip_int64_t index
-            = data ? zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0)
-            zip_source_free(data);
-        if (index < 0
-            || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0) {
-            zip_discard(archive);
-            return false;
-        }
-    }
-    return zip_close(archive) == 0;
 }
 
 class ArchiveFixture {
@@ -257,8 +231,11 @@ private Q_SLOTS:
     void refusesTooManyEntries()
     {
         ArchiveFixture fixture;
-        const QString zip = fixture.path(QStringLiteral("many.zip"));
-        QVERIFY(writeEmptyEntries(zip, 10'001));
+        QList<ZipEntry> entries;
+        for (int at = 0; at < 10'001; ++at)
+            entries.append(file(QStringLiteral("f%1").arg(at), {}));
+        const QString zip = fixture.zip(entries);
+        QVERIFY(!zip.isEmpty());
         const std::optional<QString> problem = unpackReleaseArchive(zip, fixture.target());
         QVERIFY(problem);
         QVERIFY2(
