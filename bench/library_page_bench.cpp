@@ -82,7 +82,9 @@ public:
             library_.preferences(),
             tags_,
             DesktopProjectTileServices { *timer_, tick_, tags_, *covers_ },
-            [] { return true; } };
+            [] { return true; },
+            nullptr,
+            {} };
         page_ = new DesktopProjectsPage(std::move(services), window.get());
         layout->addWidget(page_);
         window->show();

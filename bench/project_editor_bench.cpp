@@ -98,7 +98,9 @@ public:
                                             preferences_.preferences(),
                                             tags_,
                                             { *timer_, tick_, tags_, covers_ },
-                                            [] { return false; } },
+                                            [] { return false; },
+                                            nullptr,
+                                            {} },
             &window_);
         layout->addWidget(page_);
         window_.show();

@@ -51,7 +51,8 @@ public:
                     static_cast<TagColor>(i % 10)));
         }
         // The table's watch may still bring a list from before the last tags.
-        QTest::qWaitFor([this] { return tags_->currentTags().size() == kPopoverTags; }, 10000);
+        if (!QTest::qWaitFor([this] { return tags_->currentTags().size() == kPopoverTags; }, 10000))
+            qWarning("The tags list did not settle; the figures include a late delivery");
         QList<Project> kits;
         for (int i = 0; i < bench::kKits; ++i)
             kits.append(bench::benchKit(i, tags_->currentTags()));

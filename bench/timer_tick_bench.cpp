@@ -67,7 +67,9 @@ void tickWithRunningTimer(benchmark::State &state)
                                              account.preferences.preferences(),
                                              tags,
                                              { timer, tick, tags, covers },
-                                             [] { return false; } },
+                                             [] { return false; },
+                                             nullptr,
+                                             {} },
         &window);
     layout->addWidget(page, 1);
     window.show();
