@@ -306,9 +306,9 @@ void AppRoot::buildUpdates()
                 return user->uid;
         return std::nullopt;
     };
+    TimerSource &timers = settings_.timers ? *settings_.timers : systemTimers();
     updater_ = std::make_unique<DesktopUpdater>(desktopUpdateFeedUrl(), channels_.get());
-    updates_ = std::make_unique<DesktopUpdateCubit>(
-        *updater_, *analytics_, userId, settings_.timers ? *settings_.timers : systemTimers());
+    updates_ = std::make_unique<DesktopUpdateCubit>(*updater_, *analytics_, userId, timers);
     updatePolicyClient_
         = std::make_unique<DesktopUpdatePolicyClient>(network_.get(), desktopUpdatePolicyUrl());
     DesktopUpdatePolicyCubit::Sources sources;
@@ -321,14 +321,12 @@ void AppRoot::buildUpdates()
         co_return co_await std::move(id);
     };
     sources.userId = userId;
-    updatePolicy_ = std::make_unique<DesktopUpdatePolicyCubit>(*updatePolicyClient_,
-        *preferences_,
-        std::move(sources),
-        settings_.timers ? *settings_.timers : systemTimers());
+    updatePolicy_ = std::make_unique<DesktopUpdatePolicyCubit>(
+        *updatePolicyClient_, *preferences_, std::move(sources), timers);
     // Over every screen, signed in or not.
     new DesktopUpdatePrompts(DesktopUpdatePromptsServices { *updates_,
                                  *updatePolicy_,
-                                 settings_.timers ? *settings_.timers : systemTimers(),
+                                 timers,
                                  settings_.openUrl,
                                  QString::fromUtf8(build::kWebsite) },
         *rootNavigator_,

@@ -7,7 +7,6 @@
 #include "platform/updater/updater_channel.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 
 namespace mosalo {
 
@@ -18,11 +17,8 @@ std::unique_ptr<UpdateEngine> makeProgramUpdateEngine()
     settings.platform = QString::fromUtf8(build::kPlatform);
     settings.runningVersion = QString::fromUtf8(build::kAppVersion);
     settings.publicKey = QString::fromUtf8(build::kUpdatePublicKey);
-    auto *network = new QNetworkAccessManager();
-    settings.network = network;
-    auto engine = std::make_unique<LinuxUpdateEngine>(std::move(settings));
-    network->setParent(engine.get());
-    return engine;
+    // The engine makes its own network access once it starts.
+    return std::make_unique<LinuxUpdateEngine>(std::move(settings));
 }
 
 MainWindow::MainWindow(ChannelRegistry *channels, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "desktop/update/desktop_updater.h"
 #include "platform/channel_registry.h"
+#include "repos/background_write.h"
 #include "services/analytics_manager.h"
 #include "utils/logger.h"
 #include "utils/timer_source.h"
@@ -66,7 +67,9 @@ QCoro::Task<> DesktopUpdateCubit::start()
         co_return;
     emitState(DesktopUpdateState::upToDate());
     // Each tick runs on by itself; a check that finds another running returns at once.
-    const auto timedCheck = [this] { [[maybe_unused]] auto running = check(true); };
+    const auto timedCheck = [this] {
+        finishInBackground(check(true), QStringLiteral("A timed update check failed: "));
+    };
     firstCheck_ = timers_.start(kFirstCheckDelay, false, timedCheck);
     periodic_ = timers_.start(kCheckPeriod, true, timedCheck);
 }
@@ -121,8 +124,9 @@ QCoro::Task<> DesktopUpdateCubit::check(bool timed)
                        .arg(stage, error.code(), QString::fromUtf8(error.what())));
         if (timed && stage == QLatin1String("check")) {
             retry_.reset();
-            retry_ = timers_.start(
-                kRetryDelay, false, [this] { [[maybe_unused]] auto running = checkNow(); });
+            retry_ = timers_.start(kRetryDelay, false, [this] {
+                finishInBackground(checkNow(), QStringLiteral("A retried update check failed: "));
+            });
         } else {
             analytics_.desktopUpdateFailed(stage, describe(error));
         }

@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "platform/json_reply.h"
+#include "repos/background_write.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/json.h"
 #include "utils/logger.h"
@@ -155,8 +156,8 @@ QCoro::Task<> DesktopUpdatePolicyCubit::start()
     }
 
     periodic_ = timers_.start(kRefreshInterval, true, [this] {
-        // Runs on by itself; refresh() never fails and stops when the holder goes.
-        [[maybe_unused]] auto running = refresh();
+        // Runs on by itself and stops when the holder goes.
+        finishInBackground(refresh(), QStringLiteral("Refreshing the update policy failed: "));
     });
     auto refreshing = refresh();
     co_await std::move(refreshing);

@@ -35,6 +35,7 @@ struct LinuxUpdateEngineSettings {
     QString runningVersion;
     // Base64 of the Ed25519 public key that signs releases.
     QString publicKey;
+    // The network access to use; the engine makes its own when null.
     QNetworkAccessManager *network = nullptr;
     // Starts the new program on its own; the default starts a detached process.
     std::function<bool(const QString &program, const QStringList &arguments)> launch;
