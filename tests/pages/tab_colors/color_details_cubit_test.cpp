@@ -113,7 +113,7 @@ private Q_SLOTS:
             account.setStock("310", { { DrillType::Round, *stored } });
         auto cubit = cubitOf(account, dmc310(), DrillType::Round);
         cubit->onStockTextEdited(typed);
-        QSignalSpy published(&account.stock(), &DrillsStockRepository::stockChanged);
+        const int queuedBefore = account.queuedStockWrites(QStringLiteral("310"));
         cubit->persistAllChangesIfNeeded();
         writeMarker(account, 4);
         if (written) {
@@ -121,7 +121,7 @@ private Q_SLOTS:
             QVERIFY(account.stock().getStockRecordOrNull("310").has_value());
         } else {
             // Only the marker was written.
-            QCOMPARE(published.size(), 1);
+            QCOMPARE(account.queuedStockWrites(QStringLiteral("310")), queuedBefore);
             QCOMPARE(account.stockOf("310", DrillType::Round), stored.value_or(0.0));
         }
     }

@@ -93,6 +93,24 @@ public:
         return record ? record->bagsLeftFor(type) : 0.0;
     }
 
+    // The stock writes of `colorId` queued for upload so far (nothing is connected, so the
+    // queue keeps every write): what a test counts to see whether something was written.
+    [[nodiscard]] int queuedStockWrites(const QString &colorId) const
+    {
+        QStringList rowIds;
+        for (const SqlRow &row : awaitTask(account_.database()->getAll(
+                 QStringLiteral("SELECT id FROM drillsStock WHERE \"colorId\" = ?"),
+                 { colorId.toStdString() })))
+            rowIds << QString::fromStdString(row.at("id").get<std::string>());
+        const auto batch = awaitTask(account_.database()->getCrudBatch(100'000));
+        int count = 0;
+        for (const CrudEntry &entry : batch ? batch->crud : std::vector<CrudEntry> {}) {
+            if (entry.table == QLatin1String("drillsStock") && rowIds.contains(entry.id))
+                ++count;
+        }
+        return count;
+    }
+
     // Writes a stock row as another device could have stored it, whatever its counts hold.
     void storeStockRow(const QString &colorId, double square)
     {
