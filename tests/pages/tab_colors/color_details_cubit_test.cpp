@@ -113,15 +113,14 @@ private Q_SLOTS:
             account.setStock("310", { { DrillType::Round, *stored } });
         auto cubit = cubitOf(account, dmc310(), DrillType::Round);
         cubit->onStockTextEdited(typed);
-        const int queuedBefore = account.queuedStockWrites(QStringLiteral("310"));
         cubit->persistAllChangesIfNeeded();
         writeMarker(account, 4);
         if (written) {
             QCOMPARE(account.stockOf("310", DrillType::Round), *written);
             QVERIFY(account.stock().getStockRecordOrNull("310").has_value());
         } else {
-            // Only the marker was written.
-            QCOMPARE(account.queuedStockWrites(QStringLiteral("310")), queuedBefore);
+            // Only the marker was written: the colour's one queued write is the stored record's.
+            QCOMPARE(account.queuedStockWrites(QStringLiteral("310")), stored ? 1 : 0);
             QCOMPARE(account.stockOf("310", DrillType::Round), stored.value_or(0.0));
         }
     }
