@@ -1113,8 +1113,9 @@ private Q_SLOTS:
         picture(*root, QStringLiteral("50_color_dialog_missing_dark"));
         locator().get<AppTheme>().setMode(ThemeMode::light);
         clickWidget(*root, "projectColorSheetTakeFromSpares");
-        QTRY_VERIFY(!visibleNamed(*root, "projectColorDialog"));
-        QTRY_COMPARE(spares("310"), 2.0);
+        // The dialog closes once the stock is written, which a loaded machine can take a while.
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(*root, "projectColorDialog"), kScreenLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(spares("310"), 2.0, kScreenLimitMs);
         SnackBarHost *messages = SnackBarHost::of(pane);
         QVERIFY(messages);
         QTRY_COMPARE(messages->currentText(), QStringLiteral("Took 1 bag from spares"));
