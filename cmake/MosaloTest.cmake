@@ -9,14 +9,17 @@ if(MOSALO_SANITIZE)
         "LSAN_OPTIONS=suppressions=${MOSALO_LSAN_SUPPRESSIONS}:print_suppressions=0")
 endif()
 
-# The sanitizer options of a test: leak checks on unless the test opens windows.
+# The sanitizer options of a test: leak checks on unless the test opens windows. Freed memory is
+# overwritten, so that a use after free inside a library built without the sanitizer (Qt reaching
+# a widget deleted while it hands out a change of style) crashes here as in an optimised build.
 function(mosalo_sanitizer_environment out windows)
     set(environment ${MOSALO_TEST_ENVIRONMENT})
     if(MOSALO_SANITIZE)
+        set(asan "check_initialization_order=1:max_free_fill_size=4096")
         if(windows)
-            list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:check_initialization_order=1")
+            list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:${asan}")
         else()
-            list(APPEND environment "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1")
+            list(APPEND environment "ASAN_OPTIONS=detect_leaks=1:${asan}")
         endif()
     endif()
     set(${out} "${environment}" PARENT_SCOPE)
@@ -63,10 +66,16 @@ function(mosalo_add_test_run area name)
     if(NOT classes)
         message(FATAL_ERROR "test_${area} registers no test class with MOSALO_TEST(Class)")
     endif()
+    # The label "screen" marks the tests that show widgets: scripts/test runs them in the
+    # optimised build too.
+    set(labels ${area})
+    if(windows)
+        list(APPEND labels screen)
+    endif()
     foreach(class IN LISTS classes)
         add_test(NAME ${name}.${class} COMMAND test_${area} -class ${class})
         set_tests_properties(${name}.${class} PROPERTIES
-            ENVIRONMENT "${environment}" TIMEOUT 600 LABELS ${area})
+            ENVIRONMENT "${environment}" TIMEOUT 600 LABELS "${labels}")
     endforeach()
 endfunction()
 
@@ -88,6 +97,9 @@ function(mosalo_add_test_area area)
         set_property(GLOBAL APPEND PROPERTY MOSALO_SCREENSHOT_PROGRAMS ${target})
     endif()
     set_property(GLOBAL PROPERTY MOSALO_TEST_WINDOWS_${area} "${ARG_WINDOWS}")
+    if(ARG_WINDOWS)
+        set_property(GLOBAL APPEND PROPERTY MOSALO_SCREEN_TEST_TARGETS ${target})
+    endif()
     if(ARG_TIME_ZONE)
         mosalo_add_test_run(${area} ${area} TIME_ZONE "${ARG_TIME_ZONE}")
     else()

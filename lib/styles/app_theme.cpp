@@ -348,8 +348,53 @@ void AppTheme::apply()
     applyToApplication();
 }
 
+namespace {
+
+#ifndef NDEBUG
+// Where a widget sits: its class and name, then those of the widgets that hold it.
+QString widgetPath(const QWidget *widget)
+{
+    QStringList path;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        path << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('"')
+                + w->objectName() + QLatin1Char('"');
+    }
+    return path.join(QStringLiteral(" in "));
+}
+
+// Stops a build with checks at once when a widget is deleted while a new palette and style
+// sheet are handed out: Qt walks lists of widgets made beforehand and would reach it after its
+// end, which crashes an optimised build (views use retireWidget instead).
+class LookChangeWatch {
+public:
+    LookChangeWatch()
+    {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            watches_ << QObject::connect(widget, &QObject::destroyed, [path = widgetPath(widget)] {
+                qFatal("A widget was deleted while the theme changed: %s", qPrintable(path));
+            });
+        }
+    }
+    ~LookChangeWatch()
+    {
+        for (const QMetaObject::Connection &watch : std::as_const(watches_))
+            QObject::disconnect(watch);
+    }
+    LookChangeWatch(const LookChangeWatch &) = delete;
+    LookChangeWatch &operator=(const LookChangeWatch &) = delete;
+
+private:
+    QList<QMetaObject::Connection> watches_;
+};
+#endif
+
+} // namespace
+
 void AppTheme::applyToApplication()
 {
+#ifndef NDEBUG
+    const LookChangeWatch watch;
+#endif
     // The palette first: the style sheet's repolish then reads the new one.
     QApplication::setPalette(paletteFor(desktop()));
     QApplication::setFont(desktop().text.bodyMedium.font());

@@ -80,6 +80,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 using namespace mosalo;
@@ -124,6 +125,37 @@ struct Installation {
         test::awaitTask(root->start());
         return root;
     }
+};
+
+// Runs `action` at the first change of style, palette or language that reaches a widget after
+// the event loop last ran, as a state published by then would.
+class LookChangeHook final : public QObject {
+public:
+    explicit LookChangeHook(std::function<void()> action)
+        : action_(std::move(action))
+    {
+    }
+
+    [[nodiscard]] int calls() const { return calls_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool change = event->type() == QEvent::StyleChange
+            || event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange;
+        if (change && !armed_ && watched->isWidgetType()) {
+            armed_ = true;
+            ++calls_;
+            action_();
+            QTimer::singleShot(0, this, [this] { armed_ = false; });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+    bool armed_ = false;
+    int calls_ = 0;
 };
 
 // A second device of the account (a phone) over the same stand-in, with the kits repository
@@ -423,6 +455,73 @@ private Q_SLOTS:
         QVERIFY(waitFor<DesktopSignInPage>(*root));
         QVERIFY(!root->accountWindow());
         picture(*root, QStringLiteral("16_signed_out_after_deletion"));
+        test::awaitTask(root->shutDown());
+    }
+
+    // The theme and the language change back and forth while every page of the workspace has
+    // been shown, the statistics are published again in the middle of each change, and the kit
+    // editor and the tags popover over it are open: every view follows, and the program goes on.
+    void theLookChangesWhileEveryPageADialogAndAPopoverAreOpen()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        signUp(*root, QStringLiteral("look@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        AccountScope &scope = root->accountWindow()->scope();
+        Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
+        kit.edit().projectName = QStringLiteral("Harbour Lights");
+        QVERIFY(
+            std::holds_alternative<Project>(test::awaitTask(scope.projects().insertProject(kit))));
+
+        for (const char *tab : { "sidebarItem_colors",
+                 "sidebarItem_wishlist",
+                 "sidebarItem_stats",
+                 "sidebarItem_settings",
+                 "sidebarItem_projects" })
+            clickWidget(*root, tab);
+        auto *page = root->window()->findChild<DesktopProjectsPage *>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(page->shownKitCount(), 1, kScreenLimitMs);
+        auto *stats = root->window()->findChild<DesktopStatsPage *>();
+        QVERIFY(stats);
+
+        clickWidget(*root, "newProjectButton");
+        DesktopProjectEditor *editor = nullptr;
+        QTRY_VERIFY((editor = root->window()->findChild<DesktopProjectEditor *>()));
+        QTRY_VERIFY(editor->isVisible());
+        clickWidget(*root, "projectEditorTags");
+        TagsPopover *popover = nullptr;
+        QTRY_VERIFY((popover = root->window()->findChild<TagsPopover *>()));
+        QTRY_VERIFY(popover->isVisible());
+
+        AppTheme &theme = locator().get<AppTheme>();
+        LocalizationScope &languages = locator().get<LocalizationScope>();
+        // Each state the statistics publish rebuilds their page; one arrives in the middle of
+        // every change, while Qt is still handing it to the widgets.
+        LookChangeHook republish(
+            [stats] { stats->cubit().setMoneyHidden(!stats->cubit().state().moneyHidden); });
+        qApp->installEventFilter(&republish);
+        const QStringList languageCodes {
+            QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("en")
+        };
+        for (int round = 0; round < 6; ++round) {
+            theme.setMode(round % 2 == 0 ? ThemeMode::dark : ThemeMode::light);
+            const QString code = languageCodes.at(round % languageCodes.size());
+            languages.applyLanguage(code, { code });
+            QTRY_COMPARE(AppLocalizations::of().localeName(), code);
+            QCoreApplication::processEvents();
+            QVERIFY(!root->window()->grab().isNull());
+        }
+        qApp->removeEventFilter(&republish);
+        QVERIFY(republish.calls() >= 6);
+        QVERIFY(root->window()->findChild<TagsPopover *>() == popover);
+        QVERIFY(root->window()->findChild<DesktopProjectEditor *>() == editor);
+        theme.setMode(ThemeMode::dark);
+        picture(*root, QStringLiteral("16b_look_changed_with_editor_and_popover"));
+        theme.setMode(ThemeMode::light);
+        QTest::keyClick(popover, Qt::Key_Escape);
+        QTRY_VERIFY(!root->window()->findChild<TagsPopover *>());
         test::awaitTask(root->shutDown());
     }
 

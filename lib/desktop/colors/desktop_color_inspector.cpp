@@ -17,6 +17,7 @@
 #include "widgets/icon.h"
 #include "widgets/localized_texts.h"
 #include "widgets/photo_thumbnails.h"
+#include "widgets/retire_widget.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>
@@ -467,7 +468,9 @@ void DesktopColorInspector::render(const ColorDetailsState &state)
 
 void DesktopColorInspector::renderKits(const ColorDetailsState &state)
 {
-    qDeleteAll(kitRows_);
+    // Also on a change of theme or language, while Qt still hands it to the old rows.
+    for (QWidget *row : std::as_const(kitRows_))
+        retireWidget(row);
     kitRows_.clear();
     const AppLocalizations &l10n = AppLocalizations::of(this);
     for (const Project &kit : state.projects) {

@@ -23,6 +23,7 @@
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
 #include "widgets/photo_thumbnails.h"
+#include "widgets/retire_widget.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -532,7 +534,18 @@ void DesktopStatsPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || isThemeChange(event))
-        rebuild();
+        scheduleRebuild();
+}
+
+void DesktopStatsPage::scheduleRebuild()
+{
+    if (rebuildQueued_)
+        return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildQueued_)
+            rebuild();
+    });
 }
 
 bool DesktopStatsPage::eventFilter(QObject *watched, QEvent *event)
@@ -669,6 +682,7 @@ QWidget *DesktopStatsPage::buildRecapCard()
 
 void DesktopStatsPage::rebuild()
 {
+    rebuildQueued_ = false;
     if (!scroll_)
         return;
     const StatsState &state = cubit_->state();
@@ -678,7 +692,7 @@ void DesktopStatsPage::rebuild()
     const StatsFormat format = statsFormatOf(l10n, state);
 
     // The toolbar's actions.
-    delete periodControl_;
+    retireWidget(periodControl_);
     periodControl_ = new StatsPeriodControl(
         look,
         state.period,
@@ -753,7 +767,7 @@ void DesktopStatsPage::rebuild()
     overviewLayout_ = StatsOverviewLayout::stacked;
     sectionColumns_ = 0;
     scroll_->setWidget(outer);
-    delete previous;
+    retireWidget(previous);
     relayout();
     scroll_->verticalScrollBar()->setValue(scrolled);
 }

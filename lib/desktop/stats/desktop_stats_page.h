@@ -84,8 +84,8 @@ enum class StatsOverviewLayout {
 // show/hide-amounts button over a scrolling column (at most 1100 wide) with the overview row
 // (finished kits, four tiles and, around the turn of the year, the recap card) and the four
 // sections in a grid. It makes and closes its own StatsCubit, refreshes it when the program
-// comes back to the front, and rebuilds its views from every state and on a change of language
-// or theme.
+// comes back to the front, and rebuilds its views from every state and, once the change has
+// reached every view, on a change of language or theme.
 class DesktopStatsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -122,6 +122,9 @@ protected:
 
 private:
     void rebuild();
+    // A rebuild once the event loop is back, for a change of language or theme: Qt is still
+    // handing the change to the widgets that the rebuild replaces.
+    void scheduleRebuild();
     void followRecap();
     QCoro::Task<> followCardAction(QCoro::Task<> action);
     void updateCardButtons();
@@ -149,7 +152,7 @@ private:
     QGridLayout *sectionsGrid_ = nullptr;
     StatsOverviewLayout overviewLayout_ = StatsOverviewLayout::stacked;
     int sectionColumns_ = 1;
-    bool rebuilding_ = false;
+    bool rebuildQueued_ = false;
     std::shared_ptr<bool> cardBusy_;
     QPointer<QPushButton> cardSave_;
     QPointer<QPushButton> cardCopy_;

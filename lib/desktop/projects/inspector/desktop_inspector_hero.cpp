@@ -11,6 +11,7 @@
 #include "widgets/elapsed_time.h"
 #include "widgets/icon.h"
 #include "widgets/localized_texts.h"
+#include "widgets/retire_widget.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -515,7 +516,7 @@ void DesktopInspectorHero::changeEvent(QEvent *event)
     } else if (isThemeChange(event) && cover_
         && coverFill_ != rolesOf(this).scheme.surfaceContainerHighest) {
         // The cover's fill follows the theme.
-        delete cover_;
+        retireWidget(cover_);
         cover_ = nullptr;
         showCover();
     }

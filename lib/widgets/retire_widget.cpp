@@ -1,0 +1,16 @@
+#include "widgets/retire_widget.h"
+
+#include <QWidget>
+
+namespace mosalo {
+
+void retireWidget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+} // namespace mosalo
