@@ -41,6 +41,7 @@ namespace {
 
 constexpr char16_t kHeartOutlineIcon = 0xE87E; // "favorite_border"
 constexpr int kSearchWidth = 250;
+constexpr int kSearchMinWidth = 120;
 constexpr int kBusySide = 28;
 
 const QList<Project> &itemsOf(const WishlistsTabState &state)
@@ -122,6 +123,7 @@ QWidget *DesktopWishlistPage::buildLibrary()
 
     search_ = new DesktopSearchField({}, kSearchWidth);
     search_->setObjectName(QStringLiteral("wishlistSearch"));
+    search_->setLeastWidth(kSearchMinWidth);
     connect(search_, &DesktopSearchField::textEdited, this, &DesktopWishlistPage::searchEdited);
     connect(search_, &DesktopSearchField::cleared, this, &DesktopWishlistPage::clearSearch);
 
@@ -142,6 +144,8 @@ QWidget *DesktopWishlistPage::buildLibrary()
 
     toolbar_ = new DesktopToolbar(
         LocalizedText(&AppLocalizations::wishlist), {}, { search_, viewSwitch_, add_ }, library);
+    // In a narrow window the search gives up width, so that the toolbar never overlaps.
+    toolbar_->setShrinkOrder({ search_ });
     column->addWidget(toolbar_);
     // Shown only once it sits in the toolbar: a widget without a parent would open as a window.
     add_->setVisible(services_.flow != nullptr);
