@@ -370,7 +370,7 @@ DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
             settings_.openUrl);
         const QString version = QString::fromUtf8(build::kAppVersion) + QLatin1Char('.')
             + QString::fromUtf8(build::kBuildNumber);
-        // The collection export is not there yet, so its row opens nothing.
+        // The collection export is not there yet: without it the settings show no export row.
         DesktopSettingsServices services { *theme_,
             *preferences_,
             *analytics_,
