@@ -58,6 +58,7 @@
 #include "utils/second_tick.h"
 #include "utils/service_addresses.h"
 #include "utils/timer_source.h"
+#include "widgets/image_picking.h"
 #include "widgets/navigator.h"
 #include "widgets/photo_thumbnails.h"
 #include "widgets/snack_bar.h"
@@ -204,6 +205,7 @@ void AppRoot::setupLocator()
             }));
     services.registerSingleton<KitSymbolsStore>(std::make_shared<LocalKitSymbolsStore>(dataFolder));
     services.emplace<SecondTick>();
+    services.emplace<PictureFolders>();
     // Downloaded photos, and the covers decoded from them that the lists draw.
     QString cacheFolder = settings_.cacheFolder;
     if (cacheFolder.isEmpty())

@@ -604,8 +604,9 @@ void DesktopProjectEditor::showSnackBar(const QString &text)
 
 void DesktopProjectEditor::pickImage()
 {
-    const ImageFileChooser chooser
-        = services_.chooseImage ? services_.chooseImage : systemImageFileChooser(this);
+    const ImageFileChooser chooser = services_.chooseImage
+        ? services_.chooseImage
+        : systemImageFileChooser(this, services_.pictureFolders);
     const ImagePickResult picked = selectImageFileFromGalleryWithResult(chooser);
     if (picked.file) [[maybe_unused]]
         auto running = editor_->uploadImage(*picked.file);
