@@ -460,11 +460,13 @@ void DesktopProjectsPage::showSelection()
     listPane_->setSelectedId(id);
 
     const bool searchHadFocus = desktopSearchHasFocus({ shownSearchField() });
+    const bool hadFocus = desktopPageHasFocus(this);
     inspector_->show(kit, services_.inspector, [this] { services_.selection.clear(); });
     layouts_->setCurrentWidget(kit ? workspace_ : library_);
     // The two layouts share one search: a search being typed in stays in focus.
     if (searchHadFocus)
         shownSearchField()->input()->setFocus(Qt::OtherFocusReason);
+    keepDesktopPageFocus(this, hadFocus);
 }
 
 DesktopSearchField *DesktopProjectsPage::shownSearchField() const

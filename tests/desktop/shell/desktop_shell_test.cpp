@@ -22,12 +22,15 @@
 #include "support/test_registry.h"
 #include "sync/sync_database_service.h"
 
+#include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -258,6 +261,57 @@ private Q_SLOTS:
         // A focused item is chosen with the keyboard too.
         QTest::keyClick(itemOf(*shell_, TabIds::wishlist), Qt::Key_Space);
         QCOMPARE(shell_->currentPage(), first.value(TabIds::wishlist).data());
+    }
+
+    // The page of a tab takes the keyboard when its tab is shown, also when its item is clicked
+    // while shown, so that its keys work at once; a view of it that had the keyboard before
+    // gets it back.
+    void theShownTabsPageTakesTheKeyboard()
+    {
+        DesktopShellPages pages;
+        int created = 0;
+        pages.pages.insert(TabIds::projects, [&created](QWidget *parent) -> QWidget * {
+            auto *page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("projectsTestPage"));
+            page->setFocusPolicy(Qt::ClickFocus);
+            auto *search = new QLineEdit(page);
+            search->setObjectName(QStringLiteral("projectsSearch"));
+            auto *add = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), page);
+            add->setContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(add, &QShortcut::activated, page, [&created] { ++created; });
+            return page;
+        });
+        pages.pages.insert(TabIds::colors, [](QWidget *parent) -> QWidget * {
+            auto *page = new QWidget(parent);
+            page->setFocusPolicy(Qt::ClickFocus);
+            return page;
+        });
+        shell_ = account_->makeShell(screen_->window(), std::move(pages));
+        screen_->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen_->window()));
+        QWidget *projects = shell_->pageOf(TabIds::projects);
+
+        // The selected tab's item clicked again: the keys still go to its page.
+        itemOf(*shell_, TabIds::projects)->setFocus(Qt::MouseFocusReason);
+        clickTab(*shell_, TabIds::projects);
+        QCOMPARE(QApplication::focusWidget(), projects);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(created, 1);
+
+        clickTab(*shell_, TabIds::colors);
+        QCOMPARE(QApplication::focusWidget(), shell_->pageOf(TabIds::colors));
+        clickTab(*shell_, TabIds::projects);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused == projects || projects->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(created, 2);
+
+        // A search being typed in has the keyboard again after a visit to another tab.
+        auto *search = projects->findChild<QLineEdit *>(QStringLiteral("projectsSearch"));
+        search->setFocus(Qt::MouseFocusReason);
+        clickTab(*shell_, TabIds::colors);
+        clickTab(*shell_, TabIds::projects);
+        QCOMPARE(QApplication::focusWidget(), search);
     }
 
     void turningStatisticsOnAddsTheirTabAndKeepsTheSelectedOne_data()
