@@ -384,7 +384,11 @@ void DesktopShell::showPanelFor(const QString &tabId)
         delete old;
     panel_ = nullptr;
     const auto factory = services_.pages.panels.constFind(tabId);
-    if (factory == services_.pages.panels.cend() || !*factory)
+    // Taking the panel out leaves the scroll bar as it was: a tab without a panel shows none.
+    const bool hasPanel = factory != services_.pages.panels.cend() && *factory;
+    panelArea_->setVerticalScrollBarPolicy(
+        hasPanel ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!hasPanel)
         return;
     // The holder fills the area; the panel keeps its natural height at the top of it.
     auto *holder = new QWidget(panelArea_);

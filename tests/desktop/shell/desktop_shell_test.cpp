@@ -1,5 +1,6 @@
 // The signed-in workspace's frame: the sidebar with one item per tab, the page of every tab kept
 // alive, the single selection and the shell following it to its tab.
+#include "desktop/projects/projects_sidebar_filters.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/desktop_shell.h"
 #include "l10n/app_localizations.h"
@@ -438,6 +439,57 @@ private Q_SLOTS:
         QCOMPARE(footer->geometry().bottom() + 1, sidebar->height() - 8);
     }
 
+    // In the least heights the window allows, the projects tab's filters show a scroll bar and
+    // scroll down to their last section, above the account footer; the settings tab, which has
+    // no filters, shows no scroll bar at all.
+    void theFilterRegionScrollsToItsEndAndOnlyWhereThereIsOne_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1024 x 640") << QSize(1024, 640);
+        QTest::newRow("1024 x 800") << QSize(1024, 800);
+    }
+    void theFilterRegionScrollsToItsEndAndOnlyWhereThereIsOne()
+    {
+        QFETCH(QSize, window);
+        screen_->window()->resize(window);
+        DesktopShellPages pages;
+        AccountScope &scope = *account_->scope;
+        pages.panels.insert(TabIds::projects,
+            [&scope](QWidget *parent) { return makeProjectsSidebarFilters(scope, parent); });
+        shell_ = account_->makeShell(screen_->window(), std::move(pages));
+        auto *area = shell_->findChild<QScrollArea *>(QStringLiteral("sidebarPanelArea"));
+        QVERIFY(shell_->panel());
+        QTest::qWait(50);
+        const bool overflows = area->widget()->height() > area->viewport()->height();
+        // The least window has too little room for the filters; a scroll bar says so.
+        QVERIFY(overflows || window.height() > 640);
+        QCOMPARE(area->verticalScrollBar()->isVisible(), overflows);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTest::qWait(20);
+        // The panel's last section ends inside the region, which ends above the footer.
+        QWidget *last = nullptr;
+        for (QWidget *child :
+            shell_->panel()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible()
+                && (!last || child->geometry().bottom() > last->geometry().bottom()))
+                last = child;
+        }
+        QVERIFY(last);
+        const QPoint end = last->mapTo(area->viewport(), QPoint(0, last->height()));
+        QVERIFY2(end.y() <= area->viewport()->height(),
+            qPrintable(QStringLiteral("%1 > %2").arg(end.y()).arg(area->viewport()->height())));
+        const QWidget *footer = shell_->accountFooter();
+        QVERIFY(area->mapTo(shell_, QPoint(0, area->height())).y()
+            <= footer->mapTo(shell_, QPoint(0, 0)).y());
+
+        clickTab(*shell_, TabIds::settings);
+        QTest::qWait(20);
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+        clickTab(*shell_, TabIds::projects);
+        QTest::qWait(20);
+        QCOMPARE(area->verticalScrollBar()->isVisible(), overflows);
+    }
+
     void theSidebarFollowsTheLanguage()
     {
         shell_ = account_->makeShell(screen_->window());
@@ -470,6 +522,24 @@ MOSALO_SCREENSHOT_SCENE(DesktopShell, [](test::ScreenshotScene &scene) {
     scene.save(shell.get(), QStringLiteral("desktop_shell_projects"));
     QTest::mouseClick(itemOf(*shell, TabIds::settings), Qt::LeftButton);
     scene.save(shell.get(), QStringLiteral("desktop_shell_settings"));
+    shell.reset();
+    // The projects tab's filters in the least window and in a common one, scrolled to the end.
+    for (const QSize size : { QSize(1024, 640), QSize(1200, 800) }) {
+        scene.screen().window()->resize(size);
+        DesktopShellPages pages;
+        AccountScope &scope = *account.scope;
+        pages.panels.insert(TabIds::projects,
+            [&scope](QWidget *parent) { return makeProjectsSidebarFilters(scope, parent); });
+        shell.reset(account.makeShell(scene.screen().window(), std::move(pages)));
+        QTest::qWait(50);
+        auto *area = shell->findChild<QScrollArea *>(QStringLiteral("sidebarPanelArea"));
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        scene.save(shell.get(),
+            QStringLiteral("desktop_shell_filters_%1x%2").arg(size.width()).arg(size.height()));
+        QTest::mouseClick(itemOf(*shell, TabIds::settings), Qt::LeftButton);
+        scene.save(shell.get(),
+            QStringLiteral("desktop_shell_settings_%1x%2").arg(size.width()).arg(size.height()));
+    }
 })
 
 #include "desktop_shell_test.moc"
