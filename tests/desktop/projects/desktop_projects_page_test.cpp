@@ -639,6 +639,16 @@ MOSALO_SCREENSHOT_SCENE(DesktopProjectsPage, [](test::ScreenshotScene &scene) {
         DesktopProjectsPage *page = scenePage(scene, account, standIns);
         QTest::qWait(300); // the covers decode off the UI thread
         scene.save(page, QStringLiteral("projects_library_list"));
+        // What the page gets of the least window and of a common one, beside the sidebar.
+        for (const QSize window : { QSize(1024, 640), QSize(1200, 800) }) {
+            page->resize(window.width() - 237, window.height());
+            QTest::qWait(50);
+            scene.save(page,
+                QStringLiteral("projects_library_in_%1x%2")
+                    .arg(window.width())
+                    .arg(window.height()));
+        }
+        page->setGeometry(scene.screen().window()->rect());
         QTest::mouseClick(
             page->findChild<QWidget *>(QStringLiteral("gridSegment")), Qt::LeftButton);
         QTest::qWait(300);
