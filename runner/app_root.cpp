@@ -58,6 +58,7 @@
 #include "utils/second_tick.h"
 #include "utils/service_addresses.h"
 #include "utils/timer_source.h"
+#include "widgets/image_picking.h"
 #include "widgets/navigator.h"
 #include "widgets/photo_thumbnails.h"
 #include "widgets/snack_bar.h"
@@ -204,6 +205,7 @@ void AppRoot::setupLocator()
             }));
     services.registerSingleton<KitSymbolsStore>(std::make_shared<LocalKitSymbolsStore>(dataFolder));
     services.emplace<SecondTick>();
+    services.emplace<PictureFolders>();
     // Downloaded photos, and the covers decoded from them that the lists draw.
     QString cacheFolder = settings_.cacheFolder;
     if (cacheFolder.isEmpty())
@@ -370,7 +372,7 @@ DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
             settings_.openUrl);
         const QString version = QString::fromUtf8(build::kAppVersion) + QLatin1Char('.')
             + QString::fromUtf8(build::kBuildNumber);
-        // The collection export is not there yet, so its row opens nothing.
+        // The collection export is not there yet: without it the settings show no export row.
         DesktopSettingsServices services { *theme_,
             *preferences_,
             *analytics_,

@@ -19,8 +19,22 @@ struct ImagePickResult {
 // Asks for one image file: the path, or none when the user cancels. Throws on failure.
 using ImageFileChooser = std::function<std::optional<QString>()>;
 
-// The system file dialog filtered to the accepted image files.
-[[nodiscard]] ImageFileChooser systemImageFileChooser(QWidget *parent);
+// Where the picture dialog opens: the folder of the picture picked last, else the person's
+// Pictures folder (the home folder when the system names none), and never the program's
+// working folder. The program keeps one for all its pickers.
+class PictureFolders final {
+public:
+    [[nodiscard]] QString startFolder() const;
+    void remember(const QString &pickedFile);
+
+private:
+    QString last_;
+};
+
+// The system file dialog filtered to the accepted image files, opened where `folders` says
+// (without it, in the Pictures folder); a picked file's folder is remembered there.
+[[nodiscard]] ImageFileChooser systemImageFileChooser(
+    QWidget *parent, PictureFolders *folders = nullptr);
 
 // Lets the user pick one picture. Cancelling gives neither file nor error; a failure is logged
 // and gives its text as the error.

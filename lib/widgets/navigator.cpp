@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QVariant>
 
 #include <algorithm>
@@ -30,6 +31,21 @@ RouteOutcome::RouteOutcome(Route *route)
 namespace {
 // The host widget carries its navigator under this property, so that views find theirs.
 constexpr char kNavigatorProperty[] = "mosaloNavigator";
+// A shown route carries the view that had the keyboard focus before it, to give it back.
+constexpr char kFocusBeforeProperty[] = "mosaloFocusBefore";
+
+// Gives the keyboard back to `before`, the view that had it when a route was shown, or, when the
+// route's outcome hid that view (a new kit turns the library into the workspace), to its nearest
+// shown ancestor below `host` that takes the focus: the page, whose keys then work at once.
+void giveFocusBack(QWidget *before, const QWidget *host)
+{
+    for (QWidget *widget = before; widget && widget != host; widget = widget->parentWidget()) {
+        if (widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
 
 Navigator *navigatorOfHost(const QWidget *widget)
 {
@@ -134,6 +150,8 @@ void Navigator::showRoute(Route *route)
     route->attach(this);
     route->setParent(host_);
     route->setGeometry(host_->rect());
+    route->setProperty(
+        kFocusBeforeProperty, QVariant::fromValue(QPointer<QWidget>(QApplication::focusWidget())));
     routes_.emplace_back(route);
     route->show();
     route->raise();
@@ -185,6 +203,12 @@ void Navigator::removeTop(std::any result)
 {
     QPointer<Route> route = routes_.back();
     routes_.pop_back();
+    const QPointer<QWidget> before
+        = route ? route->property(kFocusBeforeProperty).value<QPointer<QWidget>>() : nullptr;
+    // Whoever took the focus elsewhere while the route closed keeps it.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool focusLeavesWithRoute
+        = !focused || (route && (focused == route || route->isAncestorOf(focused)));
     if (route) {
         route->setAttribute(Qt::WA_TransparentForMouseEvents);
         route->clearFocus();
@@ -194,6 +218,8 @@ void Navigator::removeTop(std::any result)
     }
     if (!routes_.empty() && routes_.back())
         routes_.back()->setFocus(Qt::OtherFocusReason);
+    else if (focusLeavesWithRoute)
+        giveFocusBack(before, host_);
     Q_EMIT routesChanged();
 }
 

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QRawFont>
 #include <QSet>
 #include <QSignalSpy>
@@ -339,6 +341,27 @@ private Q_SLOTS:
         QFont icons(iconFontFamily());
         icons.setPixelSize(24);
         QVERIFY(QRawFont::fromFont(icons).supportsCharacter(QChar(0xE87D))); // favorite
+    }
+
+    // An emoji in a kit's name is drawn in colour from the system's emoji font, reached by the
+    // fallback from the program's text font, not as an empty box in the text colour.
+    void emojiInTextAreDrawnInColour()
+    {
+        QFont font(uiFontFamily());
+        font.setPixelSize(32);
+        QImage image(96, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("\U0001F338")); // 🌸
+        painter.end();
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                coloured += image.pixelColor(x, y).hsvSaturation() > 40 ? 1 : 0;
+        }
+        QVERIFY2(coloured > 200, qPrintable(QString::number(coloured)));
     }
 };
 

@@ -892,6 +892,94 @@ private Q_SLOTS:
         test::awaitTask(root->shutDown());
     }
 
+    // The keys of the window as a person presses them: Ctrl+N right after switching tabs opens
+    // the editor, Ctrl+S saves from the status drop-down, Escape then leaves the new kit; three
+    // tags picked from the popover by the arrow keys and Return, the last row in sight.
+    void keysWorkAfterATabSwitchAndTagsArePickedByKeys()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        signUp(*root, QStringLiteral("keys@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        auto *page = root->window()->findChild<DesktopProjectsPage *>();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
+        AccountScope &scope = root->accountWindow()->scope();
+
+        clickWidget(*root, "sidebarItem_colors");
+        clickWidget(*root, "sidebarItem_projects");
+        QTRY_VERIFY(page->isVisible());
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        DesktopProjectEditor *editor = nullptr;
+        QTRY_VERIFY((editor = root->window()->findChild<DesktopProjectEditor *>()));
+        QTRY_VERIFY(editor->isVisible());
+        typeInto(*root, "projectEditorField_projectName", QStringLiteral("Harbour Lights"));
+        auto *status = qobject_cast<QComboBox *>(visibleNamed(*root, "projectEditorStatus"));
+        QVERIFY(status);
+        status->setFocus();
+        QTest::keyClick(status, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!root->window()->findChild<DesktopProjectEditor *>());
+        QTRY_COMPARE(scope.projects().currentProjects().size(), 1);
+        const QString id = *scope.projects().currentProjects().first()->documentID;
+        QTRY_VERIFY(page->showsWorkspace());
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!page->showsWorkspace());
+        QVERIFY(!desktopSelectionOf(scope).state());
+
+        // Three tags made in the popover, then taken off and picked again by the keys alone.
+        desktopSelectionOf(scope).select(id, false);
+        QTRY_VERIFY(page->showsWorkspace());
+        clickWidget(*root, "overviewTagsRow");
+        TagsPopover *popover = nullptr;
+        QTRY_VERIFY((popover = root->window()->findChild<TagsPopover *>()));
+        auto *query = popover->findChild<QLineEdit *>(QStringLiteral("tagsQuery"));
+        QTRY_VERIFY(query->hasFocus());
+        const QStringList labels { "Gift for Mum", "Winter evenings", "Frame it later" };
+        for (const QString &label : labels) {
+            QTest::keyClicks(query, label);
+            QTRY_VERIFY(popover->hasCreateRow());
+            QTest::keyClick(query, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(scope.tags().tagByLabel(label), kScreenLimitMs);
+            QTRY_VERIFY(query->text().isEmpty());
+        }
+        const auto storedTags = [&scope, &id] {
+            return scope.projects().projectByDocumentId(id).value()->tags.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(storedTags(), 3, kScreenLimitMs);
+        QTRY_COMPARE(popover->rowCount(), 3);
+        // Each row in turn comes off with Return, the highlight moved by the arrows.
+        for (int row = 0; row < 3; ++row) {
+            QTest::keyClick(query, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(storedTags(), 2 - row, kScreenLimitMs);
+            QTest::keyClick(query, Qt::Key_Down);
+        }
+        QCOMPARE(popover->highlightedRow(), 2);
+        QTest::keyClick(query, Qt::Key_Up);
+        QTest::keyClick(query, Qt::Key_Up);
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(popover->highlightedRow(), row);
+            // The highlighted row is in sight: inside the list and above the key hints.
+            const QRect shown(popover->rowsView()->mapTo(popover, popover->rowRect(row).topLeft()),
+                popover->rowRect(row).size());
+            auto *list = popover->findChild<QWidget *>(QStringLiteral("tagsList"));
+            const QRect listBox(list->mapTo(popover, QPoint(0, 0)), list->size());
+            auto *hints = popover->findChild<QWidget *>(QStringLiteral("tagsKeyHints"));
+            QVERIFY2(listBox.contains(shown), qPrintable(QString::number(row)));
+            QVERIFY2(shown.bottom() < hints->mapTo(popover, QPoint(0, 0)).y(),
+                qPrintable(QString::number(row)));
+            QTest::keyClick(query, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(storedTags(), row + 1, kScreenLimitMs);
+            QTest::keyClick(query, Qt::Key_Down);
+        }
+        picture(*root, QStringLiteral("80_tags_picked_by_keys"));
+        QTest::keyClick(query, Qt::Key_Escape);
+        QTRY_VERIFY(!root->window()->findChild<TagsPopover *>());
+
+        test::awaitTask(root->shutDown());
+    }
+
     void aKitGetsProgressPhotosAndAWishlistItemBecomesAKit()
     {
         Installation installation;

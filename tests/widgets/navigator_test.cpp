@@ -7,7 +7,9 @@
 #include "widgets/bottom_sheet_route.h"
 #include "widgets/navigator.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -282,6 +284,55 @@ private Q_SLOTS:
         auto shown = navigator_->push(RouteHandle<>(route));
         QTest::keyClick(route, Qt::Key_Escape);
         QCOMPARE(navigator_->overlayCount(), 0);
+    }
+
+    // When the last route closes, the keyboard goes back to the view that had it, or to its
+    // page when the route's outcome hid that view, so that the page's keys work at once.
+    void closingTheLastRouteGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("hideTheField");
+        QTest::newRow("to the view") << false;
+        QTest::newRow("to its page when the view went out of sight") << true;
+    }
+    void closingTheLastRouteGivesTheFocusBack()
+    {
+        QFETCH(bool, hideTheField);
+        auto *page = new QWidget(window_);
+        page->setFocusPolicy(Qt::ClickFocus);
+        page->setGeometry(window_->rect());
+        auto *toolbar = new QWidget(page);
+        auto *field = new QLineEdit(toolbar);
+        page->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+
+        auto *route = new CenteredRoute(box({ 200, 100 }), options(QStringLiteral("Dialog")));
+        auto shown = navigator_->push(RouteHandle<>(route));
+        QVERIFY(route->isAncestorOf(QApplication::focusWidget())
+            || QApplication::focusWidget() == route);
+        if (hideTheField)
+            toolbar->hide();
+        navigator_->pop();
+        QCOMPARE(QApplication::focusWidget(), hideTheField ? page : static_cast<QWidget *>(field));
+    }
+
+    // A view that took the keyboard while the route closed keeps it.
+    void focusTakenElsewhereStaysWhenTheRouteCloses()
+    {
+        auto *first = new QLineEdit(window_);
+        auto *second = new QLineEdit(window_);
+        first->show();
+        second->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        first->setFocus();
+        auto *route = new CenteredRoute(box({ 200, 100 }), options(QStringLiteral("Dialog")));
+        auto shown = navigator_->push(RouteHandle<>(route));
+        second->setFocus();
+        navigator_->pop();
+        QVERIFY(second->hasFocus());
     }
 
     void placesContentRelativeToTheWindowEdges()

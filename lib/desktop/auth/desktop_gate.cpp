@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +17,10 @@ namespace mosalo {
 namespace {
 constexpr int kColumnWidth = 440;
 constexpr int kCardPadding = 28;
+constexpr int kLogoHeight = 52;
+constexpr int kLogoTitleGap = 10;
+// Kept at three times the height it is shown at, so that it stays sharp on dense screens.
+constexpr char kLogoFile[] = ":/images/Mosalo_logo.png";
 // The information notice's green; the themes have no success role.
 constexpr QRgb kSuccessGreenLight = 0xFF2E7D32;
 constexpr QRgb kSuccessGreenDark = 0xFF81C784;
@@ -24,6 +29,32 @@ QColor orOnSurface(const TextStyle &style, const ThemeData &theme)
 {
     return style.color.isValid() ? style.color : theme.scheme.onSurface;
 }
+
+// The program's logo above its title, 52 high, scaled smoothly from the larger picture.
+class GateLogo final : public QWidget {
+public:
+    explicit GateLogo(QWidget *parent = nullptr)
+        : QWidget(parent)
+        , picture_(QString::fromLatin1(kLogoFile))
+    {
+        setObjectName(QStringLiteral("gateLogo"));
+        const int width = picture_.isNull()
+            ? kLogoHeight
+            : qRound(double(picture_.width()) * kLogoHeight / picture_.height());
+        setFixedSize(width, kLogoHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), picture_);
+    }
+
+private:
+    QPixmap picture_;
+};
 } // namespace
 
 GateText::GateText(StyleOf styleOf, QWidget *parent)
@@ -257,13 +288,17 @@ DesktopGateScaffold::DesktopGateScaffold(QWidget *content, QWidget *parent)
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(20);
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(kLogoTitleGap);
+    heading->addWidget(new GateLogo, 0, Qt::AlignHCenter);
     auto *title = new GateText([](const ThemeData &t) {
         return t.text.headlineSmall.withWeight(QFont::Bold).withColor(t.scheme.onSurface);
     });
     title->setAlignment(Qt::AlignHCenter);
     title->setObjectName(QStringLiteral("gateAppTitle"));
     title_ = title;
-    columnLayout->addWidget(title_);
+    heading->addWidget(title_);
+    columnLayout->addLayout(heading);
 
     auto *padded = new QWidget;
     auto *paddedLayout = new QVBoxLayout(padded);

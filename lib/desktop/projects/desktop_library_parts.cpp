@@ -129,6 +129,18 @@ void addDesktopLibraryShortcuts(QWidget *page,
         page, QKeySequence(Qt::Key_Escape), "clearSelectionShortcut", std::move(clearSelection));
 }
 
+bool desktopPageHasFocus(const QWidget *page)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == page || page->isAncestorOf(focus));
+}
+
+void keepDesktopPageFocus(QWidget *page, bool hadFocus)
+{
+    if (hadFocus && !desktopPageHasFocus(page))
+        page->setFocus(Qt::OtherFocusReason);
+}
+
 void takeDesktopPageFocusOnce(QWidget *page, bool &shownOnce)
 {
     if (shownOnce)

@@ -60,6 +60,12 @@ void addDesktopLibraryShortcuts(QWidget *page,
     std::function<void()> addNew,
     std::function<void()> clearSelection);
 
+// Whether the keyboard focus is on page or inside it.
+[[nodiscard]] bool desktopPageHasFocus(const QWidget *page);
+// Gives page the focus back when it had it (hadFocus) and the switch between its layouts hid
+// the view that held it, so that its keys keep working.
+void keepDesktopPageFocus(QWidget *page, bool hadFocus);
+
 // Gives page the focus the first time it is shown (shownOnce false, then true), so that its keys
 // work at once; a focus already inside the page stays where it is.
 void takeDesktopPageFocusOnce(QWidget *page, bool &shownOnce);

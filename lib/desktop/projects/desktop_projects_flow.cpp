@@ -13,6 +13,7 @@
 #include "services/image_uploads_service.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/locator.h"
+#include "widgets/image_picking.h"
 #include "widgets/navigator.h"
 #include "widgets/photo_thumbnails.h"
 #include "widgets/route.h"
@@ -146,7 +147,8 @@ DesktopProjectsFlow &desktopProjectsFlowOf(AccountScope &scope)
             &scope.personTagsScope(),
             [&flags](const QString &flag) { return flags.isOn(flag); },
             {},
-            {} };
+            {},
+            services.find<PictureFolders>() };
         auto flow = std::make_unique<DesktopProjectsFlow>(
             editor, std::move(dialog), desktopSelectionOf(scope));
         setDesktopLeftoversOffer(*flow,

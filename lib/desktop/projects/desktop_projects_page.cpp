@@ -49,11 +49,13 @@ namespace {
 
 constexpr char16_t kDropDownIcon = 0xE5C5; // "arrow_drop_down"
 constexpr int kSearchWidth = 250;
+constexpr int kSearchMinWidth = 120;
 constexpr int kFaceHeight = 32;
 constexpr int kFaceSide = 11;
 constexpr int kFaceRadius = 7;
 constexpr int kFaceArrowSize = 18;
 constexpr int kFaceArrowGap = 4;
+constexpr int kFaceLeastLabel = 60;
 constexpr int kBusySide = 28;
 
 // The face of the sort menu: "Sort: <type>" and a drop-down arrow in a bordered box.
@@ -86,6 +88,13 @@ public:
                 + kFaceSide,
             kFaceHeight };
     }
+    // A narrow toolbar cuts the label with an ellipsis, down to a few letters.
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return { qMin(sizeHint().width(),
+                     kFaceSide + kFaceLeastLabel + kFaceArrowGap + kFaceArrowSize + kFaceSide),
+            kFaceHeight };
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -105,9 +114,10 @@ protected:
         painter.setFont(labelFont());
         painter.setPen(theme.scheme.onSurface);
         const int arrowLeft = width() - kFaceSide - kFaceArrowSize;
-        painter.drawText(QRect(kFaceSide, 0, arrowLeft - kFaceArrowGap - kFaceSide, height()),
+        const QRect label(kFaceSide, 0, arrowLeft - kFaceArrowGap - kFaceSide, height());
+        painter.drawText(label,
             Qt::AlignVCenter | Qt::AlignLeft,
-            text());
+            painter.fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
         Icon::paint(painter,
             QRectF(arrowLeft, (height() - kFaceArrowSize) / 2.0, kFaceArrowSize, kFaceArrowSize),
             kDropDownIcon,
@@ -238,6 +248,9 @@ QWidget *DesktopProjectsPage::buildLibrary()
     QList<QWidget *> actions;
     buildToolbarActions(actions);
     toolbar_ = new DesktopToolbar(LocalizedText(&AppLocalizations::projects), {}, actions, library);
+    // In a narrow window the search gives up width first, then the sort's label, so that the
+    // toolbar never overlaps.
+    toolbar_->setShrinkOrder({ search_, sortFace_ });
     column->addWidget(toolbar_);
     // Shown only once it sits in the toolbar: a widget without a parent would open as a window.
     newProject_->setVisible(services_.flow != nullptr);
@@ -282,6 +295,7 @@ void DesktopProjectsPage::buildToolbarActions(QList<QWidget *> &actions)
 {
     search_ = new DesktopSearchField({}, kSearchWidth);
     search_->setObjectName(QStringLiteral("librarySearch"));
+    search_->setLeastWidth(kSearchMinWidth);
     connect(search_, &DesktopSearchField::textEdited, this, &DesktopProjectsPage::searchEdited);
     connect(search_, &DesktopSearchField::cleared, this, &DesktopProjectsPage::clearSearch);
     actions << search_;
@@ -446,11 +460,13 @@ void DesktopProjectsPage::showSelection()
     listPane_->setSelectedId(id);
 
     const bool searchHadFocus = desktopSearchHasFocus({ shownSearchField() });
+    const bool hadFocus = desktopPageHasFocus(this);
     inspector_->show(kit, services_.inspector, [this] { services_.selection.clear(); });
     layouts_->setCurrentWidget(kit ? workspace_ : library_);
     // The two layouts share one search: a search being typed in stays in focus.
     if (searchHadFocus)
         shownSearchField()->input()->setFocus(Qt::OtherFocusReason);
+    keepDesktopPageFocus(this, hadFocus);
 }
 
 DesktopSearchField *DesktopProjectsPage::shownSearchField() const

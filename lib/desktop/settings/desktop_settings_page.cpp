@@ -748,7 +748,9 @@ void DesktopSettingsPage::showAccount()
 
 void DesktopSettingsPage::showExportRow()
 {
-    const bool shown = services_.flags && services_.flags->isOn(FeatureFlags::collectionExport);
+    // A row that opens nothing would look broken: it needs the export as well as its flag.
+    const bool shown = services_.openExport && services_.flags
+        && services_.flags->isOn(FeatureFlags::collectionExport);
     accountCard_->setRowShown(exportRow_, shown);
 }
 

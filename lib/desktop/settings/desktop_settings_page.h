@@ -35,7 +35,7 @@ class ThemeSegments;
 
 // What the settings page reads and changes. The account's objects that may be missing (no
 // account preferences, no flags, no sponsor tier) are null; `openExport` is empty while the
-// collection export is not there, and the export row then opens nothing.
+// collection export is not there, and the export row then stays hidden whatever its flag says.
 struct DesktopSettingsServices {
     ThemeCubit &theme;
     MosaSharedPreferences &preferences;

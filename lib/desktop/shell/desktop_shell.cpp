@@ -8,7 +8,9 @@
 #include "repos/user_repository.h"
 #include "styles/app_theme.h"
 #include "widgets/icon.h"
+#include "widgets/route.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -272,7 +274,10 @@ DesktopShell::DesktopShell(DesktopShellServices services, QWidget *parent)
         syncPages();
         showSelectedTab();
     });
-    connect(tabs_, &AppTabsShellState::selectionChanged, this, &DesktopShell::showSelectedTab);
+    connect(tabs_, &AppTabsShellState::selectionChanged, this, [this] {
+        showSelectedTab();
+        focusCurrentPage();
+    });
     connect(&services_.selection,
         &DesktopSelectionCubit::stateChanged,
         this,
@@ -379,7 +384,11 @@ void DesktopShell::showPanelFor(const QString &tabId)
         delete old;
     panel_ = nullptr;
     const auto factory = services_.pages.panels.constFind(tabId);
-    if (factory == services_.pages.panels.cend() || !*factory)
+    // Taking the panel out leaves the scroll bar as it was: a tab without a panel shows none.
+    const bool hasPanel = factory != services_.pages.panels.cend() && *factory;
+    panelArea_->setVerticalScrollBarPolicy(
+        hasPanel ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!hasPanel)
         return;
     // The holder fills the area; the panel keeps its natural height at the top of it.
     auto *holder = new QWidget(panelArea_);
@@ -428,8 +437,29 @@ void DesktopShell::followSelection()
 
 void DesktopShell::selectTabById(const QString &id)
 {
-    // The selected tab, or one not in the list, changes nothing.
+    // The selected tab, or one not in the list, changes nothing, except that its page takes
+    // the keyboard from the sidebar item that was clicked.
     tabs_->selectTab(tabs_->indexOf(id), QStringLiteral("tab"));
+    focusCurrentPage();
+}
+
+void DesktopShell::focusCurrentPage()
+{
+    // The shown page answers its keys at once: the focus goes back to the view of the page that
+    // had it last (a search being typed), else to the page itself.
+    QWidget *page = stack_->currentWidget();
+    QWidget *focused = QApplication::focusWidget();
+    if (!page || page->isAncestorOf(focused))
+        return;
+    // A dialog over the workspace keeps the keyboard; the page gets it when the dialog closes.
+    for (QWidget *widget = focused; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<Route *>(widget))
+            return;
+    }
+    QWidget *last = page->focusWidget();
+    const bool lastStillThere
+        = last && page->isAncestorOf(last) && last->isVisible() && last->isEnabled();
+    (lastStillThere ? last : page)->setFocus(Qt::OtherFocusReason);
 }
 
 void DesktopShell::paintEvent(QPaintEvent *)

@@ -110,6 +110,7 @@ private:
     void showAccountEmail();
     void followSelection();
     void selectTabById(const QString &id);
+    void focusCurrentPage();
 
     DesktopShellServices services_;
     AppTabsShellState *tabs_ = nullptr;

@@ -119,6 +119,17 @@ QCoro::Task<bool> answerNo()
     co_return false;
 }
 
+// The scrolling list of rows. It asks for the height of its rows up to its limit (its maximum
+// height): QScrollArea keeps the size its first rows asked for, which would squeeze the list.
+class RowsScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return { QScrollArea::sizeHint().width(), maximumHeight() };
+    }
+};
+
 // Places a route's content again after it changed its size: the route does so only when it is
 // shown and when the window is resized.
 void refitRoute(QWidget *inside)
@@ -1011,7 +1022,7 @@ void TagsPopover::buildLayout()
     hint_->setContentsMargins(12, 6, 12, 4);
     column->addWidget(hint_);
 
-    list_ = new QScrollArea(this);
+    list_ = new RowsScrollArea(this);
     list_->setObjectName(QStringLiteral("tagsList"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1085,6 +1096,19 @@ void TagsPopover::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     query_->setFocus(Qt::PopupFocusReason);
+}
+
+bool TagsPopover::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A child's size changed after the card was placed (the chips take their final size once
+    // polished and may wrap the field onto another line): the card is placed again, so that
+    // nothing below the field is pushed under the key hints.
+    if (event->type() == QEvent::LayoutRequest) {
+        refitRoute(this);
+        showHighlightedRow();
+    }
+    return handled;
 }
 
 bool TagsPopover::eventFilter(QObject *watched, QEvent *event)
@@ -1186,9 +1210,12 @@ void TagsPopover::render()
 
     const bool hadList = listBox_->isVisibleTo(this);
     listBox_->setVisible(rows > 0);
+    // The list grows with its rows up to its limit; where the window is too short for the whole
+    // card, it gives up height first (down to a row) and scrolls.
     const int listHeight = qMin(rows * kRowHeight, kListMaxHeight);
     const bool resized = list_->maximumHeight() != listHeight || hadList != (rows > 0);
-    list_->setFixedHeight(listHeight);
+    list_->setMinimumHeight(qMin(listHeight, kRowHeight));
+    list_->setMaximumHeight(listHeight);
 
     QList<KeyHints::Hint> hints;
     if (rows > 1)
@@ -1268,7 +1295,14 @@ void TagsPopover::moveHighlight(int step)
         return;
     const int index = qBound(0, highlightedRow() + step, rows - 1);
     highlightRow(index);
-    if (!list_->isVisible())
+    showHighlightedRow();
+}
+
+// Scrolls the list just enough to show the highlighted row whole.
+void TagsPopover::showHighlightedRow()
+{
+    const int index = highlightedRow();
+    if (index < 0 || !list_->isVisible())
         return;
     QScrollBar *bar = list_->verticalScrollBar();
     const int top = index * kRowHeight;

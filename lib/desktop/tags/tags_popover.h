@@ -60,6 +60,7 @@ public:
     [[nodiscard]] QWidget *editCard() const;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override; // language and theme changes
     void showEvent(QShowEvent *event) override;
@@ -80,6 +81,7 @@ private:
     void onTyped(const QString &text);
     void highlightRow(int index);
     void moveHighlight(int step);
+    void showHighlightedRow();
     void activate();
     void pick(const Tag &tag);
     void create();

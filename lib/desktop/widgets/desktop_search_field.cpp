@@ -23,6 +23,7 @@ constexpr int kClearSide = 20;
 DesktopSearchField::DesktopSearchField(LocalizedText hint, int width, QWidget *parent)
     : DesktopFieldFrame(parent)
     , hint_(std::move(hint))
+    , width_(width)
 {
     setObjectName(QStringLiteral("desktopSearchField"));
     setFixedHeight(kHeight);
@@ -55,6 +56,22 @@ DesktopSearchField::DesktopSearchField(LocalizedText hint, int width, QWidget *p
     connect(clear_, &QAbstractButton::clicked, this, &DesktopSearchField::cleared);
     retranslate();
     restyle();
+}
+
+void DesktopSearchField::setLeastWidth(int least)
+{
+    least_ = least;
+    updateGeometry();
+}
+
+QSize DesktopSearchField::sizeHint() const
+{
+    return width_ > 0 ? QSize(width_, kHeight) : DesktopFieldFrame::sizeHint();
+}
+
+QSize DesktopSearchField::minimumSizeHint() const
+{
+    return least_ > 0 ? QSize(least_, kHeight) : DesktopFieldFrame::minimumSizeHint();
 }
 
 void DesktopSearchField::setHint(LocalizedText hint)

@@ -31,6 +31,11 @@ public:
     // Without it the field has no clear button (the narrow list beside the inspector).
     void setClearButtonEnabled(bool enabled);
     [[nodiscard]] bool isClearButtonShown() const;
+    // The least width a toolbar may give the field when it runs short of room (see
+    // DesktopToolbar::setShrinkOrder); the width it was made with stays its natural width.
+    void setLeastWidth(int least);
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void textEdited(const QString &text);
@@ -48,6 +53,8 @@ private:
     Icon *icon_ = nullptr;
     QAbstractButton *clear_ = nullptr;
     bool clearEnabled_ = true;
+    int width_ = 0;
+    int least_ = 0;
 };
 
 } // namespace mosalo

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 
 namespace mosalo {
@@ -56,6 +57,46 @@ void DesktopToolbar::setSubtitle(LocalizedText subtitle)
 {
     subtitleText_ = std::move(subtitle);
     retranslate();
+}
+
+void DesktopToolbar::setShrinkOrder(QList<QWidget *> actions)
+{
+    shrinkOrder_ = std::move(actions);
+    fitActions();
+}
+
+void DesktopToolbar::fitActions()
+{
+    if (shrinkOrder_.isEmpty())
+        return;
+    // What the row would take with every shrinking action at its natural width.
+    int natural = layout()->sizeHint().width();
+    for (QWidget *action : std::as_const(shrinkOrder_)) {
+        if (action->isVisibleTo(this))
+            natural += action->sizeHint().width() - QWidgetItem(action).sizeHint().width();
+    }
+    int excess = natural - width();
+    for (QWidget *action : std::as_const(shrinkOrder_)) {
+        const int full = action->sizeHint().width();
+        const int least = qMin(full, action->minimumSizeHint().width());
+        const int given = action->isVisibleTo(this) ? qBound(0, excess, full - least) : 0;
+        action->setFixedWidth(full - given);
+        excess -= given;
+    }
+}
+
+bool DesktopToolbar::event(QEvent *event)
+{
+    // An action's natural width changed (a new count, a new sort, another language).
+    if (event->type() == QEvent::LayoutRequest)
+        fitActions();
+    return QWidget::event(event);
+}
+
+void DesktopToolbar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitActions();
 }
 
 void DesktopToolbar::retranslate()

@@ -25,18 +25,26 @@ public:
 
     void setTitle(LocalizedText title);
     void setSubtitle(LocalizedText subtitle);
+    // The actions that give up width when the toolbar is too narrow for all at their natural
+    // width, in this order, each down to its least width (minimumSizeHint) before the next one
+    // gives any; so in a narrow window nothing overlaps.
+    void setShrinkOrder(QList<QWidget *> actions);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void retranslate();
+    void fitActions();
 
     LocalizedText titleText_;
     LocalizedText subtitleText_;
     QLabel *title_ = nullptr;
     QLabel *subtitle_ = nullptr;
+    QList<QWidget *> shrinkOrder_;
 };
 
 // A small upper-case heading over a section of a pane or form, in the outline colour.

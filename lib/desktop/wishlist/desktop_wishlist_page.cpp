@@ -41,6 +41,7 @@ namespace {
 
 constexpr char16_t kHeartOutlineIcon = 0xE87E; // "favorite_border"
 constexpr int kSearchWidth = 250;
+constexpr int kSearchMinWidth = 120;
 constexpr int kBusySide = 28;
 
 const QList<Project> &itemsOf(const WishlistsTabState &state)
@@ -122,6 +123,7 @@ QWidget *DesktopWishlistPage::buildLibrary()
 
     search_ = new DesktopSearchField({}, kSearchWidth);
     search_->setObjectName(QStringLiteral("wishlistSearch"));
+    search_->setLeastWidth(kSearchMinWidth);
     connect(search_, &DesktopSearchField::textEdited, this, &DesktopWishlistPage::searchEdited);
     connect(search_, &DesktopSearchField::cleared, this, &DesktopWishlistPage::clearSearch);
 
@@ -142,6 +144,8 @@ QWidget *DesktopWishlistPage::buildLibrary()
 
     toolbar_ = new DesktopToolbar(
         LocalizedText(&AppLocalizations::wishlist), {}, { search_, viewSwitch_, add_ }, library);
+    // In a narrow window the search gives up width, so that the toolbar never overlaps.
+    toolbar_->setShrinkOrder({ search_ });
     column->addWidget(toolbar_);
     // Shown only once it sits in the toolbar: a widget without a parent would open as a window.
     add_->setVisible(services_.flow != nullptr);
@@ -276,11 +280,13 @@ void DesktopWishlistPage::showSelection()
     listPane_->setSelectedId(id);
 
     const bool searchHadFocus = desktopSearchHasFocus({ shownSearchField() });
+    const bool hadFocus = desktopPageHasFocus(this);
     inspector_->show(kit, services_.inspector, [this] { services_.selection.clear(); });
     layouts_->setCurrentWidget(kit ? workspace_ : library_);
     // The two layouts share one search: a search being typed in stays in focus.
     if (searchHadFocus)
         shownSearchField()->input()->setFocus(Qt::OtherFocusReason);
+    keepDesktopPageFocus(this, hadFocus);
 }
 
 DesktopSearchField *DesktopWishlistPage::shownSearchField() const

@@ -6,6 +6,8 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -322,6 +324,27 @@ private Q_SLOTS:
         gate_->release();
         QCOMPARE(gate_->calls.size(), 1);
     }
+
+    // The program's logo, 52 high, stands centred above the program's name.
+    void showsTheLogoAboveTheTitle()
+    {
+        makePage();
+        auto *logo = child<QWidget>("gateLogo");
+        QVERIFY(logo);
+        QVERIFY(logo->isVisible());
+        QCOMPARE(logo->height(), 52);
+        QVERIFY(logo->width() > 0);
+        auto *title = child<QLabel>("gateAppTitle");
+        const QRect logoBox(logo->mapTo(page_.get(), QPoint(0, 0)), logo->size());
+        const QRect titleBox(title->mapTo(page_.get(), QPoint(0, 0)), title->size());
+        QVERIFY(logoBox.bottom() < titleBox.top());
+        QVERIFY(qAbs(logoBox.center().x() - titleBox.center().x()) <= 1);
+        // The picture itself is drawn, not an empty box.
+        const QImage drawn = logo->grab().toImage();
+        const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        QCOMPARE(middle.alpha(), 255);
+        QVERIFY(middle.red() > middle.green());
+    }
 };
 
 MOSALO_TEST(DesktopSignInPageTest)
@@ -333,6 +356,13 @@ MOSALO_SCREENSHOT_SCENE(DesktopSignInPage, [](test::ScreenshotScene &scene) {
         page.resize(900, 700);
         page.show();
         scene.save(&page, QStringLiteral("desktop_sign_in"));
+    }
+    for (const QSize size : { QSize(1024, 640), QSize(1200, 800) }) {
+        DesktopSignInPage page(gate, std::nullopt);
+        page.resize(size);
+        page.show();
+        scene.save(
+            &page, QStringLiteral("desktop_sign_in_%1x%2").arg(size.width()).arg(size.height()));
     }
     DesktopSignInPage page(gate, std::nullopt);
     page.resize(900, 760);

@@ -41,6 +41,9 @@ using namespace mosalo;
 namespace {
 
 const QString kGridKey = QStringLiteral("tab_projects_grid_view_enabled");
+// What the shell leaves the page in the narrowest window (1024 wide, less the 236 sidebar and its
+// divider).
+constexpr int kNarrowestPageWidth = 1024 - 237;
 
 QList<Project> libraryKits()
 {
@@ -437,6 +440,61 @@ private Q_SLOTS:
         QCOMPARE(checked, QStringList { QStringLiteral("sort_nameZA") });
     }
 
+    // At every width the window allows the page (the narrowest window less the sidebar, up to a
+    // wide one), in every language and with the longest sort, the toolbar's controls stand side
+    // by side inside it; the search gives up width first, then the sort's label.
+    void theToolbarLaysOutAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char *language : { "en", "de", "es", "uk", "fr", "nl" }) {
+            for (const int width : { kNarrowestPageWidth, 800, 963, 1200 })
+                QTest::addRow("%s %d", language, width) << QString::fromLatin1(language) << width;
+        }
+    }
+    void theToolbarLaysOutAtEveryWidth()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        screen_->setLanguage(language);
+        account_ = std::make_unique<test::LibraryAccount>(libraryKits());
+        test::RecordingFlow flow;
+        page_ = account_->makePage(screen_->window(), &flow);
+        QTRY_VERIFY(account_->listShown());
+        account_->bloc().onSortChanged(ProjectSortType::recentlyFinished);
+        page_->resize(width, 640);
+        QTest::qWait(50);
+
+        auto *toolbar = child(page_, "desktopToolbar");
+        QList<QWidget *> controls;
+        for (const char *name : { "toolbarTitle",
+                 "toolbarSubtitle",
+                 "librarySearch",
+                 "viewSwitch",
+                 "sortButton",
+                 "newProjectButton" })
+            controls << child(page_, name);
+        int right = 0;
+        for (QWidget *control : controls) {
+            QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+            const QRect box(control->mapTo(toolbar, QPoint(0, 0)), control->size());
+            QVERIFY2(toolbar->rect().contains(box), qPrintable(control->objectName()));
+            QVERIFY2(box.left() >= right, qPrintable(control->objectName()));
+            right = box.right() + 1;
+        }
+        const QWidget *search = controls.at(2);
+        const QWidget *sort = controls.at(4);
+        QVERIFY(search->width() >= 120);
+        // The sort gives up width only once the search has given all it can.
+        if (sort->width() < sort->sizeHint().width())
+            QCOMPARE(search->width(), 120);
+        // With room enough, nothing gives up width.
+        if (width >= 1200) {
+            QCOMPARE(search->width(), 250);
+            QCOMPARE(sort->width(), sort->sizeHint().width());
+        }
+    }
+
     void searchHintsFollowTheTagsSwitch_data()
     {
         QTest::addColumn<bool>("tagsOn");
@@ -581,6 +639,16 @@ MOSALO_SCREENSHOT_SCENE(DesktopProjectsPage, [](test::ScreenshotScene &scene) {
         DesktopProjectsPage *page = scenePage(scene, account, standIns);
         QTest::qWait(300); // the covers decode off the UI thread
         scene.save(page, QStringLiteral("projects_library_list"));
+        // What the page gets of the least window and of a common one, beside the sidebar.
+        for (const QSize window : { QSize(1024, 640), QSize(1200, 800) }) {
+            page->resize(window.width() - 237, window.height());
+            QTest::qWait(50);
+            scene.save(page,
+                QStringLiteral("projects_library_in_%1x%2")
+                    .arg(window.width())
+                    .arg(window.height()));
+        }
+        page->setGeometry(scene.screen().window()->rect());
         QTest::mouseClick(
             page->findChild<QWidget *>(QStringLiteral("gridSegment")), Qt::LeftButton);
         QTest::qWait(300);

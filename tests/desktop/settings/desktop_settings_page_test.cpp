@@ -43,6 +43,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 using namespace mosalo;
@@ -97,11 +98,18 @@ struct SettingsAccount : test::SignedInAccount {
     QStringList opened;
 };
 
+// The export opener of the tests: notes each opening in `account.opened`.
+std::function<void(QWidget *)> notingExport(SettingsAccount &account)
+{
+    return [&account](QWidget *) { account.opened << QStringLiteral("export"); };
+}
+
 DesktopSettingsPage *makePage(SettingsAccount &account,
     test::ScreenFixture &screen,
     FeatureFlags *flags = nullptr,
     const QString &version = QStringLiteral("2.3.0.41"),
-    QStringList deviceLanguages = { QStringLiteral("en-US") })
+    QStringList deviceLanguages = { QStringLiteral("en-US") },
+    std::function<void(QWidget *)> openExport = {})
 {
     AppActions actions(*account.analytics.manager,
         account.preferences.preferences(),
@@ -125,7 +133,7 @@ DesktopSettingsPage *makePage(SettingsAccount &account,
                                              &account.scope->accountPreferences(),
                                              flags,
                                              &account.tiers,
-                                             {},
+                                             std::move(openExport),
                                              version },
         screen.window());
     page->setGeometry(QRect(QPoint(0, 0), kPageSize));
@@ -407,7 +415,12 @@ private Q_SLOTS:
         features.serve(onAtFirst ? QStringList {} : on);
         // Starts with the cached document, then learns the flag changed.
         const std::unique_ptr<FeatureFlags> flags = features.startFlags();
-        QWidget *page = makePage(*account_, *screen_, flags.get());
+        QWidget *page = makePage(*account_,
+            *screen_,
+            flags.get(),
+            QStringLiteral("2.3.0.41"),
+            { QStringLiteral("en-US") },
+            notingExport(*account_));
         const QStringList rows { QStringLiteral("accountRow"),
             QStringLiteral("exportRow"),
             QStringLiteral("deleteAccountRow") };
@@ -421,10 +434,20 @@ private Q_SLOTS:
         if (!onAtFirst) {
             QCOMPARE(
                 rowTitle(page, QStringLiteral("exportRow")), QStringLiteral("Export collection"));
-            // Until the export exists, a click opens nothing.
             QTest::mouseClick(child(page, QStringLiteral("exportRow")), Qt::LeftButton);
-            QCOMPARE(screen_->navigator().overlayCount(), 0);
+            QCOMPARE(account_->opened, QStringList { QStringLiteral("export") });
         }
+    }
+
+    // A row that would open nothing is not offered, whatever the flag says.
+    void exportRowStaysHiddenWithoutTheExport()
+    {
+        test::FeatureFlagsFixture features({ FeatureFlags::collectionExport });
+        QTRY_VERIFY(features.isReady());
+        QWidget *page = makePage(*account_, *screen_, &features.flags());
+        QVERIFY(features.flags().isOn(FeatureFlags::collectionExport));
+        QVERIFY(!child(page, QStringLiteral("exportRow"))->isVisible());
+        QCOMPARE(shownDividers(child(page, QStringLiteral("accountRow"))->parentWidget()), 1);
     }
 
     void sponsorRowFollowsTheTier()
@@ -491,7 +514,13 @@ private Q_SLOTS:
         test::FeatureFlagsFixture features({ FeatureFlags::collectionExport });
         QTRY_VERIFY(features.isReady());
         account_->tiers.set(SponsorTier::sapphire);
-        QWidget *page = makePage(*account_, *screen_, &features.flags());
+        QWidget *page = makePage(*account_,
+            *screen_,
+            &features.flags(),
+            QStringLiteral("2.3.0.41"),
+            { QStringLiteral("en-US") },
+            notingExport(*account_));
+        QVERIFY(child(page, QStringLiteral("exportRow"))->isVisible());
         // The whole page without scrolling, in the narrowest window.
         page->resize(kNarrowestPageWidth, 1100);
         QTest::qWait(20);
@@ -511,7 +540,12 @@ MOSALO_SCREENSHOT_SCENE(DesktopSettingsPage, [](test::ScreenshotScene &scene) {
     test::FeatureFlagsFixture features({ FeatureFlags::collectionExport });
     QTRY_VERIFY(features.isReady());
     scene.screen().window()->resize(kPageSize.width(), 1060);
-    QWidget *page = makePage(account, scene.screen(), &features.flags());
+    QWidget *page = makePage(account,
+        scene.screen(),
+        &features.flags(),
+        QStringLiteral("2.3.0.41"),
+        { QStringLiteral("en-US") },
+        notingExport(account));
     page->resize(kPageSize.width(), 1060);
     scene.save(page, QStringLiteral("settings_page"));
     QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("languageMenu")), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The signed-in workspace's frame: the sidebar with one item per tab, the page of every tab kept
 // alive, the single selection and the shell following it to its tab.
+#include "desktop/projects/projects_sidebar_filters.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/desktop_shell.h"
 #include "l10n/app_localizations.h"
@@ -22,12 +23,15 @@
 #include "support/test_registry.h"
 #include "sync/sync_database_service.h"
 
+#include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,6 +264,57 @@ private Q_SLOTS:
         QCOMPARE(shell_->currentPage(), first.value(TabIds::wishlist).data());
     }
 
+    // The page of a tab takes the keyboard when its tab is shown, also when its item is clicked
+    // while shown, so that its keys work at once; a view of it that had the keyboard before
+    // gets it back.
+    void theShownTabsPageTakesTheKeyboard()
+    {
+        DesktopShellPages pages;
+        int created = 0;
+        pages.pages.insert(TabIds::projects, [&created](QWidget *parent) -> QWidget * {
+            auto *page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("projectsTestPage"));
+            page->setFocusPolicy(Qt::ClickFocus);
+            auto *search = new QLineEdit(page);
+            search->setObjectName(QStringLiteral("projectsSearch"));
+            auto *add = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), page);
+            add->setContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(add, &QShortcut::activated, page, [&created] { ++created; });
+            return page;
+        });
+        pages.pages.insert(TabIds::colors, [](QWidget *parent) -> QWidget * {
+            auto *page = new QWidget(parent);
+            page->setFocusPolicy(Qt::ClickFocus);
+            return page;
+        });
+        shell_ = account_->makeShell(screen_->window(), std::move(pages));
+        screen_->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen_->window()));
+        QWidget *projects = shell_->pageOf(TabIds::projects);
+
+        // The selected tab's item clicked again: the keys still go to its page.
+        itemOf(*shell_, TabIds::projects)->setFocus(Qt::MouseFocusReason);
+        clickTab(*shell_, TabIds::projects);
+        QCOMPARE(QApplication::focusWidget(), projects);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(created, 1);
+
+        clickTab(*shell_, TabIds::colors);
+        QCOMPARE(QApplication::focusWidget(), shell_->pageOf(TabIds::colors));
+        clickTab(*shell_, TabIds::projects);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused == projects || projects->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(created, 2);
+
+        // A search being typed in has the keyboard again after a visit to another tab.
+        auto *search = projects->findChild<QLineEdit *>(QStringLiteral("projectsSearch"));
+        search->setFocus(Qt::MouseFocusReason);
+        clickTab(*shell_, TabIds::colors);
+        clickTab(*shell_, TabIds::projects);
+        QCOMPARE(QApplication::focusWidget(), search);
+    }
+
     void turningStatisticsOnAddsTheirTabAndKeepsTheSelectedOne_data()
     {
         QTest::addColumn<QString>("selected");
@@ -384,6 +439,57 @@ private Q_SLOTS:
         QCOMPARE(footer->geometry().bottom() + 1, sidebar->height() - 8);
     }
 
+    // In the least heights the window allows, the projects tab's filters show a scroll bar and
+    // scroll down to their last section, above the account footer; the settings tab, which has
+    // no filters, shows no scroll bar at all.
+    void theFilterRegionScrollsToItsEndAndOnlyWhereThereIsOne_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1024 x 640") << QSize(1024, 640);
+        QTest::newRow("1024 x 800") << QSize(1024, 800);
+    }
+    void theFilterRegionScrollsToItsEndAndOnlyWhereThereIsOne()
+    {
+        QFETCH(QSize, window);
+        screen_->window()->resize(window);
+        DesktopShellPages pages;
+        AccountScope &scope = *account_->scope;
+        pages.panels.insert(TabIds::projects,
+            [&scope](QWidget *parent) { return makeProjectsSidebarFilters(scope, parent); });
+        shell_ = account_->makeShell(screen_->window(), std::move(pages));
+        auto *area = shell_->findChild<QScrollArea *>(QStringLiteral("sidebarPanelArea"));
+        QVERIFY(shell_->panel());
+        QTest::qWait(50);
+        const bool overflows = area->widget()->height() > area->viewport()->height();
+        // The least window has too little room for the filters; a scroll bar says so.
+        QVERIFY(overflows || window.height() > 640);
+        QCOMPARE(area->verticalScrollBar()->isVisible(), overflows);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTest::qWait(20);
+        // The panel's last section ends inside the region, which ends above the footer.
+        QWidget *last = nullptr;
+        for (QWidget *child :
+            shell_->panel()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible()
+                && (!last || child->geometry().bottom() > last->geometry().bottom()))
+                last = child;
+        }
+        QVERIFY(last);
+        const QPoint end = last->mapTo(area->viewport(), QPoint(0, last->height()));
+        QVERIFY2(end.y() <= area->viewport()->height(),
+            qPrintable(QStringLiteral("%1 > %2").arg(end.y()).arg(area->viewport()->height())));
+        const QWidget *footer = shell_->accountFooter();
+        QVERIFY(area->mapTo(shell_, QPoint(0, area->height())).y()
+            <= footer->mapTo(shell_, QPoint(0, 0)).y());
+
+        clickTab(*shell_, TabIds::settings);
+        QTest::qWait(20);
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+        clickTab(*shell_, TabIds::projects);
+        QTest::qWait(20);
+        QCOMPARE(area->verticalScrollBar()->isVisible(), overflows);
+    }
+
     void theSidebarFollowsTheLanguage()
     {
         shell_ = account_->makeShell(screen_->window());
@@ -416,6 +522,24 @@ MOSALO_SCREENSHOT_SCENE(DesktopShell, [](test::ScreenshotScene &scene) {
     scene.save(shell.get(), QStringLiteral("desktop_shell_projects"));
     QTest::mouseClick(itemOf(*shell, TabIds::settings), Qt::LeftButton);
     scene.save(shell.get(), QStringLiteral("desktop_shell_settings"));
+    shell.reset();
+    // The projects tab's filters in the least window and in a common one, scrolled to the end.
+    for (const QSize size : { QSize(1024, 640), QSize(1200, 800) }) {
+        scene.screen().window()->resize(size);
+        DesktopShellPages pages;
+        AccountScope &scope = *account.scope;
+        pages.panels.insert(TabIds::projects,
+            [&scope](QWidget *parent) { return makeProjectsSidebarFilters(scope, parent); });
+        shell.reset(account.makeShell(scene.screen().window(), std::move(pages)));
+        QTest::qWait(50);
+        auto *area = shell->findChild<QScrollArea *>(QStringLiteral("sidebarPanelArea"));
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        scene.save(shell.get(),
+            QStringLiteral("desktop_shell_filters_%1x%2").arg(size.width()).arg(size.height()));
+        QTest::mouseClick(itemOf(*shell, TabIds::settings), Qt::LeftButton);
+        scene.save(shell.get(),
+            QStringLiteral("desktop_shell_settings_%1x%2").arg(size.width()).arg(size.height()));
+    }
 })
 
 #include "desktop_shell_test.moc"

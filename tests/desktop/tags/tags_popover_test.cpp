@@ -25,7 +25,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -414,6 +417,87 @@ private Q_SLOTS:
         // Return picked the one tag: its chip stands in place of the hint.
         QCOMPARE(popover.state().picker().selectedTags(), tags);
         QCOMPARE(field->placeholderText().isEmpty(), !tags.isEmpty());
+    }
+
+    // Chips that wrap the field onto further lines make the card taller: every row the arrows
+    // reach is in sight, inside the list and above the key hints. A window too short for the
+    // whole card takes the height from the list, which then scrolls (by the arrows and the wheel).
+    void everyRowTheArrowsReachIsInSight_data()
+    {
+        QTest::addColumn<int>("tagCount");
+        QTest::addColumn<int>("windowHeight");
+        QTest::newRow("three tags, as in the inspector") << 3 << 760;
+        QTest::newRow("five tags, as in the editor") << 5 << 760;
+        QTest::newRow("five tags in a short window") << 5 << 330;
+    }
+    void everyRowTheArrowsReachIsInSight()
+    {
+        QFETCH(int, tagCount);
+        QFETCH(int, windowHeight);
+        const QStringList labels {
+            "Gift for Mum", "Winter evenings", "Frame it later", "Sea glass", "Blue hour"
+        };
+        QList<Tag> tags;
+        QStringList ids;
+        for (int i = 0; i < tagCount; ++i) {
+            tags << Tag { QStringLiteral("w%1").arg(i), labels.at(i), TagColor::blue, {}, i + 1 };
+            ids << tags.last().id;
+        }
+        account_->storeTags(tags);
+        account_->storeKits({ test::testKit("k9", ids) });
+        QTRY_VERIFY(account_->projects().projectByDocumentId(QStringLiteral("k9")).has_value());
+        // The account's three tags and the kit's.
+        const int rows = 3 + tagCount;
+        QTRY_COMPARE(account_->tags().currentTags().size(), rows);
+        screen_->window()->resize(1000, windowHeight);
+
+        TagsPopover *popover = openOn(*account_, anchor_, "k9");
+        QTRY_VERIFY(query(popover)->hasFocus());
+        QTRY_COMPARE(popover->rowCount(), rows);
+        QTest::qWait(150); // the fade and the chips' final sizes
+        // The chips and the field take more than one line.
+        const auto chips = popover->findChildren<TagChip *>(QStringLiteral("tagsFieldChip"));
+        QCOMPARE(chips.size(), tagCount);
+        QVERIFY(query(popover)->y() > chips.first()->y());
+
+        auto *list = popover->findChild<QScrollArea *>(QStringLiteral("tagsList"));
+        auto *hints = popover->findChild<QWidget *>(QStringLiteral("tagsKeyHints"));
+        QWidget *card = screen_->window()->findChild<QWidget *>(QStringLiteral("tagsPopover"));
+        QVERIFY(screen_->window()->rect().contains(card->geometry()));
+        const QRect listBox(
+            list->viewport()->mapTo(popover, QPoint(0, 0)), list->viewport()->size());
+        QVERIFY(listBox.bottom() < hints->mapTo(popover, QPoint(0, 0)).y());
+        QVERIFY(hints->mapTo(popover, QPoint(0, hints->height())).y() <= popover->height());
+        // With room enough the list shows every row, up to its limit.
+        if (windowHeight >= 700) {
+            QCOMPARE(list->height(),
+                qMin(rows * TagsPopover::kRowHeight, int(TagsPopover::kListMaxHeight)));
+        }
+        for (int row = 0; row < rows; ++row) {
+            QCOMPARE(popover->highlightedRow(), row);
+            const QRect shown(popover->rowsView()->mapTo(popover, popover->rowRect(row).topLeft()),
+                popover->rowRect(row).size());
+            QVERIFY2(listBox.contains(shown), qPrintable(QString::number(row)));
+            QTest::keyClick(query(popover), Qt::Key_Down);
+        }
+        if (windowHeight < 400) {
+            // The list gave up height and scrolls by the wheel too.
+            QVERIFY(list->height() < rows * TagsPopover::kRowHeight);
+            QScrollBar *bar = list->verticalScrollBar();
+            QVERIFY(bar->maximum() > 0);
+            bar->setValue(bar->maximum());
+            const QPoint at = list->viewport()->rect().center();
+            QWheelEvent wheel(at,
+                list->viewport()->mapToGlobal(at),
+                QPoint(),
+                QPoint(0, 120),
+                Qt::NoButton,
+                Qt::NoModifier,
+                Qt::NoScrollPhase,
+                false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+            QVERIFY(bar->value() < bar->maximum());
+        }
     }
 
     void aCreateThatGivesNothingKeepsTheText()

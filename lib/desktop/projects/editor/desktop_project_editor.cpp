@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -204,6 +205,15 @@ DesktopProjectEditor::DesktopProjectEditor(DesktopProjectEditorServices services
     setObjectName(QStringLiteral("projectEditor"));
     // The whole form takes the keyboard, so that its keys work before any field is clicked.
     setFocusPolicy(Qt::StrongFocus);
+    // Ctrl+S saves wherever the focus is in the dialog, also in a control that would take the
+    // key for itself (the status drop-down searches its items by typed letters).
+    auto *saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveKey->setObjectName(QStringLiteral("projectEditorSaveShortcut"));
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    // A held key would start a save per repeat.
+    saveKey->setAutoRepeat(false);
+    connect(
+        saveKey, &QShortcut::activated, this, [this] { [[maybe_unused]] auto running = save(); });
     openedAsWishList_ = editor_->openedAsWishList();
     openedOnStoredKit_ = editor_->syncedProjectIsPresent();
     if (openedOnStoredKit_)
@@ -594,8 +604,9 @@ void DesktopProjectEditor::showSnackBar(const QString &text)
 
 void DesktopProjectEditor::pickImage()
 {
-    const ImageFileChooser chooser
-        = services_.chooseImage ? services_.chooseImage : systemImageFileChooser(this);
+    const ImageFileChooser chooser = services_.chooseImage
+        ? services_.chooseImage
+        : systemImageFileChooser(this, services_.pictureFolders);
     const ImagePickResult picked = selectImageFileFromGalleryWithResult(chooser);
     if (picked.file) [[maybe_unused]]
         auto running = editor_->uploadImage(*picked.file);

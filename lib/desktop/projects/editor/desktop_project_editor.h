@@ -54,6 +54,8 @@ struct DesktopProjectEditorServices {
     std::function<QCoro::Task<std::optional<QString>>(
         QWidget *caller, QString coverUrl, std::optional<PictureDimensions> size)>
         cropCover {};
+    // Where the system's file dialog opens; null: the Pictures folder every time.
+    PictureFolders *pictureFolders = nullptr;
 };
 
 // The desktop form in which a kit or wishlist item is added or edited: a header with the title,

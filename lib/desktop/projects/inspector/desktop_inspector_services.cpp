@@ -11,6 +11,7 @@
 #include "services/kit_symbols.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/locator.h"
+#include "widgets/image_picking.h"
 
 namespace mosalo {
 
@@ -40,7 +41,8 @@ DesktopInspectorServices desktopInspectorServicesOf(
         scope.customColors(),
         services.find<MosaSharedPreferences>(),
         services.find<KitSymbolsStore>(),
-        [&flags] { return flags.isOn(FeatureFlags::stats); } };
+        [&flags] { return flags.isOn(FeatureFlags::stats); },
+        services.find<PictureFolders>() };
 }
 
 } // namespace mosalo

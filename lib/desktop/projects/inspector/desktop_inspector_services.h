@@ -21,6 +21,7 @@ class MosaSharedPreferences;
 class ImageUploadsService;
 class PersonTagsScope;
 class PhotoThumbnails;
+class PictureFolders;
 class Project;
 class ProjectsFlow;
 class ProjectsRepository;
@@ -62,6 +63,8 @@ struct DesktopInspectorServices {
     KitSymbolsStore *symbols = nullptr;
     // Whether the statistics are on (the time tab's estimate block); none counts as off.
     std::function<bool()> statsEnabled;
+    // Where the photos tab's file dialog opens; null: the Pictures folder every time.
+    PictureFolders *pictureFolders = nullptr;
 };
 
 // The services of the account's inspector, from the account's objects and the program's ones.

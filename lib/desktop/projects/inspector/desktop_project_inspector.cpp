@@ -185,7 +185,8 @@ QWidget *DesktopProjectInspector::makeBody(Tab tab)
                                          services_.analytics,
                                          services_.photos,
                                          {},
-                                         {} },
+                                         {},
+                                         services_.pictureFolders },
             shown,
             content);
     case Tab::colors:

@@ -689,8 +689,9 @@ void DesktopPhotosPane::addPhoto()
     if (!acceptsFiles())
         return;
     QPointer<DesktopPhotosPane> self(this);
-    const ImageFileChooser chooser
-        = services_.chooseImage ? services_.chooseImage : systemImageFileChooser(this);
+    const ImageFileChooser chooser = services_.chooseImage
+        ? services_.chooseImage
+        : systemImageFileChooser(this, services_.pictureFolders);
     const ImagePickResult picked = selectImageFileFromGalleryWithResult(chooser);
     // The system's dialog runs while the inspector may replace this pane.
     if (!self || !picked.file)

@@ -40,6 +40,8 @@ struct DesktopPhotosPaneServices {
     ImageFileChooser chooseImage;
     // Empty: the program's gallery (showProgressPhotosGallery), not waited for.
     PhotosGalleryOpener openGallery;
+    // Where the system's file dialog opens; null: the Pictures folder every time.
+    PictureFolders *pictureFolders = nullptr;
 };
 
 // The inspector's photos tab: one kit's progress photos, newest first, after an "Add photo"

@@ -357,6 +357,28 @@ private Q_SLOTS:
             std::optional(QStringLiteral("Harbour at Dawn")));
     }
 
+    // Ctrl+S saves wherever the keyboard is in the dialog, also in the status drop-down, which
+    // takes typed letters for itself.
+    void saveKeyWorksFromEveryControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("the status drop-down") << "projectEditorStatus";
+        QTest::newRow("the name field") << "projectEditorField_projectName";
+        QTest::newRow("the notes") << "projectEditorField_notes";
+        QTest::newRow("the dialog itself") << "";
+    }
+    void saveKeyWorksFromEveryControl()
+    {
+        QFETCH(QString, control);
+        openOnStored(storedKit(QStringLiteral("k1"), QStringLiteral("Harbour Lights")));
+        QWidget *target = control.isEmpty() ? editor_.data() : child(editor_, control);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(results_.size(), 1);
+        QVERIFY(std::holds_alternative<ProjectEditorUpdated>(results_.first()));
+    }
+
     // A store that refuses the changed kit keeps the dialog open with the failure in its
     // header; once the store takes it again, Save ends the dialog.
     void aRefusedWriteKeepsTheDialogOpen()
