@@ -639,6 +639,7 @@ QWidget *DesktopStatsPage::buildOverview(const StatsState &state)
     auto *figureLabel
         = new StatsText(texts.finishedLabel(), statsFont(18, QFont::DemiBold), look.text);
     figureLabel->setObjectName(QStringLiteral("statsFinishedLabel"));
+    figureLabel->setWrapping(2);
     figureLabel->setContentsMargins(0, 0, 0, 10);
     figureRow->addWidget(figureLabel, 1, Qt::AlignBottom);
     finishedColumn->addWidget(figureLine);

@@ -809,9 +809,14 @@ void StatsBars::paintEvent(QPaintEvent *)
         if (!column.value.isEmpty()) {
             painter.setFont(valueFont);
             painter.setPen(look_.text);
-            const QRectF box(centre - 40, r.top() - kBarGap - kBarTextHeight, 80, kBarTextHeight);
-            painter.drawText(
-                box, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, column.value);
+            // Centred over its bar, but held inside the chart when it is wider than a column.
+            const qreal textWidth = std::min<qreal>(
+                QFontMetricsF(valueFont).horizontalAdvance(column.value), width());
+            const qreal left = std::clamp(centre - textWidth / 2, 0.0, width() - textWidth);
+            const QRectF box(left, r.top() - kBarGap - kBarTextHeight, textWidth, kBarTextHeight);
+            painter.drawText(box,
+                Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
+                QFontMetricsF(valueFont).elidedText(column.value, Qt::ElideRight, width()));
         }
         painter.setFont(labelFont);
         painter.setPen(look_.muted);
