@@ -818,7 +818,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QString>("language");
         for (const QSize window : { QSize(1024, 640), QSize(1200, 800) }) {
-            for (const QString language : { QStringLiteral("en"), QStringLiteral("de") }) {
+            for (const QString &language : { QStringLiteral("en"), QStringLiteral("de") }) {
                 QTest::addRow("%dx%d %s", window.width(), window.height(), qPrintable(language))
                     << window << language;
             }
