@@ -70,6 +70,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -1606,6 +1607,132 @@ private Q_SLOTS:
         QFile::remove(recap);
         QVERIFY(QFile::copy(card, recap));
         QTRY_VERIFY(visibleNamed(*root, "snackBarText"));
+
+        locator().registerSingleton<Clock>(std::make_shared<SystemClock>());
+        test::awaitTask(root->shutDown());
+    }
+
+    // The account's database refuses the work log's write, as a full disk would: stopping the
+    // timer keeps it running and says so; once writes succeed again the stop logs the sitting.
+    // In December the recap saved as "recap.2025" becomes "recap.2025.png", and the dialog asks
+    // before replacing the file of that name: refused, the file stays; accepted, it is replaced.
+    void aFailedTimerStopIsToldAndTheRecapAsksBeforeReplacingAFile()
+    {
+        Installation installation;
+        auto root = installation.launch();
+        signUp(*root, QStringLiteral("refused@example.org"));
+        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
+        auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(19, 0)));
+        locator().registerSingleton<Clock>(clock);
+        AccountScope &scope = root->accountWindow()->scope();
+
+        // A kit finished this year, which the recap shows, and one being worked on.
+        Project lavender = Project::createEmptyProject(ProjectStatusTypes::completedKept);
+        lavender.edit().projectName = QStringLiteral("Lavender Field");
+        lavender.edit().dateStarted = QDateTime(QDate(2026, 10, 1), QTime(9, 0));
+        lavender.edit().dateFinished = QDateTime(QDate(2026, 11, 30), QTime(20, 0));
+        WorkLogRecord sitting;
+        sitting.recordId = QStringLiteral("sitting");
+        const QDateTime began(QDate(2026, 11, 2), QTime(19, 0));
+        sitting.timeStarted = began;
+        sitting.timeEnded = began.addSecs(5400);
+        lavender.edit().workLogRecords = { sitting };
+        QVERIFY(std::holds_alternative<Project>(
+            test::awaitTask(scope.projects().insertProject(lavender))));
+        Project ocean = Project::createEmptyProject(ProjectStatusTypes::started);
+        ocean.edit().projectName = QStringLiteral("Ocean");
+        const auto inserted = test::awaitTask(scope.projects().insertProject(ocean));
+        QVERIFY(std::holds_alternative<Project>(inserted));
+        const QString kitId = *std::get<Project>(inserted)->documentID;
+
+        RunningTimerCubit &timer = runningTimerOf(scope);
+        timer.startTimer(kitId);
+        auto *card = root->window()->findChild<QWidget *>(QStringLiteral("desktopTimerCard"));
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        clock->advanceMs(30 * 60'000);
+        const std::shared_ptr<SyncDatabase> database
+            = locator().get<SyncDatabaseService>().database();
+        test::awaitTask(database->execute(
+            QStringLiteral("CREATE TRIGGER walk_refuse_kit_updates BEFORE UPDATE ON "
+                           "ps_data__projects BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+        clickNamed(*card, "timerCardStop");
+        SnackBarHost *messages = SnackBarHost::of(card);
+        QVERIFY(messages);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            messages->currentText(), AppLocalizations::of().timerStopFailed(), kScreenLimitMs);
+        QVERIFY(std::holds_alternative<RunningTimerRunning>(timer.state()));
+        QVERIFY(card->isVisible());
+        picture(*root, QStringLiteral("70_timer_stop_refused"));
+
+        test::awaitTask(database->execute(QStringLiteral("DROP TRIGGER walk_refuse_kit_updates")));
+        clickNamed(*card, "timerCardStop");
+        QTRY_VERIFY(std::holds_alternative<RunningTimerIdle>(timer.state()));
+        QTRY_COMPARE(messages->currentText(), QStringLiteral("Added 30m to Ocean"));
+        QTRY_COMPARE(scope.projects().projectByDocumentId(kitId).value()->workLogRecords.size(),
+            qsizetype(1));
+
+        // The statistics tab, with the recap of 2026.
+        clickWidget(*root, "sidebarItem_stats");
+        DesktopStatsPage *stats = nullptr;
+        QTRY_VERIFY(
+            (stats = qobject_cast<DesktopStatsPage *>(visibleNamed(*root, "desktopStatsPage"))));
+        stats->cubit().refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            stats->recapCard() && stats->recapCard()->isVisible(), kScreenLimitMs);
+        QTemporaryDir saved;
+        const QString target = saved.filePath(QStringLiteral("recap.2025.png"));
+        {
+            QFile older(target);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("an older picture");
+        }
+        QStringList questions;
+        // Saves the recap as "recap.2025" and answers the question about replacing.
+        const auto saveAnswering = [&](QMessageBox::StandardButton answer) {
+            QTimer::singleShot(0, [&, answer] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                dialog->setDirectory(saved.path());
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                    ->setText(QStringLiteral("recap.2025"));
+                QTimer::singleShot(0, [&, answer] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    QVERIFY(box);
+                    questions << box->text();
+                    QVERIFY(box->grab().save(
+                        QDir(pictures_).filePath(QStringLiteral("71_recap_replace_question.png"))));
+                    box->button(answer)->click();
+                });
+                QMetaObject::invokeMethod(dialog, "accept");
+                // Refused, the dialog stays for another name; here it is cancelled.
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            clickWidget(*root, "statsRecapSave");
+        };
+
+        saveAnswering(QMessageBox::No);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains(QStringLiteral("recap.2025.png")),
+            qPrintable(questions.first()));
+        QCOMPARE(QDir(saved.path()).entryList(QDir::Files),
+            QStringList { QStringLiteral("recap.2025.png") });
+        {
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("an older picture"));
+        }
+
+        saveAnswering(QMessageBox::Yes);
+        QCOMPARE(questions.size(), 2);
+        QImage image;
+        QTRY_VERIFY_WITH_TIMEOUT(image.load(target), kScreenLimitMs);
+        QCOMPARE(image.size(), QSize(1080, 1350));
+        QCOMPARE(QDir(saved.path()).entryList(QDir::Files),
+            QStringList { QStringLiteral("recap.2025.png") });
+        QTRY_COMPARE(messages->currentText(), QStringLiteral("Image saved"));
+        picture(*root, QStringLiteral("72_recap_replaced"));
 
         locator().registerSingleton<Clock>(std::make_shared<SystemClock>());
         test::awaitTask(root->shutDown());

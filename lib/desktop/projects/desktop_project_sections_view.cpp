@@ -575,7 +575,8 @@ void DesktopProjectSectionsView::mouseReleaseEvent(QMouseEvent *event)
     const Project kit = model_->itemAt(row).kit;
     if (onChip) {
         if (chipRectOf(row).translated(0, -scrollY()).contains(point))
-            TimerChip::press(services_.timer, TimerChip::of(services_.timer.state(), kit), kit);
+            TimerChip::press(
+                this, services_.timer, TimerChip::of(services_.timer.state(), kit), kit);
         return;
     }
     setCurrentRow(row);

@@ -2,6 +2,7 @@
 
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/projects/desktop_project_grid.h"
+#include "desktop/projects/desktop_timer_actions.h"
 #include "desktop/projects/project_labels.h"
 #include "desktop/projects/project_status_dot.h"
 #include "l10n/app_localizations.h"
@@ -133,14 +134,15 @@ TimerChip TimerChip::of(const RunningTimerState &state, const Project &kit)
     return chip;
 }
 
-void TimerChip::press(RunningTimerCubit &timer, const TimerChip &chip, const Project &kit)
+void TimerChip::press(
+    QWidget *context, RunningTimerCubit &timer, const TimerChip &chip, const Project &kit)
 {
     switch (chip.face) {
     case Face::hidden:
         return;
     case Face::running:
         finishInBackground(
-            timer.pauseTimer(), QStringLiteral("The timer's pause could not be saved: "));
+            pauseDesktopTimer(context, timer), QStringLiteral("Pausing the timer: "));
         return;
     case Face::paused:
         timer.resumeTimer();

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QPainter;
+class QWidget;
 
 namespace mosalo {
 
@@ -57,8 +58,10 @@ struct TimerChip {
     // The chip of `kit` while the timer is in `state`. A wish-list item never has one.
     [[nodiscard]] static TimerChip of(const RunningTimerState &state, const Project &kit);
     // What a click on the chip does: pause while it runs on this kit, resume while it is paused
-    // on it, else start it on this kit. Nothing for a hidden chip.
-    static void press(RunningTimerCubit &timer, const TimerChip &chip, const Project &kit);
+    // on it, else start it on this kit. Nothing for a hidden chip. A pause that cannot be
+    // stored is told over `context`.
+    static void press(
+        QWidget *context, RunningTimerCubit &timer, const TimerChip &chip, const Project &kit);
 
     bool operator==(const TimerChip &) const = default;
 };

@@ -31,6 +31,8 @@ using std::chrono::milliseconds;
 // Less work than this is not worth a record.
 constexpr milliseconds kShortestLogged = std::chrono::minutes(1);
 constexpr milliseconds kMessageDuration { 6000 };
+// A failure says what to do, so it stays longer.
+constexpr milliseconds kFailureDuration { 10000 };
 
 // The timer as it was when the user pressed Stop or Discard, so that an Undo puts back exactly
 // that, and what the flow needs afterwards. The timer and the repository may go (sign-out)
@@ -60,10 +62,22 @@ std::optional<TimerContext> timerContextOf(QWidget *context, const DesktopTimerS
         services.openKit };
 }
 
-void logFailure(const QString &what, const std::exception &error)
+// The timer has put itself back, so the sitting is not lost: the failure is logged and the
+// person told that the timer still runs and what to do.
+void reportFailure(QPointer<QWidget> context,
+    const QString &what,
+    const std::exception &error,
+    QString (AppLocalizations::*message)() const)
 {
-    // The timer has put itself back, so the sitting is not lost; the user sees it still going.
     logger().e(what + QString::fromUtf8(error.what()));
+    if (!context)
+        return;
+    SnackBarHost *host = SnackBarHost::of(context);
+    if (!host)
+        return;
+    host->hideMessage();
+    host->showMessage(
+        SnackBarMessage { (AppLocalizations::of(context).*message)(), kFailureDuration });
 }
 
 // Replaces what the messenger shows with `text`, its Undo and, when given, a View.
@@ -102,8 +116,10 @@ QCoro::Task<> save(TimerContext flow, std::optional<QDateTime> start, std::optio
     try {
         stopped = co_await flow.timer->stopTimer(start, end);
     } catch (const std::exception &error) {
-        logFailure(QStringLiteral("The timer's sitting could not be saved, so the timer is kept: "),
-            error);
+        reportFailure(flow.context,
+            QStringLiteral("The timer's sitting could not be saved, so the timer is kept: "),
+            error,
+            &AppLocalizations::timerStopFailed);
         co_return;
     }
     if (!stopped || !flow.context)
@@ -131,9 +147,11 @@ QCoro::Task<> dropShortSitting(TimerContext flow)
     try {
         co_await flow.timer->discardTimer();
     } catch (const std::exception &error) {
-        logFailure(QStringLiteral("The timer's short sitting could not be dropped, so the timer is "
-                                  "kept: "),
-            error);
+        reportFailure(flow.context,
+            QStringLiteral(
+                "The timer's short sitting could not be dropped, so the timer is kept: "),
+            error,
+            &AppLocalizations::timerStopFailed);
         co_return;
     }
     if (flow.context)
@@ -150,9 +168,10 @@ QCoro::Task<> discard(TimerContext flow)
     try {
         discarded = co_await flow.timer->discardTimer();
     } catch (const std::exception &error) {
-        logFailure(
+        reportFailure(flow.context,
             QStringLiteral("The timer's sitting could not be discarded, so the timer is kept: "),
-            error);
+            error,
+            &AppLocalizations::timerDiscardFailed);
         co_return;
     }
     if (!discarded || !flow.context)
@@ -218,6 +237,19 @@ QCoro::Task<> stopDesktopTimer(QWidget *context, DesktopTimerServices services)
     case LongSittingAnswer::Kind::discard:
         co_await discard(*flow);
         break;
+    }
+}
+
+QCoro::Task<> pauseDesktopTimer(QWidget *context, RunningTimerCubit &timer)
+{
+    QPointer<QWidget> shown(context);
+    try {
+        co_await timer.pauseTimer();
+    } catch (const std::exception &error) {
+        reportFailure(shown,
+            QStringLiteral("The timer's pause could not be saved, so the timer is kept: "),
+            error,
+            &AppLocalizations::timerPauseFailed);
     }
 }
 

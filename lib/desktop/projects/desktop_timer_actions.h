@@ -57,6 +57,10 @@ inline constexpr std::chrono::hours kLongestUnaskedStretch { 6 };
 // Nothing happens while idle; no message is shown once `context` is gone.
 QCoro::Task<> stopDesktopTimer(QWidget *context, DesktopTimerServices services);
 
+// Pauses the running timer. A pause that cannot be stored leaves the timer running and says so
+// over `context`; so do a stop and a discard that cannot be stored.
+QCoro::Task<> pauseDesktopTimer(QWidget *context, RunningTimerCubit &timer);
+
 // Asks whether to discard the timer, naming the work so far, and discards it with an Undo.
 void discardDesktopTimer(QWidget *context, DesktopTimerServices services);
 

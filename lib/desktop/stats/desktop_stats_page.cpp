@@ -31,8 +31,10 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,7 +80,7 @@ public:
             column->setContentsMargins(16, 12, 16, 12);
             auto *value = new StatsText(tiles.at(i).first, statsFont(24, QFont::Bold), look.text);
             value->setObjectName(QStringLiteral("statsTileValue"));
-            value->setElide(false);
+            value->setShrinking(12);
             column->addWidget(value);
             auto *label = new StatsText(tiles.at(i).second, statsFont(13), look.muted);
             label->setObjectName(QStringLiteral("statsTileLabel"));
@@ -230,7 +232,7 @@ QCoro::Task<std::optional<QString>> saveImage(QPointer<QWidget> view,
     const std::optional<QString> chosen = dialog(view.data(), request);
     if (!chosen || chosen->isEmpty())
         co_return std::nullopt;
-    const QString path = recapPathWithSuffix(*chosen);
+    const QString &path = *chosen;
     if (!controller)
         throw std::runtime_error("The recap went before it was saved");
     auto rendering = controller->png(*l10n);
@@ -371,22 +373,74 @@ private:
     RecapButtons buttons_;
 };
 
+// The toolkit's save dialog, which adds its default suffix only to a name without a dot: a
+// name such as "recap.2025" gets ".png" here, and the question about replacing a file is asked
+// about that final name before the dialog closes.
+class RecapFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The name to write, once the dialog was accepted.
+    [[nodiscard]] QString chosen() const
+    {
+        if (chosen_)
+            return *chosen_;
+        const QStringList files = selectedFiles();
+        return files.isEmpty() ? QString() : files.first();
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() != 1) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString typed = files.first();
+        const QString path = recapPathWithSuffix(typed);
+        const QFileInfo typedInfo(typed);
+        // A folder is opened, and a name that already ends in ".png" is the toolkit's to check.
+        if (path == typed || typedInfo.isDir() || typedInfo.fileName().isEmpty()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            setDirectory(info.absoluteFilePath());
+            return;
+        }
+        if (info.exists() && !testOption(QFileDialog::DontConfirmOverwrite)) {
+            const auto answer = QMessageBox::warning(this,
+                windowTitle(),
+                QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                    .arg(info.fileName()),
+                QMessageBox::Yes | QMessageBox::No,
+                QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return;
+        }
+        chosen_ = path;
+        QDialog::accept();
+    }
+
+private:
+    std::optional<QString> chosen_;
+};
+
 } // namespace
 
 std::optional<QString> askRecapSavePath(QWidget *parent, const RecapSaveRequest &request)
 {
-    // The toolkit's own dialog adds the default suffix before it checks for an existing file,
-    // so its question about replacing names the file that is written.
-    QFileDialog dialog(parent, request.title);
+    RecapFileDialog dialog(parent, request.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(request.nameFilter);
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.selectFile(request.proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    return dialog.chosen();
 }
 
 QString recapPathWithSuffix(const QString &path)
@@ -593,11 +647,12 @@ QWidget *DesktopStatsPage::buildOverview(const StatsState &state)
     figureRow->setSpacing(10);
     auto *figure = new StatsText(texts.finished(), statsFont(52, QFont::Bold), look.text);
     figure->setObjectName(QStringLiteral("statsFinishedFigure"));
-    figure->setElide(false);
+    figure->setShrinking(24);
     figureRow->addWidget(figure, 0, Qt::AlignBottom);
     auto *figureLabel
         = new StatsText(texts.finishedLabel(), statsFont(18, QFont::DemiBold), look.text);
     figureLabel->setObjectName(QStringLiteral("statsFinishedLabel"));
+    figureLabel->setWrapping(2);
     figureLabel->setContentsMargins(0, 0, 0, 10);
     figureRow->addWidget(figureLabel, 1, Qt::AlignBottom);
     finishedColumn->addWidget(figureLine);

@@ -33,8 +33,9 @@ class ProjectsFlow;
 class ProjectsRepository;
 class StatsKitsList;
 
-// What the save dialog of the recap image is asked with. The dialog knows the suffix, so the
-// name it checks for an existing file (and asks about replacing) is the name written.
+// What the save dialog of the recap image is asked with. The dialog completes the name with the
+// suffix, so the name it checks for an existing file (and asks about replacing) is the name
+// written.
 struct RecapSaveRequest {
     QString title;
     QString proposedName;
@@ -42,12 +43,12 @@ struct RecapSaveRequest {
     QString defaultSuffix;
 };
 
-// Asks where to save; none when the user cancels.
+// Asks where to save and gives the name to write, as it is; none when the user cancels.
 using RecapSaveDialog
     = std::function<std::optional<QString>(QWidget *parent, const RecapSaveRequest &request)>;
 
-// The program's save dialog: the toolkit's own, with the default suffix and its question before
-// replacing a file.
+// The program's save dialog: the toolkit's own, which completes the name with ".png" (also a
+// name holding a dot, "recap.2025") and asks before replacing the file of that final name.
 [[nodiscard]] std::optional<QString> askRecapSavePath(
     QWidget *parent, const RecapSaveRequest &request);
 

@@ -281,7 +281,7 @@ void DesktopRunningTimerCard::pauseOrResume()
         services_.timer.resumeTimer();
     else
         finishInBackground(
-            services_.timer.pauseTimer(), QStringLiteral("The timer's pause could not be saved: "));
+            pauseDesktopTimer(this, services_.timer), QStringLiteral("Pausing the timer: "));
 }
 
 void DesktopRunningTimerCard::paintEvent(QPaintEvent *)

@@ -180,9 +180,10 @@ QString statsKitDetails(const AppLocalizations &l10n, const Project &kit)
 {
     const QString status = LocalizedProjectStatus::localizedTitle(kit->status, l10n);
     if (const auto started = presentDate(kit->dateStarted)) {
-        const QString month
-            = QLocale(l10n.localeName())
-                  .toString(started->toLocalTime().date(), QStringLiteral("MMMM yyyy"));
+        // The month named on its own (nominative where a language declines it), then the year.
+        const QDate day = started->toLocalTime().date();
+        const QString month = QLocale(l10n.localeName()).standaloneMonthName(day.month())
+            + QLatin1Char(' ') + QString::number(day.year());
         return l10n.statsKitStarted(status, month);
     }
     if (!presentDate(kit->dateOrdered) && !presentDate(kit->dateReceived)

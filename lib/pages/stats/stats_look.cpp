@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +39,8 @@ QColor argb(quint32 value)
 constexpr qreal kBarTextHeight = 14;
 constexpr qreal kBarGap = 4;
 constexpr qreal kMinBarHeight = 4;
+// An info value (a kit's name, a sentence) wraps onto at most this many lines.
+constexpr int kValueLines = 4;
 
 bool isFutureBucket(const StatsBucket &bucket, const QDate &today)
 {
@@ -417,6 +420,8 @@ StatsText::StatsText(const QString &text, const QFont &font, const QColor &color
 void StatsText::setWrapping(int maxLines)
 {
     maxLines_ = maxLines;
+    smallestPixelSize_ = 0;
+    linesWidth_ = -1;
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(maxLines != 1);
     setSizePolicy(policy);
@@ -432,7 +437,28 @@ void StatsText::setAlignment(Qt::Alignment alignment)
 void StatsText::setElide(bool elide)
 {
     elide_ = elide;
+    updateGeometry();
     update();
+}
+
+void StatsText::setShrinking(int smallestPixelSize)
+{
+    setWrapping(1);
+    elide_ = true;
+    smallestPixelSize_ = smallestPixelSize;
+    updateGeometry();
+    update();
+}
+
+QFont StatsText::fittedFont(int width) const
+{
+    QFont fitted = font();
+    if (smallestPixelSize_ <= 0 || fitted.pixelSize() <= 0)
+        return fitted;
+    while (fitted.pixelSize() > smallestPixelSize_
+        && QFontMetrics(fitted).horizontalAdvance(text_) > width)
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    return fitted;
 }
 
 QSize StatsText::sizeHint() const
@@ -451,6 +477,13 @@ void StatsText::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (maxLines_ != 1 && heightForWidth(width()) != height())
         updateGeometry();
+}
+
+void StatsText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        linesWidth_ = -1;
+    QWidget::changeEvent(event);
 }
 
 QSize StatsText::minimumSizeHint() const
@@ -472,18 +505,54 @@ int StatsText::heightForWidth(int width) const
     const QFontMetrics metrics(font());
     if (maxLines_ == 1)
         return metrics.height();
-    const QRect bounds
-        = metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), Qt::TextWordWrap, text_);
-    int height = bounds.height();
-    if (maxLines_ > 0)
-        height = qMin(height, metrics.lineSpacing() * maxLines_);
-    return qMax(height, metrics.height());
+    const auto count = static_cast<int>(linesAt(width).size());
+    return metrics.height() + (std::max(count, 1) - 1) * metrics.lineSpacing();
+}
+
+const QStringList &StatsText::linesAt(int width) const
+{
+    width = qMax(1, width);
+    if (width == linesWidth_)
+        return lines_;
+    linesWidth_ = width;
+    lines_.clear();
+    const QFontMetrics metrics(font());
+    QString shown = text_;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        // The last line allowed takes the rest of the text, cut with "…"; so does a word too
+        // long for a line of its own.
+        const bool last = maxLines_ > 0 && lines_.size() + 1 == maxLines_;
+        QString part
+            = last ? shown.mid(line.textStart()) : shown.mid(line.textStart(), line.textLength());
+        part.replace(QChar::LineSeparator, QLatin1Char(' '));
+        lines_ << metrics.elidedText(part.trimmed(), Qt::ElideRight, width);
+        if (last)
+            break;
+    }
+    layout.endLayout();
+    if (lines_.isEmpty())
+        lines_ << QString();
+    return lines_;
+}
+
+QStringList StatsText::shownLines() const
+{
+    if (maxLines_ == 1)
+        return { shownText(width()) };
+    return linesAt(width());
 }
 
 QString StatsText::shownText(int width) const
 {
     if (maxLines_ == 1 && elide_)
-        return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width);
+        return QFontMetrics(fittedFont(width)).elidedText(text_, Qt::ElideRight, width);
     return text_;
 }
 
@@ -493,11 +562,31 @@ void StatsText::paintEvent(QPaintEvent *)
     painter.setPen(color_);
     painter.setFont(font());
     if (maxLines_ == 1) {
-        painter.drawText(rect(), int(alignment_ | Qt::AlignVCenter), shownText(width()));
+        const QFont fitted = fittedFont(width());
+        if (fitted.pixelSize() == font().pixelSize()) {
+            painter.drawText(rect(), int(alignment_ | Qt::AlignVCenter), shownText(width()));
+            return;
+        }
+        // A smaller size keeps the baseline the full size would have.
+        const QFontMetrics full(font());
+        const QFontMetrics small(fitted);
+        const QString shown = shownText(width());
+        const int baseline = (height() - full.height()) / 2 + full.ascent();
+        const int top = baseline - small.ascent();
+        painter.setFont(fitted);
+        painter.drawText(QRect(0, top, width(), small.height()),
+            int((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop),
+            shown);
         return;
     }
     painter.setClipRect(rect());
-    painter.drawText(rect(), int(alignment_ | Qt::AlignTop | Qt::TextWordWrap), text_);
+    const QFontMetrics metrics(font());
+    const QStringList &lines = linesAt(width());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRect box(0, static_cast<int>(i) * metrics.lineSpacing(), width(), metrics.height());
+        painter.drawText(
+            box, int((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop), lines.at(i));
+    }
 }
 
 // Card
@@ -720,9 +809,14 @@ void StatsBars::paintEvent(QPaintEvent *)
         if (!column.value.isEmpty()) {
             painter.setFont(valueFont);
             painter.setPen(look_.text);
-            const QRectF box(centre - 40, r.top() - kBarGap - kBarTextHeight, 80, kBarTextHeight);
-            painter.drawText(
-                box, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, column.value);
+            // Centred over its bar, but held inside the chart when it is wider than a column.
+            const qreal textWidth = std::min<qreal>(
+                QFontMetricsF(valueFont).horizontalAdvance(column.value), width());
+            const qreal left = std::clamp(centre - textWidth / 2, 0.0, width() - textWidth);
+            const QRectF box(left, r.top() - kBarGap - kBarTextHeight, textWidth, kBarTextHeight);
+            painter.drawText(box,
+                Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
+                QFontMetricsF(valueFont).elidedText(column.value, Qt::ElideRight, width()));
         }
         painter.setFont(labelFont);
         painter.setPen(look_.muted);
@@ -787,7 +881,7 @@ QWidget *statsBigNumber(const StatsLook &look, const QString &figure, const QStr
     auto *number
         = new StatsText(figure, statsFont(look.computer ? 32 : 34, QFont::Bold), look.text);
     number->setObjectName(QStringLiteral("statsBigNumber"));
-    number->setElide(false);
+    number->setShrinking(14);
     row->addWidget(number, 0, Qt::AlignBottom);
     if (!label.isEmpty()) {
         auto *caption = new StatsText(QStringLiteral("  ") + label, statsFont(16), look.text);
@@ -810,7 +904,7 @@ QWidget *statsMoreLines(
         auto *holder = new QWidget;
         auto *row = tightRow(holder, 0);
         auto *amount = new StatsText(line.amount, statsFont(size, QFont::DemiBold), look.text);
-        amount->setElide(false);
+        amount->setShrinking(9);
         auto *note = new StatsText(QStringLiteral(" ") + line.note, statsFont(size), look.muted);
         if (alignment & Qt::AlignRight)
             row->addStretch(1);
@@ -833,7 +927,10 @@ QWidget *statsInfoColumn(const StatsLook &look, const StatsInfoRow &row)
     stack->addSpacing(4);
     auto *value = new StatsText(row.value, statsFont(16, QFont::DemiBold), look.text);
     value->setObjectName(QStringLiteral("statsInfoValue"));
-    value->setWrapping(2);
+    if (row.amount)
+        value->setShrinking(10);
+    else
+        value->setWrapping(kValueLines);
     stack->addWidget(value);
     if (row.caption) {
         auto *caption = new StatsText(*row.caption, statsFont(12), look.muted);
@@ -888,7 +985,10 @@ QWidget *statsInfoList(const StatsLook &look, const QList<StatsInfoRow> &rows)
         auto *value = new StatsText(row.value, statsFont(15, QFont::Medium), look.text);
         value->setObjectName(QStringLiteral("statsInfoValue"));
         value->setAlignment(Qt::AlignRight);
-        value->setWrapping(2);
+        if (row.amount)
+            value->setShrinking(10);
+        else
+            value->setWrapping(kValueLines);
         stack->addWidget(value);
         if (row.caption) {
             auto *caption = new StatsText(*row.caption, statsFont(12), look.muted);
@@ -920,7 +1020,7 @@ QWidget *statsShareRow(const StatsLook &look,
     auto *valueText = new StatsText(value, statsFont(14, QFont::Medium), look.text);
     valueText->setObjectName(QStringLiteral("statsShareValue"));
     valueText->setAlignment(Qt::AlignRight);
-    valueText->setElide(false);
+    valueText->setShrinking(10);
     if (look.computer) {
         auto *column = tightColumn(view, 4);
         auto *line = new QWidget;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <chrono>
@@ -128,8 +129,9 @@ struct StatsState;
 // The text "•••" that stands for every hidden amount.
 [[nodiscard]] QString statsHiddenAmount();
 
-// One text in a fixed font and colour: a single line (cut with an ellipsis when `elide`) or
-// wrapped up to `maxLines` lines (0: as many as it needs).
+// One text in a fixed font and colour: a single line (cut with an ellipsis when `elide`, or
+// first made smaller when shrinking), or wrapped between words up to `maxLines` lines (0: as
+// many as it needs), where the last line allowed and a word wider than a line end in "…".
 class StatsText final : public QWidget {
     Q_OBJECT
 public:
@@ -141,6 +143,15 @@ public:
     void setWrapping(int maxLines);
     void setAlignment(Qt::Alignment alignment);
     void setElide(bool elide);
+    // One line that shrinks down to `smallestPixelSize` to fit its width before it is cut with
+    // an ellipsis: for amounts and figures.
+    void setShrinking(int smallestPixelSize);
+    // The lines shown at `width` while wrapping.
+    [[nodiscard]] const QStringList &linesAt(int width) const;
+    // What is drawn at the present width, a line each.
+    [[nodiscard]] QStringList shownLines() const;
+    // The font the single line is drawn with at `width`.
+    [[nodiscard]] QFont fittedFont(int width) const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -150,6 +161,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     [[nodiscard]] QString shownText(int width) const;
@@ -159,6 +171,10 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft;
     int maxLines_ = 1;
     bool elide_ = true;
+    int smallestPixelSize_ = 0;
+    // The wrapped lines at the last width asked for.
+    mutable int linesWidth_ = -1;
+    mutable QStringList lines_;
 };
 
 // A font of the user interface at a pixel size and weight.
@@ -296,6 +312,8 @@ struct StatsInfoRow final {
     QString label;
     QString value;
     QList<StatsMoreLine> more;
+    // The value is an amount: one line that shrinks to fit rather than wrapping.
+    bool amount = false;
 };
 
 struct StatsShareRow final {

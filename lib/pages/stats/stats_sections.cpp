@@ -4,6 +4,7 @@
 #include "models/project.h"
 #include "widgets/localized_texts.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,13 @@ namespace mosalo {
 namespace {
 
 constexpr int kBlockGap = 14;
+// A segment's text starts 8 in and keeps 4 clear of its end.
+constexpr qreal kSegmentPadding = 12;
+
+QFont segmentFont()
+{
+    return statsFont(12, QFont::DemiBold);
+}
 
 QVBoxLayout *cardColumn(QWidget *parent)
 {
@@ -75,26 +83,120 @@ double fractionOf(double value, double max)
     return max > 0 ? value / max : 0.0;
 }
 
-// Two views side by side in equal columns on the computer when both are there, else stacked.
+// Two views in equal columns 24 apart, tops aligned, on the computer when both are there and
+// each column gets at least kPairColumnWidth; else one under the other. The arrangement follows
+// the width the pair is given, so a narrow section stacks what would be squeezed.
+class StatsPair final : public QWidget {
+public:
+    StatsPair(bool columns, QWidget *first, QWidget *second)
+        : columns_(columns && first && second)
+    {
+        setObjectName(QStringLiteral("statsPair"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        for (QWidget *view : { first, second }) {
+            if (view) {
+                view->setParent(this);
+                views_ << view;
+            }
+        }
+    }
+
+    [[nodiscard]] bool inColumns(int width) const
+    {
+        return columns_ && width >= 2 * kPairColumnWidth + kPairGap;
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        int height = 0;
+        const QList<QRect> boxes = boxesAt(width);
+        for (qsizetype i = 0; i < views_.size(); ++i)
+            height = std::max(height, boxes.at(i).bottom() + 1);
+        return height;
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        int width = 0;
+        for (const QWidget *view : views_)
+            width = std::max(width, view->sizeHint().width());
+        return { width, heightForWidth(width) };
+    }
+
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        int width = 0;
+        for (const QWidget *view : views_)
+            width = std::max(width, view->minimumSizeHint().width());
+        return { width, 0 };
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A view's own size changed: the pair's height follows.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    static constexpr int kPairColumnWidth = 288;
+    static constexpr int kPairGap = 24;
+
+    static int heightAt(const QWidget *view, int width)
+    {
+        int height = view->hasHeightForWidth() ? view->heightForWidth(width) : -1;
+        if (height < 0)
+            height = view->sizeHint().height();
+        return std::max(height, view->minimumSizeHint().height());
+    }
+
+    [[nodiscard]] QList<QRect> boxesAt(int width) const
+    {
+        QList<QRect> boxes;
+        if (inColumns(width)) {
+            const int first = (width - kPairGap) / 2;
+            const int second = width - kPairGap - first;
+            boxes << QRect(0, 0, first, heightAt(views_.at(0), first));
+            boxes << QRect(first + kPairGap, 0, second, heightAt(views_.at(1), second));
+            return boxes;
+        }
+        int y = 0;
+        for (const QWidget *view : views_) {
+            const int height = heightAt(view, width);
+            boxes << QRect(0, y, width, height);
+            y += height + kBlockGap;
+        }
+        return boxes;
+    }
+
+    void place()
+    {
+        const QList<QRect> boxes = boxesAt(width());
+        for (qsizetype i = 0; i < views_.size(); ++i)
+            views_.at(i)->setGeometry(boxes.at(i));
+    }
+
+    bool columns_;
+    QList<QWidget *> views_;
+};
+
 QWidget *pair(const StatsLook &look, QWidget *first, QWidget *second)
 {
-    auto *view = new QWidget;
-    if (look.computer && first && second) {
-        auto *row = new QHBoxLayout(view);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(24);
-        row->addWidget(first, 1, Qt::AlignTop);
-        row->addWidget(second, 1, Qt::AlignTop);
-        return view;
-    }
-    auto *column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kBlockGap);
-    if (first)
-        column->addWidget(first);
-    if (second)
-        column->addWidget(second);
-    return view;
+    return new StatsPair(look.computer, first, second);
 }
 
 // A list of items that wrap onto further lines, each a swatch, a label and a value.
@@ -284,6 +386,23 @@ QList<QRectF> StatsStackedBar::segmentBoxes(qreal width) const
     return result;
 }
 
+QStringList StatsStackedBar::shownTexts(qreal width) const
+{
+    const QFontMetricsF metrics(segmentFont());
+    QStringList shown;
+    const QList<QRectF> boxes = segmentBoxes(width);
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const qreal room = boxes.at(i).width() - kSegmentPadding;
+        QString text = segments_.at(i).text;
+        if (metrics.horizontalAdvance(text) > room)
+            text = text.section(QLatin1Char(' '), -1);
+        if (metrics.horizontalAdvance(text) > room)
+            text.clear();
+        shown << text;
+    }
+    return shown;
+}
+
 QSize StatsStackedBar::sizeHint() const
 {
     return { 200, height() };
@@ -297,17 +416,18 @@ void StatsStackedBar::paintEvent(QPaintEvent *)
     clip.addRoundedRect(QRectF(rect()), radius_, radius_);
     painter.setClipPath(clip);
     const QList<QRectF> boxes = segmentBoxes(width());
+    const QStringList texts = shownTexts(width());
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         const StatsStackSegment &segment = segments_.at(i);
         painter.fillRect(boxes.at(i), segment.color);
-        if (segment.text.isEmpty())
+        if (texts.at(i).isEmpty())
             continue;
         painter.save();
         painter.setClipRect(boxes.at(i), Qt::IntersectClip);
-        painter.setFont(statsFont(12, QFont::DemiBold));
+        painter.setFont(segmentFont());
         painter.setPen(segment.textColor);
         painter.drawText(
-            boxes.at(i).adjusted(8, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, segment.text);
+            boxes.at(i).adjusted(8, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, texts.at(i));
         painter.restore();
     }
 }
@@ -376,7 +496,8 @@ StatsStashSection::StatsStashSection(const StatsLook &look,
         rows << StatsInfoRow { l10n.statsPricesOn(stash.pricedKits, waiting),
             l10n.statsMoneyInStash(),
             stash.pricedKits != 0 ? format.money(stash.money) : QStringLiteral("—"),
-            others };
+            others,
+            true };
         StatsInfoRow finish { std::nullopt, l10n.statsTimeToFinish(), {}, {} };
         if (!stash.timeToFinish) {
             finish.value = QStringLiteral("—");
@@ -494,7 +615,7 @@ StatsMoneySection::StatsMoneySection(const StatsLook &look,
         auto *amount
             = new StatsText(format.money(shop.amount), statsFont(14, QFont::Medium), look.text);
         amount->setObjectName(QStringLiteral("statsShareValue"));
-        amount->setElide(false);
+        amount->setShrinking(10);
         lineRow->addWidget(name, 1);
         lineRow->addWidget(amount);
         rowColumn->addWidget(line);
@@ -534,6 +655,7 @@ StatsMoneySection::StatsMoneySection(const StatsLook &look,
     }
     sales.value = money.soldKits != 0 || !sales.more.isEmpty() ? format.money(money.earned)
                                                                : l10n.statsNone();
+    sales.amount = true;
     const StatsInfoRow given {
         std::nullopt, l10n.statsGivenAway(), l10n.statsKitCount(money.givenAway), {}
     };

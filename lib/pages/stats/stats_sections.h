@@ -67,7 +67,8 @@ public:
 struct StatsStackSegment final {
     QColor color;
     int count = 0;
-    // Drawn inside the segment when not empty, in `textColor`.
+    // Drawn inside the segment when not empty, in `textColor`: whole where it fits, else its
+    // last word (the share, "33%"), else not at all.
     QString text;
     QColor textColor;
 };
@@ -85,6 +86,8 @@ public:
     [[nodiscard]] const QList<StatsStackSegment> &segments() const { return segments_; }
     // The segments' boxes in a bar `width` wide.
     [[nodiscard]] QList<QRectF> segmentBoxes(qreal width) const;
+    // The texts drawn in the segments of a bar `width` wide.
+    [[nodiscard]] QStringList shownTexts(qreal width) const;
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:

@@ -167,10 +167,6 @@ std::optional<Pace> paceFrom(const QList<Project> &kits, const QDateTime &now)
         if (count >= kFewestSamples)
             pace.byShape[shape] = rateOf(drills, time);
     }
-    // Three samples of mixed shapes say too little: a pace needs one shape with a rate of its
-    // own, so two square kits and a round one give none.
-    if (pace.byShape.empty())
-        return std::nullopt;
     double drills = 0.0;
     milliseconds time(0);
     for (const Sample &sample : samples) {

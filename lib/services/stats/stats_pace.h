@@ -62,9 +62,9 @@ struct Pace final {
 };
 
 // Samples are kits finished (kept, sold or gifted) from 24 calendar months before `now` up to
-// `now`, both included, with at least an hour of counted time and a drill count. A shape needs
-// three samples of its own for its own rate, and there is no pace until some shape has one.
-// Wishlist entries are skipped.
+// `now`, both included, with at least an hour of counted time and a drill count. Three samples
+// of any shapes give a pace; a shape needs three samples of its own for its own rate, and the
+// others are estimated at the overall rate. Wishlist entries are skipped.
 [[nodiscard]] std::optional<Pace> paceFrom(const QList<Project> &kits, const QDateTime &now);
 
 // The whole work of the kit at this pace in whole hours (drills over the shape's rate, rounded,

@@ -2,6 +2,7 @@
 // hidden amounts, the sections over awkward collections, the page's breakpoints and the recap
 // image's copy and save, over a real account's repository.
 #include "desktop/projects/library_test_account.h"
+#include "desktop/shell/desktop_shell.h"
 #include "desktop/stats/desktop_stats_page.h"
 #include "l10n/app_localizations.h"
 #include "pages/stats/recap_card.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -43,6 +45,7 @@ using namespace std::chrono_literals;
 using mosalo::test::awaitTask;
 
 Q_DECLARE_METATYPE(mosalo::Project)
+Q_DECLARE_METATYPE(mosalo::StatsHintKind)
 
 namespace {
 
@@ -172,6 +175,38 @@ QList<Project> awkwardKits()
     odd.edit().priceSold = -10;
     odd.edit().workLogRecords = { sessionAt(localAt(2026, 1, 5), 30h) };
     return { future, huge, odd };
+}
+
+// What crowds a narrow page: two finished kits (no pace yet), canvases of every size, one kit
+// of special drills among three and a kit that cost a trillion.
+QList<Project> crowdedKits()
+{
+    Project small = statsKit(
+        QStringLiteral("c1"), QStringLiteral("Tiny Owl"), ProjectStatusTypes::completedKept);
+    small.edit().dimensions = PictureDimensions { 30.0, 30.0, SizeMeasureUnit::cm };
+    small.edit().dateFinished = localAt(2026, 3, 2);
+    small.edit().dateOrdered = localAt(2026, 1, 2);
+    small.edit().numberOfDrills = 14000;
+    small.edit().cost = 12;
+    small.edit().obtainedFrom = QStringLiteral("Diamond Art Club");
+    small.edit().workLogRecords = { sessionAt(localAt(2026, 2, 20), 5h) };
+    Project dear = statsKit(QStringLiteral("c2"),
+        QStringLiteral("Harbour at Night"),
+        ProjectStatusTypes::completedKept);
+    dear.edit().dateFinished = localAt(2026, 6, 9);
+    dear.edit().dateOrdered = localAt(2026, 2, 9);
+    dear.edit().numberOfDrills = 30000;
+    dear.edit().cost = 1e12;
+    dear.edit().obtainedFrom = QStringLiteral("Sparkle Shop");
+    dear.edit().workLogRecords = { sessionAt(localAt(2026, 5, 3), 10h) };
+    Project large = statsKit(QStringLiteral("c3"),
+        QStringLiteral("Grand Canal at Sunset"),
+        ProjectStatusTypes::receivedNotStarted);
+    large.edit().dimensions = PictureDimensions { 80.0, 100.0, SizeMeasureUnit::cm };
+    large.edit().drillType = DrillType::Special;
+    large.edit().dateReceived = localAt(2026, 2, 1);
+    large.edit().cost = 45;
+    return { small, dear, large };
 }
 
 // Builds all four sections of a snapshot in one look.
@@ -514,6 +549,31 @@ private Q_SLOTS:
             details.replace(QRegularExpression(QStringLiteral("^[^,]+")), title));
     }
 
+    // The start month is named on its own with its year: the nominative where a language
+    // declines month names ("березень", not the genitive "березня").
+    void kitDetailsNameTheMonthOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringLiteral("Started, started March 2025");
+        QTest::newRow("de") << QStringLiteral("de")
+                            << QStringLiteral("Begonnen, begonnen im März 2025");
+        QTest::newRow("uk") << QStringLiteral("uk")
+                            << QStringLiteral("Розпочато, розпочато: березень 2025");
+    }
+    void kitDetailsNameTheMonthOnItsOwn()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, details);
+        Project started = Project::createEmptyProject(ProjectStatusTypes::started);
+        started.edit().dateStarted = localAt(2025, 3, 9);
+        const auto l10n = lookupAppLocalizations(language);
+        const QString title = LocalizedProjectStatus::localizedTitle(started->status, *l10n);
+        QCOMPARE(statsKitDetails(*l10n, started),
+            details.replace(QRegularExpression(QStringLiteral("^[^,]+")), title));
+    }
+
 private:
     std::unique_ptr<test::ScreenFixture> screen_;
 };
@@ -521,6 +581,26 @@ private:
 MOSALO_TEST(StatsViewsTest)
 
 namespace {
+
+// The flow of the page's tests: the kits it opened and the kits whose editor it opened.
+struct StatsFlow final : ProjectsFlow {
+    void openProject(QWidget *, const Project &kit) override
+    {
+        opened << kit->documentID.value_or(QString());
+    }
+    QCoro::Task<> createProject(QWidget *, bool, QString, std::optional<QString>) override
+    {
+        co_return;
+    }
+    void editProject(QWidget *, const Project &kit) override
+    {
+        edited << kit->documentID.value_or(QString());
+    }
+    void onEditorFinished(QWidget *, const ProjectEditorResult &) override { }
+
+    QStringList opened;
+    QStringList edited;
+};
 
 // The page's account: the kits stored, the program-wide services registered, a clock the test
 // sets and a snack-bar host on the window.
@@ -568,6 +648,16 @@ struct StatsPageFixture {
         return events;
     }
 
+    [[nodiscard]] QStringList hintEvents() const
+    {
+        QStringList events;
+        for (const QString &call : account.analytics.sink->calls) {
+            if (call.startsWith(QStringLiteral("stats_hint_opened")))
+                events << call;
+        }
+        return events;
+    }
+
     [[nodiscard]] QString snackText() const
     {
         SnackBarHost *host = screen.window()->findChild<SnackBarHost *>();
@@ -578,7 +668,7 @@ struct StatsPageFixture {
     test::ScreenFixture screen;
     std::shared_ptr<ManualClock> clock;
     test::LibraryAccount account;
-    test::RecordingFlow flow;
+    StatsFlow flow;
 };
 
 // Resizes the page so that its content is `width` wide.
@@ -646,6 +736,164 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<StatsHintLink *>(QStringLiteral("statsNoFinishDateLink")));
     }
 
+    void theKitsListOpensTheKitOrItsEditor_data()
+    {
+        QTest::addColumn<StatsHintKind>("kind");
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("edited");
+        const QStringList none;
+        QTest::newRow("no finish date, chosen")
+            << StatsHintKind::noFinishDate << true << QStringLiteral("no_finish_date") << none
+            << QStringList { QStringLiteral("k6") };
+        QTest::newRow("no finish date, closed") << StatsHintKind::noFinishDate << false
+                                                << QStringLiteral("no_finish_date") << none << none;
+        QTest::newRow("no price, chosen")
+            << StatsHintKind::noPrice << true << QStringLiteral("no_price") << none
+            << QStringList { QStringLiteral("k5") };
+        QTest::newRow("long session, chosen")
+            << StatsHintKind::longSession << true << QStringLiteral("long_session")
+            << QStringList { QStringLiteral("k5") } << none;
+        QTest::newRow("long session, closed") << StatsHintKind::longSession << false
+                                              << QStringLiteral("long_session") << none << none;
+    }
+
+    // A hint opens its kits in a 520 × 600 sheet and sends its event at once, whatever the
+    // person does next; a chosen kit opens itself for long sessions and its editor otherwise,
+    // Close opens nothing.
+    void theKitsListOpensTheKitOrItsEditor()
+    {
+        QFETCH(StatsHintKind, kind);
+        QFETCH(bool, choose);
+        QFETCH(QString, event);
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, edited);
+        QList<Project> kits = collection2026();
+        // A 13-hour sitting on the started kit: a long session.
+        kits[4].edit().workLogRecords << sessionAt(localAt(2026, 10, 5, 8), 13h);
+        // A price on the undated kit: the started one is the one kit without a price.
+        kits[5].edit().cost = 10;
+        StatsPageFixture fixture(kits, localAt(2026, 12, 10));
+        DesktopStatsPage *page = fixture.makePage();
+        QWidget *section = nullptr;
+        switch (kind) {
+        case StatsHintKind::noFinishDate:
+            section = page->findChild<QWidget *>(QStringLiteral("statsOverviewRow"));
+            break;
+        case StatsHintKind::noPrice:
+            section = page->findChild<StatsMoneySection *>();
+            break;
+        case StatsHintKind::longSession:
+            section = page->findChild<StatsTimeSection *>();
+            break;
+        }
+        QVERIFY(section);
+        auto *link = section->findChild<StatsHintLink *>();
+        QVERIFY(link);
+        link->click();
+
+        StatsKitsList *list = nullptr;
+        QTRY_VERIFY(
+            (list = fixture.screen.window()->findChild<StatsKitsList *>()) && list->isVisible());
+        QCOMPARE(list->kind(), kind);
+        QCOMPARE(fixture.screen.navigator().routeNames().last(), QStringLiteral("Stats Kits List"));
+        auto *sheet
+            = fixture.screen.window()->findChild<QWidget *>(QStringLiteral("desktopPageSheet"));
+        QVERIFY(sheet && sheet->isAncestorOf(list));
+        QCOMPARE(sheet->size(), QSize(520, 600));
+        QCOMPARE(fixture.hintEvents(),
+            QStringList { QStringLiteral("stats_hint_opened(kind=%1)").arg(event) });
+        QCOMPARE(list->rows().size(), qsizetype(1));
+
+        QTest::mouseClick(choose ? list->rows().first() : list->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE(fixture.screen.navigator().overlayCount(), 0);
+        QTRY_COMPARE(fixture.flow.opened, opened);
+        QTRY_COMPARE(fixture.flow.edited, edited);
+        QCOMPARE(fixture.hintEvents().size(), qsizetype(1));
+    }
+
+    void textsFitTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("language");
+        for (const QSize window : { QSize(1024, 640), QSize(1200, 800) }) {
+            for (const QString &language : { QStringLiteral("en"), QStringLiteral("de") }) {
+                QTest::addRow("%dx%d %s", window.width(), window.height(), qPrintable(language))
+                    << window << language;
+            }
+        }
+    }
+
+    // Beside the sidebar at the smallest and a common window size, in English and German, no
+    // text is cut off: long texts wrap or end in "…", amounts shrink to fit, and the texts
+    // that matter show whole.
+    void textsFitTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, language);
+        StatsPageFixture fixture(crowdedKits(), localAt(2026, 12, 10), window);
+        fixture.screen.setLanguage(language);
+        DesktopStatsPage *page = fixture.makePage();
+        page->resize(window.width() - DesktopShell::kSidebarWidth, window.height());
+        QTRY_VERIFY(page->contentWidth() > 0);
+        QApplication::processEvents();
+        auto *content = page->findChild<QWidget *>(QStringLiteral("statsContent"));
+        QVERIFY(content);
+        const AppLocalizations &l10n = AppLocalizations::of(page);
+
+        QStringList whole;
+        QStringList cut;
+        for (const StatsText *text : content->findChildren<StatsText *>()) {
+            if (!text->isVisibleTo(content))
+                continue;
+            const QString name = text->text();
+            for (const QWidget *view = text; view != content; view = view->parentWidget()) {
+                QVERIFY2(view->parentWidget()->rect().contains(view->geometry()),
+                    qPrintable(name + QStringLiteral(" lies outside ") + view->objectName()));
+            }
+            QVERIFY2(
+                text->height() >= (text->hasHeightForWidth() ? text->heightForWidth(text->width())
+                                                             : text->minimumSizeHint().height()),
+                qPrintable(name));
+            const QStringList lines = text->shownLines();
+            const QFontMetrics metrics(
+                lines.size() == 1 ? text->fittedFont(text->width()) : text->font());
+            for (const QString &line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= text->width() + 1, qPrintable(line));
+            const QString joined = lines.join(QLatin1Char(' '));
+            (joined == name || joined == name.simplified() ? whole : cut) << name;
+        }
+        // The pace still to learn, the canvas sizes and the trillion spent show whole.
+        const QStringList expected { l10n.statsNeedPace(),
+            l10n.statsSizeSmall(),
+            l10n.statsSizeMedium(),
+            l10n.statsSizeLarge(),
+            l10n.statsSizeSmallNote(),
+            l10n.statsSizeMediumNote(),
+            l10n.statsSizeLargeNote() };
+        for (const QString &text : expected)
+            QVERIFY2(whole.contains(text) && !cut.contains(text), qPrintable(text));
+        auto *spent = page->findChild<StatsMoneySection *>()->findChild<StatsText *>(
+            QStringLiteral("statsBigNumber"));
+        QVERIFY2(spent->text().contains(QStringLiteral("1,000,000,000,0"))
+                || spent->text().contains(QStringLiteral("1.000.000.000.0")),
+            qPrintable(spent->text()));
+        QVERIFY2(whole.contains(spent->text()) && !cut.contains(spent->text()),
+            qPrintable(spent->shownLines().join('|')));
+
+        // A narrow segment of the drill shapes keeps its share, or says nothing.
+        for (const StatsStackedBar *bar : content->findChildren<StatsStackedBar *>()) {
+            const QStringList shown = bar->shownTexts(bar->width());
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const QString full = bar->segments().at(i).text;
+                QVERIFY2(shown.at(i).isEmpty() || shown.at(i) == full
+                        || shown.at(i) == full.section(QLatin1Char(' '), -1),
+                    qPrintable(shown.at(i)));
+            }
+        }
+    }
+
     // The toolbar's button hides every amount of the page.
     void theToolbarHidesAmounts()
     {
@@ -659,37 +907,25 @@ private Q_SLOTS:
         QVERIFY(!textsOf(page).join(' ').contains(QLatin1Char('$')));
     }
 
-    void saveAppendsTheSuffix_data()
+    // The dialog proposes the recap's name and knows the suffix; the page writes the name the
+    // dialog gives.
+    void saveWritesTheDialogsName()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("written");
-        QTest::newRow("no suffix") << QStringLiteral("card") << QStringLiteral("card.png");
-        QTest::newRow("upper-case suffix")
-            << QStringLiteral("card.PNG") << QStringLiteral("card.PNG");
-        QTest::newRow("other suffix")
-            << QStringLiteral("card.jpg") << QStringLiteral("card.jpg.png");
-    }
-
-    // The dialog proposes the recap's name and knows the suffix; the file written is the typed
-    // name with ".png" where it lacks it.
-    void saveAppendsTheSuffix()
-    {
-        QFETCH(QString, typed);
-        QFETCH(QString, written);
         QTemporaryDir folder;
         StatsPageFixture fixture(collection2026(), localAt(2026, 12, 10));
         QList<RecapSaveRequest> asked;
         DesktopStatsPage *page = fixture.makePage([&](QWidget *, const RecapSaveRequest &request) {
             asked << request;
-            return std::optional(folder.filePath(typed));
+            return std::optional(folder.filePath(QStringLiteral("card.png")));
         });
         awaitTask(page->saveRecap());
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().proposedName, QStringLiteral("mosalo-2026.png"));
         QCOMPARE(asked.first().defaultSuffix, QStringLiteral("png"));
         QCOMPARE(asked.first().title, QStringLiteral("Save image"));
-        QImage image(folder.filePath(written), "PNG");
+        QImage image(folder.filePath(QStringLiteral("card.png")), "PNG");
         QCOMPARE(image.size(), QSize(1080, 1350));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { "card.png" });
         QCOMPARE(fixture.snackText(), QStringLiteral("Image saved"));
         QCOMPARE(fixture.recapEvents().size(), 1);
         QVERIFY(fixture.recapEvents().first().contains(QStringLiteral("how=save")));
@@ -707,39 +943,80 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QPushButton *>(QStringLiteral("statsRecapSave"))->isEnabled());
     }
 
-    // The program's own dialog adds the suffix before it looks for the file, so typing "card"
-    // over an existing card.png asks before replacing it.
+    void theSaveDialogAsksBeforeReplacingTheFinalName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("chosen");
+        const QList<int> none;
+        const QList<int> yes { QMessageBox::Yes };
+        QTest::newRow("no suffix, new") << "card" << QString() << none << "card.png";
+        QTest::newRow("no suffix over a file") << "card"
+                                               << "card.png" << yes << "card.png";
+        QTest::newRow("a dot, new") << "card.v2" << QString() << none << "card.v2.png";
+        QTest::newRow("a dot over a file") << "recap.2025"
+                                           << "recap.2025.png" << yes << "recap.2025.png";
+        QTest::newRow("a dot over a file, refused, then cancelled")
+            << "recap.2025"
+            << "recap.2025.png" << QList<int> { QMessageBox::No } << QString();
+        QTest::newRow("upper-case suffix over a file") << "card.PNG"
+                                                       << "card.PNG" << yes << "card.PNG";
+        QTest::newRow("another suffix") << "card.jpg" << QString() << none << "card.jpg.png";
+    }
+
+    // The dialog completes the name with ".png" before it looks for the file, also when the
+    // name holds a dot, so it asks before replacing the file that is written; refused, it stays
+    // open.
     void theSaveDialogAsksBeforeReplacingTheFinalName()
     {
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, chosen);
         test::ScreenFixture screen;
         QTemporaryDir folder;
-        {
-            QFile existing(folder.filePath(QStringLiteral("card.png")));
-            QVERIFY(existing.open(QIODevice::WriteOnly));
-            existing.write("old");
+        if (!existing.isEmpty()) {
+            QFile file(folder.filePath(existing));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old");
         }
-        QString question;
+        QStringList questions;
+        bool openAfterAnswers = false;
         QTimer::singleShot(0, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             dialog->setDirectory(folder.path());
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
-                ->setText(QStringLiteral("card"));
-            QTimer::singleShot(0, [&] {
-                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                QVERIFY(box);
-                question = box->text();
-                box->button(QMessageBox::Yes)->click();
-            });
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
+            for (const int answer : std::as_const(answers)) {
+                QTimer::singleShot(0, [&questions, answer] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    QVERIFY(box);
+                    questions << box->text();
+                    box->button(QMessageBox::StandardButton(answer))->click();
+                });
+            }
             QMetaObject::invokeMethod(dialog, "accept");
+            openAfterAnswers = dialog->isVisible();
+            if (openAfterAnswers)
+                dialog->reject();
         });
-        const std::optional<QString> chosen = askRecapSavePath(screen.window(),
+        const std::optional<QString> result = askRecapSavePath(screen.window(),
             RecapSaveRequest { QStringLiteral("Save image"),
                 QStringLiteral("mosalo-2026.png"),
                 QStringLiteral("PNG (*.png)"),
                 QStringLiteral("png") });
-        QVERIFY(question.contains(QStringLiteral("card.png")));
-        QCOMPARE(chosen, std::optional(folder.filePath(QStringLiteral("card.png"))));
+        QCOMPARE(questions.size(), answers.size());
+        for (const QString &question : std::as_const(questions))
+            QVERIFY2(question.startsWith(existing + QStringLiteral(" already exists")),
+                qPrintable(question));
+        QCOMPARE(openAfterAnswers, chosen.isEmpty());
+        QCOMPARE(result, chosen.isEmpty() ? std::nullopt : std::optional(folder.filePath(chosen)));
+        if (!existing.isEmpty()) {
+            QFile file(folder.filePath(existing));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("old")); // the dialog writes nothing
+        }
     }
 
     // Copying puts the 1080 × 1350 card on the clipboard; a second click while the first runs
@@ -834,5 +1111,43 @@ void statsPageScenes(test::ScreenshotScene &scene)
 } // namespace
 
 MOSALO_SCREENSHOT_SCENE(DesktopStatsPage, statsPageScenes)
+
+// The crowded collection beside the sidebar at the smallest window and at 1200 × 800: the
+// page as it shows, and its whole column.
+namespace {
+
+void crowdedStatsPageScene(test::ScreenshotScene &scene)
+{
+    locator().registerSingleton<Clock>(std::make_shared<ManualClock>(localAt(2026, 12, 10)));
+    test::LibraryAccount account(crowdedKits());
+    DesktopStatsPageServices services { account.scope->projects(),
+        account.preferences.preferences(),
+        *account.analytics.manager,
+        account.covers,
+        nullptr,
+        &account.scope->personTagsScope(),
+        nullptr,
+        askRecapSavePath,
+        nullptr };
+    auto *page = new DesktopStatsPage(std::move(services), scene.screen().window());
+    page->show();
+    if (!QTest::qWaitFor([page] { return page->cubit().state().stats.collection.kits > 0; }, 10000))
+        qWarning("The kits did not reach the statistics");
+    for (const QSize window : { QSize(1024, 640), QSize(1200, 800) }) {
+        scene.screen().window()->resize(window);
+        page->setGeometry(0, 0, window.width() - DesktopShell::kSidebarWidth, window.height());
+        QTest::qWait(200);
+        const QString name
+            = QStringLiteral("stats_page_crowded_%1x%2").arg(window.width()).arg(window.height());
+        scene.save(page, name);
+        scene.save(page->findChild<QWidget *>(QStringLiteral("statsContentOuter")),
+            name + QStringLiteral("_column"));
+    }
+    delete page;
+}
+
+} // namespace
+
+MOSALO_SCREENSHOT_SCENE(DesktopStatsPageCrowded, crowdedStatsPageScene)
 
 #include "desktop_stats_page_test.moc"

@@ -275,19 +275,61 @@ private Q_SLOTS:
         QCOMPARE(screen_->message(), QString());
     }
 
-    void aStopThatCannotBeStoredKeepsTheTimerAndClaimsNothing()
+    void aWriteThatFailsKeepsTheTimerAndSaysSo_data()
     {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        const QString stop = QStringLiteral(
+            "The session couldn't be saved, so the timer is still running. Check that your disk "
+            "has free space, then stop it again.");
+        QTest::newRow("stop") << QStringLiteral("stop") << stop;
+        QTest::newRow("stop under a minute") << QStringLiteral("short") << stop;
+        QTest::newRow("pause") << QStringLiteral("pause")
+                               << QStringLiteral(
+                                      "The pause couldn't be saved, so the timer is still "
+                                      "running. Check that your disk has free space, then pause "
+                                      "it again.");
+        QTest::newRow("discard") << QStringLiteral("discard")
+                                 << QStringLiteral(
+                                        "The timer couldn't be discarded, so it is still running. "
+                                        "Check that your disk has free space, then discard it "
+                                        "again.");
+    }
+
+    // The store refuses the work log's write: the timer goes on as it was, and the message says
+    // so and what to do instead of claiming the work was logged.
+    void aWriteThatFailsKeepsTheTimerAndSaysSo()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
         timer_->startTimer(kKit);
-        setClock(10, 30);
+        if (action == QStringLiteral("short") || action == QStringLiteral("discard")) {
+            // A sitting stored at a pause, so that dropping it is a write.
+            setClock(10, 0, 20);
+            test::awaitTask(timer_->pauseTimer());
+            timer_->resumeTimer();
+        }
+        setClock(10, action == QStringLiteral("short") ? 0 : 30, 40);
         const RunningTimerState before = timer_->state();
+        const qsizetype stored = screen_->account->storedLogOf(kKit).size();
         test::awaitTask(screen_->account->database.database()->execute(
             QStringLiteral("CREATE TRIGGER refuse_kit_updates BEFORE UPDATE ON ps_data__projects "
                            "BEGIN SELECT RAISE(ABORT, 'updates refused'); END")));
 
-        test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
+        QWidget *window = screen_->screen->window();
+        if (action == QStringLiteral("pause")) {
+            test::awaitTask(pauseDesktopTimer(window, *timer_));
+        } else if (action == QStringLiteral("discard")) {
+            discardDesktopTimer(window, screen_->services());
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("discardTimerYes")),
+                Qt::LeftButton);
+        } else {
+            test::awaitTask(stopDesktopTimer(window, screen_->services()));
+        }
 
+        QTRY_COMPARE(screen_->message(), message);
         QCOMPARE(toString(timer_->state()), toString(before));
-        QCOMPARE(screen_->message(), QString());
+        QCOMPARE(screen_->account->storedLogOf(kKit).size(), stored);
     }
 
 private:

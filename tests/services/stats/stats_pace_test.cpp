@@ -222,18 +222,40 @@ private Q_SLOTS:
             QCOMPARE(pace->samples, 3);
     }
 
-    void learnsAShapeRateOnlyFromThreeSamplesOfIt()
+    void learnsAPaceFromThreeSamplesOfAnyShapes()
     {
         const QDateTime finished = localAt(2026, 1, 10);
         QList<Project> kits = threeSquareSamples().mid(0, 2);
         kits.append(finishedKit(finished, 6'000, 3h, DrillType::Round));
-        QVERIFY(!paceFrom(kits, kNow)); // two square and one round kit
-        kits.append(finishedKit(finished, 6'000, 3h, DrillType::Special));
-        QVERIFY(!paceFrom(kits, kNow)); // four samples, but no shape has three
+        // Two square kits and one round kit: a pace at the overall rate, no shape of its own.
+        std::optional<Pace> pace = paceFrom(kits, kNow);
+        QVERIFY(pace);
+        QCOMPARE(pace->samples, 3);
+        QVERIFY(pace->byShape.empty());
+        QCOMPARE(pace->drillsPerHour, 26'000.0 / 7.0);
+        QCOMPARE(pace->forShape(DrillShape::round), 26'000.0 / 7.0);
 
-        kits = threeSquareSamples();
+        // Six finished kits, two of each shape: still no shape rate, but a pace for every shape.
+        kits = threeSquareSamples().mid(0, 2);
         kits.append(finishedKit(finished, 6'000, 3h, DrillType::Round));
-        const std::optional<Pace> pace = paceFrom(kits, kNow);
+        kits.append(finishedKit(finished, 3'000, 1h, DrillType::CrystalRound));
+        kits.append(finishedKit(finished, 2'000, 2h, DrillType::Special));
+        kits.append(finishedKit(finished, 4'000, 2h, DrillType::CrystalSpecial));
+        pace = paceFrom(kits, kNow);
+        QVERIFY(pace);
+        QCOMPARE(pace->samples, 6);
+        QVERIFY(pace->byShape.empty());
+        QCOMPARE(pace->drillsPerHour, 35'000.0 / 12.0);
+        QCOMPARE(estimateFor(kitOfDrills(35'000, DrillType::Special), *pace),
+            std::optional(milliseconds(12h)));
+    }
+
+    void learnsAShapeRateOnlyFromThreeSamplesOfIt()
+    {
+        const QDateTime finished = localAt(2026, 1, 10);
+        QList<Project> kits = threeSquareSamples();
+        kits.append(finishedKit(finished, 6'000, 3h, DrillType::Round));
+        std::optional<Pace> pace = paceFrom(kits, kNow);
         QVERIFY(pace);
         QCOMPARE(pace->samples, 4);
         QCOMPARE(pace->byShape, (std::map<DrillShape, double> { { DrillShape::square, 5'000.0 } }));

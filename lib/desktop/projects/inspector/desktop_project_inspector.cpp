@@ -2,6 +2,7 @@
 
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/projects/desktop_hours_dialog.h"
+#include "desktop/projects/desktop_timer_actions.h"
 #include "desktop/projects/inspector/desktop_inspector_hero.h"
 #include "desktop/projects/inspector/desktop_inspector_overview.h"
 #include "desktop/projects/panes/desktop_colors_pane.h"
@@ -245,8 +246,7 @@ void DesktopProjectInspector::pressTimer()
     const QString id = kit()->documentID.value_or(QString());
     const std::optional<RunningTimerState> own = timerStateOfKit(timer.state(), id);
     if (own && std::holds_alternative<RunningTimerRunning>(*own)) {
-        finishInBackground(
-            timer.pauseTimer(), QStringLiteral("The timer's pause could not be saved: "));
+        finishInBackground(pauseDesktopTimer(this, timer), QStringLiteral("Pausing the timer: "));
         return;
     }
     // A kit deleted meanwhile gets no new sitting: its time could not be stored.
