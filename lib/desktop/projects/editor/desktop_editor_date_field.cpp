@@ -102,14 +102,20 @@ void DesktopEditorDateField::render()
         next = value->toLocalTime().date();
     clear_->setVisible(next.has_value());
     shown_ = next;
-    setAccessibleName(shownText());
-    update();
+    showText();
 }
 
 void DesktopEditorDateField::retranslate()
 {
     clear_->setToolTip(AppLocalizations::of(this).clear());
+    showText();
+}
+
+void DesktopEditorDateField::showText()
+{
     setAccessibleName(shownText());
+    // A long date is cut in a narrow field: the whole of it shows on hover.
+    setToolTip(shown_ ? shownText() : QString());
     update();
 }
 

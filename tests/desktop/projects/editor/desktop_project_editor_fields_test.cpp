@@ -477,6 +477,7 @@ void DesktopProjectEditorFieldsTest::datesFollowTheLanguage()
     DesktopEditorDateField *started = screen.date(QStringLiteral("dateStarted"));
     QCOMPARE(started->shownText(), QStringLiteral("10. Dezember 2026"));
     QCOMPARE(started->accessibleName(), QStringLiteral("10. Dezember 2026"));
+    QCOMPARE(started->toolTip(), QStringLiteral("10. Dezember 2026"));
 
     // The calendar names its months and days in the same language.
     QTest::mouseClick(started, Qt::LeftButton);
