@@ -1,6 +1,7 @@
 #include "l10n/colour_labels.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "models/colour_issue.h"
 #include "utils/clock.h"
 #include "utils/number_format.h"
@@ -11,36 +12,6 @@
 #include <cmath>
 
 namespace mosalo {
-
-namespace {
-
-// The month-and-day and the full date of each catalogue language, as its own conventions write
-// them, in QLocale's format syntax.
-struct ShortDatePatterns {
-    const char *language;
-    const char *monthDay;
-    const char *yearMonthDay;
-};
-
-constexpr ShortDatePatterns kShortDatePatterns[] = {
-    { "en", "MMM d", "MMM d, yyyy" },
-    { "de", "d. MMM", "d. MMM yyyy" },
-    { "es", "d MMM", "d MMM yyyy" },
-    { "fr", "d MMM", "d MMM yyyy" },
-    { "nl", "d MMM", "d MMM yyyy" },
-    { "uk", "d MMM", "d MMM yyyy 'р'." },
-};
-
-const ShortDatePatterns &shortDatePatternsFor(const QString &language)
-{
-    for (const ShortDatePatterns &patterns : kShortDatePatterns) {
-        if (language == QLatin1String(patterns.language))
-            return patterns;
-    }
-    return kShortDatePatterns[0];
-}
-
-} // namespace
 
 QString bagsAmountLabel(const AppLocalizations &messages, double bags)
 {
@@ -72,9 +43,8 @@ QString shortDateLabel(const AppLocalizations &messages, const QDateTime &date)
     const QDate day = date.toLocalTime().date();
     const int currentYear = appClock().now().toLocalTime().date().year();
     const QString language = localeLanguageCode(messages.localeName());
-    const ShortDatePatterns &patterns = shortDatePatternsFor(language);
-    const QLocale locale(language);
-    return locale.toString(day,
+    const DatePatterns &patterns = datePatternsFor(language);
+    return catalogueLocale(messages).toString(day,
         QString::fromUtf8(day.year() == currentYear ? patterns.monthDay : patterns.yearMonthDay));
 }
 

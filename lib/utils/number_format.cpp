@@ -67,11 +67,15 @@ QString formattedBags(double value)
 
 QString removeDecimalZeroFormat(std::optional<double> value)
 {
+    return removeDecimalZeroFormat(value, QLocale());
+}
+
+QString removeDecimalZeroFormat(std::optional<double> value, QLocale locale)
+{
     if (!value)
         return {};
     if (!std::isfinite(*value))
         return doubleToText(*value);
-    QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = locale.toString(truncatedDouble(*value, 2), 'f', 2);
     const QString point = locale.decimalPoint();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 #include <chrono>
@@ -19,6 +20,8 @@ namespace mosalo {
 // The current locale's decimal format with up to two decimals and no grouping ("3", "3.46",
 // "1234.5"); the empty text for none.
 [[nodiscard]] QString removeDecimalZeroFormat(std::optional<double> value);
+// The same in `locale`'s decimal sign ("3,46" in German).
+[[nodiscard]] QString removeDecimalZeroFormat(std::optional<double> value, QLocale locale);
 
 // "1 Hour 30 Minutes", "2 Hours", "1 Minute"; the empty text under one minute. English only:
 // it is used where the text is not shown to the user in their language.

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +48,32 @@ constexpr int kSpringBackMs = 200;
 
 constexpr int kBarHeight = 56;
 constexpr qreal kSpinnerRadius = 18;
+// The shade behind the bar reaches this far below it, so that it ends without an edge.
+constexpr int kScrimFade = 40;
+
+// The shade behind the bar's white title and controls, so that they stay readable on a light
+// photo: black at 60 % along the top, still 45 % at the bar's bottom, clear further down.
+// Pointers go through it to the photo.
+class BarScrim final : public QWidget {
+public:
+    explicit BarScrim(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("fullScreenImageScrim"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QLinearGradient shade(0, 0, 0, height());
+        shade.setColorAt(0, QColor(0, 0, 0, 153));
+        shade.setColorAt(double(kBarHeight) / (kBarHeight + kScrimFade), QColor(0, 0, 0, 115));
+        shade.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.fillRect(rect(), shade);
+    }
+};
 
 QImage decodeFullPhoto(const QString &file)
 {
@@ -353,6 +380,7 @@ FullScreenImage::FullScreenImage(
     PhotoThumbnails &photos, QString imageUrl, QString title, QWidget *parent)
     : QWidget(parent)
     , view_(new ZoomablePhotoView(this))
+    , scrim_(new BarScrim(this))
     , bar_(new QWidget(this))
     , title_(new QLabel(bar_))
     , close_(new RoundPhotoButton(Icons::close, bar_))
@@ -430,6 +458,7 @@ void FullScreenImage::setProgress(qreal progress)
     const bool changed = !qFuzzyCompare(progress + 1, progress_ + 1);
     progress_ = progress;
     bar_->setVisible(progress_ <= 0);
+    scrim_->setVisible(progress_ <= 0);
     view_->setCornerRadius(
         progress_ > 0 ? kRestingRadius + (kDraggedRadius - kRestingRadius) * progress_ : 0);
     placeChildren();
@@ -451,6 +480,7 @@ void FullScreenImage::placeChildren()
         size.height())
                            .toRect());
     bar_->setGeometry(0, 0, width(), kBarHeight);
+    scrim_->setGeometry(0, 0, width(), kBarHeight + kScrimFade);
 }
 
 void FullScreenImage::paintEvent(QPaintEvent *)

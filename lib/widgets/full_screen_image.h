@@ -102,10 +102,11 @@ private:
 };
 
 // The full-screen page of one photo: the photo alone on black, zoomable, with its title and a
-// close control in a bar over it. Escape or the close control closes the page; while the photo
-// is at its first scale a vertical drag moves the page away, and one let go far enough closes
-// it (else it springs back). The photo is the full one, read through the loader of the
-// program's photo cache (PhotoThumbnails) and decoded off the UI thread.
+// close control in a bar over it, on a dark shade that keeps them readable on a light photo. Escape
+// or the close control closes the page; while the photo is at its first scale a vertical drag moves
+// the page away, and one let go far enough closes it (else it springs back). The photo is the full
+// one, read through the loader of the program's photo cache (PhotoThumbnails) and decoded off the
+// UI thread.
 class FullScreenImage final : public QWidget {
     Q_OBJECT
 public:
@@ -142,6 +143,8 @@ private:
     void closePage();
 
     ZoomablePhotoView *view_ = nullptr;
+    // Behind the bar: the shade that keeps its white title readable on any photo.
+    QWidget *scrim_ = nullptr;
     QWidget *bar_ = nullptr;
     QLabel *title_ = nullptr;
     QAbstractButton *close_ = nullptr;

@@ -615,6 +615,27 @@ private Q_SLOTS:
         QTRY_COMPARE(screen_->navigator().overlayCount(), 0);
     }
 
+    // The white title and controls lie on a dark shade that ends below the bar, so that they
+    // read on a white photo; the rest of the photo is shown as it is.
+    void theBarIsShadedOnALightPhoto()
+    {
+        FullScreenImage *page = open(photos_->store(uniqueName(), plain({ 1100, 760 }, Qt::white)));
+        QVERIFY(QTest::qWaitFor([&] { return page->photoView()->hasPhoto(); }));
+        const QImage shown = page->grab().toImage();
+        const int right = page->width() - 10;
+        QVERIFY2(shown.pixelColor(right, 10).lightness() < 120,
+            qPrintable(shown.pixelColor(right, 10).name()));
+        // Behind the title's line and at the bar's bottom, white text still stands out.
+        QVERIFY(shown.pixelColor(right, 28).lightness() < 140);
+        QVERIFY(shown.pixelColor(right, 54).lightness() < 160);
+        QCOMPARE(shown.pixelColor(right, 200), QColor(Qt::white));
+        // Pointers still reach the photo through the shade.
+        auto *title = page->findChild<QWidget *>(QStringLiteral("fullScreenImageTitle"));
+        QVERIFY(title && title->isVisible());
+        QWidget *hit = page->childAt(QPoint(right, 80));
+        QVERIFY(hit == page->photoView() || page->photoView()->isAncestorOf(hit));
+    }
+
     void aBrokenAddressShowsTheFailure()
     {
         FullScreenImage *page = open(photos_->addressOf(uniqueName()));
@@ -656,6 +677,13 @@ private:
 MOSALO_TEST(PhotoThumbnailTest)
 MOSALO_TEST(BlurredFillImageTest)
 MOSALO_TEST(FullScreenImageTest)
+
+namespace {
+
+// The smallest window the program allows and a common one.
+const QList<QSize> kSceneWindows { QSize(1024, 640), QSize(1200, 800) };
+
+} // namespace
 
 MOSALO_SCREENSHOT_SCENE(PhotoViews, [](test::ScreenshotScene &scene) {
     PhotoViewsFixture fixture;
@@ -730,6 +758,27 @@ MOSALO_SCREENSHOT_SCENE(PhotoViews, [](test::ScreenshotScene &scene) {
     }
     scene.screen().navigator().popUntilFirst();
     QCoreApplication::processEvents();
+
+    // A light photo: the title and the close control on their shade.
+    const QString light = fixture.store(
+        uniqueName(), canvasPicture({ 900, 700 }, QColor(250, 248, 240), QColor(235, 225, 205)));
+    for (const QSize window : kSceneWindows) {
+        scene.screen().window()->resize(window);
+        QCoro::Task<> showing = showFullScreenImage(scene.screen().window(),
+            fixture.photos(),
+            light,
+            QStringLiteral("Nearly done: the sky and the lighthouse"));
+        Route *top = scene.screen().navigator().topRoute();
+        auto *lightPage = top ? qobject_cast<FullScreenImage *>(top->content()) : nullptr;
+        if (lightPage) {
+            if (!QTest::qWaitFor([&] { return lightPage->photoView()->hasPhoto(); }))
+                qWarning("The light photo did not load");
+            scene.save(scene.screen().window(),
+                QStringLiteral("full_screen_image_light_%1").arg(window.width()));
+        }
+        scene.screen().navigator().popUntilFirst();
+        QCoreApplication::processEvents();
+    }
 })
 
 #include "photo_views_test.moc"

@@ -3,6 +3,7 @@
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_popover.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
 #include "utils/clock.h"
@@ -33,6 +34,7 @@ QCoro::Task<std::optional<QDate>> pickDayUnder(QPointer<QWidget> anchor, QDate d
     const QDate today = appClock().now().date();
     auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("hoursDialogCalendar"));
+    calendar->setLocale(catalogueLocale(AppLocalizations::of(anchor)));
     calendar->setDateRange(QDate(2015, 1, 1), today);
     calendar->setSelectedDate(std::min(day, today));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

@@ -2,6 +2,8 @@
 
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/widgets/desktop_page_routes.h"
+#include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "pages/initial/account_scope.h"
 #include "pages/projects/project_colors/project_colors_notices.h"
 #include "pages/projects/project_colors/project_leftovers_page.h"
@@ -61,8 +63,11 @@ void DesktopProjectsFlow::showEditor(
     Navigator *navigator = Navigator::of(context);
     if (!navigator)
         return;
+    // The form writes the numbers it starts with as the person's language writes them.
+    ProjectEditorServices services = editor_;
+    services.numbers = catalogueLocale(AppLocalizations::of(context));
     auto controller = std::make_unique<ProjectEditorController>(
-        editor_, isWishList, std::move(kit), std::move(cover));
+        services, isWishList, std::move(kit), std::move(cover));
     const QString name
         = isWishList ? QStringLiteral("WishList Item Adder") : QStringLiteral("Project Editor");
     Route *route = makeDesktopProjectEditorRoute(

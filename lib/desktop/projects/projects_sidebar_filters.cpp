@@ -496,7 +496,10 @@ void ProjectsSidebarFilters::renderDrillChips(
     for (const DrillType type : kDrillTypes) {
         const auto index = static_cast<std::size_t>(type);
         FilterChip *&chip = drillChips_.at(index);
-        if (present.at(index) && !chip) {
+        // A selected type keeps its chip while no kit has it, so that its filter can be undone.
+        const bool selected = selectedTypes.contains(type);
+        const bool shown = present.at(index) || selected;
+        if (shown && !chip) {
             chip = new FilterChip(
                 [type](const AppLocalizations &l10n) {
                     return FilterLocalizations::drillTypeTitle(l10n, type);
@@ -511,8 +514,8 @@ void ProjectsSidebarFilters::renderDrillChips(
             chipsFlow_->insertWidget(position, chip);
         }
         if (chip) {
-            chip->setVisible(present.at(index));
-            chip->setSelected(selectedTypes.contains(type));
+            chip->setVisible(shown);
+            chip->setSelected(selected);
         }
     }
     const QSet<FullOrPartialDrillType> coverages = selectedCoverages(applied);

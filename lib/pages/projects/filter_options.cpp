@@ -1,8 +1,8 @@
 #include "pages/projects/filter_options.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "models/project.h"
-#include "utils/date_formats.h"
 #include "utils/json.h"
 #include "utils/logger.h"
 #include "utils/number_format.h"
@@ -208,9 +208,9 @@ const std::optional<QDateTime> &kitDate(const Project &kit, DatesFilterOptionTyp
     return kit->dateFinished;
 }
 
-QString chipDate(const QDateTime &date)
+QString chipDate(const FilterTextContext &context, const QDateTime &date)
 {
-    return dateFormatter().format(date.date());
+    return longDateLabel(context.l10n, date.date());
 }
 
 } // namespace
@@ -738,14 +738,14 @@ std::optional<QString> DatesFilterOption::localizedTitleForChip(
 {
     const QString name = localizedTitle(context);
     if (min && max)
-        return name + QStringLiteral(": ") + chipDate(*min) + QStringLiteral(" - ")
-            + chipDate(*max);
+        return name + QStringLiteral(": ") + chipDate(context, *min) + QStringLiteral(" - ")
+            + chipDate(context, *max);
     if (max)
         return name + QStringLiteral(": ") + context.l10n.before().toLower() + QLatin1Char(' ')
-            + chipDate(*max);
+            + chipDate(context, *max);
     if (min)
         return name + QStringLiteral(": ") + context.l10n.after().toLower() + QLatin1Char(' ')
-            + chipDate(*min);
+            + chipDate(context, *min);
     return name;
 }
 

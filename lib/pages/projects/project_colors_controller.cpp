@@ -8,6 +8,7 @@
 #include "services/color_codes_service.h"
 #include "utils/clock.h"
 #include "utils/color_text.h"
+#include "utils/logger.h"
 #include "utils/rounding.h"
 
 #include <QHash>
@@ -379,9 +380,17 @@ ProjectColorsState ProjectColorsController::build(const Project &kit) const
 
     for (const BagsRequiredRecord &record : kit->bagsRequired) {
         const QString &colorId = record.colorId;
-        // Views key their rows by colour: a second record of a colour is not shown again.
-        if (shown.contains(colorId))
+        // Views key their rows by colour: a second record of a colour (two devices that added
+        // it at once) is not shown again, and every operation acts on all records of it.
+        if (shown.contains(colorId)) {
+            if (!loggedRepeatedColors_.contains(colorId)) {
+                loggedRepeatedColors_.insert(colorId);
+                logger().w(QStringLiteral("The kit %1 holds more than one record of the colour "
+                                          "%2; the first one is shown")
+                               .arg(kit->documentID.value_or(QString()), colorId));
+            }
             continue;
+        }
         const bool custom = isColorIdForCustomColor(colorId);
         std::optional<QString> catalogue;
         std::optional<ColorCodeItem> item;

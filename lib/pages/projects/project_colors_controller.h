@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -144,6 +145,9 @@ private:
     // The kit the state is built from: the last one delivered or written.
     Project source_;
     std::unique_ptr<SingleProjectStream> kitStream_;
+    // The colours of this kit with more than one record that were logged already, so that each
+    // is logged once.
+    mutable QSet<QString> loggedRepeatedColors_;
 };
 
 } // namespace mosalo

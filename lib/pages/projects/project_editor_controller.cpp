@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTime>
 
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -51,24 +52,29 @@ Project editedCopyOf(const std::optional<Project> &kit, bool isWishList)
     return copy;
 }
 
-QHash<ProjectTextField, QString> textsOf(const Project &kit)
+QHash<ProjectTextField, QString> textsOf(const Project &kit, const QLocale &locale)
 {
     const ProjectFields &f = kit.fields();
     const std::optional<double> width = f.dimensions ? f.dimensions->width : std::nullopt;
     const std::optional<double> height = f.dimensions ? f.dimensions->height : std::nullopt;
+    const auto number = [&locale](ProjectTextField field, std::optional<double> value) {
+        return editorNumberText(field, value, locale);
+    };
     return {
         { ProjectTextField::projectName, f.projectName.value_or(QString()) },
-        { ProjectTextField::width, editorNumberText(width) },
-        { ProjectTextField::height, editorNumberText(height) },
-        { ProjectTextField::numberOfColors, removeDecimalZeroFormat(f.numberOfColors) },
-        { ProjectTextField::numberOfDrills, removeDecimalZeroFormat(f.numberOfDrills) },
+        { ProjectTextField::width, number(ProjectTextField::width, width) },
+        { ProjectTextField::height, number(ProjectTextField::height, height) },
+        { ProjectTextField::numberOfColors,
+            number(ProjectTextField::numberOfColors, f.numberOfColors) },
+        { ProjectTextField::numberOfDrills,
+            number(ProjectTextField::numberOfDrills, f.numberOfDrills) },
         { ProjectTextField::artistName, f.artistName.value_or(QString()) },
         { ProjectTextField::obtainedFrom, f.obtainedFrom.value_or(QString()) },
         { ProjectTextField::obtainedFromUrl, f.obtainedFromUrl.value_or(QString()) },
-        { ProjectTextField::cost, editorNumberText(f.cost) },
-        { ProjectTextField::shippingCost, editorNumberText(f.shippingCost) },
-        { ProjectTextField::taxCost, editorNumberText(f.taxCost) },
-        { ProjectTextField::soldPrice, editorNumberText(f.priceSold) },
+        { ProjectTextField::cost, number(ProjectTextField::cost, f.cost) },
+        { ProjectTextField::shippingCost, number(ProjectTextField::shippingCost, f.shippingCost) },
+        { ProjectTextField::taxCost, number(ProjectTextField::taxCost, f.taxCost) },
+        { ProjectTextField::soldPrice, number(ProjectTextField::soldPrice, f.priceSold) },
         { ProjectTextField::notes, f.notes.value_or(QString()) },
     };
 }
@@ -222,9 +228,30 @@ QString toString(ProjectImageEditState state)
     return {};
 }
 
-QString editorNumberText(std::optional<double> value)
+QString editorNumberText(ProjectTextField field, std::optional<double> value, const QLocale &locale)
 {
-    return value ? doubleToText(*value) : QString();
+    if (!value)
+        return {};
+    if (!std::isfinite(*value))
+        return doubleToText(*value);
+    // Beyond 2^53 not every whole number is a double: such counts are written as decimals.
+    constexpr double kLargestExactWhole = 9007199254740992.0;
+    switch (field) {
+    case ProjectTextField::numberOfDrills:
+        if (std::trunc(*value) == *value && std::fabs(*value) <= kLargestExactWhole) {
+            QLocale grouped = locale;
+            grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+            return grouped.toString(static_cast<qint64>(*value));
+        }
+        return removeDecimalZeroFormat(value, locale);
+    case ProjectTextField::numberOfColors:
+        return removeDecimalZeroFormat(value, locale);
+    default:
+        break;
+    }
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(*value, 'f', QLocale::FloatingPointShortest);
 }
 
 ProjectEditorController::ProjectEditorController(ProjectEditorServices services,
@@ -241,7 +268,7 @@ ProjectEditorController::ProjectEditorController(ProjectEditorServices services,
     , imageEditState_(kit && (*kit)->imageUrl ? ProjectImageEditState::imageSet
                                               : ProjectImageEditState::imageNotSet)
 {
-    texts_ = textsOf(edited());
+    texts_ = textsOf(edited(), services_.numbers);
     totalCost_.setValue(totalCost());
     if (kit) {
         syncedStream_
@@ -425,8 +452,11 @@ QCoro::Task<std::optional<QString>> ProjectEditorController::uploadImage(QString
     if (failure) {
         logger().w(QStringLiteral("Uploading the kit's cover failed: ") + failureMessage);
         if (current) {
-            // The kit keeps the cover it had; only the state says that nothing new came.
-            imageEditState_.setValue(ProjectImageEditState::imageNotSet);
+            // The kit keeps the cover it had, and the form shows it again.
+            const std::optional<QString> &cover = edited()->imageUrl;
+            imageEditState_.setValue(cover && !cover->isEmpty()
+                    ? ProjectImageEditState::imageSet
+                    : ProjectImageEditState::imageNotSet);
             Q_EMIT coverUploadFailed(*failure);
         }
         co_return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QLocale>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -73,10 +74,14 @@ enum class ProjectImageEditState { imageNotSet, imageUploading, imageSet };
 // not be sent (no connection, the photo service refused it).
 enum class CoverUploadFailure { unreadable, notSent };
 
-// A number as the form first shows it: the shortest decimal that reads back as the same number,
-// always with a fraction part ("40.0", "12.5"), in exponent form from 1e21 upward and below
-// 1e-6; the empty text for none.
-[[nodiscard]] QString editorNumberText(std::optional<double> value);
+// A number of a numeric field as the form first shows it, written as `locale` writes numbers and
+// read back by the field's parser as the same number; the empty text for none. Drill counts that
+// are whole are grouped in thousands ("12,345", "12.345" in German); a fractional drill count
+// and the number of colours keep at most two decimals ("1234.57"); every other field is the
+// shortest decimal that reads back as the same number, without a fraction part when it is whole
+// and never grouped ("40", "12.5", "12,5" in German).
+[[nodiscard]] QString editorNumberText(
+    ProjectTextField field, std::optional<double> value, const QLocale &locale);
 
 struct ProjectEditorServices {
     ProjectsRepository &projects;
@@ -84,6 +89,8 @@ struct ProjectEditorServices {
     AnalyticsManager &analytics;
     // For the account's default currency.
     const MosaSharedPreferences &preferences;
+    // How the form writes the numbers it starts with: the person's language.
+    QLocale numbers = QLocale(QLocale::English, QLocale::UnitedStates);
 };
 
 // The model behind one opening of the kit form (add or edit, kit or wishlist item). It keeps the

@@ -9,6 +9,7 @@
 #include "repos/power_sync_projects_repository.h"
 #include "services/image_uploads_service.h"
 #include "styles/roles_of.h"
+#include "support/await_task.h"
 #include "support/photo_stand_in.h"
 #include "support/pixels.h"
 #include "support/screen_fixture.h"
@@ -149,6 +150,13 @@ public:
     {
         const std::optional<Project> kit = account_.projects().projectByDocumentId(kitId);
         return kit ? (*kit)->progressImages : QList<ProgressImageRecord>();
+    }
+    // Another device's photo, added to the stored kit.
+    void storePhoto(const QString &kitId, const ProgressImageRecord &photo)
+    {
+        Project kit = account_.projects().projectByDocumentId(kitId).value();
+        kit.edit().progressImages.append(photo);
+        test::awaitTask(account_.projects().modifyProjectData(kit));
     }
     [[nodiscard]] QStringList storedTitles(const QString &kitId) const
     {
@@ -362,6 +370,41 @@ private Q_SLOTS:
         QCOMPARE(opened_.first().index, index);
         QCOMPARE(opened_.first().photos, photos);
         QCOMPARE(opened_.first().kitId, kKit);
+    }
+
+    // A click counts for the photo pressed even when the tiles are laid out again before the
+    // button comes up.
+    void aClickCountsWhileTheTilesMove_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<int>("index");
+        QTest::newRow("the pane narrows") << "narrower" << 2 << 1;
+        QTest::newRow("a photo arrives") << "new photo" << 1 << 2;
+    }
+    void aClickCountsWhileTheTilesMove()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, tile);
+        QFETCH(int, index);
+        const QList<ProgressImageRecord> photos { photo("a.png", "Start", QDate(2024, 1, 5)),
+            photo("b.png", "Half way", QDate(2024, 2, 5)),
+            photo("c.png", "Nearly done", QDate(2024, 3, 5)) };
+        start({ kitWith(kKit, photos) });
+        showPane();
+        const QPoint at = pane_->tileRect(tile).center();
+        QTest::mousePress(pane_->gridViewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (change == QLatin1String("narrower")) {
+            pane_->resize(400, pane_->height());
+        } else {
+            account_->storePhoto(kKit, photo("d.png", "Done", QDate(2024, 4, 5)));
+            QTRY_COMPARE(pane_->model().state().progressImages.size(), 4);
+        }
+        QCoreApplication::processEvents();
+        QTest::mouseRelease(pane_->gridViewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(opened_.size(), 1);
+        QCOMPARE(opened_.first().index, index);
+        QCOMPARE(opened_.first().photos.at(index).title, photos.at(index).title);
     }
 
     // Without an opener of its own the pane shows the program's gallery over its window.

@@ -6,8 +6,10 @@
 #include "desktop/projects/library_test_account.h"
 #include "pages/projects/project_colors_controller.h"
 #include "pages/projects/project_editor_controller.h"
+#include "repos/projects_repository.h"
 #include "services/color_codes_service.h"
 #include "services/image_uploads_service.h"
+#include "support/await_task.h"
 #include "support/screen_fixture.h"
 #include "support/test_registry.h"
 #include "widgets/navigator.h"
@@ -173,6 +175,56 @@ private Q_SLOTS:
         flow_->onEditorFinished(nullptr, ProjectEditorCancelled {});
         QCOMPARE(screen_->navigator().overlayCount(), 1);
         QCOMPARE(screen_->navigator().topRoute()->name(), QStringLiteral("Other"));
+    }
+
+    // The form starts with the kit's numbers as the person's language writes them, and saving
+    // it unchanged keeps them.
+    void theEditorWritesNumbersInThePersonsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("drills");
+        QTest::addColumn<QString>("cost");
+        QTest::newRow("English") << "en"
+                                 << "40"
+                                 << "12,345"
+                                 << "1234.5";
+        QTest::newRow("German") << "de"
+                                << "40"
+                                << "12.345"
+                                << "1234,5";
+    }
+    void theEditorWritesNumbersInThePersonsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, width);
+        QFETCH(QString, drills);
+        QFETCH(QString, cost);
+        ProjectsRepository &projects = account_->scope->projects();
+        Project kit = projects.projectByDocumentId("k2").value();
+        kit.edit().dimensions = PictureDimensions { 40.0, 50.0, SizeMeasureUnit::cm };
+        kit.edit().numberOfDrills = 12345;
+        kit.edit().cost = 1234.5;
+        test::awaitTask(projects.modifyProjectData(kit));
+        screen_->setLanguage(language);
+
+        flow_->editProject(page_, projects.projectByDocumentId("k2").value());
+        DesktopProjectEditor *editor = shownEditor();
+        QVERIFY(editor);
+        const auto shown = [editor](const char *field) {
+            return editor->findChild<QLineEdit *>(QStringLiteral("projectEditorField_") + field)
+                ->text();
+        };
+        QCOMPARE(shown("width"), width);
+        QCOMPARE(shown("numberOfDrills"), drills);
+        QCOMPARE(shown("cost"), cost);
+
+        test::awaitTask(editor->save());
+        QTRY_COMPARE(screen_->navigator().overlayCount(), 0);
+        const Project saved = projects.projectByDocumentId("k2").value();
+        QCOMPARE(saved->dimensions->width, std::optional(40.0));
+        QCOMPARE(saved->numberOfDrills, std::optional(12345.0));
+        QCOMPARE(saved->cost, std::optional(1234.5));
     }
 
     // Finishing a kit whose leftovers are unrecorded asks once the editor has closed.

@@ -500,6 +500,31 @@ private Q_SLOTS:
             (QStringList { "Round", "Crystal Round", "Full Drill", "Partial Drill" }));
     }
 
+    // A selected type whose last kit goes keeps its chip, selected, so that the filter it
+    // applies can still be seen and undone; clicked off, the chip goes.
+    void aSelectedDrillChipStaysWhileNoKitHasItsType()
+    {
+        Library library(false);
+        QTRY_VERIFY(library.ready());
+        QVERIFY(library.publish({ kit("a", Status::started, DrillType::Round),
+            kit("b", Status::started, DrillType::Square) }));
+        library.showPanel(screen_->window());
+        click(library.chip("drillChip_Square"));
+        QTRY_COMPARE(drillTypesOf(library.applied()), QList<DrillType> { DrillType::Square });
+
+        QVERIFY(library.publish({ kit("a", Status::started, DrillType::Round) }));
+        QTest::qWait(50);
+        QAbstractButton *square = library.chip("drillChip_Square");
+        QVERIFY(square && square->isVisible());
+        QCOMPARE(library.selectedNames(), (QStringList { "allProjectsRow", "drillChip_Square" }));
+        QCOMPARE(drillTypesOf(library.applied()), QList<DrillType> { DrillType::Square });
+
+        click(square);
+        QTRY_VERIFY(!library.applied());
+        QTRY_VERIFY(!square->isVisible());
+        QVERIFY(library.chip("drillChip_Round")->isVisible());
+    }
+
     void drillChipsToggleTypesAndOneCoverage()
     {
         Library library(false);

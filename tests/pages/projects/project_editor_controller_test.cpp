@@ -107,26 +107,48 @@ private Q_SLOTS:
 
     void showsTheStoredNumbersAsTexts_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<ProjectTextField>("field");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("whole width") << ProjectTextField::width << 40.0 << "40.0";
-        QTest::newRow("height with a fraction") << ProjectTextField::height << 12.5 << "12.5";
-        QTest::newRow("cost shortest round trip") << ProjectTextField::cost << 0.1 << "0.1";
-        QTest::newRow("huge cost in exponent form") << ProjectTextField::cost << 1e21 << "1e+21";
-        QTest::newRow("just below the exponent form")
-            << ProjectTextField::shippingCost << 1e20 << "100000000000000000000.0";
-        QTest::newRow("tiny tax in exponent form") << ProjectTextField::taxCost << 1e-7 << "1e-7";
-        QTest::newRow("smallest plain tax") << ProjectTextField::taxCost << 1e-6 << "0.000001";
-        QTest::newRow("sold price") << ProjectTextField::soldPrice << 19.99 << "19.99";
+        QTest::newRow("whole width") << "en" << ProjectTextField::width << 40.0 << "40";
+        QTest::newRow("whole width, German") << "de" << ProjectTextField::width << 40.0 << "40";
+        QTest::newRow("height with a fraction")
+            << "en" << ProjectTextField::height << 12.5 << "12.5";
+        QTest::newRow("height with a fraction, German")
+            << "de" << ProjectTextField::height << 12.5 << "12,5";
+        QTest::newRow("cost shortest round trip") << "en" << ProjectTextField::cost << 0.1 << "0.1";
+        QTest::newRow("cost never grouped")
+            << "en" << ProjectTextField::cost << 12345.5 << "12345.5";
+        QTest::newRow("cost never grouped, German")
+            << "de" << ProjectTextField::cost << 12345.5 << "12345,5";
+        QTest::newRow("huge cost written out")
+            << "en" << ProjectTextField::cost << 1e21 << "1000000000000000000000";
+        QTest::newRow("tiny tax written out")
+            << "en" << ProjectTextField::taxCost << 1e-7 << "0.0000001";
+        QTest::newRow("sold price, French")
+            << "fr" << ProjectTextField::soldPrice << 19.99 << "19,99";
         QTest::newRow("colours without a fraction")
-            << ProjectTextField::numberOfColors << 40.0 << "40";
+            << "en" << ProjectTextField::numberOfColors << 40.0 << "40";
+        QTest::newRow("colours never grouped")
+            << "en" << ProjectTextField::numberOfColors << 1234.0 << "1234";
         QTest::newRow("drills with two decimals at most")
-            << ProjectTextField::numberOfDrills << 1234.567 << "1234.57";
+            << "en" << ProjectTextField::numberOfDrills << 1234.567 << "1234.57";
+        QTest::newRow("drills with two decimals at most, German")
+            << "de" << ProjectTextField::numberOfDrills << 1234.567 << "1234,57";
+        QTest::newRow("whole drills grouped")
+            << "en" << ProjectTextField::numberOfDrills << 12345.0 << "12,345";
+        QTest::newRow("whole drills grouped, German")
+            << "de" << ProjectTextField::numberOfDrills << 12345.0 << "12.345";
+        QTest::newRow("whole drills grouped, French")
+            << "fr" << ProjectTextField::numberOfDrills << 1234567.0 << "1\u202F234\u202F567";
+        QTest::newRow("whole drills grouped, Ukrainian")
+            << "uk" << ProjectTextField::numberOfDrills << 12345.0 << "12\u00A0345";
     }
 
     void showsTheStoredNumbersAsTexts()
     {
+        QFETCH(QString, language);
         QFETCH(ProjectTextField, field);
         QFETCH(double, value);
         QFETCH(QString, text);
@@ -159,10 +181,17 @@ private Q_SLOTS:
             }
         });
         QVERIFY(f().start({ kit }));
-        const auto editor = f().editor(kit);
+        const auto editor = f().editorWritingNumbers(QLocale(language), kit);
         QCOMPARE(editor->textOf(field), text);
         QCOMPARE(editor->textOf(ProjectTextField::projectName), QStringLiteral("Kit k"));
         QCOMPARE(editor->textOf(ProjectTextField::artistName), QString());
+        // The text reads back as the number shown (drills and colours keep two decimals).
+        QVERIFY(!ProjectEditorController::validateField(field, editor->textOf(field)));
+        const double shown
+            = field == ProjectTextField::numberOfDrills || field == ProjectTextField::numberOfColors
+            ? std::round(value * 100) / 100
+            : value;
+        QCOMPARE(numberOf(editor->buildProject(), field), std::optional(shown));
     }
 
     void opensStoredAndNewKits()
@@ -894,16 +923,22 @@ private Q_SLOTS:
     void failedUploadKeepsTheOldCover_data()
     {
         QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("hadCover");
         QTest::addColumn<CoverUploadFailure>("reason");
-        QTest::newRow("a text file named .jpg") << false << CoverUploadFailure::unreadable;
-        QTest::newRow("refused by the photo service") << true << CoverUploadFailure::notSent;
+        QTest::newRow("a text file named .jpg") << false << true << CoverUploadFailure::unreadable;
+        QTest::newRow("refused by the photo service")
+            << true << true << CoverUploadFailure::notSent;
+        QTest::newRow("refused, on a kit without a cover")
+            << true << false << CoverUploadFailure::notSent;
     }
 
     void failedUploadKeepsTheOldCover()
     {
         QFETCH(bool, readable);
+        QFETCH(bool, hadCover);
         QFETCH(CoverUploadFailure, reason);
-        const QString cover = f().storedPhoto();
+        const std::optional<QString> cover
+            = hadCover ? std::optional(f().storedPhoto()) : std::nullopt;
         QVERIFY(f().start({ kitWith("k", [&](ProjectFields &k) { k.imageUrl = cover; }) }));
         const auto editor = f().editorOf("k");
         QSignalSpy failed(editor.get(), &ProjectEditorController::coverUploadFailed);
@@ -915,17 +950,20 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(editor->uploadImage(file)), std::nullopt);
         QCOMPARE(failed.count(), 1);
         QVERIFY(failed.at(0).at(0).value<CoverUploadFailure>() == reason);
+        // The form shows the cover the kit still has, or the empty slot.
         QCOMPARE(toString(editor->imageEditState().value()),
-            toString(ProjectImageEditState::imageNotSet));
-        QCOMPARE(editor->edited()->imageUrl, std::optional(cover));
+            toString(
+                hadCover ? ProjectImageEditState::imageSet : ProjectImageEditState::imageNotSet));
+        QCOMPARE(editor->edited()->imageUrl, cover);
         QCOMPARE(
             log.count(test::LogCapture::Level::warning, "Uploading the kit's cover failed: "), 1);
 
         // Saved now, the kit keeps the cover it had.
         QCOMPARE(outcomeName(save(*editor)), QStringLiteral("updated"));
-        QCOMPARE(f().storedRow("k")->fields().imageUrl, std::optional(cover));
+        QCOMPARE(f().storedRow("k")->fields().imageUrl, cover);
         QTest::qWait(50);
-        QVERIFY(f().holdsPhoto(cover));
+        if (cover)
+            QVERIFY(f().holdsPhoto(*cover));
     }
 
     void overtakenFailedUploadIsSilent()

@@ -67,6 +67,16 @@ public:
             kit ? (*kit)->isWishList : wishList,
             std::move(kit));
     }
+    // The editor of `kit` in a form that writes numbers as `numbers` does.
+    [[nodiscard]] std::unique_ptr<ProjectEditorController> editorWritingNumbers(
+        const QLocale &numbers, const Project &kit)
+    {
+        ProjectEditorServices services {
+            account_.projects(), *images_, account_.analytics(), preferences_.preferences()
+        };
+        services.numbers = numbers;
+        return std::make_unique<ProjectEditorController>(services, kit->isWishList, kit);
+    }
     // The editor of the stored kit `id` as the repository holds it.
     [[nodiscard]] std::unique_ptr<ProjectEditorController> editorOf(const QString &id)
     {

@@ -62,9 +62,9 @@ private Q_SLOTS:
                 QCOMPARE(bindings_->text(field)->text(), editor_->textOf(field));
             }
         }
-        QCOMPARE(bindings_->text(ProjectTextField::width)->text(), QStringLiteral("40.0"));
+        QCOMPARE(bindings_->text(ProjectTextField::width)->text(), QStringLiteral("40"));
         QCOMPARE(
-            bindings_->text(ProjectTextField::numberOfDrills)->text(), QStringLiteral("12000"));
+            bindings_->text(ProjectTextField::numberOfDrills)->text(), QStringLiteral("12,000"));
     }
 
     void typingReachesTheController()
@@ -95,7 +95,7 @@ private Q_SLOTS:
         // A fill with the box's own text leaves the box alone: the cursor stays where it was.
         QLineEdit *width = bindings_->text(ProjectTextField::width);
         width->setCursorPosition(1);
-        editor_->fillText(ProjectTextField::width, "40.0");
+        editor_->fillText(ProjectTextField::width, "40");
         QCOMPARE(width->cursorPosition(), 1);
 
         // A typed text set on the controller is not pushed into the box: it came from there.

@@ -3,12 +3,12 @@
 #include "desktop/widgets/desktop_clear_button.h"
 #include "desktop/widgets/desktop_popover.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "pages/projects/project_editor_controller.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "utils/clock.h"
-#include "utils/date_formats.h"
 #include "widgets/icon.h"
 
 #include <QCalendarWidget>
@@ -78,7 +78,8 @@ QDate DesktopEditorDateField::pickerStartDate(const std::optional<QDate> &shown,
 
 QString DesktopEditorDateField::shownText() const
 {
-    return shown_ ? dateFormatter().format(*shown_) : AppLocalizations::of(this).addDate();
+    return shown_ ? longDateLabel(AppLocalizations::of(this), *shown_)
+                  : AppLocalizations::of(this).addDate();
 }
 
 QSize DesktopEditorDateField::sizeHint() const
@@ -101,14 +102,20 @@ void DesktopEditorDateField::render()
         next = value->toLocalTime().date();
     clear_->setVisible(next.has_value());
     shown_ = next;
-    setAccessibleName(shownText());
-    update();
+    showText();
 }
 
 void DesktopEditorDateField::retranslate()
 {
     clear_->setToolTip(AppLocalizations::of(this).clear());
+    showText();
+}
+
+void DesktopEditorDateField::showText()
+{
     setAccessibleName(shownText());
+    // A long date is cut in a narrow field: the whole of it shows on hover.
+    setToolTip(shown_ ? shownText() : QString());
     update();
 }
 
@@ -130,6 +137,7 @@ QCoro::Task<> DesktopEditorDateField::pick()
     QPointer<DesktopEditorDateField> self(this);
     auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("projectEditorDatePicker"));
+    calendar->setLocale(catalogueLocale(AppLocalizations::of(this)));
     calendar->setDateRange(firstPickableDate(), lastPickableDate());
     // QCalendarWidget would clamp the day silently; this picks the day it opens on on purpose,
     // and nothing is written until a day is picked.

@@ -48,6 +48,7 @@ protected:
 
 private:
     void render();
+    void showText();
     void retranslate();
     void clearDate();
     QCoro::Task<> pick();

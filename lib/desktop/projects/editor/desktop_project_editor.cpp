@@ -24,6 +24,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace mosalo {
 
@@ -94,6 +96,26 @@ QScrollArea *column(QWidget *parent, const QList<QWidget *> &children)
 QString saveShortcutText()
 {
     return QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText);
+}
+
+// Deletes a picture file made for one upload only (a crop, a pasted picture).
+void removeTemporaryPicture(const QString &file)
+{
+    if (!QFile::remove(file) && QFile::exists(file))
+        logger().w(QStringLiteral("A temporary picture could not be deleted: ") + file);
+}
+
+// Deletes `file` once its upload ended, whether the picture became the cover or not: the
+// upload has read it by then.
+QCoro::Task<> removeTemporaryPictureAfter(
+    QCoro::Task<std::optional<QString>> uploading, QString file)
+{
+    try {
+        co_await std::move(uploading);
+    } catch (const std::exception &error) {
+        logger().w(QStringLiteral("The cover's upload failed: ") + QString::fromUtf8(error.what()));
+    }
+    removeTemporaryPicture(file);
 }
 
 } // namespace
@@ -602,49 +624,83 @@ void DesktopProjectEditor::showSnackBar(const QString &text)
     host->showMessage(std::move(message));
 }
 
+bool DesktopProjectEditor::takesNewCover()
+{
+    if (finishedOnce_)
+        return false;
+    if (saving_) {
+        // The save already took the cover it writes: a picture uploaded now would be lost.
+        showSnackBar(AppLocalizations::of(this).coverWaitForSave());
+        return false;
+    }
+    return true;
+}
+
+void DesktopProjectEditor::uploadCover(const QString &file, CoverFile kind)
+{
+    const bool temporary = kind == CoverFile::cropped || isPastedImageFile(file);
+    auto uploading = kind == CoverFile::cropped ? editor_->uploadCroppedImage(file)
+                                                : editor_->uploadImage(file);
+    if (temporary) [[maybe_unused]]
+        auto removing = removeTemporaryPictureAfter(std::move(uploading), file);
+}
+
 void DesktopProjectEditor::pickImage()
 {
+    if (!takesNewCover())
+        return;
     const ImageFileChooser chooser = services_.chooseImage
         ? services_.chooseImage
         : systemImageFileChooser(this, services_.pictureFolders);
     const ImagePickResult picked = selectImageFileFromGalleryWithResult(chooser);
-    if (picked.file) [[maybe_unused]]
-        auto running = editor_->uploadImage(*picked.file);
+    if (picked.file && takesNewCover())
+        uploadCover(*picked.file, CoverFile::chosen);
 }
 
 QCoro::Task<> DesktopProjectEditor::cropImage()
 {
     const Project kit = editor_->edited();
-    if (!kit->imageUrl || kit->imageUrl->isEmpty())
+    if (!kit->imageUrl || kit->imageUrl->isEmpty() || !takesNewCover())
         co_return;
     QPointer<DesktopProjectEditor> self(this);
     auto cropping = services_.cropCover
         ? services_.cropCover(this, *kit->imageUrl, kit->dimensions)
         : showDesktopKitPhotoCrop(this, *kit->imageUrl, kit->dimensions);
     const std::optional<QString> cropped = co_await std::move(cropping);
-    // The controller goes with the dialog, so a crop that ends after it has nowhere to go.
-    if (!self || !cropped)
+    if (!cropped)
         co_return;
-    [[maybe_unused]] auto running = editor_->uploadCroppedImage(*cropped);
+    // The crop is a file of its own, made for this cover only: it goes when nothing uploads it.
+    // The controller goes with the dialog, so a crop that ends after it has nowhere to go.
+    if (!self || !self->takesNewCover()) {
+        removeTemporaryPicture(*cropped);
+        co_return;
+    }
+    uploadCover(*cropped, CoverFile::cropped);
 }
 
 QCoro::Task<> DesktopProjectEditor::pasteImage()
 {
+    if (!takesNewCover())
+        co_return;
     QPointer<DesktopProjectEditor> self(this);
     const QStringList files = co_await pastedImageFiles();
-    if (!self)
-        co_return;
-    if (files.isEmpty()) {
-        showSnackBar(AppLocalizations::of(this).noImageOnClipboard());
+    if (self && files.isEmpty()) {
+        self->showSnackBar(AppLocalizations::of(self).noImageOnClipboard());
         co_return;
     }
-    [[maybe_unused]] auto running = editor_->uploadImage(files.first());
+    // Only the first picture becomes the cover; a pasted one that nothing uploads goes at once.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (i == 0 && self && self->takesNewCover())
+            self->uploadCover(files.at(i), CoverFile::chosen);
+        else if (isPastedImageFile(files.at(i)))
+            removeTemporaryPicture(files.at(i));
+    }
 }
 
 void DesktopProjectEditor::uploadDropped(const QStringList &files)
 {
-    if (!files.isEmpty()) [[maybe_unused]]
-        auto running = editor_->uploadImage(files.first());
+    if (!files.isEmpty() && takesNewCover())
+        uploadCover(files.first(), CoverFile::chosen);
 }
 
 Route *makeDesktopProjectEditorRoute(

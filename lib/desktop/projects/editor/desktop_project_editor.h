@@ -49,8 +49,9 @@ struct DesktopProjectEditorServices {
     FeatureFlagCheck flags {};
     // Asks for a picture file; empty: the system's file dialog.
     ImageFileChooser chooseImage {};
-    // Crops the cover at the address to the kit's proportions: the cropped file, or none when
-    // the person left. Empty: the desktop crop dialog.
+    // Crops the cover at the address to the kit's proportions: the cropped file, which the
+    // editor deletes once it is done with it, or none when the person left. Empty: the desktop
+    // crop dialog.
     std::function<QCoro::Task<std::optional<QString>>(
         QWidget *caller, QString coverUrl, std::optional<PictureDimensions> size)>
         cropCover {};
@@ -63,7 +64,7 @@ struct DesktopProjectEditorServices {
 // purchase; kit details and dates) and, for a stored kit, a footer with "Delete…". It owns its
 // controller and closes it when it goes. It ends by calling `finished` once with the result;
 // the caller closes the dialog. While a save runs, Save, Cancel, Esc, Delete and held keys are
-// ignored.
+// ignored, and a picture picked, dropped, pasted or cropped is refused with a message.
 class DesktopProjectEditor final : public QWidget {
     Q_OBJECT
 public:
@@ -103,6 +104,14 @@ private:
     // Hands the result to the caller, once; every action is ignored afterwards.
     void finish(const ProjectEditorResult &result);
     [[nodiscard]] bool acceptsActions() const { return !saving_ && !finishedOnce_; }
+    // Whether a picture may become the cover now; while a save runs the person is told to
+    // wait. Nothing is taken once the dialog has ended.
+    [[nodiscard]] bool takesNewCover();
+    // A picture the person chose (picked, dropped or pasted), or a crop of the cover.
+    enum class CoverFile { chosen, cropped };
+    // Uploads the picture as the cover; a crop or a pasted picture is deleted once its upload
+    // ended.
+    void uploadCover(const QString &file, CoverFile kind);
     void pickImage();
     QCoro::Task<> cropImage();
     QCoro::Task<> pasteImage();

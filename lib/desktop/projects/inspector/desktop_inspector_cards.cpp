@@ -4,13 +4,13 @@
 #include "desktop/projects/desktop_kit_tag_chips.h"
 #include "desktop/projects/project_labels.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "services/color_codes_service.h"
 #include "services/money_format.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "styles/theme_style_sheet.h"
 #include "utils/clock.h"
-#include "utils/date_formats.h"
 #include "utils/link_validation.h"
 #include "utils/second_tick.h"
 #include "widgets/elapsed_time.h"
@@ -231,7 +231,7 @@ QList<SessionBar> sessionBars(const AppLocalizations &l10n,
     for (const WorkLogRecord &record : sessions) {
         const milliseconds duration = record.duration();
         bars << SessionBar { duration,
-            dateFormatter().format(QDateTime(record.timeStarted).date()) + separator
+            longDateLabel(l10n, QDateTime(record.timeStarted).date()) + separator
                 + loggedTimeLabel(duration) };
     }
     if (running)

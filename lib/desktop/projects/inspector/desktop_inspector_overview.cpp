@@ -4,13 +4,13 @@
 #include "desktop/projects/project_labels.h"
 #include "desktop/tags/open_kit_tags_popover.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "models/currency.h"
 #include "pages/tags/kit_tags_controller.h"
 #include "repos/account_preferences.h"
 #include "repos/projects_repository.h"
 #include "services/money_format.h"
 #include "styles/icon_codes.h"
-#include "utils/date_formats.h"
 #include "widgets/localized_texts.h"
 #include "widgets/snack_bar.h"
 
@@ -63,7 +63,7 @@ TimelineRows::Row timelineRow(
 {
     if (!date || !date->isValid())
         return { label, l10n.notSet(), false };
-    return { label, dateFormatter().format(date->date()), true };
+    return { label, longDateLabel(l10n, date->date()), true };
 }
 
 QWidget *column(const char *name, QWidget *parent, QVBoxLayout *&layout)

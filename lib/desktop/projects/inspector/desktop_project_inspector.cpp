@@ -221,8 +221,30 @@ bool DesktopProjectInspector::isStored() const
         .has_value();
 }
 
+bool DesktopProjectInspector::isStoredElseSay()
+{
+    if (isStored())
+        return true;
+    showMessage(AppLocalizations::of(this).projectDeleted());
+    return false;
+}
+
+void DesktopProjectInspector::showMessage(const QString &text)
+{
+    SnackBarHost *host = SnackBarHost::of(this);
+    if (!host)
+        return;
+    SnackBarMessage message;
+    message.text = text;
+    host->hideMessage();
+    host->showMessage(std::move(message));
+}
+
 void DesktopProjectInspector::addPastTime()
 {
+    // A kit deleted meanwhile takes no time: its sessions could not be stored.
+    if (!isStoredElseSay())
+        return;
     DesktopHoursDialogOptions options;
     options.routeName = QStringLiteral("Add Past Time");
     options.title = LocalizedText(&AppLocalizations::addWorkHours);
@@ -230,7 +252,7 @@ void DesktopProjectInspector::addPastTime()
     finishInBackground(showDesktopHoursDialog(
                            this,
                            [self](const TimeEntryDraft &draft) {
-                               if (!self)
+                               if (!self || !self->isStoredElseSay())
                                    return;
                                WorkLogRecord session = draft.asSession(newWorkLogRecordId());
                                [[maybe_unused]] auto adding = finishAddingSession(self.data(),
@@ -250,19 +272,14 @@ void DesktopProjectInspector::pressTimer()
         return;
     }
     // A kit deleted meanwhile gets no new sitting: its time could not be stored.
-    if (!isStored())
+    if (!isStoredElseSay())
         return;
     if (own) {
         timer.resumeTimer();
         return;
     }
     if (std::holds_alternative<RunningTimerRunning>(timer.state())) {
-        if (SnackBarHost *host = SnackBarHost::of(this)) {
-            SnackBarMessage message;
-            message.text = AppLocalizations::of(this).anotherTimerRunning();
-            host->hideMessage();
-            host->showMessage(std::move(message));
-        }
+        showMessage(AppLocalizations::of(this).anotherTimerRunning());
         return;
     }
     timer.startTimer(id);
@@ -271,7 +288,7 @@ void DesktopProjectInspector::pressTimer()
 void DesktopProjectInspector::edit()
 {
     // A kit deleted meanwhile is not opened: saving it would bring it back.
-    if (!services_.flow || !isStored())
+    if (!services_.flow || !isStoredElseSay())
         return;
     services_.flow->editProject(this, kit());
 }

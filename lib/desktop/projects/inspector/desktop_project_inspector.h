@@ -22,8 +22,9 @@ class ProjectViewerController;
 // counts, and the body of the chosen tab (overview, photos, colours or time log), all in one
 // scrolling column. It follows the stored kit through its own ProjectViewerController, so an
 // edit, a new photo or a logged session shows at once, and a kit that leaves the store stays as
-// it was last shown. The chosen tab is remembered for the whole run: every new inspector opens
-// on it. One inspector per selected kit: another kit needs a new one.
+// it was last shown; Edit, the timer and adding past time then only say that the kit was deleted.
+// The chosen tab is remembered for the whole run: every new inspector opens on it. One inspector
+// per selected kit: another kit needs a new one.
 class DesktopProjectInspector final : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +73,9 @@ private:
     void edit();
     void openCover();
     [[nodiscard]] bool isStored() const;
+    // Whether the kit is still stored; if not, the person is told that it was deleted.
+    [[nodiscard]] bool isStoredElseSay();
+    void showMessage(const QString &text);
 
     DesktopInspectorServices services_;
     std::function<void()> onClose_;

@@ -1,19 +1,20 @@
 #include "desktop/projects/panes/desktop_photos_pane.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "pages/projects/progress_photos/ask_image_title.h"
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
 #include "pages/projects/progress_photos/progress_photos_bloc.h"
 #include "services/analytics_manager.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
-#include "utils/date_formats.h"
 #include "widgets/icon.h"
 #include "widgets/image_drop_target.h"
 #include "widgets/photo_thumbnails.h"
 #include "widgets/snack_bar.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QFontMetrics>
@@ -291,20 +292,41 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        pressed_ = event->button() == Qt::LeftButton ? tileAt(event->position().toPoint()) : -1;
+        pressed_.reset();
         event->accept();
+        const QPoint at = event->position().toPoint();
+        const int tile = event->button() == Qt::LeftButton ? tileAt(at) : -1;
+        if (tile < 0)
+            return;
+        // The tile is remembered by what it shows: the tiles may be laid out again before the
+        // button comes up (a new list of photos, a new width), and the click still counts.
+        const Tile &pressed = tiles_.at(tile);
+        pressed_ = Press { pressed.photo ? std::optional(pressed.imageUrl) : std::nullopt, at };
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const int pressed = std::exchange(pressed_, -1);
-        if (event->button() != Qt::LeftButton || pressed < 0
-            || tileAt(event->position().toPoint()) != pressed || !isClickable(pressed))
+        const std::optional<Press> pressed = std::exchange(pressed_, std::nullopt);
+        if (event->button() != Qt::LeftButton || !pressed)
             return;
+        // A release that moved away from the press is no click.
+        const QPoint moved = event->position().toPoint() - pressed->at;
+        if (moved.manhattanLength() > QApplication::startDragDistance())
+            return;
+        std::optional<int> photo;
+        if (pressed->imageUrl) {
+            for (int i = 0; i < records_.size() && !photo; ++i) {
+                if (records_.at(i).imageUrl == *pressed->imageUrl)
+                    photo = i;
+            }
+            if (!photo)
+                return; // the photo went meanwhile
+        } else if (!addEnabled_) {
+            return;
+        }
         event->accept();
         // The picker and the gallery may run event loops of their own: they start once this
         // event is done, so that nothing returns into a view they replaced.
-        const std::optional<int> photo = tiles_.at(pressed).photo;
         QMetaObject::invokeMethod(
             this,
             [this, photo] {
@@ -391,8 +413,8 @@ private:
                     tile.rect.width() - 2 * kCaptionPaddingX,
                     caption);
                 if (record.dateUploaded && record.dateUploaded->isValid())
-                    tile.dateText
-                        = dateFormatter().format(record.dateUploaded->toDateTime().date());
+                    tile.dateText = longDateLabel(
+                        AppLocalizations::of(this), record.dateUploaded->toDateTime().date());
                 const int dateWidth
                     = tile.dateText.isEmpty() ? 0 : dateMetrics.horizontalAdvance(tile.dateText);
                 tile.date = QRect(
@@ -568,7 +590,12 @@ private:
     QString emptyText_;
     bool addEnabled_ = true;
     int hovered_ = -1;
-    int pressed_ = -1;
+    // The photo (none: the add tile) under the last press of the left button, and where.
+    struct Press {
+        std::optional<QString> imageUrl;
+        QPoint at;
+    };
+    std::optional<Press> pressed_;
 };
 
 } // namespace photos_pane
@@ -727,7 +754,7 @@ QCoro::Task<> DesktopPhotosPane::addFiles(QStringList files)
     render(model_->state());
     if (files.size() == 1) {
         const QString file = files.first();
-        auto asking = askImageTitle(this, proposedPhotoTitle(file));
+        auto asking = askImageTitle(this, proposedPhotoTitle(AppLocalizations::of(this), file));
         const std::optional<QString> title = co_await std::move(asking);
         if (!self || !title) {
             discardPasted({ file });
@@ -743,7 +770,8 @@ QCoro::Task<> DesktopPhotosPane::addFiles(QStringList files)
                 co_return;
             }
             const QString file = files.at(i);
-            auto uploading = model_->uploadSelectedFile(file, proposedPhotoTitle(file));
+            auto uploading = model_->uploadSelectedFile(
+                file, proposedPhotoTitle(AppLocalizations::of(this), file));
             co_await std::move(uploading);
         }
     }

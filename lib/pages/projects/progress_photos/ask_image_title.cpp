@@ -1,9 +1,9 @@
 #include "pages/projects/progress_photos/ask_image_title.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "l10n/localized_text.h"
 #include "styles/app_theme.h"
-#include "utils/date_formats.h"
 #include "widgets/message_dialog.h"
 #include "widgets/navigator.h"
 
@@ -106,10 +106,10 @@ QCoro::Task<std::optional<QString>> askEditedImageTitle(QWidget *context, QStrin
         QStringLiteral("Edit Image Title Dialog"));
 }
 
-QString proposedPhotoTitle(const QString &file)
+QString proposedPhotoTitle(const AppLocalizations &messages, const QString &file)
 {
     const QDateTime changed = QFileInfo(file).lastModified();
-    return dateFormatter().format(changed.isValid() ? changed.date() : QDate::currentDate());
+    return longDateLabel(messages, changed.isValid() ? changed.date() : QDate::currentDate());
 }
 
 } // namespace mosalo

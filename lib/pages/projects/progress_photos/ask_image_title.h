@@ -9,6 +9,8 @@ class QWidget;
 
 namespace mosalo {
 
+class AppLocalizations;
+
 // Asks for the title of a new photo: "Enter the image title" with one field holding
 // `proposedTitle` and OK. OK or Return give the field's text (possibly empty); any other way of
 // closing gives none, and the caller adds nothing. None at once when `context` has no navigator.
@@ -18,8 +20,8 @@ QCoro::Task<std::optional<QString>> askImageTitle(QWidget *context, QString prop
 // `currentTitle`.
 QCoro::Task<std::optional<QString>> askEditedImageTitle(QWidget *context, QString currentTitle);
 
-// The title proposed for a new photo from `file`: its last change, written "MMMM dd, yyyy";
-// today for a file whose time cannot be read.
-[[nodiscard]] QString proposedPhotoTitle(const QString &file);
+// The title proposed for a new photo from `file`: the day of its last change, written in full in
+// the catalogue's language (longDateLabel); today for a file whose time cannot be read.
+[[nodiscard]] QString proposedPhotoTitle(const AppLocalizations &messages, const QString &file);
 
 } // namespace mosalo

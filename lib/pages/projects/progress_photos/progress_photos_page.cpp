@@ -377,7 +377,7 @@ QCoro::Task<> ProgressPhotosPage::uploadSelectedImageFile(QString file)
 {
     QPointer<ProgressPhotosPage> self(this);
     logger().t(QStringLiteral("Showing the Title dialog"));
-    auto asking = askImageTitle(this, proposedPhotoTitle(file));
+    auto asking = askImageTitle(this, proposedPhotoTitle(AppLocalizations::of(this), file));
     const std::optional<QString> title = co_await std::move(asking);
     if (!self || !title)
         co_return;

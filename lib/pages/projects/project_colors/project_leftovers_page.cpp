@@ -9,6 +9,7 @@
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
 #include "styles/theme_style_sheet.h"
+#include "utils/logger.h"
 #include "utils/number_format.h"
 #include "utils/rounding.h"
 #include "widgets/icon.h"
@@ -26,6 +27,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace mosalo {
 
@@ -372,14 +375,28 @@ QCoro::Task<> ProjectLeftoversPage::addPicksToSpares(QPointer<ProjectLeftoversPa
     const DrillType drillType = page->controller_.project()->drillType;
     page->adding_ = true;
     page->showEntries();
-    auto adding
-        = page->controller_.addLeftovers(snapshot.amounts, leftoversEntryName(page->entry_));
-    const std::optional<LeftoversAdded> added = co_await std::move(adding);
+    std::optional<LeftoversAdded> added;
+    try {
+        auto adding
+            = page->controller_.addLeftovers(snapshot.amounts, leftoversEntryName(page->entry_));
+        added = co_await std::move(adding);
+    } catch (const std::exception &error) {
+        logger().e(
+            QStringLiteral("Adding the leftovers failed: ") + QString::fromUtf8(error.what()));
+    }
     if (!page)
         co_return;
+    // The page takes picks again however the write ended.
     page->adding_ = false;
     if (!added) {
+        // The picks stay, so that the person can try again.
         page->showEntries();
+        if (host) {
+            SnackBarMessage message;
+            message.text = AppLocalizations::of(page).leftoversAddFailed();
+            host->hideMessage();
+            host->showMessage(std::move(message));
+        }
         co_return;
     }
     if (QWidget *focused = page->focusWidget())

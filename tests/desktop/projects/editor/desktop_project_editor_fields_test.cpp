@@ -21,7 +21,6 @@
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
-#include "utils/date_formats.h"
 #include "widgets/navigator.h"
 #include "widgets/photo_thumbnails.h"
 
@@ -52,6 +51,12 @@ Project storedKit(ProjectStatusTypes status)
     kit.edit().documentID = QStringLiteral("kit-1");
     kit.edit().projectName = QStringLiteral("Lavender Field");
     return kit;
+}
+
+// A day as the English form writes it ("May 01, 2024").
+QString englishDate(const QDate &day)
+{
+    return QLocale(QLocale::English).toString(day, QStringLiteral("MMMM dd, yyyy"));
 }
 
 FeatureFlagCheck abandonedFlag(bool on)
@@ -254,6 +259,7 @@ private Q_SLOTS:
     void abandonedIsOfferedOnlyWhenFlaggedOrAbandoned_data();
     void abandonedIsOfferedOnlyWhenFlaggedOrAbandoned();
     void clearingADateShowsAddDate();
+    void datesFollowTheLanguage();
     void pickerOpensInsideItsRangeAndClosingWritesNothing();
     void pickedDayIsWrittenAtLocalMidnight();
     void controlsWriteOntoTheCurrentWorkingCopy();
@@ -388,8 +394,7 @@ void DesktopProjectEditorFieldsTest::abandonedStatusShowsItsDateRow()
     QVERIFY(row->isVisible());
     const QDate today = appClock().now().date();
     QCOMPARE(screen.date(QStringLiteral("dateAbandoned"))->shownDate(), std::optional(today));
-    QCOMPARE(
-        screen.date(QStringLiteral("dateAbandoned"))->shownText(), dateFormatter().format(today));
+    QCOMPARE(screen.date(QStringLiteral("dateAbandoned"))->shownText(), englishDate(today));
 
     QTest::keyClick(status, Qt::Key_Up); // Completed - Gifted
     QCOMPARE(screen.editor().edited()->status, ProjectStatusTypes::completedGifted);
@@ -461,6 +466,31 @@ void DesktopProjectEditorFieldsTest::clearingADateShowsAddDate()
     QVERIFY(!screen.calendar());
 }
 
+void DesktopProjectEditorFieldsTest::datesFollowTheLanguage()
+{
+    test::ScreenOptions german;
+    german.language = QStringLiteral("de");
+    FieldsScreen screen(german);
+    Project kit = storedKit(ProjectStatusTypes::started);
+    kit.edit().dateStarted = QDateTime(QDate(2026, 12, 10), QTime(0, 0));
+    QVERIFY(screen.open(false, kit));
+    DesktopEditorDateField *started = screen.date(QStringLiteral("dateStarted"));
+    QCOMPARE(started->shownText(), QStringLiteral("10. Dezember 2026"));
+    QCOMPARE(started->accessibleName(), QStringLiteral("10. Dezember 2026"));
+    QCOMPARE(started->toolTip(), QStringLiteral("10. Dezember 2026"));
+
+    // The calendar names its months and days in the same language.
+    QTest::mouseClick(started, Qt::LeftButton);
+    QTRY_VERIFY(screen.calendar());
+    QCOMPARE(screen.calendar()->locale().language(), QLocale::German);
+    QTest::keyClick(screen.calendar()->findChild<QTableView *>(), Qt::Key_Escape);
+    QTRY_VERIFY(!screen.calendar());
+
+    screen.screen().setLanguage(QStringLiteral("en"));
+    QTRY_COMPARE(started->accessibleName(), QStringLiteral("December 10, 2026"));
+    QCOMPARE(started->shownText(), QStringLiteral("December 10, 2026"));
+}
+
 void DesktopProjectEditorFieldsTest::pickerOpensInsideItsRangeAndClosingWritesNothing()
 {
     FieldsScreen screen;
@@ -510,8 +540,7 @@ void DesktopProjectEditorFieldsTest::pickedDayIsWrittenAtLocalMidnight()
     QCOMPARE(screen.editor().edited()->tags, QStringList { QStringLiteral("tag-1") });
     QCOMPARE(screen.editor().edited()->dateReceived,
         std::optional(QDateTime(QDate(2023, 2, 10), QTime(9, 15))));
-    QCOMPARE(
-        screen.date(QStringLiteral("dateOrdered"))->shownText(), dateFormatter().format(picked));
+    QCOMPARE(screen.date(QStringLiteral("dateOrdered"))->shownText(), englishDate(picked));
 }
 
 void DesktopProjectEditorFieldsTest::controlsWriteOntoTheCurrentWorkingCopy()

@@ -5,6 +5,8 @@
 #include "desktop/projects/editor/desktop_project_image_slot.h"
 #include "desktop/projects/editor/desktop_star_rating.h"
 #include "desktop/projects/library_test_account.h"
+#include "l10n/app_localizations.h"
+#include "l10n/date_labels.h"
 #include "pages/projects/project_editor_controller.h"
 #include "services/feature_flags.h"
 #include "services/image_uploads_service.h"
@@ -15,6 +17,7 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 #include "utils/overloaded.h"
+#include "widgets/image_drop_target.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
 
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -144,11 +148,12 @@ struct EditorAccount : test::LibraryAccount {
     std::unique_ptr<ProjectEditorController> controller(
         bool isWishList, const std::optional<Project> &kit = std::nullopt)
     {
-        return std::make_unique<ProjectEditorController>(
-            ProjectEditorServices {
-                scope->projects(), *uploads, *analytics.manager, preferences.preferences() },
-            isWishList,
-            kit);
+        ProjectEditorServices services {
+            scope->projects(), *uploads, *analytics.manager, preferences.preferences()
+        };
+        // As the projects flow does: the numbers in the language shown.
+        services.numbers = catalogueLocale(AppLocalizations::of());
+        return std::make_unique<ProjectEditorController>(services, isWishList, kit);
     }
 
     test::PhotoStandIn photos;
@@ -236,6 +241,44 @@ private Q_SLOTS:
         const SqlRow stored = test::awaitTask(account_->databases->database()->get(
             QStringLiteral("SELECT count(*) AS n FROM projects")));
         QCOMPARE(stored.value("n", 0), 1);
+    }
+
+    // While a save runs, a picture picked, dropped or pasted would be uploaded for a cover that
+    // is no longer saved: each is refused with a message, and nothing is uploaded.
+    void picturesDuringASaveAreRefused()
+    {
+        open(false);
+        pickedFile_ = writeFile(account_->photos.filePath("picked.jpg"), jpegBytes());
+        const QString dropped = writeFile(account_->photos.filePath("dropped.jpg"), jpegBytes());
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), pngBytes());
+        QGuiApplication::clipboard()->setMimeData(data);
+        QTest::keyClicks(child(editor_, "projectEditorField_projectName"), "Night Sky");
+        auto *slot = child<DesktopProjectImageSlot>(editor_, "projectEditorImageSlot");
+        const QString wait
+            = QStringLiteral("Wait until the changes are saved, then add the picture again.");
+
+        QTest::mouseClick(child(editor_, "projectEditorSave"), Qt::LeftButton);
+        QVERIFY(editor_->isSaving());
+        dropFiles(slot->parentWidget(), { dropped });
+        QCOMPARE(snackBars_->currentText(), wait);
+        snackBars_->hideMessage();
+        editor_->setFocus();
+        QTest::keyClick(editor_, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(snackBars_->currentText(), wait);
+        snackBars_->hideMessage();
+        QTest::mouseClick(slot, Qt::LeftButton);
+        QCOMPARE(picks_, 0);
+        QCOMPARE(snackBars_->currentText(), wait);
+        QCOMPARE(slot->look(), DesktopProjectImageSlot::Look::empty);
+
+        QTRY_COMPARE(results_.size(), 1);
+        const auto *inserted = std::get_if<ProjectEditorInserted>(&results_.first());
+        QVERIFY(inserted);
+        QCOMPARE(inserted->project->imageUrl, std::nullopt);
+        QTest::qWait(200);
+        QCOMPARE(account_->storedPhotoFiles(), 0);
+        QGuiApplication::clipboard()->clear();
     }
 
     // The dialog goes while its save waits for the store: nothing is handed over and nothing
@@ -488,6 +531,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, picture);
         open(false);
+        const QStringList pastedBefore = pastedFiles();
         auto *data = new QMimeData;
         if (picture)
             data->setData(QStringLiteral("image/png"), pngBytes());
@@ -500,6 +544,8 @@ private Q_SLOTS:
         if (picture) {
             QTRY_COMPARE(slot->look(), DesktopProjectImageSlot::Look::cover);
             QVERIFY(!snackBars_->isShowingMessage());
+            // The pasted picture's file was for this upload only.
+            QTRY_COMPARE(pastedFiles(), pastedBefore);
         } else {
             QTRY_VERIFY(snackBars_->isShowingMessage());
             QCOMPARE(snackBars_->currentText(), QStringLiteral("No image on the clipboard"));
@@ -535,6 +581,30 @@ private Q_SLOTS:
             snackBars_->currentText(), QStringLiteral("This file couldn't be read as a picture."));
         QCOMPARE(slot->look(), DesktopProjectImageSlot::Look::empty);
         QCOMPARE(account_->storedPhotoFiles(), 0);
+    }
+
+    // A replacement that fails leaves the kit its cover, and the slot shows that cover with its
+    // Change control, not an empty slot.
+    void aFailedReplacementShowsTheCoverKept()
+    {
+        account_ = std::make_unique<EditorAccount>();
+        const QString coverUrl = account_->photos.storePhoto(jpegBytes());
+        photosKept_ = 1;
+        Project kit = storedKit(QStringLiteral("k1"), QStringLiteral("Harbour Lights"));
+        kit.edit().imageUrl = coverUrl;
+        openOnStored(kit);
+        auto *slot = child<DesktopProjectImageSlot>(editor_, "projectEditorImageSlot");
+        QCOMPARE(slot->look(), DesktopProjectImageSlot::Look::cover);
+
+        const QString broken
+            = writeFile(account_->photos.filePath("broken.jpg"), QByteArray("not a picture"));
+        dropFiles(slot->parentWidget(), { broken });
+        QTRY_COMPARE(
+            snackBars_->currentText(), QStringLiteral("This file couldn't be read as a picture."));
+        QCOMPARE(slot->look(), DesktopProjectImageSlot::Look::cover);
+        QVERIFY(shown(slot, "projectEditorImageChange"));
+        QVERIFY(!shown(slot, "projectEditorImageSetImage"));
+        QCOMPARE(editor_->editor().edited()->imageUrl, std::optional(coverUrl));
     }
 
     // The empty slot asks for a picture and a click picks one; a cancelled pick changes nothing.
@@ -594,6 +664,8 @@ private Q_SLOTS:
         QTRY_VERIFY(editor_->editor().edited()->imageUrl != std::optional(coverUrl));
         QTRY_COMPARE(slot->look(), DesktopProjectImageSlot::Look::cover);
         QVERIFY(editor_->editor().edited()->imageUrl->startsWith(account_->photos.photoHost()));
+        // The crop was a file for this upload only.
+        QTRY_VERIFY(!QFile::exists(*cropAnswer_));
     }
 
     // A click on a star sets that many; a drag the nearest whole number; the stars show the
@@ -662,6 +734,9 @@ private:
         image.save(&buffer, "PNG");
         return bytes;
     }
+
+    // The files the paste wrote that are still there.
+    static QStringList pastedFiles() { return QDir(pastedImagesFolder()).entryList(QDir::Files); }
 
     DesktopProjectEditorServices services()
     {
@@ -754,9 +829,10 @@ namespace {
 DesktopProjectEditor *sceneEditor(test::ScreenshotScene &scene,
     EditorAccount &account,
     bool wishlist,
-    const std::optional<Project> &kit)
+    const std::optional<Project> &kit,
+    QSize window = QSize(1200, 940))
 {
-    scene.screen().window()->resize(1200, 940);
+    scene.screen().window()->resize(window);
     DesktopProjectEditorServices services { .projects = account.scope->projects(),
         .preferences = account.preferences.preferences(),
         .analytics = *account.analytics.manager,
@@ -777,6 +853,13 @@ DesktopProjectEditor *sceneEditor(test::ScreenshotScene &scene,
     QTest::qWait(300); // the cover decodes off the UI thread
     return editor;
 }
+
+} // namespace
+
+namespace {
+
+// The smallest window the program allows and a common one.
+const QList<QSize> kSceneWindows { QSize(1024, 640), QSize(1200, 800) };
 
 } // namespace
 
@@ -803,6 +886,27 @@ MOSALO_SCREENSHOT_SCENE(DesktopProjectEditor, [](test::ScreenshotScene &scene) {
         scene.save(scene.screen().navigator().topRoute()->content(),
             QStringLiteral("project_editor_stored"));
         scene.screen().navigator().popUntilFirst();
+    }
+    // The dates and numbers as the language writes them, at the smallest window and a common one.
+    Project dated = storedKit(QStringLiteral("k2"), QStringLiteral("Lavender Field"));
+    dated.edit().dimensions = PictureDimensions {};
+    dated.edit().dimensions->width = 40.0;
+    dated.edit().dimensions->height = 50.5;
+    dated.edit().numberOfColors = 42;
+    dated.edit().numberOfDrills = 12345;
+    dated.edit().cost = 1234.5;
+    dated.edit().dateOrdered = QDateTime(QDate(2026, 12, 10), QTime(0, 0));
+    dated.edit().dateReceived = QDateTime(QDate(2026, 12, 21), QTime(0, 0));
+    dated.edit().dateStarted = QDateTime(QDate(2027, 1, 3), QTime(0, 0));
+    const InsertProjectResult inserted
+        = test::awaitTask(account.scope->projects().insertProject(dated));
+    if (std::holds_alternative<Project>(inserted)) {
+        for (const QSize window : kSceneWindows) {
+            sceneEditor(scene, account, false, std::get<Project>(inserted), window);
+            scene.save(scene.screen().window(),
+                QStringLiteral("project_editor_dates_numbers_%1").arg(window.width()));
+            scene.screen().navigator().popUntilFirst();
+        }
     }
     QTest::qWait(50);
 })

@@ -16,7 +16,6 @@
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
-#include "utils/date_formats.h"
 #include "utils/locator.h"
 #include "widgets/elapsed_time.h"
 #include "widgets/snack_bar.h"
@@ -69,7 +68,8 @@ BagsRequiredRecord bag(const QString &colorId, double bags)
 
 QString tooltipOf(const QDateTime &start, std::chrono::milliseconds duration)
 {
-    return dateFormatter().format(start.date()) + QStringLiteral(" · ") + loggedTimeLabel(duration);
+    return QLocale(QLocale::English).toString(start.date(), QStringLiteral("MMMM dd, yyyy"))
+        + QStringLiteral(" · ") + loggedTimeLabel(duration);
 }
 
 // A shown window with its snack-bar host over a signed-in account, a manual clock, the shipped
@@ -495,7 +495,7 @@ private Q_SLOTS:
             = screen_->child<TimelineRows>("overviewTimelineRows")->rows();
         QCOMPARE(rows.size(), qsizetype(4));
         QCOMPARE(rows.at(0).label, QStringLiteral("Date Ordered"));
-        QCOMPARE(rows.at(0).date, dateFormatter().format(QDate(2026, 3, 1)));
+        QCOMPARE(rows.at(0).date, QStringLiteral("March 01, 2026"));
         QVERIFY(rows.at(0).set);
         QCOMPARE(rows.at(1).date, QStringLiteral("Not set"));
         QVERIFY(!rows.at(1).set);
@@ -503,7 +503,28 @@ private Q_SLOTS:
         QCOMPARE(rows.at(3).label, lastLabel);
         QCOMPARE(rows.at(3).set, lastSet);
         QCOMPARE(rows.at(3).date,
-            lastSet ? dateFormatter().format(QDate(2026, 3, 9)) : QStringLiteral("Not set"));
+            lastSet ? QStringLiteral("March 09, 2026") : QStringLiteral("Not set"));
+    }
+
+    void writesItsDatesInThePersonsLanguage()
+    {
+        Project kit = kitNamed();
+        kit.edit().dateOrdered = at(1, 12);
+        kit.edit().workLogRecords = sessionsOnDays(1);
+        open(kit);
+        const auto firstDate = [this] {
+            return screen_->child<TimelineRows>("overviewTimelineRows")->rows().at(0).date;
+        };
+        const auto firstTooltip = [this] {
+            return screen_->child<SessionBarsView>("overviewSessionBars")->bars().first().tooltip;
+        };
+        QCOMPARE(firstDate(), QStringLiteral("March 01, 2026"));
+        QVERIFY(firstTooltip().startsWith(QStringLiteral("March ")));
+
+        screen_->screen->setLanguage(QStringLiteral("de"));
+        QTRY_COMPARE(firstDate(), QStringLiteral("1. März 2026"));
+        QVERIFY2(
+            firstTooltip().contains(QStringLiteral(". März 2026 · ")), qPrintable(firstTooltip()));
     }
 
     void putsTheDatesUnderTheirLabelsWhenNarrow()

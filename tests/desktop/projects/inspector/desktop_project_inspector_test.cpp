@@ -421,7 +421,7 @@ private Q_SLOTS:
             QStringLiteral("Forest Path at Dawn"));
     }
 
-    void keepsADeletedKitAndItsActionsDoNothing()
+    void keepsADeletedKitAndSaysItIsGone()
     {
         EditRecordingFlow flow;
         open(QStringLiteral("b"), &flow);
@@ -429,23 +429,42 @@ private Q_SLOTS:
         QVERIFY(edit);
         QTest::mouseClick(edit, Qt::LeftButton);
         QCOMPARE(flow.edited, QStringList { QStringLiteral("b:Forest Path") });
+        // The hours dialog is open while the kit is deleted elsewhere.
+        inspector_->addPastTime();
+        QCOMPARE(screen_->screenViews().last(), QStringLiteral("Add Past Time"));
 
         ProjectsRepository &projects = account_->scope->projects();
         test::awaitTask(projects.deleteProject(QStringLiteral("b")));
         QTRY_VERIFY(!projects.projectByDocumentId(QStringLiteral("b")));
         QCOMPARE(inspector_->kit()->projectName, QStringLiteral("Forest Path"));
         QCOMPARE(inspector_->hero()->name(), QStringLiteral("Forest Path"));
+        const QString gone = QStringLiteral("This project has been deleted.");
 
-        // Editing it would store it again, and a sitting on it could never be stored.
+        // A past session for it could never be stored: it is not added, and the person is told.
+        QTest::mouseClick(dialogButton("hoursDialogSave"), Qt::LeftButton);
+        QTRY_COMPARE(snackBars_->currentText(), gone);
+        snackBars_->hideMessage();
+        QTRY_VERIFY(!snackBars_->isShowingMessage());
+
+        // Editing it would store it again.
         QTest::mouseClick(edit, Qt::LeftButton);
         QCOMPARE(flow.edited.size(), 1);
+        QTRY_COMPARE(snackBars_->currentText(), gone);
+        snackBars_->hideMessage();
+        QTRY_VERIFY(!snackBars_->isShowingMessage());
+
+        // A sitting on it could never be stored.
         QTest::mouseClick(inspector_->hero()->timerButton(), Qt::LeftButton);
         QVERIFY(isIdle(account_->timer->state()));
-        // A past session for it goes nowhere, quietly.
+        QTRY_COMPARE(snackBars_->currentText(), gone);
+        snackBars_->hideMessage();
+        QTRY_VERIFY(!snackBars_->isShowingMessage());
+
+        // Nor is the hours dialog opened for it.
+        const qsizetype views = screen_->screenViews().size();
         inspector_->addPastTime();
-        QTest::mouseClick(dialogButton("hoursDialogSave"), Qt::LeftButton);
-        QTest::qWait(50);
-        QVERIFY(!snackBars_->isShowingMessage());
+        QTRY_COMPARE(snackBars_->currentText(), gone);
+        QCOMPARE(screen_->screenViews().size(), views);
         QVERIFY(!projects.projectByDocumentId(QStringLiteral("b")));
     }
 

@@ -1,5 +1,6 @@
 #include "pages/projects/progress_photos/ask_image_title.h"
 
+#include "l10n/app_localizations.h"
 #include "support/await_task.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
@@ -98,15 +99,23 @@ private Q_SLOTS:
 
     void proposesTheFilesDate_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a file changed on 5 March 2024") << true << "March 05, 2024";
+        QTest::newRow("a file changed on 5 March 2024") << "en" << true << "March 05, 2024";
+        QTest::newRow("the same in German") << "de" << true << "5. März 2024";
+        QTest::newRow("the same in Spanish") << "es" << true << "5 de marzo de 2024";
         QTest::newRow("a file that cannot be read")
-            << false << QLocale().toString(QDate::currentDate(), "MMMM dd, yyyy");
+            << "en" << false
+            << QLocale(QLocale::English).toString(QDate::currentDate(), "MMMM dd, yyyy");
+        QTest::newRow("a file that cannot be read, in German")
+            << "de" << false
+            << QLocale(QLocale::German).toString(QDate::currentDate(), "d. MMMM yyyy");
     }
 
     void proposesTheFilesDate()
     {
+        QFETCH(QString, language);
         QFETCH(bool, exists);
         QFETCH(QString, expected);
         QTemporaryDir dir;
@@ -119,7 +128,8 @@ private Q_SLOTS:
             QVERIFY(file.setFileTime(
                 QDateTime(QDate(2024, 3, 5), QTime(14, 30)), QFileDevice::FileModificationTime));
         }
-        QCOMPARE(proposedPhotoTitle(path), expected);
+        screen_->setLanguage(language);
+        QCOMPARE(proposedPhotoTitle(AppLocalizations::of(), path), expected);
     }
 };
 

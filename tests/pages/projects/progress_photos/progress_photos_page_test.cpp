@@ -1,6 +1,7 @@
 #include "pages/projects/progress_photos/progress_photos_page.h"
 
 #include "gallery_test_account.h"
+#include "l10n/app_localizations.h"
 #include "pages/projects/progress_photos/ask_image_title.h"
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
 #include "support/screen_fixture.h"
@@ -131,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(picks_, source.contains("Albums") ? 1 : 0);
         if (asked) {
             QCOMPARE(navigator().topRoute()->findChild<QLineEdit *>("imageTitleField")->text(),
-                proposedPhotoTitle(file));
+                proposedPhotoTitle(AppLocalizations::of(), file));
             if (titleGiven)
                 QVERIFY(clickOnTop(QStringLiteral("Image Title Dialog"), "imageTitleOk"));
             else
@@ -139,7 +140,8 @@ private Q_SLOTS:
         }
         if (added) {
             QTRY_COMPARE(a().storedPhotos().size(), 1);
-            QCOMPARE(a().storedPhotos().first().title, proposedPhotoTitle(file));
+            QCOMPARE(
+                a().storedPhotos().first().title, proposedPhotoTitle(AppLocalizations::of(), file));
             QTRY_COMPARE(
                 shown->findChild<QListView *>("progressPhotosGrid")->model()->rowCount(), 1);
         } else {

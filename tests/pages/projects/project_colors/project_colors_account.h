@@ -111,6 +111,19 @@ public:
         return count;
     }
 
+    // Whether the store takes writes of drill stock: refused, each fails as on a full disk.
+    void refuseStockWrites(bool refuse)
+    {
+        for (const char *event : { "INSERT", "UPDATE" }) {
+            awaitTask(account_.database()->execute(refuse
+                    ? QStringLiteral("CREATE TRIGGER refuse_stock_%1 BEFORE %1 ON "
+                                     "ps_data__drillsStock BEGIN SELECT RAISE(ABORT, 'refused'); "
+                                     "END")
+                          .arg(QLatin1String(event))
+                    : QStringLiteral("DROP TRIGGER refuse_stock_%1").arg(QLatin1String(event))));
+        }
+    }
+
     // Writes a stock row as another device could have stored it, whatever its counts hold.
     void storeStockRow(const QString &colorId, double square)
     {

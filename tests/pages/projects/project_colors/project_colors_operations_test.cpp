@@ -1,6 +1,7 @@
 #include "pages/projects/project_colors_controller.h"
 
 #include "project_colors_account.h"
+#include "support/log_capture.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -10,6 +11,7 @@
 using namespace mosalo;
 using test::awaitTask;
 using test::bagsOf;
+using test::colorIdsOf;
 using test::colorsKit;
 using test::openIssue;
 
@@ -370,6 +372,38 @@ private Q_SLOTS:
         QCOMPARE(scene.kit()->bagsRequired.first().bagsRequired, 0.0);
         QCOMPARE(scene.kit()->bagsRequired.last().bagsRequired, 1.0);
         QTRY_COMPARE(scene.controller->state().colorById(QStringLiteral("310"))->bagsRequired, 0.0);
+    }
+
+    // Two records of one colour (two devices added it at once): the state shows the colour
+    // once and says so in the log, once, and the operations act on both records.
+    void aColourWithTwoRecords()
+    {
+        test::LogCapture log;
+        Scene scene([](ProjectFields &fields) {
+            fields.bagsRequired = { bagsOf("310", 2), bagsOf("310", 3), bagsOf("550", 1) };
+        });
+        const auto repeated = [&log] {
+            return log.count(test::LogCapture::Level::warning,
+                "The kit k1 holds more than one record of the colour 310");
+        };
+        QCOMPARE(colorIdsOf(scene.controller->state().colors()), QStringList({ "310", "550" }));
+        QCOMPARE(scene.controller->state().colorById(QStringLiteral("310"))->bagsRequired, 2.0);
+        QCOMPARE(repeated(), 1);
+
+        awaitTask(scene.controller->clearBagsRequired(QStringLiteral("310")));
+        QCOMPARE(scene.kit()->bagsRequired.at(0).bagsRequired, 0.0);
+        QCOMPARE(scene.kit()->bagsRequired.at(1).bagsRequired, 0.0);
+        QCOMPARE(scene.kit()->bagsRequired.at(2).bagsRequired, 1.0);
+        QTRY_COMPARE(scene.controller->state().colorById(QStringLiteral("310"))->bagsRequired, 0.0);
+
+        const auto removed = awaitTask(scene.controller->removeColor(QStringLiteral("310")));
+        QVERIFY(removed);
+        QTRY_COMPARE(colorIdsOfKit(scene.kit()), QStringList { "550" });
+        awaitTask(removed->undo());
+        QTRY_COMPARE(colorIdsOfKit(scene.kit()), QStringList({ "310", "310", "550" }));
+        QTRY_VERIFY(scene.controller->state().colorById(QStringLiteral("310")));
+        // Rebuilt many times over, the colour was logged once.
+        QCOMPARE(repeated(), 1);
     }
 
     void issueChanges_data()

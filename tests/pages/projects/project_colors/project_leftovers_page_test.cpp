@@ -269,6 +269,33 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("0.5"));
     }
 
+    // A write the store refuses leaves the picks and the page working, and says so; the next
+    // try adds them.
+    void aRefusedWriteKeepsThePageWorking()
+    {
+        LeftoversScene scene([](ProjectFields &fields) {
+            fields.drillType = DrillType::Round;
+            threeColours(fields);
+        });
+        scene.click(QStringLiteral("leftoversSetAll_½"));
+        const ProjectLeftoversPage::Picks picked = scene.page->picks();
+        SnackBarHost *host = SnackBarHost::of(scene.page);
+        QVERIFY(host);
+        scene.account->refuseStockWrites(true);
+
+        scene.click(QStringLiteral("leftoversAddToSpares"));
+        QTRY_COMPARE(host->currentText(),
+            QStringLiteral("The leftovers couldn't be added to your spares. Please try again."));
+        QCOMPARE(scene.page->picks(), picked);
+        QVERIFY(scene.addButton()->isEnabled());
+        QCOMPARE(scene.account->stockOf(QStringLiteral("310"), DrillType::Round), 0.0);
+
+        scene.account->refuseStockWrites(false);
+        scene.click(QStringLiteral("leftoversAddToSpares"));
+        QTRY_COMPARE(host->currentText(), QStringLiteral("Added 1½ bags to 3 Round colors"));
+        QCOMPARE(scene.account->stockOf(QStringLiteral("310"), DrillType::Round), 0.5);
+    }
+
     void kitWithoutColours()
     {
         LeftoversScene scene([](ProjectFields &) {});
