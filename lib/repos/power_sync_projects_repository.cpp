@@ -126,6 +126,15 @@ QCoro::Task<PowerSyncProjectsRepository::ReadDelivery> readDelivery(
             delivery.kits.emplace_back(*found, std::move(kit));
             declined.erase(found);
         }
+        // What the view gave and still did not read is stored, only not as a kit.
+        for (const SqlRow &row : viewRows) {
+            const auto id = row.find("id");
+            if (id == row.end() || !id->is_string())
+                continue;
+            const QString text = QString::fromStdString(id->get<std::string>());
+            if (declined.contains(text))
+                delivery.unreadable.append(text);
+        }
     } catch (const std::exception &error) {
         logger().e(QStringLiteral("Reading the kits failed: ") + QString::fromUtf8(error.what()));
     }
@@ -238,6 +247,7 @@ void PowerSyncProjectsRepository::apply(ReadDelivery delivery)
 {
     if (isClosed())
         return;
+    countUnreadable(delivery);
     if (delivery.initial) {
         stored_.clear();
         storageRowOf_.clear();
@@ -267,6 +277,21 @@ void PowerSyncProjectsRepository::apply(ReadDelivery delivery)
         return known.value() <= delivery.snapshot;
     });
     publishStored();
+}
+
+void PowerSyncProjectsRepository::countUnreadable(const ReadDelivery &delivery)
+{
+    const qsizetype before = unreadable_.size();
+    if (delivery.initial)
+        unreadable_.clear();
+    for (const auto &[rowid, kit] : delivery.kits)
+        unreadable_.remove(kit->documentID.value_or(QString()));
+    for (const QString &id : delivery.dropped)
+        unreadable_.remove(id);
+    for (const QString &id : delivery.unreadable)
+        unreadable_.insert(id);
+    if (delivery.initial || unreadable_.size() != before)
+        database_->setUnreadableRows(kProjectsTable, unreadable_.size());
 }
 
 bool PowerSyncProjectsRepository::isOlderThanKnown(const QString &id, qint64 snapshot) const

@@ -4,6 +4,7 @@
 #include "repos/projects_repository.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <deque>
 #include <map>
@@ -49,6 +50,8 @@ public:
         std::vector<std::pair<qint64, Project>> kits;
         // Removed from the store, or stored in a form that does not read as a kit.
         QStringList dropped;
+        // Of those, the rows the store holds that do not read as a kit.
+        QStringList unreadable;
     };
 
 protected:
@@ -66,6 +69,9 @@ private:
     void releaseKits(const QStringList &ids);
     // Publishes the lists as the store holds them, with memory's copy of each held kit.
     void publishStored();
+    // Keeps the ids of the stored rows that do not read as a kit, and tells the database how
+    // many there are.
+    void countUnreadable(const ReadDelivery &delivery);
 
     std::shared_ptr<SyncDatabase> database_;
     std::unique_ptr<StoredRowsWatch> watch_;
@@ -84,6 +90,8 @@ private:
     // Per kit id: the commit its last read-back holds at least; deliveries of earlier commits
     // leave its stored copy alone.
     QHash<QString, qint64> knownFrom_;
+    // The stored rows left out because they do not read as a kit.
+    QSet<QString> unreadable_;
 };
 
 } // namespace mosalo

@@ -14,14 +14,18 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mosalo {
 
 namespace {
 
 constexpr int kUnauthorized = 401;
+constexpr int kPayloadTooLarge = 413;
 
 QString withoutTrailingSlash(QString address)
 {
@@ -43,32 +47,72 @@ const char *opName(CrudOp op)
     return "PUT";
 }
 
-Json changeJson(const CrudEntry &entry)
+std::string jsonText(const std::string &text)
 {
-    Json change = Json::object();
-    change["op"] = opName(entry.op);
-    change["table"] = entry.table.toStdString();
-    change["id"] = entry.id.toStdString();
-    if (entry.opData)
-        change["data"] = *entry.opData;
-    return change;
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-QByteArray batchBody(const CrudBatch &batch)
+// One change as the body lists it: "op", "table", "id" and, for puts and patches, "data", in
+// that order. Written straight into text, so a row's data is not copied on the way.
+std::string changeText(const CrudEntry &entry)
 {
-    Json changes = Json::array();
-    for (const CrudEntry &entry : batch.crud)
-        changes.push_back(changeJson(entry));
-    Json body = Json::object();
-    body["batch"] = std::move(changes);
-    return QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+    std::string text = R"({"op":")";
+    text += opName(entry.op);
+    text += R"(","table":)";
+    text += jsonText(entry.table.toStdString());
+    text += R"(,"id":)";
+    text += jsonText(entry.id.toStdString());
+    if (entry.opData) {
+        text += R"(,"data":)";
+        text += entry.opData->dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    text += '}';
+    return text;
+}
+
+constexpr std::string_view kBodyStart = R"({"batch":[)";
+constexpr std::string_view kBodyEnd = "]}";
+
+// How many of the leading changes fit in a body of `maxBytes`; at least one, which then goes on
+// its own however large it is.
+std::size_t changesThatFit(const std::vector<std::string> &changes, qsizetype maxBytes)
+{
+    auto bytes = static_cast<qsizetype>(kBodyStart.size() + kBodyEnd.size());
+    std::size_t count = 0;
+    for (const std::string &change : changes) {
+        bytes += static_cast<qsizetype>(change.size()) + (count > 0 ? 1 : 0);
+        if (count > 0 && bytes > maxBytes)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+// The body {"batch":[…]} of the first `count` changes.
+QByteArray batchBody(const std::vector<std::string> &changes, std::size_t count)
+{
+    qsizetype size = static_cast<qsizetype>(kBodyStart.size() + kBodyEnd.size());
+    for (std::size_t i = 0; i < count; ++i)
+        size += static_cast<qsizetype>(changes[i].size()) + 1;
+    QByteArray body;
+    body.reserve(size);
+    body.append(kBodyStart.data(), static_cast<qsizetype>(kBodyStart.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            body.append(',');
+        body.append(changes[i].data(), static_cast<qsizetype>(changes[i].size()));
+    }
+    body.append(kBodyEnd.data(), static_cast<qsizetype>(kBodyEnd.size()));
+    return body;
 }
 
 // The service's answer, shortened for the log.
-QString jsonText(const Json &value)
+QString answerText(const Json &value)
 {
     return QString::fromStdString(jsonExcerpt(value, 2000));
 }
+
+const QString kRejectedReason = QStringLiteral("PowerSync upload entries rejected by the server");
 
 } // namespace
 
@@ -125,23 +169,57 @@ QCoro::Task<std::optional<SyncCredentials>> MosaSyncConnector::fetchCredentials(
 QCoro::Task<> MosaSyncConnector::uploadData(SyncDatabase &database)
 {
     requirePinnedUser();
+    qsizetype maxBytes = std::max<qsizetype>(options_.maxBatchBytes, 1);
     for (;;) {
-        const std::optional<CrudBatch> batch = co_await database.getCrudBatch(kBatchSize);
+        std::optional<CrudBatch> batch = co_await database.getCrudBatch(kBatchSize);
         if (!batch || batch->crud.empty())
             co_return;
-        co_await uploadBatch(*batch);
+        std::vector<std::string> changes;
+        changes.reserve(batch->crud.size());
+        for (const CrudEntry &entry : batch->crud)
+            changes.push_back(changeText(entry));
+        const std::size_t count = changesThatFit(changes, maxBytes);
+        if (count < batch->crud.size()) {
+            // A batch completes the queue up to its last change: the queue hands out the
+            // changes that fit as a batch of their own.
+            const qint64 last = batch->crud[count - 1].clientId;
+            batch = co_await database.getCrudBatch(static_cast<int>(count));
+            if (!batch || batch->crud.size() != count || batch->crud.back().clientId != last)
+                continue; // the queue changed meanwhile (cleared): look at it again
+        }
+        const QByteArray body = batchBody(changes, count);
+        if (!co_await uploadBatch(body)) {
+            if (count > 1) {
+                // The service takes less than we thought: cut again, in halves.
+                maxBytes = std::max<qsizetype>(body.size() / 2, 1);
+                continue;
+            }
+            // One change the service will never take: it leaves the queue so that the rest
+            // goes on, and the person is told through the status.
+            const CrudEntry &refused = batch->crud.front();
+            const QString message
+                = QStringLiteral("sync/upload refused the change of %1 %2 as too large (%3 bytes)")
+                      .arg(refused.table, refused.id)
+                      .arg(body.size());
+            logger().e(message);
+            CrashReporter::instance().recordError(message, QString(), kRejectedReason);
+            database.reportRefusedUpload({ refused.table,
+                refused.id,
+                QStringLiteral("too large: %1 bytes").arg(body.size()) });
+        }
         co_await batch->complete(std::nullopt);
     }
 }
 
-QCoro::Task<> MosaSyncConnector::uploadBatch(const CrudBatch &batch)
+QCoro::Task<bool> MosaSyncConnector::uploadBatch(const QByteArray &body)
 {
-    const QByteArray body = batchBody(batch);
     Answer answer = co_await post(body, (co_await pinnedUserToken(false)).token);
     // A token the service no longer accepts (revoked, clock skew) is renewed once at once
     // rather than failing the batch until the cached token expires.
     if (answer.status == kUnauthorized)
         answer = co_await post(body, (co_await pinnedUserToken(true)).token);
+    if (answer.status == kPayloadTooLarge)
+        co_return false;
     if (answer.status < 200 || answer.status > 299) {
         throw SyncUploadError(QStringLiteral("sync/upload responded %1: %2")
                                   .arg(answer.status)
@@ -160,11 +238,11 @@ QCoro::Task<> MosaSyncConnector::uploadBatch(const CrudBatch &batch)
     if (errors != reply.end() && errors->is_array() && !errors->empty()) {
         // Rejected changes are completed with the rest so that one bad row cannot block the
         // queue for good; the log line and the report are all that is left of them.
-        const QString message = QStringLiteral("sync/upload entry errors: ") + jsonText(*errors);
+        const QString message = QStringLiteral("sync/upload entry errors: ") + answerText(*errors);
         logger().e(message);
-        CrashReporter::instance().recordError(
-            message, QString(), QStringLiteral("PowerSync upload entries rejected by the server"));
+        CrashReporter::instance().recordError(message, QString(), kRejectedReason);
     }
+    co_return true;
 }
 
 QCoro::Task<MosaSyncConnector::Answer> MosaSyncConnector::post(

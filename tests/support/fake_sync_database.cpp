@@ -45,6 +45,14 @@ void FakeSyncDatabase::setStatus(const SyncStatus &status)
     Q_EMIT statusChanged(status_);
 }
 
+void FakeSyncDatabase::reportRefusedUpload(const RefusedUpload &refused)
+{
+    SyncStatus next = status_;
+    ++next.refusedUploadCount;
+    next.refusedUploads.push_back(refused);
+    setStatus(next);
+}
+
 QCoro::Task<> FakeSyncDatabase::initialize()
 {
     ++initializeCalls;

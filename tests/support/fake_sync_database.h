@@ -43,6 +43,8 @@ public:
     [[nodiscard]] SyncStatus currentStatus() const override { return status_; }
     QCoro::Task<> waitForFirstSync() override;
     [[nodiscard]] QString clientId() const override { return QStringLiteral("fake-client"); }
+    // Kept in the status as the real client keeps them.
+    void reportRefusedUpload(const RefusedUpload &refused) override;
 
     QString path;
     // initialize() waits this long first, so that a test can overlap calls.

@@ -30,6 +30,7 @@ public:
     struct Request {
         QList<QPair<QByteArray, QByteArray>> headers;
         Json body;
+        qsizetype size = 0; // of the body
     };
     struct Answer {
         int status = 200;
@@ -88,12 +89,21 @@ public:
 
     std::vector<Request> requests;
     std::deque<Answer> script;
+    // A larger body is answered 413, as a service with a body limit does.
+    std::optional<qsizetype> bodyLimit;
 
 private:
     void answer(const QHttpServerRequest &request, QHttpServerResponder &&responder)
     {
-        requests.push_back(
-            { request.headers(), Json::parse(request.body().toStdString(), nullptr, false) });
+        requests.push_back({ request.headers(),
+            Json::parse(request.body().toStdString(), nullptr, false),
+            request.body().size() });
+        if (bodyLimit && request.body().size() > *bodyLimit) {
+            responder.write(R"({"error":{"status":413,"message":"too large"}})",
+                "application/json",
+                QHttpServerResponder::StatusCode::PayloadTooLarge);
+            return;
+        }
         const Answer next = script.empty() ? Answer {} : script.front();
         if (!script.empty())
             script.pop_front();
@@ -290,6 +300,95 @@ private Q_SLOTS:
         QCOMPARE(queued(), 0);
     }
 
+    void cutsBatchesBySizeAsWellAsByCount_data()
+    {
+        QTest::addColumn<QList<int>>("noteSizes");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QList<int>>("batchSizes");
+        QTest::newRow("small changes in one batch")
+            << QList<int>(10, 50) << 4096 << QList<int> { 10 };
+        QTest::newRow("changes cut by size")
+            << QList<int>(10, 300) << 1000 << QList<int> { 2, 2, 2, 2, 2 };
+        QTest::newRow("a change larger than a batch goes alone")
+            << QList<int> { 100, 3000, 100, 100 } << 1000 << QList<int> { 1, 1, 2 };
+        QTest::newRow("count caps before size")
+            << QList<int>(60, 10) << 1'000'000 << QList<int> { 50, 10 };
+    }
+
+    void cutsBatchesBySizeAsWellAsByCount()
+    {
+        QFETCH(QList<int>, noteSizes);
+        QFETCH(int, maxBytes);
+        QFETCH(QList<int>, batchSizes);
+        QStringList expected;
+        for (qsizetype i = 0; i < noteSizes.size(); ++i) {
+            expected.append(QStringLiteral("kit-%1").arg(i));
+            database_->enqueue(CrudOp::put,
+                "projects",
+                expected.back(),
+                Json { { "notes", std::string(static_cast<std::size_t>(noteSizes[i]), 'n') } });
+        }
+        auto connector = makeConnector(std::chrono::milliseconds(10'000), maxBytes);
+        test::awaitTask(connector->uploadData(*database_));
+
+        QList<int> sizes;
+        QStringList sent;
+        for (const auto &request : server_->requests) {
+            const QStringList ids = UploadServer::ids(request);
+            sizes.append(static_cast<int>(ids.size()));
+            sent += ids;
+            QVERIFY2(ids.size() == 1 || request.size <= maxBytes,
+                qPrintable(QStringLiteral("%1 bytes").arg(request.size)));
+        }
+        QCOMPARE(sizes, batchSizes);
+        QCOMPARE(sent, expected);
+        QCOMPARE(queued(), 0);
+    }
+
+    void changeRefusedAsTooLargeIsTakenOutReportedAndTheRestGoesOn()
+    {
+        const auto enqueue = [this](const QString &id, std::size_t noteSize) {
+            database_->enqueue(
+                CrudOp::put, "projects", id, Json { { "notes", std::string(noteSize, 'n') } });
+        };
+        QStringList expected;
+        for (int i = 0; i < 5; ++i) {
+            expected.append(QStringLiteral("before-%1").arg(i));
+            enqueue(expected.back(), 100);
+        }
+        enqueue(QStringLiteral("huge"), 5000);
+        for (int i = 0; i < 5; ++i) {
+            expected.append(QStringLiteral("after-%1").arg(i));
+            enqueue(expected.back(), 100);
+        }
+        // The service takes less than the connector's own limit.
+        server_->bodyLimit = 2000;
+        auto connector = makeConnector();
+        test::LogCapture log;
+        test::awaitTask(connector->uploadData(*database_));
+
+        QStringList accepted;
+        for (const auto &request : server_->requests) {
+            if (request.size <= 2000)
+                accepted += UploadServer::ids(request);
+        }
+        QCOMPARE(accepted, expected);
+        QCOMPARE(queued(), 0);
+
+        const SyncStatus status = database_->currentStatus();
+        QCOMPARE(status.refusedUploadCount, qint64(1));
+        QCOMPARE(status.refusedUploads.size(), std::size_t(1));
+        QCOMPARE(status.refusedUploads[0].table, QStringLiteral("projects"));
+        QCOMPARE(status.refusedUploads[0].id, QStringLiteral("huge"));
+        const QStringList errors = log.lines(test::LogCapture::Level::error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("projects huge") && errors[0].contains("too large"),
+            qPrintable(errors[0]));
+        QCOMPARE(reporter_->reports.size(), std::size_t(1));
+        QCOMPARE(reporter_->reports[0].reason,
+            QStringLiteral("PowerSync upload entries rejected by the server"));
+    }
+
     void successWithoutRejectedEntriesCompletesQuietly_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -419,12 +518,15 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<MosaSyncConnector> makeConnector(
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000))
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000),
+        qsizetype maxBatchBytes = MosaSyncConnector::kMaxBatchBytes)
     {
         return std::make_unique<MosaSyncConnector>(kUser,
             *auth_,
-            MosaSyncConnector::Options {
-                server_->baseUrl(), QStringLiteral("http://127.0.0.1:9/sync/"), timeout });
+            MosaSyncConnector::Options { server_->baseUrl(),
+                QStringLiteral("http://127.0.0.1:9/sync/"),
+                timeout,
+                maxBatchBytes });
     }
 
     QString uploadFailure(MosaSyncConnector &connector)

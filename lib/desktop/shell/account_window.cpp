@@ -1,6 +1,7 @@
 #include "desktop/shell/account_window.h"
 
 #include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/shell/sync_notices.h"
 #include "pages/initial/account_scope.h"
 #include "pages/initial/initial_state.h"
 #include "pages/projects/projects_bloc.h"
@@ -39,11 +40,15 @@ AccountWindow::AccountWindow(
         QStringLiteral("Desktop Shell"),
         [analytics = &services.analytics](
             const QString &routeName) { analytics->screenViewed(routeName); });
+    // The database is open while the window is: the session closes it only after the window.
+    if (scope_->isSynchronised())
+        syncNotices_ = new SyncNotices(*services.databases.database(), scope_->projects(), this);
 }
 
 AccountWindow::~AccountWindow()
 {
     // The views and the routes over them go before the objects they show.
+    delete syncNotices_;
     delete navigator_;
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     scope_.reset();

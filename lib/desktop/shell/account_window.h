@@ -16,6 +16,7 @@ class DeepLinksCubit;
 class MosaSharedPreferences;
 class Navigator;
 class SyncDatabaseService;
+class SyncNotices;
 class UserRepository;
 struct InitialInitializationComplete;
 
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<AccountScope> scope_;
     DesktopShell *shell_ = nullptr;
     Navigator *navigator_ = nullptr;
+    SyncNotices *syncNotices_ = nullptr;
 };
 
 } // namespace mosalo

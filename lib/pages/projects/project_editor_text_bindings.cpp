@@ -2,6 +2,10 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <memory>
 
 namespace mosalo {
 
@@ -11,6 +15,49 @@ namespace {
 QString boxName(ProjectTextField field)
 {
     return QStringLiteral("projectEditorField_") + toString(field).section(QLatin1Char('.'), 1);
+}
+
+// A one-line box takes kProjectLineMaxLength, or the longer text it is given, which it would
+// otherwise cut.
+void showLine(QLineEdit *line, const QString &text)
+{
+    line->setMaxLength(std::max(kProjectLineMaxLength, static_cast<int>(text.size())));
+    line->setText(text);
+}
+
+// What an edit of the notes adds beyond kProjectNotesMaxLength is taken out of what it added,
+// its end first, without splitting a surrogate pair; the rest of the text stays.
+void limitNotes(QPlainTextEdit *notes)
+{
+    auto previous = std::make_shared<QString>(notes->toPlainText());
+    QObject::connect(notes, &QPlainTextEdit::textChanged, notes, [notes, previous] {
+        const QString text = notes->toPlainText();
+        const qsizetype excess
+            = std::min(text.size() - kProjectNotesMaxLength, text.size() - previous->size());
+        if (excess <= 0) {
+            *previous = text;
+            return;
+        }
+        // What was added lies between what the old and the new text share at either end.
+        const qsizetype before = previous->size();
+        qsizetype prefix = 0;
+        while (prefix < before && text.at(prefix) == previous->at(prefix))
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < before - prefix
+            && text.at(text.size() - 1 - suffix) == previous->at(before - 1 - suffix))
+            ++suffix;
+        const qsizetype stop = text.size() - suffix;
+        qsizetype start = stop - excess;
+        if (start > 0 && text.at(start - 1).isHighSurrogate())
+            --start;
+        QTextCursor cursor(notes->document());
+        cursor.setPosition(static_cast<int>(start));
+        cursor.setPosition(static_cast<int>(stop), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        notes->setTextCursor(cursor);
+        *previous = notes->toPlainText();
+    });
 }
 
 } // namespace
@@ -25,6 +72,7 @@ ProjectEditorTextBindings::ProjectEditorTextBindings(
             notes_ = new QPlainTextEdit(parent);
             notes_->setObjectName(boxName(field));
             notes_->setPlainText(editor_.textOf(field));
+            limitNotes(notes_);
             connect(notes_, &QPlainTextEdit::textChanged, this, [this, field] {
                 editor_.setText(field, notes_->toPlainText());
             });
@@ -32,7 +80,7 @@ ProjectEditorTextBindings::ProjectEditorTextBindings(
         }
         auto *line = new QLineEdit(parent);
         line->setObjectName(boxName(field));
-        line->setText(editor_.textOf(field));
+        showLine(line, editor_.textOf(field));
         // Connected after the first text: the box starts with what the controller holds.
         connect(line, &QLineEdit::textChanged, this, [this, field](const QString &text) {
             editor_.setText(field, text);
@@ -48,7 +96,7 @@ ProjectEditorTextBindings::ProjectEditorTextBindings(
         }
         QLineEdit *line = lines_.value(field);
         if (line && line->text() != text)
-            line->setText(text);
+            showLine(line, text);
     });
 }
 

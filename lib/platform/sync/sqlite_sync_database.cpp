@@ -557,7 +557,7 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
     changeStatus([&](SyncStatus &status) {
         status.lastSyncedAt = loaded.lastSyncedAt;
         status.hasSynced = loaded.lastSyncedAt.has_value();
-        status.setAsideRows = loaded.setAsideRows;
+        status.setAsideRows = countSetAsideRows(loaded.setAsideRows);
     });
 }
 
@@ -771,12 +771,14 @@ QCoro::Task<> SqliteSyncDatabase::disconnectAndClear()
     // Made, then awaited: see SyncDatabase::writeTransaction.
     auto pending = write<void>([&storage](SqliteConnection &db) { storage.clearAll(db); });
     co_await pending;
-    changeStatus([](SyncStatus &status) {
+    // The rows the application left out went with the tables; it tells its new counts.
+    unreadableRows_.clear();
+    changeStatus([this](SyncStatus &status) {
         status.hasSynced = false;
         status.lastSyncedAt.reset();
         status.downloadError.reset();
         status.uploadError.reset();
-        status.setAsideRows = 0;
+        status.setAsideRows = countSetAsideRows(0);
     });
 }
 
@@ -799,6 +801,35 @@ void SqliteSyncDatabase::changeStatus(const std::function<void(SyncStatus &)> &c
         return;
     status_ = std::move(next);
     Q_EMIT statusChanged(status_);
+}
+
+qint64 SqliteSyncDatabase::countSetAsideRows(qint64 storedAside)
+{
+    storedAsideRows_ = storedAside;
+    qint64 total = storedAside;
+    for (const qint64 count : std::as_const(unreadableRows_))
+        total += count;
+    return total;
+}
+
+void SqliteSyncDatabase::setUnreadableRows(const QString &table, qint64 count)
+{
+    if (count > 0)
+        unreadableRows_.insert(table, count);
+    else
+        unreadableRows_.remove(table);
+    changeStatus(
+        [this](SyncStatus &status) { status.setAsideRows = countSetAsideRows(storedAsideRows_); });
+}
+
+void SqliteSyncDatabase::reportRefusedUpload(const RefusedUpload &refused)
+{
+    changeStatus([&refused](SyncStatus &status) {
+        ++status.refusedUploadCount;
+        status.refusedUploads.push_back(refused);
+        if (status.refusedUploads.size() > SyncStatus::kRefusedUploadsKept)
+            status.refusedUploads.erase(status.refusedUploads.begin());
+    });
 }
 
 QNetworkAccessManager *SqliteSyncDatabase::network()

@@ -6,6 +6,7 @@
 #include "platform/sync/sync_commit_log.h"
 #include "platform/sync/sync_database.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -74,6 +75,8 @@ public:
     [[nodiscard]] qint64 lastCommit() const override { return commitLog_->lastCommit(); }
     QCoro::Task<> waitForFirstSync() override;
     [[nodiscard]] QString clientId() const override { return clientId_; }
+    void setUnreadableRows(const QString &table, qint64 count) override;
+    void reportRefusedUpload(const RefusedUpload &refused) override;
 
     // The parts below serve the client's own loops and watches.
 
@@ -113,6 +116,9 @@ public:
         std::function<Result(SqliteConnection *)> job, std::function<void(Result)> done);
     [[nodiscard]] const std::shared_ptr<SyncCommitLog> &commitLog() const { return commitLog_; }
     void changeStatus(const std::function<void(SyncStatus &)> &change);
+    // Keeps the number of rows the client set aside in its own table; gives the status's
+    // setAsideRows, which adds the rows the application leaves out.
+    [[nodiscard]] qint64 countSetAsideRows(qint64 storedAside);
     [[nodiscard]] const BucketStorage &bucketStorage() const { return *buckets_; }
     [[nodiscard]] const SqliteSyncOptions &options() const { return options_; }
     [[nodiscard]] QNetworkAccessManager *network();
@@ -150,6 +156,10 @@ private:
     bool closed_ = false;
     QString clientId_;
     SyncStatus status_;
+    // What setAsideRows adds up: the rows set aside in ps_set_aside_rows, and those the
+    // application leaves out, per table.
+    qint64 storedAsideRows_ = 0;
+    QHash<QString, qint64> unreadableRows_;
     std::vector<QPointer<SqliteSyncWatch>> watches_;
     std::vector<QPointer<SqliteStoredRowsWatch>> storedRowsWatches_;
     std::shared_ptr<SyncBackendConnector> connector_;

@@ -114,6 +114,18 @@ public:
     virtual QCoro::Task<> waitForFirstSync() = 0;
     [[nodiscard]] virtual QString clientId() const = 0;
 
+    // The stored rows of `table` that the application cannot read and leaves out (a row another
+    // device or a newer version wrote): they count in the status's setAsideRows. Each call
+    // replaces the table's previous count.
+    virtual void setUnreadableRows(const QString &table, qint64 count)
+    {
+        Q_UNUSED(table)
+        Q_UNUSED(count)
+    }
+    // The connector took a change out of the queue that the service refused for good; it shows
+    // in the status (refusedUploadCount, refusedUploads).
+    virtual void reportRefusedUpload(const RefusedUpload &refused) { Q_UNUSED(refused) }
+
 Q_SIGNALS:
     void statusChanged(const mosalo::SyncStatus &status);
 

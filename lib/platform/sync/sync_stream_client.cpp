@@ -405,7 +405,7 @@ QCoro::Task<> SyncStreamClient::tryPublish(quint64 generation)
             status.lastSyncedAt = syncedTime;
             status.hasSynced = true;
             status.downloadError.reset();
-            status.setAsideRows = *published;
+            status.setAsideRows = database->countSetAsideRows(*published);
         });
     }
     publishing_ = false;

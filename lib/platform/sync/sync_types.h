@@ -120,7 +120,19 @@ struct SyncCredentials {
     bool operator==(const SyncCredentials &) const = default;
 };
 
+// A queued change the service refused for good: it was taken out of the upload queue, so it
+// stays on this device only.
+struct RefusedUpload {
+    QString table;
+    QString id;
+    QString reason; // the service's answer, shortened
+    bool operator==(const RefusedUpload &) const = default;
+};
+
 struct SyncStatus {
+    // How many of the latest refused changes refusedUploads keeps.
+    static constexpr std::size_t kRefusedUploadsKept = 20;
+
     bool connected = false;
     bool connecting = false;
     bool downloading = false;
@@ -131,8 +143,13 @@ struct SyncStatus {
     std::optional<QString> uploadError;
     // Downloaded rows that could not be stored and are kept aside (with their type, id, data
     // and reason) in the local-only table ps_set_aside_rows instead of their table, until a
-    // later version of the row replaces or removes them. The rest of the data syncs as usual.
+    // later version of the row replaces or removes them, and stored rows the application cannot
+    // read and leaves out (SyncDatabase::setUnreadableRows). The rest of the data syncs as usual.
     qint64 setAsideRows = 0;
+    // Changes the service refused for good since the file was opened (SyncDatabase::
+    // reportRefusedUpload), and the latest of them, oldest first, at most kRefusedUploadsKept.
+    qint64 refusedUploadCount = 0;
+    std::vector<RefusedUpload> refusedUploads;
     bool operator==(const SyncStatus &) const = default;
 };
 

@@ -102,6 +102,65 @@ private Q_SLOTS:
         editor_->setText(ProjectTextField::obtainedFrom, "Shop");
         QCOMPARE(bindings_->text(ProjectTextField::obtainedFrom)->text(), QString());
     }
+
+    void typingAndPastingStopAtTheLimits()
+    {
+        const int max = kProjectNotesMaxLength;
+        QPlainTextEdit *notes = bindings_->notes();
+        notes->selectAll();
+        notes->insertPlainText(QString(max - 2, 'a'));
+        QCOMPARE(editor_->textOf(ProjectTextField::notes).size(), max - 2);
+
+        // What does not fit is left out of what was typed, wherever it was typed.
+        QTextCursor cursor = notes->textCursor();
+        cursor.setPosition(10);
+        notes->setTextCursor(cursor);
+        QTest::keyClicks(notes, "xyz");
+        const QString expected = QString(10, 'a') + "xy" + QString(max - 12, 'a');
+        QCOMPARE(notes->toPlainText(), expected);
+        QCOMPARE(editor_->textOf(ProjectTextField::notes), expected);
+        QCOMPARE(notes->textCursor().position(), 12);
+
+        // A surrogate pair that does not fit whole is left out whole.
+        cursor.setPosition(0);
+        cursor.deleteChar();
+        notes->setTextCursor(cursor);
+        notes->insertPlainText(QStringLiteral("\U0001F600"));
+        QCOMPARE(notes->toPlainText(), expected.mid(1));
+
+        QLineEdit *name = bindings_->text(ProjectTextField::projectName);
+        name->selectAll();
+        name->insert(QString(kProjectLineMaxLength + 5, 'n'));
+        QCOMPARE(
+            editor_->textOf(ProjectTextField::projectName), QString(kProjectLineMaxLength, 'n'));
+    }
+
+    void aLongerTextTheKitHasIsKept()
+    {
+        const QString longNotes(kProjectNotesMaxLength + 5000, 'b');
+        const QString longName(kProjectLineMaxLength + 500, 'n');
+        test::ProjectEditorFixture fixture;
+        QVERIFY(fixture.start({ kitWith("long", [&](ProjectFields &k) {
+            k.notes = longNotes;
+            k.projectName = longName;
+        }) }));
+        auto editor = fixture.editorOf("long");
+        QWidget form;
+        auto *bindings = new ProjectEditorTextBindings(*editor, &form);
+        QCOMPARE(bindings->notes()->toPlainText(), longNotes);
+        QCOMPARE(bindings->text(ProjectTextField::projectName)->text(), longName);
+
+        // It can be shortened, not made longer.
+        bindings->notes()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(bindings->notes(), "c");
+        QCOMPARE(editor->textOf(ProjectTextField::notes), longNotes);
+        QTest::keyClick(bindings->notes(), Qt::Key_Backspace);
+        QCOMPARE(editor->textOf(ProjectTextField::notes), longNotes.chopped(1));
+        QLineEdit *name = bindings->text(ProjectTextField::projectName);
+        name->end(false);
+        QTest::keyClicks(name, "x");
+        QCOMPARE(editor->textOf(ProjectTextField::projectName), longName);
+    }
 };
 
 MOSALO_TEST(ProjectEditorTextBindingsTest)

@@ -878,6 +878,30 @@ private Q_SLOTS:
         QCOMPARE(db_->currentStatus().setAsideRows, qint64(4));
         QCOMPARE(
             log.count(test::LogCapture::Level::warning, QStringLiteral("Set aside")), reported);
+
+        // Rows the application cannot read count with them.
+        db_->setUnreadableRows(QStringLiteral("projects"), 3);
+        db_->setUnreadableRows(QStringLiteral("tags"), 1);
+        QCOMPARE(db_->currentStatus().setAsideRows, qint64(8));
+        db_->setUnreadableRows(QStringLiteral("projects"), 2);
+        db_->setUnreadableRows(QStringLiteral("tags"), 0);
+        QCOMPARE(db_->currentStatus().setAsideRows, qint64(6));
+    }
+
+    void refusedUploadsAreCountedAndTheLatestKept()
+    {
+        QSignalSpy announced(db_.get(), &SyncDatabase::statusChanged);
+        const std::size_t kept = SyncStatus::kRefusedUploadsKept;
+        for (std::size_t i = 0; i < kept + 3; ++i) {
+            db_->reportRefusedUpload(
+                { QStringLiteral("projects"), QString::number(i), QStringLiteral("too large") });
+        }
+        const SyncStatus status = db_->currentStatus();
+        QCOMPARE(status.refusedUploadCount, qint64(kept + 3));
+        QCOMPARE(status.refusedUploads.size(), kept);
+        QCOMPARE(status.refusedUploads.front().id, QStringLiteral("3"));
+        QCOMPARE(status.refusedUploads.back().id, QString::number(kept + 2));
+        QCOMPARE(announced.size(), qsizetype(kept + 3));
     }
 
     void rejectsUserIdsThatAreNotPlainNames_data()

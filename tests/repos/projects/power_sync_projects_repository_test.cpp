@@ -207,6 +207,8 @@ private Q_SLOTS:
         test::LogCapture log;
         QVERIFY(start());
         QCOMPARE(test::namesOf(repository_->currentProjects()), QStringList { "Good kit" });
+        // The status counts them, so that the person can be told.
+        QCOMPARE(database_->currentStatus().setAsideRows, qint64(2));
         const QStringList lines = log.lines(test::LogCapture::Level::error);
         QCOMPARE(lines.size(), 2);
         for (const QString &line : lines) {
@@ -229,6 +231,10 @@ private Q_SLOTS:
         test::awaitTask(database_->execute(
             QStringLiteral("UPDATE projects SET status = 'started' WHERE id = 'no-status'")));
         QVERIFY(QTest::qWaitFor([&] { return repository_->currentProjects().size() == 3; }));
+        QCOMPARE(database_->currentStatus().setAsideRows, qint64(1));
+        test::awaitTask(
+            database_->execute(QStringLiteral("DELETE FROM projects WHERE id = 'bad-status'")));
+        QTRY_COMPARE(database_->currentStatus().setAsideRows, qint64(0));
     }
 
     void theStoreDeliveryOfAKitPublishedFromMemoryPublishesNothing()
