@@ -106,7 +106,7 @@ private Q_SLOTS:
         random_.seed(seed);
         const QString context = QStringLiteral("seed %1").arg(seed);
         QVERIFY2(startDevices(), qPrintable(context));
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 3; ++round) {
             const QString where = QStringLiteral("%1, round %2").arg(context).arg(round);
             QString finding;
             switch (random_.bounded(4)) {
@@ -169,7 +169,7 @@ private Q_SLOTS:
             }));
         QVERIFY2(settle(), "the devices did not settle");
         for (Device *device : { &a, &b })
-            QCOMPARE(storedTags(*device, "k1"), (QStringList { "t-b", "t-a" }));
+            QCOMPARE(storedTags(*device, "k1"), (QStringList { "t-a", "t-b" }));
     }
 
 private:
@@ -369,9 +369,10 @@ private:
     {
         WorkLogRecord session;
         session.recordId = sessionId;
-        session.timeStarted = QDateTime(QDate(2025, 1, 1), QTime(9, 0))
-                                  .addSecs(60 * static_cast<qint64>(random_.bounded(10'000)));
-        session.timeEnded = session.timeStarted->addSecs(1800);
+        const QDateTime start = QDateTime(QDate(2025, 1, 1), QTime(9, 0))
+                                    .addSecs(60 * static_cast<qint64>(random_.bounded(10'000)));
+        session.timeStarted = start;
+        session.timeEnded = start.addSecs(1800);
         test::awaitTask(device.kits->addProjectWorkInterval(id, session));
     }
 

@@ -47,13 +47,16 @@ QStringList withTagsPicked(
 {
     const QSet<QString> before(previous.cbegin(), previous.cend());
     const QSet<QString> after(next.cbegin(), next.cend());
+    const QSet<QString> held(stored.cbegin(), stored.cend());
+    // The pick in its order, without a tag removed elsewhere since, then the tags added
+    // elsewhere.
     QStringList picked;
-    for (const QString &tag : stored) {
-        if (!before.contains(tag) || after.contains(tag))
+    for (const QString &tag : next) {
+        if (held.contains(tag) || !before.contains(tag))
             picked.append(tag);
     }
-    for (const QString &tag : next) {
-        if (!before.contains(tag) && !picked.contains(tag))
+    for (const QString &tag : stored) {
+        if (!before.contains(tag) && !after.contains(tag))
             picked.append(tag);
     }
     return picked;

@@ -29,8 +29,8 @@ enum class KitTagsSource { editor, viewer };
 // "editor" or "viewer", as the tag events report the source.
 [[nodiscard]] QString kitTagsSourceName(KitTagsSource source);
 
-// `stored` with the tags that went from `previous` to `next` taken out and the ones that came
-// added at the end, in the order of `next`: a pick made to the tags a kit holds now.
+// A pick from `previous` to `next` made to the tags a kit holds now (`stored`): the picked tags
+// in their order, less those removed elsewhere since, then the tags added elsewhere.
 [[nodiscard]] QStringList withTagsPicked(
     const QStringList &stored, const QStringList &previous, const QStringList &next);
 
