@@ -15,15 +15,18 @@ PowerSyncCustomColorsRepository::PowerSyncCustomColorsRepository(
     , hold_(*database_)
 {
     watch_ = database_->watch(kReadConfigurationSql, { rowId_.toStdString() });
-    connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
-        if (hold_.passesOver(*watch_))
-            return;
+    const auto show = [this](const SqlRows &rows) {
         publishStored([&rows] {
             const Json data = rows.empty() || !rows.front().is_object()
                 ? Json()
                 : rows.front().value("data", Json());
             return readCustomColorsData(data);
         });
+    };
+    hold_.setReplay(show);
+    connect(watch_.get(), &SqlWatch::resultsChanged, this, [this, show](const SqlRows &rows) {
+        if (!hold_.passesOver(*watch_, rows))
+            show(rows);
     });
     connect(watch_.get(), &SqlWatch::errorOccurred, this, [](const QString &message) {
         logger().e(QStringLiteral("Error watching the custom colors: ") + message);

@@ -8,6 +8,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <optional>
+
 namespace mosalo {
 
 namespace {
@@ -127,10 +130,11 @@ PowerSyncDrillsStockRepository::PowerSyncDrillsStockRepository(
     , hold_(*database_)
 {
     watch_ = database_->watch(QStringLiteral("SELECT * FROM drillsStock"));
-    connect(watch_.get(), &SqlWatch::resultsChanged, this, [this](const SqlRows &rows) {
-        if (hold_.passesOver(*watch_))
-            return;
-        onNewDrillsStock(stockRecordsFromRows(rows));
+    const auto show = [this](const SqlRows &rows) { onNewDrillsStock(stockRecordsFromRows(rows)); };
+    hold_.setReplay(show);
+    connect(watch_.get(), &SqlWatch::resultsChanged, this, [this, show](const SqlRows &rows) {
+        if (!hold_.passesOver(*watch_, rows))
+            show(rows);
     });
     connect(watch_.get(), &SqlWatch::errorOccurred, this, [](const QString &message) {
         logger().e(QStringLiteral("Error watching the drill stock: ") + message);
@@ -239,17 +243,34 @@ QCoro::Task<> PowerSyncDrillsStockRepository::updateBagsLeft(
     const double rounded = truncatedDouble(bags);
     logger().t(QStringLiteral("Updating drillStock local: %1=%2. document - %3")
                    .arg(toStoredName(type), QString::number(rounded), id));
+    // The step from the count shown to the new one is made to the count the store holds: a
+    // change that reached the store but not yet this list (a download, or a write whose
+    // delivery is on its way) is kept rather than overwritten with a count built on an older one.
+    std::optional<double> shown;
     for (CombinedStockRecord &record : currentRecords()) {
         if (record.id == id) {
+            shown = record.bagsLeftFor(type);
             record.setBagsLeft(type, rounded);
             republish();
             break;
         }
     }
-    const QList<DrillType> types { type };
+    auto body = [id, type, rounded, shown](SqlTransaction &tx) {
+        double next = rounded;
+        if (shown) {
+            const std::optional<SqlRow> row = tx.getOptional(
+                QStringLiteral("SELECT * FROM drillsStock WHERE id = ?"), { id.toStdString() });
+            const QList<CombinedStockRecord> stored
+                = row ? stockRecordsFromRows(SqlRows { *row }) : QList<CombinedStockRecord> {};
+            if (!stored.isEmpty()) {
+                next = std::max(
+                    0.0, truncatedDouble(stored.first().bagsLeftFor(type) + (rounded - *shown)));
+            }
+        }
+        tx.execute(drillsStockUpdateSql({ type }), SqlParams { next, id.toStdString() });
+    };
     WriteHold hold(this);
-    auto pending
-        = database_->execute(drillsStockUpdateSql(types), SqlParams { rounded, id.toStdString() });
+    auto pending = database_->writeTransaction(std::move(body));
     co_await std::move(pending);
     hold.stored = true;
 }

@@ -30,6 +30,7 @@ const QString kReadColourIssuesSql
     = QStringLiteral("SELECT colourIssues FROM projects WHERE id = ?");
 const QString kReadLeftoversSql = QStringLiteral("SELECT leftovers FROM projects WHERE id = ?");
 const QString kReadTagsSql = QStringLiteral("SELECT tags FROM projects WHERE id = ?");
+const QString kReadKitSql = QStringLiteral("SELECT * FROM projects WHERE id = ?");
 const QString kReadWorkLogSql = QStringLiteral("SELECT workLogRecords FROM projects WHERE id = ?");
 
 Json idParam(const QString &id)
@@ -164,9 +165,10 @@ QCoro::Task<std::optional<PowerSyncProjectsRepository::ReadDelivery>> readKitsBa
         list.push_back(id.toStdString());
     auto changes = std::make_shared<StoredRowChanges>();
     try {
-        auto reading = database->getAll(select, { Json(list.dump()) });
-        const SqlRows rows = co_await reading;
-        for (const SqlRow &row : rows) {
+        auto reading = database->getAllAtCommit(select, { Json(list.dump()) });
+        const SyncDatabase::RowsAtCommit read = co_await reading;
+        changes->snapshot = read.snapshot;
+        for (const SqlRow &row : read.rows) {
             changes->changed.push_back(StoredRow {
                 QString::fromStdString(row.at("id").get<std::string>()),
                 row.at("rowid").get<qint64>(),
@@ -256,6 +258,7 @@ void PowerSyncProjectsRepository::apply(ReadDelivery delivery)
     for (const QString &id : std::as_const(delivery.dropped)) {
         if (isOlderThanKnown(id, delivery.snapshot))
             continue;
+        noteDelivered(id, delivery.snapshot);
         const auto found = storageRowOf_.constFind(id);
         if (found == storageRowOf_.cend())
             continue;
@@ -266,6 +269,7 @@ void PowerSyncProjectsRepository::apply(ReadDelivery delivery)
         const QString id = kit->documentID.value_or(QString());
         if (isOlderThanKnown(id, delivery.snapshot))
             continue;
+        noteDelivered(id, delivery.snapshot);
         const auto previous = storageRowOf_.constFind(id);
         if (previous != storageRowOf_.cend() && *previous != rowid)
             stored_.erase(*previous);
@@ -292,6 +296,15 @@ void PowerSyncProjectsRepository::countUnreadable(const ReadDelivery &delivery)
         unreadable_.insert(id);
     if (delivery.initial || unreadable_.size() != before)
         database_->setUnreadableRows(kProjectsTable, unreadable_.size());
+}
+
+void PowerSyncProjectsRepository::noteDelivered(const QString &id, qint64 snapshot)
+{
+    if (holds_.isEmpty())
+        return;
+    const auto hold = holds_.find(id);
+    if (hold != holds_.end())
+        hold->deliveredAt = std::max(hold->deliveredAt, snapshot);
 }
 
 bool PowerSyncProjectsRepository::isOlderThanKnown(const QString &id, qint64 snapshot) const
@@ -368,9 +381,15 @@ void PowerSyncProjectsRepository::releaseKits(const QStringList &ids)
                 // A newer write or read-back of the kit decides what is shown.
                 if (--hold->readBacks > 0 || hold->writes > 0)
                     continue;
+                const qint64 deliveredAt = hold->deliveredAt;
                 holds_.erase(hold);
-                if (!read)
+                if (!read || deliveredAt > read->snapshot) {
+                    // What the store delivered meanwhile stands: it is newer than the read-back,
+                    // or the read-back failed. Once a delivery holds the kit's last write, the
+                    // store's copy is shown; otherwise that delivery is still on its way.
+                    differs = differs || deliveredAt >= from;
                     continue;
+                }
                 const auto previous = storageRowOf_.constFind(id);
                 const auto kit = kits.constFind(id);
                 // Mostly the store holds what memory shows, and nothing needs publishing.
@@ -387,7 +406,7 @@ void PowerSyncProjectsRepository::releaseKits(const QStringList &ids)
                     stored_.erase(*previous);
                     storageRowOf_.erase(previous);
                 }
-                knownFrom_.insert(id, std::max(knownFrom_.value(id), from));
+                knownFrom_.insert(id, std::max(knownFrom_.value(id), read->snapshot));
             }
             if (differs && !isClosed())
                 publishStored();
@@ -479,6 +498,48 @@ QCoro::Task<> PowerSyncProjectsRepository::changeWorkLog(QString kitId, WorkLogT
     const auto database = database_;
     auto writing = database->writeTransaction(std::move(body));
     co_await writing;
+}
+
+QCoro::Task<bool> PowerSyncProjectsRepository::changeProject(
+    QString kitId, ProjectTransform transform)
+{
+    const WriteHold hold(this, { kitId });
+    if (const std::optional<Project> shown = projectByDocumentId(kitId)) {
+        if (std::optional<Project> next = transform(*shown)) {
+            next->edit().documentID = kitId;
+            publishModified(*next);
+        }
+    }
+    // Memory may show an older kit for a moment, or one without a change another device made:
+    // the change is made to the kit the store holds, and only what it changed is written.
+    auto body = [kitId, transform = std::move(transform)](SqlTransaction &tx) {
+        const std::optional<SqlRow> row = tx.getOptional(kReadKitSql, { idParam(kitId) });
+        if (!row)
+            return false;
+        // A row that does not read as a kit fails the transaction: nothing is written over it.
+        const Project stored = projectFromRow(*row);
+        const std::optional<Project> next = transform(stored);
+        if (!next)
+            return true;
+        const Json before = projectToRow(stored);
+        const Json after = projectToRow(*next);
+        Json columns = Json::object();
+        for (auto column = after.begin(); column != after.end(); ++column) {
+            const auto old = before.find(column.key());
+            if (old == before.end() || *old != column.value())
+                columns[column.key()] = column.value();
+        }
+        if (!columns.empty())
+            tx.updateColumns(kProjectsTable, kitId, columns);
+        return true;
+    };
+    const auto database = database_;
+    auto writing = database->writeTransaction(std::move(body));
+    const bool stored = co_await writing;
+    if (!stored)
+        logger().w(
+            QStringLiteral("The kit is no longer stored; its change was not written: ") + kitId);
+    co_return stored;
 }
 
 QCoro::Task<> PowerSyncProjectsRepository::changeProjectColourIssues(

@@ -41,6 +41,9 @@ public:
     QCoro::Task<> changeProjectLeftovers(QString kitId, LeftoversTransform transform) override;
     QCoro::Task<PreviousTags> changeProjectTags(
         QStringList kitIds, TagsTransform transform) override;
+    // The stored row is read, changed and written inside one write transaction, only the
+    // columns the transform changed.
+    QCoro::Task<bool> changeProject(QString kitId, ProjectTransform transform) override;
 
     // The kits of one delivery read from their rows, by storage row, and the ids it dropped.
     struct ReadDelivery {
@@ -65,6 +68,8 @@ private:
     void apply(ReadDelivery delivery);
     // Whether a delivery of the commits up to `snapshot` is older than what is known of the kit.
     [[nodiscard]] bool isOlderThanKnown(const QString &id, qint64 snapshot) const;
+    // A delivery of the commits up to `snapshot` brought or removed the kit.
+    void noteDelivered(const QString &id, qint64 snapshot);
     // The writes of the kits ended: reads their rows back, then shows the store's copies.
     void releaseKits(const QStringList &ids);
     // Publishes the lists as the store holds them, with memory's copy of each held kit.
@@ -85,6 +90,9 @@ private:
     struct Hold {
         int writes = 0;
         int readBacks = 0;
+        // The commit of the newest delivery that brought or removed the kit while held: a
+        // read-back of an older commit does not replace it.
+        qint64 deliveredAt = 0;
     };
     QHash<QString, Hold> holds_;
     // Per kit id: the commit its last read-back holds at least; deliveries of earlier commits

@@ -1,5 +1,7 @@
 #include "repos/projects_repository.h"
 
+#include "utils/logger.h"
+
 #include <QMetaMethod>
 #include <QSet>
 
@@ -236,12 +238,39 @@ QCoro::Task<> ProjectsRepository::changeWorkLog(QString kitId, WorkLogTransform 
 QCoro::Task<> ProjectsRepository::updateProjectProgressImages(
     QString kitId, QList<ProgressImageRecord> photos)
 {
-    std::optional<Project> kit = projectByDocumentId(kitId);
-    if (!kit)
-        co_return;
-    kit->edit().progressImages = std::move(photos);
-    auto saving = modifyProjectData(*kit);
+    auto saving = changeProgressImages(std::move(kitId),
+        [photos = std::move(photos)](const QList<ProgressImageRecord> &) { return photos; });
     co_await saving;
+}
+
+QCoro::Task<bool> ProjectsRepository::changeProgressImages(QString kitId, PhotosTransform transform)
+{
+    auto changing = changeProject(std::move(kitId),
+        [transform = std::move(transform)](const Project &kit) -> std::optional<Project> {
+            std::optional<QList<ProgressImageRecord>> photos = transform(kit->progressImages);
+            if (!photos)
+                return std::nullopt;
+            Project next = kit;
+            next.edit().progressImages = std::move(*photos);
+            return next;
+        });
+    co_return co_await changing;
+}
+
+QCoro::Task<bool> ProjectsRepository::changeProject(QString kitId, ProjectTransform transform)
+{
+    const std::optional<Project> kit = projectByDocumentId(kitId);
+    if (!kit) {
+        logger().w(QStringLiteral("The kit is gone; its change was not written: ") + kitId);
+        co_return false;
+    }
+    std::optional<Project> next = transform(*kit);
+    if (!next)
+        co_return true;
+    next->edit().documentID = kitId;
+    auto saving = modifyProjectData(std::move(*next));
+    co_await saving;
+    co_return true;
 }
 
 void ProjectsRepository::close()

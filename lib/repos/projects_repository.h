@@ -112,6 +112,16 @@ public:
     virtual QCoro::Task<PreviousTags> changeProjectTags(QStringList kitIds, TagsTransform transform)
         = 0;
 
+    // A change of one kit, from the kit as it is to the kit to keep; none keeps it as it is.
+    // Like the transforms above, it must only compute.
+    using ProjectTransform = std::function<std::optional<Project>(const Project &)>;
+    // Changes one kit by `transform`: memory's copy is changed and published at once; a backend
+    // with a store of its own then applies the transform to the kit the store holds inside its
+    // write transaction and writes only the fields it changed there, so that fields changed
+    // meanwhile elsewhere stay. False, with a log line and nothing written, when the kit is no
+    // longer there.
+    virtual QCoro::Task<bool> changeProject(QString kitId, ProjectTransform transform);
+
     // ---- Built on the above ----
     // The kits and wishlist items of that drill type (their own, not the bags record's) whose
     // bags required name the colour, once per naming record; kits first. A copy.
@@ -128,7 +138,13 @@ public:
         QDateTime start,
         QDateTime end,
         std::optional<std::chrono::milliseconds> activeDuration);
+    // Sets the kit's progress photos to `photos` (that one field only).
     QCoro::Task<> updateProjectProgressImages(QString kitId, QList<ProgressImageRecord> photos);
+    // A change of a kit's progress photos; none keeps them as they are.
+    using PhotosTransform = std::function<std::optional<QList<ProgressImageRecord>>(
+        const QList<ProgressImageRecord> &)>;
+    // Changes the photos of the kit as it is stored (changeProject).
+    QCoro::Task<bool> changeProgressImages(QString kitId, PhotosTransform transform);
 
     // Stops the backend's store watches and ends the streams. Safe to call again: both the kit
     // library's state holder and the account's owner close the repository.

@@ -143,6 +143,8 @@ public:
     SyncTestDevice &operator=(const SyncTestDevice &) = delete;
 
     [[nodiscard]] SyncDatabase &database() { return *database_; }
+    // For repositories over the device's database.
+    [[nodiscard]] const std::shared_ptr<SyncDatabase> &sharedDatabase() const { return database_; }
     [[nodiscard]] StandInAuthClient &auth() { return auth_; }
 
     // Connects the sync client through a new connector; its uploads go to `apiHost` when given.

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace mosalo {
@@ -74,23 +75,29 @@ QCoro::Task<bool> replaceKitPhoto(
             uploads->releasePhoto(address);
     };
 
-    const std::optional<Project> kit
-        = repository ? repository->projectByDocumentId(kitId) : std::nullopt;
-    if (!kit) {
+    // The cover is set on the kit as the store holds it; the one it replaces there goes after.
+    auto previous = std::make_shared<std::optional<QString>>();
+    bool stored = false;
+    if (repository) {
+        try {
+            auto writing = repository->changeProject(
+                kitId, [url, previous](const Project &kit) -> std::optional<Project> {
+                    *previous = kit->imageUrl;
+                    Project next = kit;
+                    next.edit().imageUrl = url;
+                    return next;
+                });
+            stored = co_await writing;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure && !stored) {
         logger().w(QStringLiteral(
                        "The kit was gone when its cropped photo arrived; the photo is released: ")
             + kitId);
         release(url);
         co_return false;
-    }
-    const std::optional<QString> previous = (*kit)->imageUrl;
-    Project next = *kit;
-    next.edit().imageUrl = url;
-    try {
-        auto writing = repository->modifyProjectData(next);
-        co_await writing;
-    } catch (...) {
-        failure = std::current_exception();
     }
     if (failure) {
         logger().e(
@@ -99,8 +106,8 @@ QCoro::Task<bool> replaceKitPhoto(
         release(url);
         co_return false;
     }
-    if (previous && !previous->isEmpty() && *previous != url)
-        release(previous);
+    if (*previous && !(*previous)->isEmpty() && **previous != url)
+        release(*previous);
     co_return true;
 }
 

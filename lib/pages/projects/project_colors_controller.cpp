@@ -145,13 +145,13 @@ struct ProjectColorsWriter {
         writer.rebuild();
     }
 
-    // Stores the kit whole and rebuilds.
-    [[nodiscard]] QCoro::Task<> store(Project kit) const
+    // Changes the kit as the store holds it and rebuilds.
+    [[nodiscard]] QCoro::Task<> change(ProjectsRepository::ProjectTransform transform) const
     {
         auto writer = *this;
         if (!writer.projects)
             co_return;
-        auto storing = writer.projects->modifyProjectData(std::move(kit));
+        auto storing = writer.projects->changeProject(writer.kitId, std::move(transform));
         co_await storing;
         writer.rebuild();
     }
@@ -181,10 +181,9 @@ struct ProjectColorsWriter {
 
     static QCoro::Task<> undoAddColors(ProjectColorsWriter writer, QSet<QString> added)
     {
-        const auto kit = writer.latestKit();
-        if (!kit)
-            co_return;
-        auto storing = writer.store(withoutColors(*kit, added));
+        auto storing = writer.change([added](const Project &kit) -> std::optional<Project> {
+            return withoutColors(kit, added);
+        });
         co_await storing;
     }
 
@@ -193,14 +192,17 @@ struct ProjectColorsWriter {
         QList<BagsRequiredRecord> records,
         QList<ColourIssue> issues)
     {
-        auto kit = writer.latestKit();
-        if (!kit || hasColor(*kit, colorId))
-            co_return;
-        ProjectFields &fields = kit->edit();
-        fields.bagsRequired.append(records);
-        sortBagsRequired(fields.bagsRequired);
-        fields.colourIssues.append(issues);
-        auto storing = writer.store(*kit);
+        auto storing = writer.change(
+            [colorId, records, issues](const Project &kit) -> std::optional<Project> {
+                if (hasColor(kit, colorId))
+                    return std::nullopt;
+                Project next = kit;
+                ProjectFields &fields = next.edit();
+                fields.bagsRequired.append(records);
+                sortBagsRequired(fields.bagsRequired);
+                fields.colourIssues.append(issues);
+                return next;
+            });
         co_await storing;
     }
 
@@ -497,11 +499,17 @@ QCoro::Task<std::optional<ColoursAdded>> ProjectColorsController::addColors(QStr
     if (added.isEmpty())
         co_return std::nullopt;
 
-    ProjectFields &fields = kit->edit();
-    for (const QString &colorId : added)
-        fields.bagsRequired.append(BagsRequiredRecord { writer.kitType, colorId, 0.0 });
-    sortBagsRequired(fields.bagsRequired);
-    auto storing = writer.store(*kit);
+    auto storing = writer.change(
+        [added, kitType = writer.kitType](const Project &stored) -> std::optional<Project> {
+            Project next = stored;
+            ProjectFields &fields = next.edit();
+            for (const QString &colorId : added) {
+                if (!hasColor(stored, colorId))
+                    fields.bagsRequired.append(BagsRequiredRecord { kitType, colorId, 0.0 });
+            }
+            sortBagsRequired(fields.bagsRequired);
+            return next;
+        });
     co_await storing;
 
     const auto stored = writer.latestKit();
@@ -541,7 +549,9 @@ QCoro::Task<std::optional<ColourRemoved>> ProjectColorsController::removeColor(Q
 
     QSet<QString> removed;
     removed.insert(colorId);
-    auto storing = writer.store(withoutColors(*kit, removed));
+    auto storing = writer.change([removed](const Project &stored) -> std::optional<Project> {
+        return withoutColors(stored, removed);
+    });
     co_await storing;
 
     const auto stored = writer.latestKit();
@@ -571,12 +581,16 @@ QCoro::Task<> ProjectColorsController::clearBagsRequired(QString colorId)
         });
     if (!needsClearing)
         co_return;
-    for (BagsRequiredRecord &record : kit->edit().bagsRequired) {
-        if (record.colorId == colorId)
-            record.bagsRequired = 0;
-    }
     // No rebuild here: the kit's stream brings the change.
-    auto storing = writer.projects->modifyProjectData(*kit);
+    auto storing = writer.projects->changeProject(
+        writer.kitId, [colorId](const Project &stored) -> std::optional<Project> {
+            Project next = stored;
+            for (BagsRequiredRecord &record : next.edit().bagsRequired) {
+                if (record.colorId == colorId)
+                    record.bagsRequired = 0;
+            }
+            return next;
+        });
     co_await storing;
 }
 

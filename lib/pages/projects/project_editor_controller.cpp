@@ -1,5 +1,6 @@
 #include "pages/projects/project_editor_controller.h"
 
+#include "models/project_field_changes.h"
 #include "repos/projects_repository.h"
 #include "services/analytics_manager.h"
 #include "services/image_uploads_service.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace mosalo {
@@ -79,33 +81,16 @@ QHash<ProjectTextField, QString> textsOf(const Project &kit, const QLocale &loca
     };
 }
 
-// What the form decides when it writes over a stored kit.
-struct FormChanges {
-    bool tags = false;
-    bool currency = false;
-    bool cover = false;
-};
-
-// The kit to store for `built` over `stored`. The form edits none of the lists, so all of them
-// come from the stored kit as it is now: work sessions, photos or colour records added elsewhere
-// while the form was open are kept. Tags, currency and cover are the form's only when it
-// changed them (the stored kit keeps a currency only the form did not set).
-Project kitToWrite(const Project &built, const Project &stored, FormChanges changed)
+// The change the form makes to the kit as it is stored now: only the fields in which `built`
+// differs from `opened` (the form's kit as it was opened). Work sessions, photos, colour records
+// and fields changed elsewhere while the form was open stay as stored.
+Project kitToWrite(const Project &stored, const Project &opened, const Project &built)
 {
-    Project kit = built;
+    Project kit = withChangedFields(stored, opened, built);
     ProjectFields &f = kit.edit();
-    f.workLogRecords = stored->workLogRecords;
-    f.bagsRequired = stored->bagsRequired;
-    f.bagsLeft = stored->bagsLeft;
-    f.progressImages = stored->progressImages;
-    f.colourIssues = stored->colourIssues;
-    f.leftovers = stored->leftovers;
-    if (!changed.tags)
-        f.tags = stored->tags;
-    if (!changed.currency && stored->currency)
-        f.currency = stored->currency;
-    if (!changed.cover)
-        f.imageUrl = stored->imageUrl;
+    // Amounts without a currency are in the one the form showed.
+    if (!f.currency && built->currency && (f.cost || f.shippingCost || f.taxCost || f.priceSold))
+        f.currency = built->currency;
     // A new drill type carries over to the bags; only the first record is compared, so a kit
     // whose bags already start with the new type is written as it is.
     if (!f.bagsRequired.isEmpty() && f.bagsRequired.first().drillType != f.drillType) {
@@ -270,6 +255,8 @@ ProjectEditorController::ProjectEditorController(ProjectEditorServices services,
 {
     texts_ = textsOf(edited(), services_.numbers);
     totalCost_.setValue(totalCost());
+    // What a save compares the form with: the kit as the untouched form builds it.
+    opened_ = buildProject();
     if (kit) {
         syncedStream_
             = services_.projects.createSingleProjectStream((*kit)->documentID.value_or(QString()));
@@ -299,12 +286,15 @@ void ProjectEditorController::followStoredKit(const std::optional<Project> &kit)
         return;
     Project next = edited();
     bool changed = false;
+    // Taken in as if the form had opened with them: a save does not count them as its change.
     if (!tagsTouched_ && (*kit)->tags != next->tags) {
         next.edit().tags = (*kit)->tags;
+        opened_.edit().tags = (*kit)->tags;
         changed = true;
     }
     if (!currencyTouched_ && (*kit)->currency != next->currency) {
         next.edit().currency = (*kit)->currency;
+        opened_.edit().currency = (*kit)->currency;
         changed = true;
     }
     if (changed)
@@ -469,7 +459,6 @@ QCoro::Task<std::optional<QString>> ProjectEditorController::uploadImage(QString
         co_return std::nullopt;
     }
     uploadedCoverUrls_.append(*url);
-    coverTouched_ = true;
     Project next = edited();
     next.edit().imageUrl = *url;
     updateEditedProject(std::move(next));
@@ -491,7 +480,6 @@ void ProjectEditorController::removeCover()
     if (closed_)
         return;
     ++uploadGeneration_;
-    coverTouched_ = true;
     Project next = edited();
     next.edit().imageUrl.reset();
     updateEditedProject(std::move(next));
@@ -570,6 +558,11 @@ QCoro::Task<ProjectSaveOutcome> ProjectEditorController::save()
     };
 
     const std::optional<Project> stored = syncedProject_.value();
+    if (!stored && syncedStream_) {
+        // Opened on a stored kit that has been deleted since: saving would make it again.
+        logger().w(QStringLiteral("The edited kit was deleted meanwhile; nothing is saved"));
+        co_return ProjectSaveKitGone {};
+    }
     if (!stored) {
         if (openedAsWishList_)
             analytics.addWishListSave();
@@ -621,15 +614,25 @@ QCoro::Task<ProjectSaveOutcome> ProjectEditorController::save()
     else
         analytics.switchedWishListToProject();
 
-    const Project written
-        = kitToWrite(built, *stored, { tagsTouched_, currencyTouched_, coverTouched_ });
-    const std::optional<QString> cover = written->imageUrl;
+    // The cover the store held when the change was made to it.
+    auto storedCover = std::make_shared<std::optional<QString>>((*stored)->imageUrl);
+    auto written = std::make_shared<std::optional<Project>>();
+    const Project opened = opened_;
+    auto change
+        = [opened, built, storedCover, written](const Project &kit) -> std::optional<Project> {
+        *storedCover = kit->imageUrl;
+        *written = kitToWrite(kit, opened, built);
+        return *written;
+    };
+    const std::optional<QString> cover = built->imageUrl;
     const bool coverIsUpload = cover && uploadedCoverUrls_.contains(*cover);
     coverBeingSaved_ = cover;
     bool failed = false;
+    bool found = true;
     try {
-        auto writing = services_.projects.modifyProjectData(written);
-        co_await writing;
+        auto writing = services_.projects.changeProject(
+            (*stored)->documentID.value_or(QString()), std::move(change));
+        found = co_await writing;
     } catch (const std::exception &error) {
         failed = true;
         logger().e(
@@ -638,23 +641,26 @@ QCoro::Task<ProjectSaveOutcome> ProjectEditorController::save()
     const bool formAlive = self && !closed_;
     if (formAlive)
         coverBeingSaved_.reset();
-    if (failed) {
+    if (failed || !found) {
         // The stored kit still shows its old cover; an upload the form no longer holds goes.
         if (!formAlive && images && coverIsUpload)
             images->releasePhoto(cover);
+        if (!found)
+            co_return ProjectSaveKitGone {};
         co_return ProjectSaveUpdateFailed {};
     }
+    const Project saved = written->value_or(built);
     // Only now that the store holds the new cover may the old one go.
-    if ((*stored)->imageUrl != cover && images)
-        images->releasePhoto((*stored)->imageUrl);
+    if (*storedCover != saved->imageUrl && images)
+        images->releasePhoto(*storedCover);
     if (formAlive) {
-        savedImageUrl_ = cover;
-        if (cover)
-            savedCovers_.insert(*cover);
+        savedImageUrl_ = saved->imageUrl;
+        if (saved->imageUrl)
+            savedCovers_.insert(*saved->imageUrl);
     }
     reportCurrencyPick(stored);
     co_return ProjectSaveUpdated {
-        built, wasWishList != built->isWishList, stored->offersLeftoversWhenSavedAs(written)
+        built, wasWishList != built->isWishList, stored->offersLeftoversWhenSavedAs(saved)
     };
 }
 

@@ -197,7 +197,6 @@ private:
     bool wasWishList_ = false;
     bool tagsTouched_ = false;
     bool currencyTouched_ = false;
-    bool coverTouched_ = false;
     QString currencySource_ = QStringLiteral("editor");
     bool closed_ = false;
     int uploadGeneration_ = 0;
@@ -208,6 +207,8 @@ private:
     // The cover of the save being written, which close() must not release under it.
     std::optional<QString> coverBeingSaved_;
     QHash<ProjectTextField, QString> texts_;
+    // The kit as the form built it when it opened (with the tags and currency it took in since).
+    Project opened_;
     ReplayingValue<std::optional<Project>> syncedProject_;
     ReplayingValue<Project> editedProject_;
     ReplayingValue<ProjectImageEditState> imageEditState_;

@@ -20,6 +20,10 @@ struct ProjectSaveInsertFailed {
 struct ProjectSaveUpdateFailed {
     bool operator==(const ProjectSaveUpdateFailed &) const = default;
 };
+// The kit was deleted (on another device, say) while the form was open: nothing was written.
+struct ProjectSaveKitGone {
+    bool operator==(const ProjectSaveKitGone &) const = default;
+};
 // The new kit as the store inserted it, with its id.
 struct ProjectSaveInserted {
     Project project;
@@ -36,6 +40,7 @@ struct ProjectSaveUpdated {
 using ProjectSaveOutcome = std::variant<ProjectSaveValidationFailed,
     ProjectSaveInsertFailed,
     ProjectSaveUpdateFailed,
+    ProjectSaveKitGone,
     ProjectSaveInserted,
     ProjectSaveUpdated>;
 

@@ -42,6 +42,26 @@ QStringList idsOf(const QList<Tag> &tags)
 
 } // namespace
 
+QStringList withTagsPicked(
+    const QStringList &stored, const QStringList &previous, const QStringList &next)
+{
+    const QSet<QString> before(previous.cbegin(), previous.cend());
+    const QSet<QString> after(next.cbegin(), next.cend());
+    const QSet<QString> held(stored.cbegin(), stored.cend());
+    // The pick in its order, without a tag removed elsewhere since, then the tags added
+    // elsewhere.
+    QStringList picked;
+    for (const QString &tag : next) {
+        if (held.contains(tag) || !before.contains(tag))
+            picked.append(tag);
+    }
+    for (const QString &tag : stored) {
+        if (!before.contains(tag) && !after.contains(tag))
+            picked.append(tag);
+    }
+    return picked;
+}
+
 QString kitTagsSourceName(KitTagsSource source)
 {
     switch (source) {
@@ -63,13 +83,16 @@ std::unique_ptr<KitTagsController> KitTagsController::ofKit(const Project &kit,
     QStringList initialIds = stored ? (*stored)->tags : kit->tags;
 
     QPointer<ProjectsRepository> repository(&projects);
-    auto write = [repository, id](const QStringList &ids) {
+    auto write = [repository, id](const QStringList &previous, const QStringList &next) {
         if (!repository)
             return;
-        // The document store refuses this with "Tags need the PowerSync data path"; no tag
-        // screen is offered there, so a refusal is only logged.
-        finishInBackground(repository->changeProjectTags(
-                               { id }, [ids](const QString &, const QStringList &) { return ids; }),
+        // The pick is made to the tags the store holds: a tag added or removed meanwhile
+        // elsewhere stays so. The document store refuses this with "Tags need the PowerSync data
+        // path"; no tag screen is offered there, so a refusal is only logged.
+        finishInBackground(repository->changeProjectTags({ id },
+                               [previous, next](const QString &, const QStringList &stored) {
+                                   return withTagsPicked(stored, previous, next);
+                               }),
             QStringLiteral("The kit's tags were not saved: "));
     };
     auto follow = [&projects, id](KitTagsController &controller) {
@@ -105,12 +128,14 @@ std::unique_ptr<KitTagsController> KitTagsController::ofEditor(ReplayingValue<Pr
                 controller->onKitIds(kit->value()->tags);
             }));
     };
-    return std::unique_ptr<KitTagsController>(new KitTagsController(tags,
+    return std::unique_ptr<KitTagsController>(new KitTagsController(
+        tags,
         projects,
         analytics,
         KitTagsSource::editor,
         editedKit.value()->tags,
-        std::move(setTags),
+        [setTags = std::move(setTags)](
+            const QStringList &, const QStringList &next) { setTags(next); },
         follow));
 }
 
@@ -119,7 +144,7 @@ KitTagsController::KitTagsController(TagsRepository &tags,
     AnalyticsManager &analytics,
     KitTagsSource source,
     QStringList initialIds,
-    TagIdsWriter writeKitTags,
+    TagIdsChangeWriter writeKitTags,
     const KitIdsFollower &followKitIds,
     QObject *parent)
     : QObject(parent)
@@ -168,7 +193,7 @@ void KitTagsController::changeSelection(const QList<Tag> &tags)
     kitTagIds_ = nextIds;
     notify();
     analytics_.projectTagsChanged(kitTagsSourceName(source_), added, removed, nextIds.size());
-    writeKitTags_(nextIds);
+    writeKitTags_(shownIds, nextIds);
 }
 
 QCoro::Task<std::optional<Tag>> KitTagsController::createTag(QString label, TagColor color)

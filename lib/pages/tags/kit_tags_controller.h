@@ -29,6 +29,11 @@ enum class KitTagsSource { editor, viewer };
 // "editor" or "viewer", as the tag events report the source.
 [[nodiscard]] QString kitTagsSourceName(KitTagsSource source);
 
+// A pick from `previous` to `next` made to the tags a kit holds now (`stored`): the picked tags
+// in their order, less those removed elsewhere since, then the tags added elsewhere.
+[[nodiscard]] QStringList withTagsPicked(
+    const QStringList &stored, const QStringList &previous, const QStringList &next);
+
 // The tags of one kit while a tags sheet or popover is open on it: the account's tags, the
 // kit's tag ids, how many kits carry each tag, and the changes the user makes. Picking tags
 // changes only this kit, through the writer its factory chose: the editor's unsaved kit, or the
@@ -93,12 +98,15 @@ private:
     // and the kits subscription.
     using KitIdsFollower = std::function<Subscription(KitTagsController &controller)>;
 
+    // Hands the kit's tag ids as shown before a pick and after it.
+    using TagIdsChangeWriter
+        = std::function<void(const QStringList &previous, const QStringList &next)>;
     KitTagsController(TagsRepository &tags,
         ProjectsRepository &projects,
         AnalyticsManager &analytics,
         KitTagsSource source,
         QStringList initialIds,
-        TagIdsWriter writeKitTags,
+        TagIdsChangeWriter writeKitTags,
         const KitIdsFollower &followKitIds,
         QObject *parent = nullptr);
 
@@ -110,7 +118,7 @@ private:
     TagsRepository &tags_;
     AnalyticsManager &analytics_;
     KitTagsSource source_ = KitTagsSource::viewer;
-    TagIdsWriter writeKitTags_;
+    TagIdsChangeWriter writeKitTags_;
     // The stored kit's stream of an ofKit controller, kept for as long as it is followed.
     std::unique_ptr<SingleProjectStream> kitStream_;
     Subscription tagsUpdates_;

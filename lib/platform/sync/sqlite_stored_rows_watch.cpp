@@ -3,15 +3,23 @@
 #include "platform/sync/sqlite_sync_database.h"
 #include "platform/sync/sync_schema_sql.h"
 
+#include "utils/logger.h"
+
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string_view>
 
 namespace mosalo {
 
 namespace {
+
+// A failed read is tried again after this, twice as long after each further failure.
+constexpr std::chrono::milliseconds kFirstRetry { 50 };
+constexpr std::chrono::milliseconds kLongestRetry { 10'000 };
 
 quint64 dataHash(const std::string &data)
 {
@@ -108,7 +116,10 @@ SqliteStoredRowsWatch::SqliteStoredRowsWatch(SqliteSyncDatabase *database, const
     , table_(table.name.toStdString())
     , storage_(sync_sql::storageTable(table))
     , schedule_(this, database->options().watchThrottle, [this] { return run(); })
+    , retry_(new QTimer(this))
 {
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, [this] { schedule_.changed(); });
 }
 
 SqliteStoredRowsWatch::~SqliteStoredRowsWatch()
@@ -120,6 +131,7 @@ SqliteStoredRowsWatch::~SqliteStoredRowsWatch()
 void SqliteStoredRowsWatch::cancel()
 {
     schedule_.cancel();
+    retry_->stop();
     if (database_)
         database_->forgetWatch(this);
 }
@@ -156,10 +168,19 @@ void SqliteStoredRowsWatch::finished(Read read)
     if (schedule_.isCancelled() || !database_ || database_->isClosed())
         return;
     if (read.error) {
-        // What is held still reflects heldSince_: the next run reads the changes since then.
+        // What is held still reflects heldSince_: the next run reads the changes since then. It
+        // is not left to the next commit to the table, which may be long in coming.
+        const auto delay = std::min(kFirstRetry * (1 << std::min(failures_, 16)), kLongestRetry);
+        ++failures_;
+        logger().w(QStringLiteral("Reading the stored rows of %1 failed, trying again in %2 ms: %3")
+                       .arg(QString::fromStdString(table_))
+                       .arg(delay.count())
+                       .arg(*read.error));
+        retry_->start(delay);
         Q_EMIT errorOccurred(*read.error);
         return;
     }
+    failures_ = 0;
     if (!heldSince_) {
         auto delivery = std::make_shared<StoredRowChanges>();
         StoredRowChanges &changes = *delivery;

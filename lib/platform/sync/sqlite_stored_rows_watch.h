@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QTimer;
+
 namespace mosalo {
 
 class SqliteSyncDatabase;
@@ -57,6 +59,9 @@ private:
     std::string table_; // as watches name it
     std::string storage_;
     WatchRunSchedule schedule_;
+    // Runs again after a failed read, backing off while reads keep failing.
+    QTimer *retry_ = nullptr;
+    int failures_ = 0;
     // What the last delivery left the receiver with, ascending by storage row.
     std::vector<HeldRow> held_;
     // The last commit held_ reflects; absent until the first delivery.

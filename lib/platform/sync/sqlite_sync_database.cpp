@@ -577,6 +577,23 @@ QCoro::Task<SqlRows> SqliteSyncDatabase::getAll(QString sql, SqlParams params)
     co_return co_await pending;
 }
 
+QCoro::Task<SyncDatabase::RowsAtCommit> SqliteSyncDatabase::getAllAtCommit(
+    QString sql, SqlParams params)
+{
+    // Made, then awaited: see SyncDatabase::writeTransaction.
+    auto pending = read<RowsAtCommit>(
+        [sql = sql.toStdString(), params = std::move(params), log = commitLog_](
+            SqliteConnection &db) {
+            RowsAtCommit result;
+            log->read(db, [&](qint64 snapshot) {
+                result.snapshot = snapshot;
+                result.rows = db.query(sql, params);
+            });
+            return result;
+        });
+    co_return co_await pending;
+}
+
 QCoro::Task<SqlRow> SqliteSyncDatabase::get(QString sql, SqlParams params)
 {
     SqlRows rows = co_await getAll(std::move(sql), std::move(params));

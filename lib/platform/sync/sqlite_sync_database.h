@@ -60,6 +60,7 @@ public:
     QCoro::Task<> initialize() override;
     QCoro::Task<SqlRows> execute(QString sql, SqlParams params = {}) override;
     QCoro::Task<SqlRows> getAll(QString sql, SqlParams params = {}) override;
+    QCoro::Task<RowsAtCommit> getAllAtCommit(QString sql, SqlParams params = {}) override;
     QCoro::Task<SqlRow> get(QString sql, SqlParams params = {}) override;
     QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, SqlParams params = {}) override;
     [[nodiscard]] std::unique_ptr<SqlWatch> watch(

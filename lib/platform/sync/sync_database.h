@@ -77,6 +77,20 @@ public:
     virtual QCoro::Task<SqlRows> getAll(QString sql, SqlParams params = {}) = 0;
     virtual QCoro::Task<SqlRow> get(QString sql, SqlParams params = {}) = 0;
     virtual QCoro::Task<std::optional<SqlRow>> getOptional(QString sql, SqlParams params = {}) = 0;
+    // The rows of a read and the number of the last commit its snapshot holds (lastCommit()), so
+    // that a caller can tell the read from a newer or older stored-rows delivery. Where commits
+    // are not numbered exactly, a number the snapshot holds at least.
+    struct RowsAtCommit {
+        SqlRows rows;
+        qint64 snapshot = 0;
+    };
+    virtual QCoro::Task<RowsAtCommit> getAllAtCommit(QString sql, SqlParams params = {})
+    {
+        const qint64 before = lastCommit();
+        auto reading = getAll(std::move(sql), std::move(params));
+        SqlRows rows = co_await reading;
+        co_return RowsAtCommit { std::move(rows), before };
+    }
 
     // Commits when the body returns, rolls back when it throws (the exception reaches the
     // caller); nothing is queued for upload on a rollback.

@@ -57,6 +57,7 @@ QString outcomeName(const ProjectSaveOutcome &outcome)
             [](const ProjectSaveValidationFailed &) { return QStringLiteral("invalid"); },
             [](const ProjectSaveInsertFailed &) { return QStringLiteral("insertFailed"); },
             [](const ProjectSaveUpdateFailed &) { return QStringLiteral("updateFailed"); },
+            [](const ProjectSaveKitGone &) { return QStringLiteral("kitGone"); },
             [](const ProjectSaveInserted &) { return QStringLiteral("inserted"); },
             [](const ProjectSaveUpdated &) { return QStringLiteral("updated"); },
         },
@@ -660,6 +661,93 @@ private Q_SLOTS:
         QCOMPARE(stored.imageUrl, std::optional(otherCover));
         QTest::qWait(50);
         QVERIFY(f().holdsPhoto(otherCover));
+    }
+
+    // Another device changes the shop while the form is open. A save writes only what the form
+    // changed: the new shop stays unless the form changed the shop too, and then the form's
+    // shop is the later write.
+    void aFieldChangedElsewhereKeepsItsChangeUnlessTheFormChangedIt_data()
+    {
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<bool>("formShop");
+        QTest::newRow("rating only, change shown") << true << false;
+        QTest::newRow("rating only, change not shown yet") << false << false;
+        QTest::newRow("shop too") << true << true;
+    }
+
+    void aFieldChangedElsewhereKeepsItsChangeUnlessTheFormChangedIt()
+    {
+        QFETCH(bool, delivered);
+        QFETCH(bool, formShop);
+        QVERIFY(f().start({ kitWith("k", [](ProjectFields &k) {
+            k.obtainedFrom = QStringLiteral("Old shop");
+            k.rating = 2;
+        }) }));
+        const auto editor = f().editorOf("k");
+        Project rated = editor->edited();
+        rated.edit().rating = 4.5;
+        editor->updateEditedProject(rated);
+        if (formShop)
+            editor->setText(ProjectTextField::obtainedFrom, QStringLiteral("Form shop"));
+
+        awaitTask(f().account().database()->execute(
+            QStringLiteral("UPDATE projects SET obtainedFrom = 'New shop' WHERE id = 'k'")));
+        if (delivered) {
+            QTRY_COMPARE((*editor->syncedProject().value())->obtainedFrom,
+                std::optional(QStringLiteral("New shop")));
+        }
+        QCOMPARE(outcomeName(save(*editor)), QStringLiteral("updated"));
+
+        const ProjectFields stored = f().storedRow("k")->fields();
+        QCOMPARE(stored.rating, 4.5);
+        QCOMPARE(stored.obtainedFrom,
+            std::optional(formShop ? QStringLiteral("Form shop") : QStringLiteral("New shop")));
+        QCOMPARE(stored.projectName, std::optional(QStringLiteral("Kit k")));
+    }
+
+    // The kit was deleted on another device while its form was open: the save is refused,
+    // nothing is inserted, and no photo is released.
+    void savingAKitDeletedElsewhereIsRefused()
+    {
+        const QString cover = f().storedPhoto();
+        const QString photo = f().storedPhoto();
+        QVERIFY(f().start({ kitWith("k", [&](ProjectFields &k) {
+            k.imageUrl = cover;
+            k.progressImages = { ProgressImageRecord { photo, "Day 1", std::nullopt } };
+        }) }));
+        const auto editor = f().editorOf("k");
+        editor->setText(ProjectTextField::projectName, "Renamed");
+        awaitTask(f().account().database()->execute(
+            QStringLiteral("DELETE FROM projects WHERE id = 'k'")));
+        QTRY_VERIFY(!editor->syncedProject().value());
+
+        QCOMPARE(outcomeName(save(*editor)), QStringLiteral("kitGone"));
+        const SqlRows rows = awaitTask(
+            f().account().database()->getAll(QStringLiteral("SELECT id FROM projects")));
+        QVERIFY(rows.empty());
+        QTest::qWait(50);
+        QVERIFY(f().holdsPhoto(cover));
+        QVERIFY(f().holdsPhoto(photo));
+    }
+
+    // Deleted in the store while the form still shows it (the delivery is on its way): the
+    // store refuses the change and nothing is written.
+    void savingAKitDeletedBeforeItsDeliveryIsRefused()
+    {
+        const QString cover = f().storedPhoto();
+        QVERIFY(f().start({ kitWith("k", [&](ProjectFields &k) { k.imageUrl = cover; }) }));
+        const auto editor = f().editorOf("k");
+        editor->setText(ProjectTextField::projectName, "Renamed");
+        auto deleting = f().account().database()->execute(
+            QStringLiteral("DELETE FROM projects WHERE id = 'k'"));
+        auto saving = editor->save();
+        awaitTask(std::move(deleting));
+        QCOMPARE(outcomeName(awaitTask(std::move(saving))), QStringLiteral("kitGone"));
+        QVERIFY(
+            awaitTask(f().account().database()->getAll(QStringLiteral("SELECT id FROM projects")))
+                .empty());
+        QTest::qWait(50);
+        QVERIFY(f().holdsPhoto(cover));
     }
 
     void tagsAndCurrencyFollowTheStoreUntilTouched()

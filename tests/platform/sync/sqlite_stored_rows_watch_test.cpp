@@ -1,6 +1,7 @@
 #include "fake_sync_server.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "support/await_task.h"
+#include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "test_schema.h"
 
@@ -412,7 +413,8 @@ private Q_SLOTS:
         write(
             QStringLiteral("CREATE TABLE ps_data__tags(id TEXT PRIMARY KEY NOT NULL, other TEXT)"));
         write(QStringLiteral("INSERT INTO ps_data__tags(id, other) VALUES ('t2', 'x')"));
-        QTRY_COMPARE(log.errors.size(), size_t(1));
+        // Read again after a while, failing again for as long as the table stays broken.
+        QTRY_VERIFY(!log.errors.empty());
         write(QStringLiteral("DROP TABLE ps_data__tags"));
         write(
             QStringLiteral("CREATE TABLE ps_data__tags(id TEXT PRIMARY KEY NOT NULL, data TEXT)"));
@@ -420,6 +422,36 @@ private Q_SLOTS:
         QTRY_VERIFY(log.holds(QStringLiteral("t3")));
         QVERIFY(!log.holds(QStringLiteral("t1")));
         QCOMPARE(log.rows.size(), size_t(1));
+    }
+
+    // A failed read is tried again by itself, with no further commit to the table: the table
+    // is mended here through a connection of its own, which the watch does not hear of.
+    void aFailedReadIsTriedAgainWithoutAnotherCommit()
+    {
+        write(QStringLiteral("INSERT INTO tags (id, label) VALUES ('t1', 'one')"));
+        auto watch = db_->watchStoredRows(QStringLiteral("tags"));
+        RowsLog log;
+        log.attach(watch.get());
+        QTRY_COMPARE(log.deliveries.size(), size_t(1));
+        test::LogCapture lines;
+        write(QStringLiteral("DROP TABLE ps_data__tags"));
+        write(
+            QStringLiteral("CREATE TABLE ps_data__tags(id TEXT PRIMARY KEY NOT NULL, other TEXT)"));
+        write(QStringLiteral("INSERT INTO ps_data__tags(id, other) VALUES ('t2', 'x')"));
+        QTRY_VERIFY(!log.errors.empty());
+        QVERIFY(
+            lines.count(test::LogCapture::Level::warning, "Reading the stored rows of tags failed")
+            >= 1);
+        {
+            SqliteConnection outside(dir_->filePath(QStringLiteral("powersync-u1.db")), false);
+            outside.exec(
+                "BEGIN; DROP TABLE ps_data__tags; "
+                "CREATE TABLE ps_data__tags(id TEXT PRIMARY KEY NOT NULL, data TEXT); "
+                "INSERT INTO ps_data__tags(id, data) VALUES ('t2', '{\"label\":\"two\"}'); "
+                "COMMIT;");
+        }
+        QTRY_VERIFY(log.holds(QStringLiteral("t2")));
+        QVERIFY(!log.holds(QStringLiteral("t1")));
     }
 
     void cancelledDestroyedOrClosedWatchDeliversNothingMore()

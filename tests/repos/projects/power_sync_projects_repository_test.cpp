@@ -5,14 +5,21 @@
 #include "repos/power_sync_projects_repository.h"
 #include "support/account_database_fixture.h"
 #include "support/await_task.h"
+#include "support/delaying_sync_database.h"
 #include "support/json_text.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "sync/sync_schema.h"
 #include "utils/json.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <set>
 
 using namespace mosalo;
@@ -24,6 +31,30 @@ Project taggedKit(const QString &id, const QStringList &tags)
     Project kit = test::testKit(id, id);
     kit.edit().tags = tags;
     return kit;
+}
+
+// Runs the event loop until `condition` holds or `limit` has passed; says whether it held. Turns
+// of a millisecond, so that a round of a stress test costs what its work costs.
+bool within(const std::function<bool()> &condition, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QEventLoop pause;
+        QTimer::singleShot(1, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return true;
+}
+
+std::optional<QString> shownName(const ProjectsRepository &repository, const QString &id)
+{
+    const std::optional<Project> kit = repository.projectByDocumentId(id);
+    if (!kit)
+        return std::nullopt;
+    return kit->fields().projectName;
 }
 
 } // namespace
@@ -399,7 +430,213 @@ private Q_SLOTS:
         QCOMPARE(repository_->currentProjects().at(1), kitB);
     }
 
+    // After a write the kit is read back; another device's change of it that the store commits
+    // and delivers meanwhile is newer than that read, and stays.
+    void aReadBackNeverReplacesANewerDelivery_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("renamed elsewhere") << false;
+        QTest::newRow("deleted elsewhere") << true;
+    }
+
+    void aReadBackNeverReplacesANewerDelivery()
+    {
+        QFETCH(bool, deleted);
+        store(test::testKit("kit", "Stored"));
+        store(test::testKit("other", "Other"));
+        auto delaying = std::make_shared<test::DelayingSyncDatabase>(database_);
+        delaying->setDelay([] { return std::chrono::milliseconds(150); });
+        QVERIFY(start(delaying));
+
+        test::awaitTask(repository_->modifyProjectData(test::testKit("kit", "Mine")));
+        QCOMPARE(delaying->pendingReads(), 1);
+        // The other device's change arrives in one commit with a change of another kit, whose
+        // showing tells that the delivery has been taken in.
+        downloadRound(deleted ? std::nullopt : std::optional(QStringLiteral("Theirs")),
+            QStringLiteral("Other 1"));
+        QVERIFY(within([this] { return shownName(*repository_, "other") == "Other 1"; },
+            std::chrono::seconds(5)));
+        QVERIFY(within([&] { return delaying->pendingReads() == 0; }, std::chrono::seconds(5)));
+        QTest::qWait(20);
+
+        if (deleted)
+            QVERIFY(!repository_->projectByDocumentId("kit"));
+        else
+            QCOMPARE(shownName(*repository_, "kit"), std::optional(QStringLiteral("Theirs")));
+        // The hold has ended: a later change shows as usual.
+        if (!deleted) {
+            downloadRound(QStringLiteral("Later"), QStringLiteral("Other 2"));
+            QVERIFY(within([this] { return shownName(*repository_, "kit") == "Later"; },
+                std::chrono::seconds(5)));
+        }
+    }
+
+    // Writes each followed at once by another device's change of the same kit, with the
+    // read-backs' answers held back for random short times: the other device's change is what
+    // shows every time. MOSALO_READBACK_ROUNDS sets the number of rounds (scripts/convergence
+    // runs 2,000).
+    void writeThenDownloadRoundsNeverLeaveAnOlderKit()
+    {
+        const int rounds = qEnvironmentVariableIntValue("MOSALO_READBACK_ROUNDS") > 0
+            ? qEnvironmentVariableIntValue("MOSALO_READBACK_ROUNDS")
+            : 100;
+        store(test::testKit("kit", "Stored"));
+        store(test::testKit("other", "Other"));
+        auto delaying = std::make_shared<test::DelayingSyncDatabase>(database_);
+        QRandomGenerator random(39);
+        delaying->setDelay([&random] { return std::chrono::milliseconds(random.bounded(0, 4)); });
+        QVERIFY(start(delaying));
+
+        int stale = 0;
+        for (int round = 1; round <= rounds; ++round) {
+            const QString theirs = QStringLiteral("Theirs %1").arg(round);
+            const QString other = QStringLiteral("Other %1").arg(round);
+            test::awaitTask(repository_->modifyProjectData(
+                test::testKit("kit", QStringLiteral("Mine %1").arg(round))));
+            downloadRound(theirs, other);
+            QVERIFY2(within(
+                         [&] {
+                             return delaying->pendingReads() == 0
+                                 && shownName(*repository_, "other") == other;
+                         },
+                         std::chrono::seconds(5)),
+                qPrintable(QStringLiteral("round %1 did not settle").arg(round)));
+            if (shownName(*repository_, "kit") != theirs) {
+                // It may still be on its way; an older kit that stays is what counts.
+                if (!within([&] { return shownName(*repository_, "kit") == theirs; },
+                        std::chrono::milliseconds(300)))
+                    ++stale;
+            }
+        }
+        QCOMPARE(stale, 0);
+    }
+
+    // Only the fields a change makes are written, onto the kit as the store holds it: a field
+    // another device changed meanwhile, not yet shown here, stays.
+    void aChangeWritesOnlyTheFieldsItChangesOntoTheStoredKit()
+    {
+        Project kit = test::testKit("kit", "Stored");
+        kit.edit().obtainedFrom = QStringLiteral("Old shop");
+        store(kit);
+        QVERIFY(start());
+        const qint64 queuedBefore = test::awaitTask(database_->uploadQueueCount());
+        // Behind the repository's back, in the store only.
+        test::awaitTask(database_->execute(
+            QStringLiteral("UPDATE projects SET obtainedFrom = 'New shop' WHERE id = 'kit'")));
+        const qint64 queuedElsewhere = test::awaitTask(database_->uploadQueueCount());
+
+        const bool stored = test::awaitTask(repository_->changeProject(
+            QStringLiteral("kit"), [](const Project &current) -> std::optional<Project> {
+                Project next = current;
+                next.edit().rating = 4.5;
+                return next;
+            }));
+        QVERIFY(stored);
+        QCOMPARE(test::jsonText(column("kit", "obtainedFrom")), test::jsonText(Json("New shop")));
+        QCOMPARE(column("kit", "rating").get<double>(), 4.5);
+        const std::vector<CrudEntry> written = queuedSince(queuedElsewhere);
+        QCOMPARE(written.size(), size_t(1));
+        QVERIFY(written.front().opData);
+        QCOMPARE(
+            test::jsonText(*written.front().opData), test::jsonText(Json { { "rating", 4.5 } }));
+        QVERIFY(queuedElsewhere > queuedBefore);
+        QTRY_COMPARE(repository_->projectByDocumentId("kit")->fields().obtainedFrom,
+            std::optional(QStringLiteral("New shop")));
+        QCOMPARE(repository_->projectByDocumentId("kit")->fields().rating, 4.5);
+    }
+
+    // A kit deleted in the store while memory still shows it: the change is refused with a log
+    // line, nothing is written or queued, and the kit leaves the list.
+    void aChangeOfAKitNoLongerStoredIsRefused()
+    {
+        store(test::testKit("kit", "Stored"));
+        QVERIFY(start());
+        test::awaitTask(database_->execute(QStringLiteral("DELETE FROM ps_data__projects")));
+        const qint64 queuedBefore = test::awaitTask(database_->uploadQueueCount());
+        test::LogCapture log;
+        int asked = 0;
+        const bool stored = test::awaitTask(repository_->changeProject(
+            QStringLiteral("kit"), [&asked](const Project &current) -> std::optional<Project> {
+                ++asked;
+                Project next = current;
+                next.edit().rating = 5;
+                return next;
+            }));
+        QVERIFY(!stored);
+        QCOMPARE(log.count(test::LogCapture::Level::warning, "The kit is no longer stored"), 1);
+        QCOMPARE(test::awaitTask(database_->uploadQueueCount()), queuedBefore);
+        QVERIFY(
+            test::awaitTask(database_->getAll(QStringLiteral("SELECT id FROM projects"))).empty());
+        QTRY_VERIFY(!repository_->projectByDocumentId("kit"));
+        QVERIFY(asked <= 1);
+    }
+
+    // A read-back that fails ends the hold all the same: a later change from elsewhere shows.
+    void aFailedReadBackEndsTheHold()
+    {
+        store(test::testKit("kit", "Stored"));
+        store(test::testKit("other", "Other"));
+        auto delaying = std::make_shared<test::DelayingSyncDatabase>(database_);
+        QVERIFY(start(delaying));
+        delaying->failNextReads(1);
+        test::LogCapture log;
+        test::awaitTask(repository_->modifyProjectData(test::testKit("kit", "Mine")));
+        QVERIFY(within([&] { return delaying->answeredReads() == 1; }, std::chrono::seconds(5)));
+        QCOMPARE(log.count(test::LogCapture::Level::error, "Reading the kits failed"), 1);
+        QCOMPARE(shownName(*repository_, "kit"), std::optional(QStringLiteral("Mine")));
+
+        downloadRound(QStringLiteral("Theirs"), QStringLiteral("Other 1"));
+        QVERIFY(within([this] { return shownName(*repository_, "kit") == "Theirs"; },
+            std::chrono::seconds(5)));
+    }
+
+    // A kit whose delivered row does not read while it is held: logged, left out once the hold
+    // ends, and nothing written over it.
+    void aRowThatDoesNotReadWhileItsKitIsHeldIsLeftOut()
+    {
+        store(test::testKit("kit", "Stored"));
+        store(test::testKit("other", "Other"));
+        auto delaying = std::make_shared<test::DelayingSyncDatabase>(database_);
+        delaying->setDelay([] { return std::chrono::milliseconds(100); });
+        QVERIFY(start(delaying));
+        test::LogCapture log;
+        test::awaitTask(repository_->modifyProjectData(test::testKit("kit", "Mine")));
+        const qint64 queuedBefore = test::awaitTask(database_->uploadQueueCount());
+        test::awaitTask(database_->execute(
+            QStringLiteral("UPDATE projects SET status = 'lost' WHERE id = 'kit'")));
+        QVERIFY(within([&] { return delaying->pendingReads() == 0; }, std::chrono::seconds(5)));
+        QVERIFY(within(
+            [this] { return !repository_->projectByDocumentId("kit"); }, std::chrono::seconds(5)));
+        QVERIFY(log.count(test::LogCapture::Level::error, "Error parsing the project row ") >= 1);
+        QCOMPARE(test::awaitTask(database_->uploadQueueCount()), queuedBefore + 1);
+        QCOMPARE(shownName(*repository_, "other"), std::optional(QStringLiteral("Other")));
+    }
+
 private:
+    // Another device's change as a download publishes it: one commit that renames (or, with no
+    // name, deletes) the kit "kit" and renames the kit "other".
+    void downloadRound(const std::optional<QString> &kitName, const QString &otherName)
+    {
+        test::awaitTask(database_->writeTransaction([kitName, otherName](SqlTransaction &tx) {
+            if (kitName)
+                tx.execute(QStringLiteral("UPDATE projects SET projectName = ? WHERE id = 'kit'"),
+                    { kitName->toStdString() });
+            else
+                tx.execute(QStringLiteral("DELETE FROM projects WHERE id = 'kit'"));
+            tx.execute(QStringLiteral("UPDATE projects SET projectName = ? WHERE id = 'other'"),
+                { otherName.toStdString() });
+        }));
+    }
+
+    [[nodiscard]] bool start(std::shared_ptr<SyncDatabase> over)
+    {
+        repository_ = std::make_unique<PowerSyncProjectsRepository>(std::move(over));
+        publications_ = std::make_unique<test::Publications>(*repository_);
+        const bool done = test::loaded(*publications_);
+        publications_->clear();
+        return done;
+    }
+
     [[nodiscard]] bool start()
     {
         repository_ = std::make_unique<PowerSyncProjectsRepository>(database_);

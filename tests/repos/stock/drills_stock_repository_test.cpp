@@ -372,6 +372,36 @@ private Q_SLOTS:
                 }())));
     }
 
+    // Steps of one count from the colours view while another device's changes of it arrive: each
+    // step is made to the count the store holds, so nothing is lost, also when this list has
+    // not heard of the other device's change yet.
+    void stepsOfOneCountAddUpWithChangesFromElsewhere()
+    {
+        start(QStringLiteral("powersync"));
+        seedTotals(*backend_, { total("c1", DrillType::Square, 0) });
+        auto &repository = backend_->repository();
+        const QString id = repository.getStockRecordOrNull(QStringLiteral("c1"))->id.value();
+        const auto shownCount = [&repository] {
+            return repository.getStockRecordOrNull(QStringLiteral("c1"))
+                ->bagsLeftFor(DrillType::Square);
+        };
+
+        double elsewhere = 0;
+        for (int step = 1; step <= 10; ++step) {
+            if (step % 3 == 0) {
+                // Another device adds two bags: stored at once, delivered later.
+                elsewhere += 2;
+                backend_->addToStoredCount(id, DrillType::Square, 2);
+            }
+            repository.updateStockRecordBagsLeft(
+                DrillType::Square, QStringLiteral("c1"), shownCount() + 1);
+            if (step % 2 == 0)
+                QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(storedCount("c1", DrillType::Square), 10.0 + elsewhere);
+        QTRY_COMPARE(shownCount(), 10.0 + elsewhere);
+    }
+
     void laterRecordOfAColourWins_data() { test::addBackendRows(test::stockBackendNames()); }
 
     void laterRecordOfAColourWins()

@@ -88,6 +88,14 @@ public:
 
     void breakStore() override { account_.close(); }
 
+    void addToStoredCount(const QString &id, DrillType type, double bags) override
+    {
+        awaitTask(database_->execute(
+            QStringLiteral("UPDATE drillsStock SET \"%1\" = \"%1\" + ? WHERE id = ?")
+                .arg(toStoredName(type)),
+            { bags, id.toStdString() }));
+    }
+
 private:
     AccountDatabaseFixture account_;
     std::shared_ptr<SyncDatabase> database_;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace mosalo::test {
@@ -25,6 +26,13 @@ public:
     [[nodiscard]] virtual QList<Json> storedRecords() = 0;
     // Makes every later write of the store fail.
     virtual void breakStore() = 0;
+    // Adds to one count of a stored record directly, as a download of another device's step
+    // would, and returns without waiting for the repository to hear of it. Only the
+    // synchronised store.
+    virtual void addToStoredCount(const QString &, DrillType, double)
+    {
+        throw std::logic_error("This store cannot be changed behind the repository's back");
+    }
 };
 
 // "powersync" or "docstore".

@@ -557,6 +557,9 @@ QCoro::Task<> DesktopProjectEditor::save()
             [this](const ProjectSaveUpdateFailed &) {
                 showHeaderError(LocalizedText(&AppLocalizations::projectSaveFailed));
             },
+            [this](const ProjectSaveKitGone &) {
+                showHeaderError(LocalizedText(&AppLocalizations::projectDeleted));
+            },
             [](const ProjectSaveInsertFailed &) {
                 // The dialog stays open with everything as typed.
             },

@@ -174,30 +174,39 @@ QCoro::Task<> ColorsPickerBloc::persistProjectColorsPresence()
     if (!kit)
         throw std::runtime_error("Project with this id is missing!");
 
-    QList<BagsRequiredRecord> bags = (*kit)->bagsRequired;
+    // What the picks change from the kit as shown, made to the kit as the store holds it: a
+    // colour added or removed meanwhile elsewhere stays so.
     QSet<QString> present;
-    for (const BagsRequiredRecord &record : bags)
+    for (const BagsRequiredRecord &record : (*kit)->bagsRequired)
         present.insert(record.colorId);
     const QSet<QString> selectedSet(selected.cbegin(), selected.cend());
-
     QStringList added;
     for (const QString &id : selected) {
-        if (!present.contains(id)) {
+        if (!present.contains(id))
             added << id;
-            bags.append(BagsRequiredRecord { (*kit)->drillType, id, 0.0 });
-        }
     }
-    bags.removeIf(
-        [&](const BagsRequiredRecord &record) { return !selectedSet.contains(record.colorId); });
-    sortBagsRequired(bags);
+    const QSet<QString> removed = present - selectedSet;
 
-    QList<ColourIssue> issues = (*kit)->colourIssues;
-    issues.removeIf([&](const ColourIssue &issue) { return !selectedSet.contains(issue.colorId); });
-
-    ProjectFields &fields = kit->edit();
-    fields.bagsRequired = std::move(bags);
-    fields.colourIssues = std::move(issues);
-    co_await projects.modifyProjectData(std::move(*kit));
+    auto change = [added, removed](const Project &stored) -> std::optional<Project> {
+        Project next = stored;
+        ProjectFields &fields = next.edit();
+        QSet<QString> has;
+        for (const BagsRequiredRecord &record : fields.bagsRequired)
+            has.insert(record.colorId);
+        for (const QString &id : added) {
+            if (!has.contains(id))
+                fields.bagsRequired.append(BagsRequiredRecord { fields.drillType, id, 0.0 });
+        }
+        fields.bagsRequired.removeIf(
+            [&](const BagsRequiredRecord &record) { return removed.contains(record.colorId); });
+        sortBagsRequired(fields.bagsRequired);
+        fields.colourIssues.removeIf(
+            [&](const ColourIssue &issue) { return removed.contains(issue.colorId); });
+        return next;
+    };
+    auto storing = projects.changeProject(kitId, std::move(change));
+    if (!co_await storing)
+        throw std::runtime_error("Project with this id is missing!");
 
     if (!symbols)
         co_return;

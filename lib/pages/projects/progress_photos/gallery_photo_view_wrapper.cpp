@@ -517,18 +517,21 @@ GalleryPhotoViewWrapper::saveChange(PhotosChange change)
     const std::optional<Project> kit = projects->projectByDocumentId(kitId);
     if (!kit)
         co_return SaveFailure { .kitGone = true, .text = QStringLiteral("the kit is gone") };
-    const std::optional<QList<ProgressImageRecord>> photos = change((*kit)->progressImages);
-    if (!photos)
+    if (!change((*kit)->progressImages))
         co_return SaveFailure { .text = QStringLiteral("the photo is no longer in the kit") };
+    // The change is made to the photos the store holds when it writes.
     std::exception_ptr refused;
+    bool stored = false;
     try {
-        auto writing = projects->updateProjectProgressImages(kitId, *photos);
-        co_await writing;
+        auto writing = projects->changeProgressImages(kitId, std::move(change));
+        stored = co_await writing;
     } catch (...) {
         refused = std::current_exception();
     }
     if (refused)
         co_return SaveFailure { .written = true, .text = failureText(refused) };
+    if (!stored)
+        co_return SaveFailure { .kitGone = true, .text = QStringLiteral("the kit is gone") };
     co_return std::nullopt;
 }
 
@@ -547,22 +550,17 @@ QCoro::Task<> GalleryPhotoViewWrapper::recover(
         // The repository shows a change before it is stored: put back what the refused write
         // did not store, so that what it shows is the stored list again.
         QPointer<ProjectsRepository> projects(&services_.projects);
-        const std::optional<Project> kit = projects->projectByDocumentId(kitId_);
-        const std::optional<QList<ProgressImageRecord>> restored
-            = kit ? undo((*kit)->progressImages) : std::nullopt;
-        if (restored) {
-            std::exception_ptr refused;
-            try {
-                auto writing = projects->updateProjectProgressImages(kitId_, *restored);
-                co_await writing;
-            } catch (...) {
-                refused = std::current_exception();
-            }
-            if (refused)
-                logger().w(QStringLiteral("Putting back a progress photo change that was not "
-                                          "stored failed: ")
-                    + failureText(refused));
+        std::exception_ptr refused;
+        try {
+            auto writing = projects->changeProgressImages(kitId_, std::move(undo));
+            co_await writing;
+        } catch (...) {
+            refused = std::current_exception();
         }
+        if (refused)
+            logger().w(QStringLiteral("Putting back a progress photo change that was not "
+                                      "stored failed: ")
+                + failureText(refused));
     }
     if (self)
         takeStoredList(photoUrl);

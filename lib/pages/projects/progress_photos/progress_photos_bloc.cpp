@@ -187,30 +187,35 @@ QCoro::Task<> ProgressPhotosBloc::uploadSelectedFile(QString file, QString title
             images->releasePhoto(url);
     };
 
-    // The kit as the repository holds it now, so that a photo added meanwhile (here or on
-    // another device) stays: appended to, never a list copied when the upload started.
-    const std::optional<Project> kit
-        = repository ? repository->projectByDocumentId(kitId) : std::nullopt;
-    if (!kit) {
+    // Appended to the photos the store holds when the write runs, so that a photo added
+    // meanwhile (here or on another device) stays.
+    const ProgressImageRecord record { url, title, Instant(appClock().now()) };
+    bool stored = false;
+    if (repository) {
+        try {
+            auto writing = repository->changeProgressImages(kitId,
+                [record](const QList<ProgressImageRecord> &photos)
+                    -> std::optional<QList<ProgressImageRecord>> {
+                    QList<ProgressImageRecord> with = photos;
+                    with.append(record);
+                    return with;
+                });
+            stored = co_await writing;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure && stored) {
+        analytics->progressPhotoAdded();
+        finish(std::nullopt);
+        co_return;
+    }
+    if (!failure) {
         logger().w(QStringLiteral("The kit was gone when its progress photo arrived; the photo is "
                                   "released: ")
             + kitId);
         release();
         finish(ProgressPhotoUploadFailure::notStored);
-        co_return;
-    }
-    const ProgressImageRecord record { url, title, Instant(appClock().now()) };
-    QList<ProgressImageRecord> photos = (*kit)->progressImages;
-    photos.append(record);
-    try {
-        auto writing = repository->updateProjectProgressImages(kitId, std::move(photos));
-        co_await writing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        analytics->progressPhotoAdded();
-        finish(std::nullopt);
         co_return;
     }
 
@@ -219,21 +224,24 @@ QCoro::Task<> ProgressPhotosBloc::uploadSelectedFile(QString file, QString title
     release();
     // The repository shows a change before it is stored: take the released photo out of what
     // it shows, so that no view keeps a photo the storage no longer has.
-    const std::optional<Project> shown
-        = repository ? repository->projectByDocumentId(kitId) : std::nullopt;
-    if (shown) {
-        QList<ProgressImageRecord> without = (*shown)->progressImages;
-        if (without.removeIf(
-                [&url](const ProgressImageRecord &photo) { return photo.imageUrl == url; })
-            > 0) {
-            try {
-                auto withdrawing = repository->updateProjectProgressImages(kitId, without);
-                co_await withdrawing;
-            } catch (...) {
-                logger().w(QStringLiteral("Taking back a progress photo that was not stored "
-                                          "failed: ")
-                    + failureText(std::current_exception()));
-            }
+    if (repository) {
+        try {
+            auto withdrawing = repository->changeProgressImages(kitId,
+                [url](const QList<ProgressImageRecord> &photos)
+                    -> std::optional<QList<ProgressImageRecord>> {
+                    QList<ProgressImageRecord> without = photos;
+                    if (without.removeIf([&url](const ProgressImageRecord &photo) {
+                            return photo.imageUrl == url;
+                        })
+                        == 0)
+                        return std::nullopt;
+                    return without;
+                });
+            co_await withdrawing;
+        } catch (...) {
+            logger().w(QStringLiteral("Taking back a progress photo that was not stored "
+                                      "failed: ")
+                + failureText(std::current_exception()));
         }
     }
     finish(ProgressPhotoUploadFailure::notStored);
