@@ -168,12 +168,11 @@ private Q_SLOTS:
             << QByteArray("POST /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                           "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")
             << chunks;
-        QTest::newRow("after a request with a body on the same connection")
-            << QByteArray("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\n"
-                          "hello"
-                          "POST /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                          "Content-Length: 1048577\r\n\r\n")
-            << QByteArray();
+        QTest::newRow("after a request with a body on the same connection") << QByteArray(
+            "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\n"
+            "hello"
+            "POST /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Content-Length: 1048577\r\n\r\n") << QByteArray();
     }
     void refusesBeforeReadingPastTheLimit()
     {

@@ -221,6 +221,7 @@ struct EngineFixture {
         engine = std::make_unique<LinuxUpdateEngine>(LinuxUpdateEngineSettings {
             .programFolder = program.folder,
             .programName = QStringLiteral("mosalo"),
+            .launcherLink = program.launcher(),
             .platform = QStringLiteral("linux"),
             .runningVersion = kRunning,
             .publicKey = publicKey,
@@ -678,7 +679,7 @@ private Q_SLOTS:
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
                      .filter(QStringLiteral("mosalo"))
                      .size(),
-            2); // the program folder and the staging folder
+            1); // the program folder alone beside the hidden staging folder
     }
 
     // An install stopped after any of its steps (the program killed, the power gone) leaves a
@@ -756,7 +757,9 @@ private Q_SLOTS:
             link = program.root.path() + QStringLiteral("/bin/other");
             QVERIFY(::symlink("/bin/sh", QFile::encodeName(link).constData()) == 0);
         }
-        ReleaseInstallOptions options { .swap = FolderSwap::launcherLink, .launcherLink = link };
+        ReleaseInstallOptions options {
+            .swap = FolderSwap::launcherLink, .launcherLink = link, .afterStep = {}
+        };
         const ReleaseInstall installed = installStagedRelease(staged, program.folder, options);
         QVERIFY(installed.problem.has_value());
         QVERIFY2(installed.problem->contains(QStringLiteral("no launcher link")),
