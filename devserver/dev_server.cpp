@@ -37,7 +37,14 @@ DevServer::~DevServer() = default;
 
 quint16 DevServer::listen(quint16 port)
 {
-    port_ = http_->listen(QHostAddress::LocalHost, port);
+    // Bodies larger than their route takes are refused before they are read.
+    auto *server = new RequestSizeGuardServer(http_.get());
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        delete server;
+        return 0;
+    }
+    http_->bind(server);
+    port_ = server->serverPort();
     return port_;
 }
 
@@ -64,7 +71,8 @@ QList<std::pair<QByteArray, QString>> DevServer::serviceEnvironment() const
 
 void DevServer::addRoutes()
 {
-    // First, so that the router tries it before any route.
+    // First, so that the router tries it before any route; the listening socket refuses
+    // oversized bodies before they are read, this rule any that arrive by another way.
     addRequestSizeGuard(*http_);
     http_->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get, [] {
         return QHttpServerResponse(

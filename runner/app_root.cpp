@@ -110,14 +110,18 @@ std::shared_ptr<ImageUploadsService> makeImageUploadsService(
 
 } // namespace
 
+bool isLinkArgument(const QString &argument)
+{
+    const QUrl url(argument, QUrl::StrictMode);
+    return !argument.startsWith(QLatin1Char('-')) && url.isValid() && url.scheme().size() > 1
+        && argument.contains(QStringLiteral("://"));
+}
+
 std::optional<QString> linkArgument(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        const QUrl url(argument, QUrl::StrictMode);
-        if (!argument.startsWith(QLatin1Char('-')) && url.isValid() && url.scheme().size() > 1
-            && argument.contains(QStringLiteral("://")))
-            return argument;
+        if (isLinkArgument(arguments.at(i)))
+            return arguments.at(i);
     }
     return std::nullopt;
 }
@@ -132,6 +136,24 @@ AppRoot::AppRoot(AppRootSettings settings, QObject *parent)
 AppRoot::~AppRoot()
 {
     tearDown();
+}
+
+void AppRoot::receiveLink(const QString &link)
+{
+    bringForward();
+    if (linkSource_)
+        linkSource_->deliver(link);
+    else if (!settings_.initialLink)
+        settings_.initialLink = link;
+}
+
+void AppRoot::bringForward()
+{
+    if (!window_)
+        return;
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->raise();
+    window_->activateWindow();
 }
 
 QCoro::Task<> AppRoot::start()
@@ -160,6 +182,7 @@ QCoro::Task<> AppRoot::start()
     co_await preferences_->initialize();
     if (!self)
         co_return;
+    preferences_->forgetUnreadableThemeAndLanguage();
     locator().get<LocalizationScope>().applyLanguage(
         preferences_->selectedLanguage(), QLocale::system().uiLanguages());
     preferences_->saveDefaultThemeIfUnset();

@@ -44,6 +44,8 @@ class UserRepository;
 // The link among the program's arguments (after the program's own name): the first argument that
 // is an address with a scheme ("mosalo://…", "https://…"); none when there is no such argument.
 [[nodiscard]] std::optional<QString> linkArgument(const QStringList &arguments);
+// Whether one argument is such an address.
+[[nodiscard]] bool isLinkArgument(const QString &argument);
 
 // Where one run of the program keeps its things and how it reaches the system.
 struct AppRootSettings {
@@ -79,6 +81,11 @@ public:
     QCoro::Task<> start();
     // Closes the window, then the account's database; the program can then end.
     QCoro::Task<> shutDown();
+    // A link handed over by a later start of the program: the window comes forward and the
+    // link goes to the incoming links (kept as the start link while the start still runs).
+    void receiveLink(const QString &link);
+    // Brings the window forward, for a later start of the program.
+    void bringForward();
 
     [[nodiscard]] MainWindow *window() const { return window_.get(); }
     [[nodiscard]] InitialCubit *session() const { return session_.get(); }

@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "native_channels.h"
+#include "program_restart.h"
 
 #include "build_settings.h"
 #include "platform/channel_registry.h"
@@ -17,6 +18,12 @@ std::unique_ptr<UpdateEngine> makeProgramUpdateEngine()
     settings.platform = QString::fromUtf8(build::kPlatform);
     settings.runningVersion = QString::fromUtf8(build::kAppVersion);
     settings.publicKey = QString::fromUtf8(build::kUpdatePublicKey);
+    // The restart only notes the updated program: it starts once this one has closed the
+    // account's database and stopped taking later starts.
+    settings.launch = [](const QString &program, const QStringList &arguments) {
+        programRestart().request(program, arguments);
+        return true;
+    };
     // The engine makes its own network access once it starts.
     return std::make_unique<LinuxUpdateEngine>(std::move(settings));
 }

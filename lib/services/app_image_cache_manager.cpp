@@ -4,6 +4,7 @@
 #include "services/run_off_thread.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/private_files.h"
 #include "utils/timeout_error.h"
 
 #include <QCoro/QCoroFuture>
@@ -63,10 +64,12 @@ bool touchFile(const QString &path, const QDateTime &when)
 // Writes the body atomically: a reader sees the old file or the whole new one, never a part.
 bool writeEntry(const QString &folder, const QString &path, const QByteArray &body, QDateTime now)
 {
-    if (!QDir().mkpath(folder))
+    // Photos are for the person's eyes only.
+    if (!makePrivateFolder(folder))
         return false;
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kPrivateFilePermissions)
+        || out.write(body) != body.size() || !out.commit())
         return false;
     touchFile(path, now);
     return true;

@@ -32,15 +32,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Why a reply without an HTTP status ended.
-std::string transportFailure(const QNetworkReply &reply, std::chrono::milliseconds timeout)
+// Why a finished reply brought no usable answer: the deadline passed, no HTTP status arrived,
+// or the transfer broke off after the status; none when the answer arrived whole.
+std::optional<std::string> replyProblem(
+    const QNetworkReply &reply, const ReplyDeadline &deadline, std::chrono::milliseconds timeout)
 {
-    const auto error = reply.error();
-    // The transfer time-out is the only thing that cancels these requests while the service
-    // lives, and Qt reports it as a cancellation.
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+    if (deadline.passed())
         return "no answer within " + std::to_string(timeout.count()) + " ms";
-    return reply.errorString().toStdString();
+    if (httpStatusOf(reply) == 0 || reply.error() != QNetworkReply::NoError)
+        return reply.errorString().toStdString();
+    return std::nullopt;
 }
 
 // The access an answer's body names. Throws MalformedAnswer for a body that is not a JSON
@@ -135,18 +136,22 @@ QCoro::Task<std::optional<DesktopAccess>> DesktopAccessService::fetchAccess(Auth
         // Only the bearer token: these requests carry no client identification headers.
         QNetworkRequest request { QUrl(settings_.apiHost + kFetchPath) };
         request.setRawHeader("authorization", "Bearer " + token->token.toUtf8());
-        request.setTransferTimeout(static_cast<int>(settings_.timeout.count()));
         ReplyPtr reply(network_->get(request));
+        // The limit covers the whole request, so that an answer trickling in cannot hold the
+        // start.
+        const ReplyDeadline deadline(*reply, settings_.timeout);
         co_await reply.get();
         if (!self)
             co_return std::nullopt;
         const int status = httpStatusOf(*reply);
-        if (status == 0)
-            throw RequestFailed(transportFailure(*reply, settings_.timeout));
+        if (status == 0 || deadline.passed())
+            throw RequestFailed(*replyProblem(*reply, deadline, settings_.timeout));
         if (status != 200) {
             logger().e(QStringLiteral("desktop-access responded %1").arg(status));
             co_return std::nullopt;
         }
+        if (const auto problem = replyProblem(*reply, deadline, settings_.timeout))
+            throw RequestFailed(*problem);
         const QByteArray body = reply->readAll();
         const auto access = parseAccess(body);
         if (!access)
@@ -180,18 +185,20 @@ QCoro::Task<DesktopAccess> DesktopAccessService::requestAccess(
     QNetworkRequest request { QUrl(settings_.apiHost + kRequestPath) };
     request.setRawHeader("authorization", "Bearer " + token->token.toUtf8());
     request.setRawHeader("content-type", "application/json");
-    request.setTransferTimeout(static_cast<int>(settings_.timeout.count()));
     ReplyPtr reply(network_->post(request, QByteArray::fromStdString(body.dump())));
+    const ReplyDeadline deadline(*reply, settings_.timeout);
     co_await reply.get();
     if (!self)
         throw DesktopAccessException(QStringLiteral("the access service was closed"));
     const int status = httpStatusOf(*reply);
-    if (status == 0)
+    if (status == 0 || deadline.passed())
         throw DesktopAccessException(
-            QString::fromStdString(transportFailure(*reply, settings_.timeout)));
+            QString::fromStdString(*replyProblem(*reply, deadline, settings_.timeout)));
     const QString unknownAnswer = QStringLiteral("desktop-access/request responded %1").arg(status);
     if (status != 200)
         throw DesktopAccessException(unknownAnswer);
+    if (const auto problem = replyProblem(*reply, deadline, settings_.timeout))
+        throw DesktopAccessException(QString::fromStdString(*problem));
     std::optional<DesktopAccess> access;
     try {
         access = parseAccess(reply->readAll());

@@ -42,6 +42,7 @@ struct DesktopAccessSettings {
     QString apiHost;
     // The platform word the API is told ("linux", "macos").
     QString platform;
+    // The most a whole request may take, from sending to the last byte of the answer.
     std::chrono::milliseconds timeout { 5000 };
 
     [[nodiscard]] static DesktopAccessSettings fromBuild();

@@ -1,6 +1,7 @@
 #include "services/mosa_shared_preferences.h"
 
 #include "utils/clock.h"
+#include "utils/logger.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSettings>
@@ -270,6 +271,19 @@ std::optional<QString> MosaSharedPreferences::selectedLanguage() const
 void MosaSharedPreferences::setSelectedLanguage(const std::optional<QString> &code)
 {
     setOrRemove(kSelectedLanguage, code);
+}
+
+void MosaSharedPreferences::forgetUnreadableThemeAndLanguage()
+{
+    for (const QString &key : { kThemeMode, kSelectedLanguage }) {
+        try {
+            (void)value<QString>(key);
+        } catch (const PreferenceTypeError &error) {
+            logger().w(QStringLiteral("Taking the stored value as not set: ")
+                + QString::fromUtf8(error.what()));
+            remove(key);
+        }
+    }
 }
 
 QList<KnownAccount> MosaSharedPreferences::knownAccounts() const

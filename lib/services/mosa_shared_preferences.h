@@ -109,6 +109,9 @@ public:
 
     [[nodiscard]] std::optional<QString> selectedLanguage() const;
     void setSelectedLanguage(const std::optional<QString> &code);
+    // Removes a stored theme or language that is not a JSON text (a file edited by hand),
+    // with a log line each, so that the start and every later read take it as never chosen.
+    void forgetUnreadableThemeAndLanguage();
 
     // Newest first, at most ten.
     [[nodiscard]] QList<KnownAccount> knownAccounts() const;

@@ -2,6 +2,7 @@
 
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/private_files.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -121,13 +122,15 @@ QStringList imageFilesFrom(const PastedContents &contents, const QString &folder
             + QString::number(contents.bytes.size()));
         return {};
     }
-    if (!QDir().mkpath(folder)) {
+    // The person's pictures are for their eyes only.
+    if (!makePrivateFolder(folder)) {
         logger().e(QStringLiteral("Reading the clipboard failed: cannot create ") + folder);
         return {};
     }
     const QString path = newPastedFilePath(folder, contents.nowMs);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
+    if (!file.open(QIODevice::WriteOnly, kPrivateFilePermissions)
+        || !file.setPermissions(kPrivateFilePermissions) || file.write(png) != png.size()) {
         logger().e(QStringLiteral("Reading the clipboard failed: ") + file.errorString());
         file.remove();
         return {};

@@ -144,6 +144,59 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QDir(sync_->dataFolder()).filePath("events.ndjson")));
     }
 
+    // The answer comes while the client is still to send most of the body: nothing waits for
+    // (or keeps) more than the route takes.
+    void refusesBeforeReadingPastTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("bodyPart");
+        const QByteArray chunks = [] {
+            QByteArray sent;
+            const QByteArray part(64 * 1024, 'x');
+            for (int i = 0; i < 17; ++i)
+                sent += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+            return sent;
+        }();
+        QTest::newRow("announced length of 300 MB, no body yet")
+            << QByteArray("POST /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Content-Type: application/json\r\nContent-Length: 314572800\r\n\r\n")
+            << QByteArray();
+        QTest::newRow("photo announced beyond its own limit") << QByteArray(
+            "PUT /photos/a/b.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Content-Length: 8388609\r\n\r\n") << QByteArray(1000, 'p');
+        QTest::newRow("chunked body past the limit, not ended")
+            << QByteArray("POST /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")
+            << chunks;
+        QTest::newRow("after a request with a body on the same connection") << QByteArray(
+            "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\n"
+            "hello"
+            "POST /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Content-Length: 1048577\r\n\r\n") << QByteArray();
+    }
+    void refusesBeforeReadingPastTheLimit()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, bodyPart);
+        QTcpSocket socket;
+        QByteArray received;
+        connect(&socket, &QTcpSocket::readyRead, this, [&] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, sync_->server().port());
+        QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        socket.write(head + bodyPart);
+
+        QTRY_VERIFY_WITH_TIMEOUT(received.contains("HTTP/1.1 413 Payload Too Large"), 5000);
+        // The connection ends; nothing of the request reached a route.
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+        received += socket.readAll();
+        const QByteArray answer = received.mid(received.indexOf("HTTP/1.1 413"));
+        QVERIFY(answer.contains("Connection: close"));
+        QVERIFY2(answer.contains("\"The request body is larger than "), answer.constData());
+        QVERIFY(!QFile::exists(QDir(sync_->dataFolder()).filePath("events.ndjson")));
+        // The stand-in serves the next connection as before.
+        QCOMPARE(sync_->send("GET", "/healthz", std::nullopt).status, 200);
+    }
+
     void takesAPhotoUpToItsOwnLimit()
     {
         const qint64 photoSize = 3 * 1024 * 1024;

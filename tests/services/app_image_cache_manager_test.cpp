@@ -1,6 +1,7 @@
 #include "services/app_image_cache_manager.h"
 #include "support/await_task.h"
 #include "support/counting_network.h"
+#include "support/file_modes.h"
 #include "support/photo_stand_in.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
@@ -105,6 +106,7 @@ private Q_SLOTS:
     {
         const QByteArray bytes = QByteArray("\xFF\xD8\xFF") + QByteArray(5000, 'p');
         const QString url = standIn_->storePhoto(bytes) + "?v=/../../escape";
+        const test::ScopedUmask mask(022);
         makeCache();
 
         const QString path = awaitTask(cache_->getSingleFile(url));
@@ -114,6 +116,9 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(QFileInfo(path).fileName()).hasMatch());
         QCOMPARE(filesIn(folder()), QStringList { QFileInfo(path).fileName() });
         QCOMPARE(readAll(path), bytes);
+        // Photos are for the person's eyes only, whatever the file creation mask.
+        QCOMPARE(test::permissionBits(folder()), 0700);
+        QCOMPARE(test::permissionBits(path), 0600);
 
         // Served from the disk from now on, also by the next run.
         QCOMPARE(awaitTask(cache_->getSingleFile(url)), path);

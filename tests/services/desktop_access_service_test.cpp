@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
+#include "support/trickling_server.h"
 
 #include <QHostAddress>
 #include <QHttpServer>
@@ -138,6 +139,7 @@ private Q_SLOTS:
         standIn_.reset();
         scripted_.reset();
         silent_.reset();
+        trickling_.reset();
         dir_.reset();
     }
 
@@ -200,6 +202,9 @@ private Q_SLOTS:
                "status: no status";
         QTest::newRow("time-out") << "silent" << 0 << QByteArray() << false
                                   << "desktop-access fetch failed: no answer within 200 ms";
+        QTest::newRow("answer trickling in")
+            << "trickling" << 0 << QByteArray() << false
+            << "desktop-access fetch failed: no answer within 200 ms";
         QTest::newRow("transport") << "closed" << 0 << QByteArray() << false
                                    << "desktop-access fetch failed: Connection refused";
         QTest::newRow("no token") << "no token" << 0 << QByteArray() << false
@@ -251,6 +256,8 @@ private Q_SLOTS:
             << responded200 + ", but the answer is not JSON: " + QString(200, QLatin1Char('x'))
                 + QString::fromUtf8("…");
         QTest::newRow("time-out") << "silent" << 0 << QByteArray() << "no answer within 200 ms";
+        QTest::newRow("answer trickling in")
+            << "trickling" << 0 << QByteArray() << "no answer within 200 ms";
         QTest::newRow("transport") << "closed" << 0 << QByteArray() << "Connection refused";
         QTest::newRow("no token") << "no token" << 0 << QByteArray() << "nobody is signed in";
         QTest::newRow("token request fails")
@@ -319,6 +326,11 @@ private:
             scripted_->body = body;
             return scripted_->baseUrl();
         }
+        if (where == QLatin1String("trickling")) {
+            // Keeps sending a byte at a time, so only a limit on the whole request ends it.
+            trickling_ = std::make_unique<test::TricklingServer>(R"({"status":"allowed"})");
+            return trickling_->baseUrl();
+        }
         if (where == QLatin1String("silent")) {
             // Accepts the connection and never answers.
             silent_ = std::make_unique<QTcpServer>();
@@ -350,6 +362,7 @@ private:
     std::unique_ptr<StandInTokens> tokens_;
     std::unique_ptr<ScriptedAccessApi> scripted_;
     std::unique_ptr<QTcpServer> silent_;
+    std::unique_ptr<test::TricklingServer> trickling_;
 };
 
 MOSALO_TEST(DesktopAccessServiceTest)

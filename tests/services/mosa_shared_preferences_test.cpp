@@ -3,6 +3,7 @@
 #include "services/mosa_shared_preferences.h"
 #include "services/remote_config_client.h"
 #include "support/await_task.h"
+#include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
 #include "utils/locator.h"
@@ -632,6 +633,54 @@ private Q_SLOTS:
         QVERIFY(prefs_->sync());
         QSettings file(filePath(), QSettings::IniFormat);
         QVERIFY(file.contains(QStringLiteral("theme_mode")));
+    }
+
+    // A file edited by hand: the start takes an unreadable theme or language as never chosen,
+    // says so in the log, and leaves every readable value alone.
+    void forgetsAnUnreadableThemeOrLanguage_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("forgotten");
+        QTest::newRow("language not JSON") << "selected_language"
+                                           << "de" << true;
+        QTest::newRow("language as a number") << "selected_language"
+                                              << "49" << true;
+        QTest::newRow("theme as plain text") << "theme_mode"
+                                             << "dark" << true;
+        QTest::newRow("theme as a flag") << "theme_mode"
+                                         << "true" << true;
+        QTest::newRow("language as JSON text") << "selected_language"
+                                               << "\"de\"" << false;
+        QTest::newRow("unknown theme name in JSON") << "theme_mode"
+                                                    << "\"purple\"" << false;
+    }
+    void forgetsAnUnreadableThemeOrLanguage()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(bool, forgotten);
+        prefs_.reset();
+        {
+            QSettings other(filePath(), QSettings::IniFormat);
+            other.setValue(key, stored);
+            other.setValue(QStringLiteral("catalogue_hint_seen"), QStringLiteral("oops"));
+        }
+        prefs_ = open();
+        test::LogCapture log;
+
+        prefs_->forgetUnreadableThemeAndLanguage();
+
+        QCOMPARE(prefs_->contains(key), !forgotten);
+        QCOMPARE(log.count(test::LogCapture::Level::warning,
+                     QStringLiteral("Taking the stored value as not set: Preference ") + key),
+            forgotten ? 1 : 0);
+        if (forgotten) {
+            QCOMPARE(prefs_->selectedLanguage(), std::nullopt);
+            QCOMPARE(prefs_->themeMode(), QStringLiteral("system"));
+        }
+        // Only the theme and the language are taken as absent.
+        QVERIFY(prefs_->contains(QStringLiteral("catalogue_hint_seen")));
     }
 
     void reportsAValueOfAnotherTypeNamingTheKey_data()

@@ -1,4 +1,5 @@
 #include "support/await_task.h"
+#include "support/file_modes.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
@@ -180,6 +181,20 @@ private Q_SLOTS:
         const QStringList again = imageFilesFromMimeData(&data, dir.path());
         QCOMPARE(again.size(), 1);
         QVERIFY(again.first() != files.first());
+    }
+
+    // The person's pictures are for their eyes only, whatever the file creation mask.
+    void pastedPictureIsKeptForTheOwnerAlone()
+    {
+        const test::ScopedUmask mask(022);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("cache/pasted"));
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), pngBytes());
+        const QStringList files = imageFilesFromMimeData(&data, folder);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(test::permissionBits(folder), 0700);
+        QCOMPARE(test::permissionBits(files.first()), 0600);
     }
 
     void pastedPictureWithoutPngBytesIsWrittenAsPng()

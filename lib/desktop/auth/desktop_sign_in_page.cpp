@@ -307,7 +307,10 @@ void DesktopSignInPage::setBusy(bool busy)
 bool DesktopSignInPage::validate()
 {
     emailMissing_ = emailField_->text().trimmed().isEmpty();
-    passwordMissing_ = mode_ != DesktopAuthMode::resetPassword && passwordField_->text().isEmpty();
+    // A password of blanks alone counts as none; a password with blanks around it is sent as
+    // typed.
+    passwordMissing_
+        = mode_ != DesktopAuthMode::resetPassword && passwordField_->text().trimmed().isEmpty();
     errorNotice_->clear();
     infoNotice_->clear();
     retranslate();

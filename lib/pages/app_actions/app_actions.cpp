@@ -50,6 +50,20 @@ AppActionAddresses AppActionAddresses::fromBuild()
         QString::fromUtf8(build::kSocialPageUrl) };
 }
 
+QString platformDisplayName(const QString &platformWord)
+{
+    static const std::pair<QLatin1String, QLatin1String> kNames[] = {
+        { QLatin1String("linux"), QLatin1String("Linux") },
+        { QLatin1String("macos"), QLatin1String("macOS") },
+        { QLatin1String("windows"), QLatin1String("Windows") },
+    };
+    for (const auto &[word, name] : kNames) {
+        if (platformWord == word)
+            return name;
+    }
+    return platformWord;
+}
+
 DeviceDescription DeviceDescription::current()
 {
     return { QSysInfo::productVersion(), QSysInfo::prettyProductName() };
@@ -72,15 +86,17 @@ AppActions::AppActions(AnalyticsManager &analytics,
 QUrl AppActions::supportMailLink(const QString &version, const DeviceDescription &device) const
 {
     const AppLocalizations &l10n = AppLocalizations::of();
+    const QString system = platformDisplayName(QString::fromUtf8(build::kPlatform));
     // Three empty lines first leave room for the user's message above the details.
     const QStringList lines { QString(),
         QString(),
         QString(),
         l10n.appTitle(),
         l10n.versionFormat(version),
-        QStringLiteral("macOS version: ") + device.osRelease,
+        system + QStringLiteral(" version: ") + device.osRelease,
         QStringLiteral("Device: ") + device.model };
-    const QString subject = l10n.appTitle() + QStringLiteral(" macOS Support");
+    const QString subject
+        = l10n.appTitle() + QLatin1Char(' ') + system + QStringLiteral(" Support");
     const QByteArray link = "mailto:" + addresses_.supportEmail.toUtf8()
         + "?subject=" + QUrl::toPercentEncoding(subject)
         + "&body=" + QUrl::toPercentEncoding(lines.join(QLatin1Char('\n')));
@@ -96,11 +112,9 @@ void AppActions::contactSupport(
         return;
     }
     logger().w("No mail application opened the support e-mail");
-    const QString address = addresses_.supportEmail;
     showMessageDialog(context,
         LocalizedText(&AppLocalizations::emailError),
-        LocalizedText(
-            QStringLiteral("Could not open email app. Please email us directly at ") + address));
+        LocalizedText(&AppLocalizations::emailErrorMessage));
 }
 
 void AppActions::openFacebookPage()

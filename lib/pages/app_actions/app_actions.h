@@ -32,6 +32,10 @@ struct AppActionAddresses {
     [[nodiscard]] static AppActionAddresses fromBuild();
 };
 
+// The name people know a platform word of the services by ("linux" is "Linux", "macos" is
+// "macOS"); an unknown word as it stands.
+[[nodiscard]] QString platformDisplayName(const QString &platformWord);
+
 // What the support e-mail tells about the machine.
 struct DeviceDescription {
     QString osRelease;
@@ -57,7 +61,7 @@ public:
     [[nodiscard]] QUrl supportMailLink(
         const QString &version, const DeviceDescription &device) const;
     // Opens the support e-mail in the mail application; when none opens it, a message over
-    // `context` gives the address instead.
+    // `context` gives the build's support address instead, in the chosen language.
     void contactSupport(QWidget *context,
         const QString &version,
         const DeviceDescription &device = DeviceDescription::current());

@@ -7,6 +7,7 @@
 #include "styles/theme_data.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/private_files.h"
 #include "widgets/icon.h"
 
 #include <QAbstractButton>
@@ -252,7 +253,8 @@ QString writeKitCheckCrop(const QImage &picture, QRectF crop, const QString &fol
     }
     image = QImage();
 
-    if (!QDir().mkpath(folder))
+    // The person's pictures are for their eyes only.
+    if (!makePrivateFolder(folder))
         throw std::runtime_error("cannot create the folder " + folder.toStdString());
     const QString stem = QStringLiteral("kit_check_") + QString::number(nowMs);
     // A new file only: two crops within one millisecond get their own names.
@@ -260,7 +262,7 @@ QString writeKitCheckCrop(const QImage &picture, QRectF crop, const QString &fol
         const QString name = n == 0 ? stem : stem + QLatin1Char('_') + QString::number(n);
         const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFilePermissions)) {
             if (QFileInfo::exists(path))
                 continue;
             throw std::runtime_error(

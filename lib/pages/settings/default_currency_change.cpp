@@ -262,15 +262,16 @@ QCoro::Task<bool> changeDefaultCurrency(QWidget *context,
     // The count and the write are the two steps that reach the database. Either failing leaves
     // everything as it was (the write is one transaction, and the default is adopted only after
     // it committed), so the user is told and may try again.
+    // Set when a step failed, whatever its error says (a message may be empty).
     int count = 0;
-    QString failure;
+    std::optional<QString> failure;
     try {
         count = co_await account->countKitsFollowingDefault();
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!failure.isEmpty()) {
-        reportFailure(caller, QStringLiteral("counting the kits that follow it: "), failure);
+    if (failure) {
+        reportFailure(caller, QStringLiteral("counting the kits that follow it: "), *failure);
         co_return false;
     }
     if (!account)
@@ -292,8 +293,8 @@ QCoro::Task<bool> changeDefaultCurrency(QWidget *context,
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!failure.isEmpty()) {
-        reportFailure(caller, QStringLiteral("storing it: "), failure);
+    if (failure) {
+        reportFailure(caller, QStringLiteral("storing it: "), *failure);
         co_return false;
     }
     analytics.currencyChanged(

@@ -3,6 +3,7 @@
 #include "platform/updater/archive_writer.h"
 #include "platform/updater/release_installer.h"
 #include "utils/logger.h"
+#include "utils/private_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,6 +102,9 @@ LinuxUpdateEngine::LinuxUpdateEngine(LinuxUpdateEngineSettings settings, QObject
         settings_.launch = [](const QString &program, const QStringList &arguments) {
             return QProcess::startDetached(program, arguments);
         };
+    if (settings_.launcherLink.isEmpty())
+        settings_.launcherLink = QDir::cleanPath(
+            settings_.programFolder + QStringLiteral("/../../bin/") + settings_.programName);
     if (!settings_.quit)
         settings_.quit = [] {
             QMetaObject::invokeMethod(
@@ -494,27 +498,23 @@ bool LinuxUpdateEngine::installStaged()
         return false;
     }
     session_->stagedFolder.clear();
-    if (const auto problem = installStagedRelease(staged, settings_.programFolder)) {
-        fail(linuxUpdateError(
-            Code::installFailed, QStringLiteral("The update could not be installed: ") + *problem));
+    ReleaseInstallOptions options;
+    options.launcherLink = settings_.launcherLink;
+    const ReleaseInstall installed = installStagedRelease(staged, settings_.programFolder, options);
+    if (installed.problem) {
+        fail(linuxUpdateError(Code::installFailed,
+            QStringLiteral("The update could not be installed: ") + *installed.problem));
         return false;
     }
+    // The program now lives there, also for the restart.
+    settings_.programFolder = installed.programFolder;
     logger().i(QStringLiteral("Installed the update from ") + staged);
     return true;
 }
 
 bool LinuxUpdateEngine::makeStagingFolder() const
 {
-    const QString folder = stagingFolder();
-    const QFileInfo info(folder);
-    if (info.isSymLink())
-        return false;
-    if (!info.exists() && !QDir().mkdir(folder))
-        return false;
-    return QFileInfo(folder).isDir()
-        && QFile::setPermissions(folder,
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-                | QFile::WriteUser | QFile::ExeUser);
+    return makePrivateFolder(stagingFolder());
 }
 
 void LinuxUpdateEngine::removeStaleStaging()

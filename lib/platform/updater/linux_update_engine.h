@@ -29,6 +29,10 @@ struct LinuxUpdateEngineSettings {
     QString programFolder;
     // The file name of the program inside that folder.
     QString programName = QStringLiteral("mosalo");
+    // The link that starts the program (`cmake --install` makes <prefix>/bin/<programName>
+    // beside <prefix>/lib/<folder>, the default); installing without a folder exchange points it
+    // at the new release.
+    QString launcherLink;
     // The platform word of the releases this program takes ("linux").
     QString platform;
     // The running version, compared with the feed's.
@@ -48,7 +52,9 @@ struct LinuxUpdateEngineSettings {
 // one, downloads its archive with progress into a private staging folder beside the program's
 // folder (never more bytes than the feed announces), checks the length and the Ed25519
 // signature and unpacks it off the UI thread, and installs it by exchanging the staged folder
-// with the program's folder in one step, deleting the old one only afterwards. Anything refused
+// with the program's folder in one step (or, where the file system cannot, by moving it beside
+// the program's folder and swapping the launcher link to it), deleting the old one only
+// afterwards. Anything refused
 // is deleted and reported as an error; nothing is installed from it.
 class LinuxUpdateEngine final : public QObject, public UpdateEngine {
     Q_OBJECT

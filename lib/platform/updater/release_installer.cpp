@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace mosalo {
 
@@ -135,7 +136,62 @@ std::optional<UpdateEngineError> stageRelease(const QString &archivePath,
     return std::nullopt;
 }
 
-std::optional<QString> installStagedRelease(
+namespace {
+
+// The fallback: the release goes beside the program folder as <program>-<version>, then the
+// launcher link is pointed at it in one rename, and only then the old folder goes.
+ReleaseInstall installBesideAndRelink(const QString &stagedFolder,
+    const QString &programFolder,
+    const ReleaseInstallOptions &options,
+    const std::function<void(const char *)> &step)
+{
+    const auto refuse = [](const QString &problem) { return ReleaseInstall { problem, {} }; };
+    const QString link = options.launcherLink;
+    const QFileInfo launcher(link);
+    const QString programFile = QFileInfo(launcher.symLinkTarget()).fileName();
+    const QString current = QFileInfo(programFolder).canonicalFilePath();
+    if (link.isEmpty() || !launcher.isSymLink() || programFile.isEmpty()
+        || QFileInfo(QFileInfo(launcher.symLinkTarget()).absolutePath()).canonicalFilePath()
+            != current)
+        return refuse(QStringLiteral("The file system cannot exchange the program folder, and "
+                                     "no launcher link points into it (%1)")
+                          .arg(link));
+    const QString parent = QFileInfo(current).absolutePath();
+    const QString next = parent + QLatin1Char('/') + programFile + QLatin1Char('-')
+        + QFileInfo(stagedFolder).fileName();
+    if (QFileInfo(next).canonicalFilePath() == current)
+        return refuse(QStringLiteral("The release would replace the running program's folder"));
+    // What an install stopped before its link swap left behind.
+    QDir(next).removeRecursively();
+    if (!renameName(stagedFolder, next))
+        return refuse(
+            QStringLiteral("The release could not be moved beside the program: ") + systemError());
+    step("placed");
+
+    const QString target
+        = QFileInfo(link).dir().relativeFilePath(next + QLatin1Char('/') + programFile);
+    const QString newLink = link + QStringLiteral(".new");
+    QFile::remove(newLink);
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(newLink).constData())
+            != 0
+        || !renameName(newLink, link)) {
+        const QString reason = systemError();
+        QFile::remove(newLink);
+        QDir(next).removeRecursively();
+        return refuse(
+            QStringLiteral("The launcher could not be pointed at the release: ") + reason);
+    }
+    step("linked");
+
+    if (!QDir(current).removeRecursively())
+        logger().w(QStringLiteral("The previous program folder could not be deleted: ") + current);
+    step("oldRemoved");
+    return ReleaseInstall { std::nullopt, next };
+}
+
+} // namespace
+
+ReleaseInstall installStagedRelease(
     const QString &stagedFolder, const QString &programFolder, const ReleaseInstallOptions &options)
 {
     const auto step = [&](const char *name) {
@@ -145,32 +201,20 @@ std::optional<QString> installStagedRelease(
     // The new folder gets the program folder's permission bits (the staging area is private).
     QFile::setPermissions(stagedFolder, QFile::permissions(programFolder));
 
-    // After the swap, `oldFolder` holds the previous program.
-    QString oldFolder;
-    if (options.swap == FolderSwap::exchange && exchangeNames(stagedFolder, programFolder)) {
-        oldFolder = stagedFolder;
-        step("exchanged");
-    } else {
+    if (options.swap != FolderSwap::exchange || !exchangeNames(stagedFolder, programFolder)) {
         if (options.swap == FolderSwap::exchange)
-            logger().i(QStringLiteral("Exchanging the program folder failed, renaming instead: ")
+            logger().i(QStringLiteral("Exchanging the program folder failed, moving the release "
+                                      "beside it instead: ")
                 + systemError());
-        oldFolder = stagedFolder + QStringLiteral(".old");
-        QDir(oldFolder).removeRecursively();
-        if (!renameName(programFolder, oldFolder))
-            return QStringLiteral("The program folder could not be moved: ") + systemError();
-        step("movedAway");
-        if (!renameName(stagedFolder, programFolder)) {
-            const QString reason = systemError();
-            renameName(oldFolder, programFolder);
-            return QStringLiteral("The release could not be moved into place: ") + reason;
-        }
-        step("movedIn");
+        return installBesideAndRelink(stagedFolder, programFolder, options, step);
     }
-    if (!QDir(oldFolder).removeRecursively())
+    // `stagedFolder` now holds the previous program.
+    step("exchanged");
+    if (!QDir(stagedFolder).removeRecursively())
         logger().w(
-            QStringLiteral("The previous program folder could not be deleted: ") + oldFolder);
+            QStringLiteral("The previous program folder could not be deleted: ") + stagedFolder);
     step("oldRemoved");
-    return std::nullopt;
+    return ReleaseInstall { std::nullopt, programFolder };
 }
 
 } // namespace mosalo

@@ -47,22 +47,33 @@ enum class LinuxUpdateErrorCode {
 enum class FolderSwap {
     // Both names exchanged in one step; the program folder's name never stops existing.
     exchange,
-    // The program folder renamed away, then the staged one renamed in (when the file system
-    // cannot exchange).
-    twoRenames,
+    // Where the file system cannot exchange: the staged folder moved in beside the program
+    // folder under its own name, then the launcher link swapped to it in one rename. Every step
+    // is one rename, so whenever it stops, the launcher starts a whole program, old or new.
+    launcherLink,
 };
 
 struct ReleaseInstallOptions {
-    // Tests force the fallback with twoRenames.
+    // Tests force the fallback with launcherLink.
     FolderSwap swap = FolderSwap::exchange;
-    // Called after each step ("exchanged", "movedAway", "movedIn", "oldRemoved"), for tests.
+    // The link that starts the program (<prefix>/bin/mosalo, pointing into the program
+    // folder); the fallback needs it, and refuses without it.
+    QString launcherLink;
+    // Called after each step ("exchanged", "placed", "linked", "oldRemoved"), for tests.
     std::function<void(const QString &step)> afterStep;
 };
 
+struct ReleaseInstall {
+    // Why nothing was installed; the program folder is then as it was.
+    std::optional<QString> problem;
+    // Where the program now lives: the program folder after an exchange, the new folder the
+    // launcher points to after the fallback.
+    QString programFolder;
+};
+
 // Puts the staged release folder in place of the program folder (keeping the program folder's
-// permission bits), then deletes the old program folder. Gives the reason on failure, when the
-// program folder is left as it was.
-[[nodiscard]] std::optional<QString> installStagedRelease(const QString &stagedFolder,
+// permission bits), then deletes the old program folder.
+[[nodiscard]] ReleaseInstall installStagedRelease(const QString &stagedFolder,
     const QString &programFolder,
     const ReleaseInstallOptions &options = {});
 

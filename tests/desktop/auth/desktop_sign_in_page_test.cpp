@@ -104,6 +104,12 @@ private Q_SLOTS:
             << noEmail << QString() << QString();
         QTest::newRow("sign-up, no password") << DesktopAuthMode::signUp << QStringLiteral("a@b.c")
                                               << QString() << QString() << noPassword << QString();
+        QTest::newRow("login, password of blanks")
+            << DesktopAuthMode::login << QStringLiteral("a@b.c") << QStringLiteral("   ")
+            << QString() << noPassword << QString();
+        QTest::newRow("sign-up, password of blanks")
+            << DesktopAuthMode::signUp << QStringLiteral("a@b.c") << QStringLiteral("     ")
+            << QString() << noPassword << QString();
         QTest::newRow("reset, empty password is no error")
             << DesktopAuthMode::resetPassword << QString() << QString() << noEmail << QString()
             << QString();

@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
+#include "support/trickling_server.h"
 #include "utils/service_addresses.h"
 #include "utils/timer_source.h"
 
@@ -16,10 +17,8 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -77,42 +76,6 @@ quint16 closedPort()
     probe.close();
     return port;
 }
-
-// Starts a 200 answer at once, then sends its body one byte every 20 ms: blanks, and a usable
-// answer only at the very end, after 40 s. Never silent long enough for an idle time-out.
-class TricklingServer final : public QObject {
-public:
-    TricklingServer()
-    {
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    socket->readAll();
-                    if (socket->property("answering").toBool())
-                        return;
-                    socket->setProperty("answering", true);
-                    const QByteArray body
-                        = QByteArray(2000, ' ') + QByteArrayLiteral(R"({"update": "required"})");
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n");
-                    auto *drip = new QTimer(socket);
-                    connect(drip, &QTimer::timeout, socket, [socket, body, sent = 0]() mutable {
-                        if (sent < body.size())
-                            socket->write(body.mid(sent++, 1));
-                    });
-                    drip->start(20);
-                });
-            }
-        });
-        server_.listen(QHostAddress::LocalHost, 0);
-    }
-    [[nodiscard]] quint16 port() const { return server_.serverPort(); }
-
-private:
-    QTcpServer server_;
-};
 
 } // namespace
 
@@ -402,7 +365,7 @@ private Q_SLOTS:
     // The time limit covers the whole request: an answer that keeps dribbling in still ends.
     void aSlowAnswerEndsAtTheTimeLimit()
     {
-        TricklingServer slow;
+        test::TricklingServer slow(QByteArrayLiteral(R"({"update": "required"})"));
         QVERIFY(slow.port() != 0);
         QNetworkAccessManager network;
         DesktopUpdatePolicyClient client(

@@ -3,6 +3,7 @@
 // press while busy, and the failures it survives.
 #include "pages/kit_check/kit_check_crop_page.h"
 #include "support/await_task.h"
+#include "support/file_modes.h"
 #include "support/log_capture.h"
 #include "support/screen_fixture.h"
 #include "support/test_registry.h"
@@ -363,6 +364,7 @@ private Q_SLOTS:
 
     void closesItsRouteWithTheFile()
     {
+        const test::ScopedUmask mask(022);
         const QString picture = folder_->filePath(QStringLiteral("in.png"));
         QVERIFY(gradient(QSize(300, 200)).save(picture));
         KitCheckCropPage::Options options;
@@ -381,6 +383,9 @@ private Q_SLOTS:
         QVERIFY(file.has_value());
         QVERIFY(file->startsWith(folder_->filePath(QStringLiteral("out/kit_check_"))));
         QCOMPARE(QImage(*file).size(), QSize(300, 200));
+        // The person's pictures are for their eyes only, whatever the file creation mask.
+        QCOMPARE(test::permissionBits(folder_->filePath(QStringLiteral("out"))), 0700);
+        QCOMPARE(test::permissionBits(*file), 0600);
     }
 
     void anUnreadablePictureIsLoggedAndNothingIsCropped()

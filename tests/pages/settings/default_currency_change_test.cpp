@@ -334,6 +334,11 @@ private Q_SLOTS:
             << "CREATE TRIGGER refuse_preferences BEFORE INSERT ON ps_data__configuration "
                "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"
             << true;
+        // A failure is a failure, whatever its message says.
+        QTest::newRow("write refused without a message")
+            << "CREATE TRIGGER refuse_preferences BEFORE INSERT ON ps_data__configuration "
+               "BEGIN SELECT RAISE(ABORT, ''); END"
+            << true;
     }
     void aFailedCountOrWriteIsShownAndChangesNothing()
     {

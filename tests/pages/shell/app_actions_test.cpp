@@ -1,5 +1,7 @@
 #include "pages/app_actions/app_actions.h"
 
+#include "build_settings.h"
+
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "services/mosa_shared_preferences.h"
@@ -140,16 +142,48 @@ private Q_SLOTS:
         QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
         QCOMPARE(mail.path(), QStringLiteral("help@mosalo.test"));
         const QUrlQuery query(mail);
+        // The system this build is for, never another one.
+        const QString system = QString::fromUtf8(build::kPlatform) == QLatin1String("macos")
+            ? QStringLiteral("macOS")
+            : QStringLiteral("Linux");
         QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded),
-            QStringLiteral("Mosalo macOS Support"));
+            QStringLiteral("Mosalo %1 Support").arg(system));
         QCOMPARE(query.queryItemValue("body", QUrl::FullyDecoded),
-            QStringLiteral(
-                "\n\n\nMosalo\nVersion: 1.4.2.57\nmacOS version: 14.5\nDevice: Mac15,3"));
+            QStringLiteral("\n\n\nMosalo\nVersion: 1.4.2.57\n%1 version: 14.5\nDevice: Mac15,3")
+                .arg(system));
         QCOMPARE(analytics_->sink->calls, events);
         auto *message = screen_->window()->findChild<QLabel *>(QStringLiteral("messageDialogText"));
         QCOMPARE(message != nullptr, !opens);
-        if (message)
-            QVERIFY(message->text().endsWith(QStringLiteral("help@mosalo.test")));
+        if (!message)
+            return;
+        const QString email = QString::fromUtf8(build::kSupportEmail);
+        QCOMPARE(message->text(),
+            QStringLiteral("Could not open email app. Please email us directly at ") + email);
+        screen_->localization().applyLanguage(QStringLiteral("de"), {});
+        QTRY_COMPARE(message->text(),
+            QStringLiteral("E-Mail-App konnte nicht geöffnet werden. Bitte schreiben Sie uns "
+                           "direkt an ")
+                + email);
+    }
+
+    void platformWordsReadAsTheirSystemsAreKnown_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("linux") << "linux"
+                               << "Linux";
+        QTest::newRow("macos") << "macos"
+                               << "macOS";
+        QTest::newRow("windows") << "windows"
+                                 << "Windows";
+        QTest::newRow("unknown word as it stands") << "haiku"
+                                                   << "haiku";
+    }
+    void platformWordsReadAsTheirSystemsAreKnown()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, name);
+        QCOMPARE(platformDisplayName(word), name);
     }
 
     void facebookPageFallsBackToTheBrowser_data()

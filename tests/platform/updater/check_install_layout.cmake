@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and checks the installed layout: the program folder
 # lib/mosalo with the program, its library and the release marker, the program finding that
-# library inside its own folder, and bin/mosalo as a relative link to the program.
+# library inside its own folder, bin/mosalo as a relative link to the program, and the menu entry
+# that hands the program its links.
 # -DBUILD_DIR=<build> -DPREFIX=<empty folder to use> -DVERSION=<x.y.z> -DPLATFORM=<word>
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -31,6 +32,20 @@ file(READ_SYMLINK "${PREFIX}/bin/mosalo" target)
 if(NOT target STREQUAL "../lib/mosalo/mosalo")
     message(FATAL_ERROR "${PREFIX}/bin/mosalo points to ${target}, not ../lib/mosalo/mosalo")
 endif()
+
+# The menu entry starts the program through the link and takes its "mosalo://" links.
+set(entry "${PREFIX}/share/applications/mosalo.desktop")
+if(NOT EXISTS "${entry}")
+    message(FATAL_ERROR "${entry} is not installed")
+endif()
+file(STRINGS "${entry}" lines)
+foreach(expected "Exec=\"${PREFIX}/bin/mosalo\" %u" "MimeType=x-scheme-handler/mosalo;"
+        "Type=Application")
+    list(FIND lines "${expected}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${entry} has no line ${expected}:\n${lines}")
+    endif()
+endforeach()
 
 execute_process(COMMAND ldd "${folder}/mosalo"
     RESULT_VARIABLE result OUTPUT_VARIABLE libraries ERROR_VARIABLE libraries)

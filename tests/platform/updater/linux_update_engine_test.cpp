@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,23 @@ struct InstalledProgram {
         writeFile(folder + QStringLiteral("/mosalo"), "#!/bin/sh\necho old\n", kExecutable);
         writeFile(folder + QLatin1Char('/') + kInstalledReleaseMarker, marker(kRunning));
         writeFile(folder + QStringLiteral("/only-in-old"), "old");
+        // <prefix>/bin/mosalo, as `cmake --install` makes it.
+        QDir().mkpath(root.path() + QStringLiteral("/bin"));
+        (void)::symlink("../lib/mosalo/mosalo", QFile::encodeName(launcher()).constData());
+    }
+    [[nodiscard]] QString launcher() const { return root.path() + QStringLiteral("/bin/mosalo"); }
+    // What the launcher starts: the text the program prints, or why it does not start.
+    [[nodiscard]] QString startThroughLauncher() const
+    {
+        QProcess run;
+        run.start(launcher(), {});
+        if (!run.waitForFinished(10000) || run.exitStatus() != QProcess::NormalExit)
+            return QStringLiteral("does not start: ") + run.errorString();
+        const QString program = QFileInfo(launcher()).canonicalFilePath();
+        if (!QFileInfo::exists(
+                QFileInfo(program).absolutePath() + QLatin1Char('/') + kInstalledReleaseMarker))
+            return QStringLiteral("starts without its release marker");
+        return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
     }
     [[nodiscard]] QString stagingFolder() const
     {
@@ -203,6 +221,7 @@ struct EngineFixture {
         engine = std::make_unique<LinuxUpdateEngine>(LinuxUpdateEngineSettings {
             .programFolder = program.folder,
             .programName = QStringLiteral("mosalo"),
+            .launcherLink = program.launcher(),
             .platform = QStringLiteral("linux"),
             .runningVersion = kRunning,
             .publicKey = publicKey,
@@ -607,53 +626,161 @@ private Q_SLOTS:
             QByteArray("#!/bin/sh\necho new\n"));
     }
 
+    // Every install ends with the new program in place and nothing left behind.
     void theProgramFolderNeverGoesMissing_data()
     {
         QTest::addColumn<FolderSwap>("swap");
         QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("folderMoves");
         QTest::newRow("exchange") << FolderSwap::exchange
                                   << QStringList { QStringLiteral("exchanged"),
-                                         QStringLiteral("oldRemoved") };
-        QTest::newRow("two renames") << FolderSwap::twoRenames
-                                     << QStringList { QStringLiteral("movedAway"),
-                                            QStringLiteral("movedIn"),
-                                            QStringLiteral("oldRemoved") };
+                                         QStringLiteral("oldRemoved") }
+                                  << false;
+        QTest::newRow("launcher link") << FolderSwap::launcherLink
+                                       << QStringList { QStringLiteral("placed"),
+                                              QStringLiteral("linked"),
+                                              QStringLiteral("oldRemoved") }
+                                       << true;
     }
     void theProgramFolderNeverGoesMissing()
     {
         QFETCH(FolderSwap, swap);
         QFETCH(QStringList, steps);
+        QFETCH(bool, folderMoves);
         InstalledProgram program;
-        const QString staged = program.root.path() + QStringLiteral("/lib/.mosalo-update/2.0.0");
-        QVERIFY(QDir().mkpath(staged));
-        QVERIFY(
-            writeFile(staged + QStringLiteral("/mosalo"), "#!/bin/sh\necho new\n", kExecutable));
+        const QString staged = stageFolder(program);
         QStringList seen;
         QStringList faults;
-        const QString oldProgram = QStringLiteral("#!/bin/sh\necho old\n");
         ReleaseInstallOptions options {
             .swap = swap,
+            .launcherLink = program.launcher(),
             .afterStep =
                 [&](const QString &step) {
                     seen << step;
-                    const QByteArray current = readFile(program.folder + QStringLiteral("/mosalo"));
-                    // With the exchange, the new program is in place before the old folder goes.
-                    if (swap == FolderSwap::exchange && current != "#!/bin/sh\necho new\n")
-                        faults << step + QStringLiteral(": program folder holds ")
-                                + QString::fromUtf8(current);
-                    if (step == QLatin1String("exchanged")
-                        && readFile(staged + QStringLiteral("/mosalo")) != oldProgram.toUtf8())
-                        faults << QStringLiteral(
-                            "the old folder is gone before the new one is in place");
+                    const QString started = program.startThroughLauncher();
+                    if (started != QLatin1String("old") && started != QLatin1String("new"))
+                        faults << step + QStringLiteral(": the launcher ") + started;
                 },
         };
-        QCOMPARE(installStagedRelease(staged, program.folder, options), std::nullopt);
+        const ReleaseInstall installed = installStagedRelease(staged, program.folder, options);
+        QCOMPARE(installed.problem, std::nullopt);
         QCOMPARE(seen, steps);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
-        QCOMPARE(readFile(program.folder + QStringLiteral("/mosalo")),
-            QByteArray("#!/bin/sh\necho new\n"));
+        QCOMPARE(program.startThroughLauncher(), QStringLiteral("new"));
+        const QString newFolder = folderMoves
+            ? program.root.path() + QStringLiteral("/lib/mosalo-2.0.0")
+            : program.folder;
+        QCOMPARE(installed.programFolder, newFolder);
+        QCOMPARE(
+            readFile(newFolder + QStringLiteral("/mosalo")), QByteArray("#!/bin/sh\necho new\n"));
+        QCOMPARE(QFileInfo::exists(program.folder), !folderMoves);
         QVERIFY(!QFileInfo::exists(staged));
-        QVERIFY(!QFileInfo::exists(staged + QStringLiteral(".old")));
+        QCOMPARE(QDir(program.root.path() + QStringLiteral("/lib"))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                     .filter(QStringLiteral("mosalo"))
+                     .size(),
+            1); // the program folder alone beside the hidden staging folder
+    }
+
+    // An install stopped after any of its steps (the program killed, the power gone) leaves a
+    // launcher that starts a whole program, and the next install completes.
+    void anInstallStoppedAtAnyStepLeavesAProgramThatStarts_data()
+    {
+        QTest::addColumn<FolderSwap>("swap");
+        QTest::addColumn<QString>("stopAfter");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("exchange, after the exchange") << FolderSwap::exchange << "exchanged"
+                                                      << "new";
+        QTest::newRow("launcher link, after placing the release")
+            << FolderSwap::launcherLink << "placed"
+            << "old";
+        QTest::newRow("launcher link, after swapping the link")
+            << FolderSwap::launcherLink << "linked"
+            << "new";
+        QTest::newRow("launcher link, after removing the old folder")
+            << FolderSwap::launcherLink << "oldRemoved"
+            << "new";
+    }
+    void anInstallStoppedAtAnyStepLeavesAProgramThatStarts()
+    {
+        QFETCH(FolderSwap, swap);
+        QFETCH(QString, stopAfter);
+        QFETCH(QString, starts);
+        InstalledProgram program;
+        struct Stopped { };
+        ReleaseInstallOptions options {
+            .swap = swap,
+            .launcherLink = program.launcher(),
+            .afterStep =
+                [&](const QString &step) {
+                    if (step == stopAfter)
+                        throw Stopped {};
+                },
+        };
+        bool stopped = false;
+        try {
+            (void)installStagedRelease(stageFolder(program), program.folder, options);
+        } catch (const Stopped &) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
+        QCOMPARE(program.startThroughLauncher(), starts);
+
+        // The next run installs a newer release over whatever the stop left.
+        const QString runningFolder
+            = QFileInfo(QFileInfo(program.launcher()).canonicalFilePath()).absolutePath();
+        const QString next = stageFolder(program, QStringLiteral("2.1.0"), "newer");
+        options.afterStep = {};
+        const ReleaseInstall installed = installStagedRelease(next, runningFolder, options);
+        QCOMPARE(installed.problem, std::nullopt);
+        QCOMPARE(program.startThroughLauncher(), QStringLiteral("newer"));
+    }
+
+    // Without a launcher link into the program folder the fallback installs nothing.
+    void theFallbackWithoutALauncherLinkChangesNothing_data()
+    {
+        QTest::addColumn<QString>("launcher");
+        QTest::newRow("none given") << QString();
+        QTest::newRow("a file, not a link") << "file";
+        QTest::newRow("a link elsewhere") << "elsewhere";
+    }
+    void theFallbackWithoutALauncherLinkChangesNothing()
+    {
+        QFETCH(QString, launcher);
+        InstalledProgram program;
+        const QString staged = stageFolder(program);
+        QString link;
+        if (launcher == QLatin1String("file")) {
+            link = program.root.path() + QStringLiteral("/bin/plain");
+            QVERIFY(writeFile(link, "#!/bin/sh\n", kExecutable));
+        } else if (launcher == QLatin1String("elsewhere")) {
+            link = program.root.path() + QStringLiteral("/bin/other");
+            QVERIFY(::symlink("/bin/sh", QFile::encodeName(link).constData()) == 0);
+        }
+        ReleaseInstallOptions options {
+            .swap = FolderSwap::launcherLink, .launcherLink = link, .afterStep = {}
+        };
+        const ReleaseInstall installed = installStagedRelease(staged, program.folder, options);
+        QVERIFY(installed.problem.has_value());
+        QVERIFY2(installed.problem->contains(QStringLiteral("no launcher link")),
+            qPrintable(*installed.problem));
+        QCOMPARE(program.startThroughLauncher(), QStringLiteral("old"));
+        QVERIFY(QFileInfo::exists(program.folder + QStringLiteral("/only-in-old")));
+        QVERIFY(QFileInfo::exists(staged + QStringLiteral("/mosalo")));
+    }
+
+private:
+    // A verified release of `version` in the staging folder, whose program prints `says`.
+    static QString stageFolder(const InstalledProgram &program,
+        const QString &version = QStringLiteral("2.0.0"),
+        const QByteArray &says = "new")
+    {
+        const QString staged = program.stagingFolder() + QLatin1Char('/') + version;
+        QDir().mkpath(staged);
+        writeFile(
+            staged + QStringLiteral("/mosalo"), "#!/bin/sh\necho " + says + "\n", kExecutable);
+        writeFile(staged + QLatin1Char('/') + kInstalledReleaseMarker, marker(version));
+        return staged;
     }
 };
 
