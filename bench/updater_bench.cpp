@@ -190,6 +190,7 @@ void checkDownloadVerifyUnpack(benchmark::State &state)
         LinuxUpdateEngine engine(LinuxUpdateEngineSettings {
             .programFolder = folder,
             .programName = QStringLiteral("mosalo"),
+            .launcherLink = QString(),
             .platform = QStringLiteral("linux"),
             .runningVersion = QStringLiteral("1.0.0"),
             .publicKey = QString::fromUtf8(build::kUpdatePublicKey),

@@ -9,17 +9,18 @@ if(MOSALO_SANITIZE)
         "LSAN_OPTIONS=suppressions=${MOSALO_LSAN_SUPPRESSIONS}:print_suppressions=0")
 endif()
 
-# The sanitizer options of a test: leak checks on unless the test opens windows. Freed memory is
-# overwritten, so that a use after free inside a library built without the sanitizer (Qt reaching
-# a widget deleted while it hands out a change of style) crashes here as in an optimised build.
+# The sanitizer options of a test: leak checks on unless the test opens windows. In those that do,
+# freed memory is overwritten, so that a use after free inside a library built without the
+# sanitizer (Qt reaching a widget deleted while it hands out a change of style) crashes here as
+# in an optimised build.
 function(mosalo_sanitizer_environment out windows)
     set(environment ${MOSALO_TEST_ENVIRONMENT})
     if(MOSALO_SANITIZE)
-        set(asan "check_initialization_order=1:max_free_fill_size=4096")
         if(windows)
-            list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:${asan}")
+            list(APPEND environment
+                "ASAN_OPTIONS=detect_leaks=0:check_initialization_order=1:max_free_fill_size=4096")
         else()
-            list(APPEND environment "ASAN_OPTIONS=detect_leaks=1:${asan}")
+            list(APPEND environment "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1")
         endif()
     endif()
     set(${out} "${environment}" PARENT_SCOPE)

@@ -9,7 +9,9 @@ ReplyDeadline::ReplyDeadline(QNetworkReply &reply, std::chrono::milliseconds lim
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, &reply, [this, &reply] {
         passed_ = true;
-        reply.abort();
+        // Once the timer's signal is over: the coroutine that awaits the reply resumes inside
+        // abort() and ends this deadline, timer and all.
+        QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     timer_.start(limit);
 }

@@ -1,6 +1,7 @@
 #include "repos/user_repository.h"
 
 #include "platform/auth/auth_exception.h"
+#include "platform/json_reply.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/crash_reporter.h"
@@ -178,7 +179,7 @@ QCoro::Task<> UserRepository::deleteAccount()
 
     QNetworkRequest request { QUrl(settings_.apiHost + QStringLiteral("/api/account")) };
     request.setRawHeader("authorization", "Bearer " + token->token.toUtf8());
-    std::unique_ptr<QNetworkReply> reply(network_->deleteResource(request));
+    ReplyPtr reply(network_->deleteResource(request));
     bool timedOut = false;
     QTimer::singleShot(settings_.deletionTimeout, reply.get(), [&timedOut, raw = reply.get()] {
         timedOut = true;

@@ -1,6 +1,7 @@
 #include "services/analytics_collector.h"
 
 #include "build_settings.h"
+#include "platform/json_reply.h"
 #include "services/client_identification.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/clock.h"
@@ -308,8 +309,7 @@ QCoro::Task<bool> AnalyticsCollectorClient::send(QString sessionId, std::vector<
     request.setRawHeader("accept-language", sources_.locale().toUtf8());
     if (token)
         request.setRawHeader("authorization", "Bearer " + token->toUtf8());
-    std::unique_ptr<QNetworkReply> reply(
-        network_->post(request, QByteArray::fromStdString(body.dump())));
+    ReplyPtr reply(network_->post(request, QByteArray::fromStdString(body.dump())));
     QTimer::singleShot(settings_.requestTimeout, reply.get(), &QNetworkReply::abort);
     co_await reply.get();
     if (!self)

@@ -257,7 +257,7 @@ QCoro::Task<MosaSyncConnector::Answer> MosaSyncConnector::post(
         request.setRawHeader(name.toUtf8(), value.toUtf8());
 
     QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+    ReplyPtr reply(network.post(request, body));
     const ReplyDeadline deadline(*reply, options_.uploadTimeout);
     co_await reply.get();
 

@@ -1,6 +1,7 @@
 #include "pages/push/tokens_repository.h"
 
 #include "platform/auth/auth_client.h"
+#include "platform/json_reply.h"
 #include "utils/json.h"
 #include "utils/logger.h"
 #include "utils/service_addresses.h"
@@ -89,7 +90,7 @@ QCoro::Task<> TokensRepository::call(
         QNetworkRequest request { QUrl(settings_.apiHost + QString::fromLatin1(kPath)) };
         request.setRawHeader("authorization", "Bearer " + idToken->token.toUtf8());
         request.setRawHeader("content-type", "application/json");
-        std::unique_ptr<QNetworkReply> reply(network_->sendCustomRequest(request, method, body));
+        ReplyPtr reply(network_->sendCustomRequest(request, method, body));
         // Owned here only, so that a repository closed meanwhile does not delete it a second time.
         reply->setParent(nullptr);
         bool timedOut = false;

@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "platform/auth/auth_exception.h"
 #include "platform/auth/secret_store.h"
+#include "platform/json_reply.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/logger.h"
@@ -187,7 +188,7 @@ QCoro::Task<Json> IdentityToolkitAuthClient::postToService(
     request.setTransferTimeout(static_cast<int>(settings_.requestTimeout.count()));
     if (!languageCode.isEmpty())
         request.setRawHeader("X-Firebase-Locale", languageCode.toUtf8());
-    std::unique_ptr<QNetworkReply> reply(network_->post(request, body));
+    ReplyPtr reply(network_->post(request, body));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

@@ -440,7 +440,7 @@ private Q_SLOTS:
         QList<Tag> tags;
         QStringList ids;
         for (int i = 0; i < tagCount; ++i) {
-            tags << Tag { QStringLiteral("w%1").arg(i), labels.at(i), TagColor::blue, {}, i + 1 };
+            tags << Tag { QStringLiteral("w%1").arg(i), labels.at(i), TagColor::blue, {}, i + 1.0 };
             ids << tags.last().id;
         }
         account_->storeTags(tags);
