@@ -42,7 +42,7 @@ private Q_SLOTS:
         const QVariantMap status = call(QStringLiteral("status")).toMap();
         QCOMPARE(status.value(QStringLiteral("installed")), QVariant(false));
         QVERIFY(call(QStringLiteral("check")).isNull());
-        for (const QString method : { QStringLiteral("download"), QStringLiteral("restart") }) {
+        for (const QString &method : { QStringLiteral("download"), QStringLiteral("restart") }) {
             try {
                 call(method);
                 QFAIL(qPrintable(method + QStringLiteral(" answered as if it worked")));
