@@ -64,6 +64,9 @@ void SqlWorkerPool::run()
         }
         job(connection.get());
     }
+    // One after another: a connection folds the write-ahead log back into the file and removes
+    // it only when it is the last one open, and two closing at once each see the other.
+    std::lock_guard lock(closing_);
     connection.reset();
 }
 

@@ -38,6 +38,7 @@ private:
 
     Opener open_;
     std::mutex mutex_;
+    std::mutex closing_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     bool stopping_ = false;

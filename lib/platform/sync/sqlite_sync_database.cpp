@@ -484,11 +484,12 @@ SqliteSyncDatabase::SqliteSyncDatabase(
 SqliteSyncDatabase::~SqliteSyncDatabase()
 {
     stopLoops();
-    // Joined before the QObject goes: no worker may post a resumption to a dead object.
-    if (writer_)
-        writer_->stop();
+    // Joined before the QObject goes: no worker may post a resumption to a dead object. The
+    // writer closes last, so that it folds the write-ahead log back into the file.
     if (readers_)
         readers_->stop();
+    if (writer_)
+        writer_->stop();
 }
 
 void SqliteSyncDatabase::ensureOpen() const
@@ -769,11 +770,12 @@ QCoro::Task<> SqliteSyncDatabase::close()
     auto readers = readers_;
     // Joining waits for the queued statements; off the UI thread, since a long read may run.
     // Made, then awaited: see SyncDatabase::writeTransaction.
+    // The writer closes last, so that it folds the write-ahead log back into the file.
     auto pending = QtConcurrent::run([writer, readers] {
-        if (writer)
-            writer->stop();
         if (readers)
             readers->stop();
+        if (writer)
+            writer->stop();
     });
     co_await pending;
     if (self)

@@ -813,6 +813,32 @@ private Q_SLOTS:
         COMPARE_JSON(mode.at("journal_mode"), Json("wal"));
     }
 
+    // A closed database is one file: the log is folded back and removed, so nothing left
+    // beside the file can stand in for it when the file itself is damaged. The readers close
+    // on threads of their own, at the same moment.
+    void closeLeavesNoWriteAheadLog()
+    {
+        awaitTask(db_->close());
+        for (int round = 0; round < 10; ++round) {
+            SqliteSyncOptions options;
+            options.readerCount = 4;
+            SqliteSyncDatabase db(path(), test::syncTestSchema(), options);
+            awaitTask(db.initialize());
+            awaitTask(db.execute(QStringLiteral("INSERT OR REPLACE INTO tags (id, label) "
+                                                "VALUES ('t', ?)"),
+                { Json(round) }));
+            // Every reader answers once, so that each holds its connection open.
+            std::vector<QCoro::Task<SqlRows>> reads;
+            for (int i = 0; i < 8; ++i)
+                reads.push_back(db.getAll(QStringLiteral("SELECT * FROM tags")));
+            for (auto &read : reads)
+                QCOMPARE(awaitTask(std::move(read)).size(), size_t(1));
+            awaitTask(db.close());
+            QVERIFY2(!QFile::exists(path() + QStringLiteral("-wal")),
+                qPrintable(QStringLiteral("round %1").arg(round)));
+        }
+    }
+
     void setsAsideStoredRowsThatAViewCannotReadOnOpen()
     {
         // A file as an earlier version left it: rows it stored that no view can read (or that
