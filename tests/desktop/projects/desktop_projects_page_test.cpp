@@ -20,6 +20,7 @@
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
+#include "support/widget_finders.h"
 #include "utils/locator.h"
 #include "widgets/photo_thumbnails.h"
 
@@ -37,6 +38,7 @@
 #include <memory>
 
 using namespace mosalo;
+using test::child;
 
 namespace {
 
@@ -52,15 +54,6 @@ QList<Project> libraryKits()
         test::libraryKit(QStringLiteral("k2"), QStringLiteral("Forest Path"), S::started),
         test::libraryKit(QStringLiteral("k3"), QStringLiteral("Desert Rose"), S::completedKept),
         test::libraryKit(QStringLiteral("k4"), QStringLiteral("Harbour Lights"), S::notReceived) };
-}
-
-template <class T = QWidget>
-T *child(const QWidget *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qWarning("No child named %s", name);
-    return found;
 }
 
 DesktopSearchField *librarySearch(const QWidget *page)

@@ -29,6 +29,7 @@
 #include "support/signed_in_account.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
+#include "support/widget_finders.h"
 #include "sync/sync_database_service.h"
 #include "utils/locator.h"
 #include "widgets/navigator.h"
@@ -47,6 +48,7 @@
 #include <memory>
 
 using namespace mosalo;
+using test::child;
 
 namespace {
 
@@ -139,12 +141,6 @@ DesktopSettingsPage *makePage(SettingsAccount &account,
     page->setGeometry(QRect(QPoint(0, 0), kPageSize));
     page->show();
     return page;
-}
-
-template <class T = QWidget>
-T *child(const QWidget *parent, const QString &name)
-{
-    return parent->findChild<T *>(name);
 }
 
 QString rowTitle(const QWidget *page, const QString &row)

@@ -14,6 +14,7 @@
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
+#include "support/widget_finders.h"
 #include "utils/locator.h"
 #include "widgets/icon.h"
 
@@ -29,6 +30,7 @@
 #include <memory>
 
 using namespace mosalo;
+using test::child;
 
 namespace {
 
@@ -70,15 +72,6 @@ QList<Project> twelveItems()
     for (int n = 0; n < names.size(); ++n)
         kits << wishItem(QStringLiteral("w%1").arg(n), names.at(n));
     return kits;
-}
-
-template <class T = QWidget>
-T *child(const QWidget *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qWarning("No child named %s", name);
-    return found;
 }
 
 DesktopSearchField *librarySearch(const QWidget *page)

@@ -16,6 +16,7 @@
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
+#include "support/widget_finders.h"
 #include "utils/overloaded.h"
 #include "widgets/image_drop_target.h"
 #include "widgets/navigator.h"
@@ -42,29 +43,11 @@
 #include <memory>
 
 using namespace mosalo;
+using test::child;
+using test::labelText;
+using test::shown;
 
 namespace {
-
-template <class T = QWidget>
-T *child(const QWidget *parent, const QString &name)
-{
-    T *found = parent ? parent->findChild<T *>(name) : nullptr;
-    if (!found)
-        qWarning("No child named %s", qPrintable(name));
-    return found;
-}
-
-QString labelText(const QWidget *parent, const QString &name)
-{
-    const auto *label = child<QLabel>(parent, name);
-    return label ? label->text() : QString();
-}
-
-bool shown(const QWidget *parent, const QString &name)
-{
-    const QWidget *widget = child(parent, name);
-    return widget && widget->isVisible();
-}
 
 Project storedKit(const QString &id, const QString &name, bool wishlist = false)
 {

@@ -5,6 +5,7 @@
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
+#include "support/widget_finders.h"
 #include "widgets/colour_issue_chip.h"
 #include "widgets/navigator.h"
 #include "widgets/route.h"
@@ -23,6 +24,7 @@
 using namespace mosalo;
 using test::awaitTask;
 using test::bagsOf;
+using test::child;
 using test::colorsKit;
 using test::openIssue;
 
@@ -57,12 +59,6 @@ QList<Project> kitsWith(std::optional<ColourIssue> issue)
         fields.bagsRequired = { bagsOf(kColor) };
     });
     return kits;
-}
-
-template <class W = QWidget>
-W *child(const QWidget *parent, const char *name)
-{
-    return parent->findChild<W *>(QString::fromLatin1(name));
 }
 
 // The kit colour sheet's body as the desktop dialog holds it (a host of its own messages, in a
