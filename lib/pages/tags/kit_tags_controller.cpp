@@ -179,10 +179,15 @@ QList<Tag> KitTagsController::selectedTags() const
 
 void KitTagsController::changeSelection(const QList<Tag> &tags)
 {
+    changeSelection(selectedTags(), tags);
+}
+
+void KitTagsController::changeSelection(const QList<Tag> &shownTags, const QList<Tag> &tags)
+{
     if (closed_)
         return;
     const QStringList nextIds = idsOf(tags);
-    const QStringList shownIds = idsOf(selectedTags());
+    const QStringList shownIds = idsOf(shownTags);
     const QSet<QString> next(nextIds.begin(), nextIds.end());
     const QSet<QString> shown(shownIds.begin(), shownIds.end());
     const qsizetype added = (next - shown).size();
@@ -190,7 +195,7 @@ void KitTagsController::changeSelection(const QList<Tag> &tags)
     if (added == 0 && removed == 0)
         return;
 
-    kitTagIds_ = nextIds;
+    kitTagIds_ = withTagsPicked(kitTagIds_, shownIds, nextIds);
     notify();
     analytics_.projectTagsChanged(kitTagsSourceName(source_), added, removed, nextIds.size());
     writeKitTags_(shownIds, nextIds);

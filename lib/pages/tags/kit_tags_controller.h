@@ -73,8 +73,12 @@ public:
     // The kit's existing tags in the account's order.
     [[nodiscard]] QList<Tag> selectedTags() const;
 
-    // Makes `tags` the kit's tags when that adds or removes one (the order alone changes
-    // nothing): notifies, records the change and writes the ids. Ignored after close().
+    // The person changed the kit's tags from `shown`, what their editor showed, to `tags`: the
+    // tags they added and took off are applied to the kit's tags, so a tag the editor did not
+    // show yet stays. Only a change that adds or removes one counts (the order alone changes
+    // nothing): it notifies, records the change and writes the ids. Ignored after close().
+    void changeSelection(const QList<Tag> &shown, const QList<Tag> &tags);
+    // The same from the tags this controller shows now.
     void changeSelection(const QList<Tag> &tags);
     // The new tag, or the existing tag with that label; none when the label does not normalise.
     QCoro::Task<std::optional<Tag>> createTag(QString label, TagColor color);

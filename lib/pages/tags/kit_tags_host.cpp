@@ -48,9 +48,9 @@ TagsManagerInputs KitTagsHost::inputs()
     TagsManagerInputs inputs;
     inputs.chosenTags = current.selectedTags();
     inputs.allTags = current.allTags();
-    inputs.onChange = [target](const QList<Tag> &tags) {
+    inputs.onChange = [target](const QList<Tag> &shown, const QList<Tag> &tags) {
         if (target)
-            target->changeSelection(tags);
+            target->changeSelection(shown, tags);
     };
     inputs.onCreate = [target](QString label, TagColor color) {
         return createThrough(target, std::move(label), color);

@@ -74,9 +74,10 @@ std::optional<int> TagsManagerState::kitsWith(const Tag &tag) const
 
 void TagsManagerState::toggle(const Tag &tag)
 {
+    const QList<Tag> shown = picker_->selectedTags();
     const QList<Tag> chosen = picker_->toggle(tag);
     if (inputs_.onChange)
-        inputs_.onChange(chosen);
+        inputs_.onChange(shown, chosen);
 }
 
 QCoro::Task<bool> TagsManagerState::create(
@@ -102,9 +103,10 @@ QCoro::Task<bool> TagsManagerState::create(
     if (!self)
         co_return false; // the editor closed while the tag was being made
     if (tag) {
+        const QList<Tag> shown = picker_->selectedTags();
         const QList<Tag> chosen = picker_->addCreated(*tag);
         if (inputs_.onChange)
-            inputs_.onChange(chosen);
+            inputs_.onChange(shown, chosen);
     }
     if (!self)
         co_return false;
@@ -177,13 +179,14 @@ QCoro::Task<bool> TagsManagerState::deleteTag(Tag tag)
         noteText_.clear();
         setOpenTagId(std::nullopt);
     }
+    const QList<Tag> shown = picker_->selectedTags();
     const std::optional<QList<Tag>> remaining = picker_->remove(tag.id);
     const auto onDelete = inputs_.onDelete;
     const auto onChange = inputs_.onChange;
     // The kit loses the tag first, while its id still names a known tag; once the tag is gone,
     // a choice without it would look unchanged and the id would stay on the kit.
     if (remaining && onChange)
-        onChange(*remaining);
+        onChange(shown, *remaining);
     if (onDelete)
         onDelete(tag);
     co_return true;

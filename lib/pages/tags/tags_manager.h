@@ -20,7 +20,9 @@ struct TagsManagerInputs {
 
     QList<Tag> chosenTags;
     QList<Tag> allTags;
-    std::function<void(const QList<Tag> &)> onChange; // required
+    // The chosen tags as the editor showed them before the person's change, and after it
+    // (required).
+    std::function<void(const QList<Tag> &shown, const QList<Tag> &chosen)> onChange;
     CreateTag onCreate; // empty: no creating
     std::function<void(const QList<Tag> &)> onReorder; // empty: no reordering
     std::function<void(const Tag &)> onUpdate; // empty: no editing

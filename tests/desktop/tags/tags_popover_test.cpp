@@ -77,7 +77,7 @@ TagsManagerInputs plainInputs(const QList<Tag> &tags)
 {
     TagsManagerInputs inputs;
     inputs.allTags = tags;
-    inputs.onChange = [](const QList<Tag> &) {};
+    inputs.onChange = [](const QList<Tag> &, const QList<Tag> &) {};
     inputs.onCreate
         = [](QString, TagColor) -> QCoro::Task<std::optional<Tag>> { co_return std::nullopt; };
     return inputs;

@@ -103,6 +103,23 @@ private Q_SLOTS:
 
     void cleanup() { account_.reset(); }
 
+    // A tag the kit gained elsewhere that an open editor has not shown yet stays on the kit
+    // when the person picks another one there: what they change is what they saw change.
+    void aPickKeepsATagTheEditorDidNotShowYet()
+    {
+        auto host = hostOf("k1");
+        // Not following the host: it still shows the kit as it was when it opened.
+        TagsManagerState stale(host->inputs(), confirmAll);
+        test::awaitTask(account_->projects().changeProjectTags({ "k1" },
+            [](const QString &, const QStringList &tags) { return tags + QStringList { "t2" }; }));
+        QTRY_COMPARE(host->controller().kitTagIds(), (QStringList { "t1", "t2" }));
+
+        stale.toggle(test::testTag("t3", "Frame", 3));
+        QTRY_COMPARE(host->controller().kitTagIds(), (QStringList { "t1", "t3", "t2" }));
+        QTRY_COMPARE(
+            account_->storedKitTags("k1"), std::optional(QStringList { "t1", "t3", "t2" }));
+    }
+
     void makesOneControllerAndTurnsItIntoInputs()
     {
         auto host = hostOf("k1");
@@ -127,7 +144,7 @@ private Q_SLOTS:
 
         // Callbacks an editor still holds after the host has gone reach nothing.
         host.reset();
-        inputs.onChange({});
+        inputs.onChange({}, {});
         inputs.onDelete(inputs.allTags[0]);
         QCOMPARE(test::awaitTask(inputs.onCreate("Sea", TagColor::red)), std::optional<Tag>());
         QCOMPARE(account_->storedKitTags("k1"), std::optional(QStringList { "t1" }));

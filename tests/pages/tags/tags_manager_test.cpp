@@ -94,7 +94,7 @@ private:
         TagsManagerInputs made;
         made.allTags = all;
         made.chosenTags = chosen;
-        made.onChange = [this](const QList<Tag> &tags) { changes_ << tags; };
+        made.onChange = [this](const QList<Tag> &, const QList<Tag> &tags) { changes_ << tags; };
         made.onCreate = [this](const QString &, TagColor) {
             ++creation_.calls;
             return tagWhenReleased(&creation_);
@@ -424,7 +424,7 @@ private Q_SLOTS:
     {
         TagsManagerInputs pickOnly;
         pickOnly.allTags = tags_;
-        pickOnly.onChange = [](const QList<Tag> &) {};
+        pickOnly.onChange = [](const QList<Tag> &, const QList<Tag> &) {};
         const auto picking = makeState(pickOnly);
         QVERIFY(!picking->canCreate());
         QVERIFY(!picking->canReorderTags());

@@ -84,7 +84,8 @@ public:
         TagsSheetInputs in;
         in.manager.allTags = all;
         in.manager.chosenTags = chosen;
-        in.manager.onChange = [this](const QList<Tag> &tags) { calls.changes << idsOf(tags); };
+        in.manager.onChange
+            = [this](const QList<Tag> &, const QList<Tag> &tags) { calls.changes << idsOf(tags); };
         if (manage) {
             in.manager.onCreate
                 = [this](QString label, TagColor color) -> QCoro::Task<std::optional<Tag>> {
@@ -756,7 +757,9 @@ void showTagsSheetViews(test::ScreenshotScene &scene)
         TagsSheetInputs in;
         in.manager.allTags = all;
         in.manager.chosenTags = chosen;
-        in.manager.onChange = [&calls](const QList<Tag> &tags) { calls.changes << idsOf(tags); };
+        in.manager.onChange = [&calls](const QList<Tag> &, const QList<Tag> &tags) {
+            calls.changes << idsOf(tags);
+        };
         in.manager.onCreate
             = [](QString, TagColor) -> QCoro::Task<std::optional<Tag>> { co_return std::nullopt; };
         in.manager.onReorder = [](const QList<Tag> &) {};
