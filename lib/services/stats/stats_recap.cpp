@@ -67,14 +67,18 @@ StatsRecap recapFor(const QList<Project> &kits, int year)
     const StatsYear period { .year = year };
     const StatsOverview overview = statsOverview(kept, period);
 
-    QList<Project> finished;
-    for (const Project &kit : kept) {
+    // Newest first, each finish date converted once for the order.
+    QList<std::pair<qint64, Project>> dated;
+    for (const Project &kit : std::as_const(kept)) {
         if (isFinishedStatus(kit->status) && period.contains(kit->dateFinished))
-            finished.append(kit);
+            dated.append({ kit->dateFinished->toMSecsSinceEpoch(), kit });
     }
-    std::stable_sort(finished.begin(), finished.end(), [](const Project &a, const Project &b) {
-        return *a->dateFinished > *b->dateFinished;
-    });
+    std::stable_sort(
+        dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<Project> finished;
+    finished.reserve(dated.size());
+    for (const auto &[msecs, kit] : std::as_const(dated))
+        finished.append(kit);
 
     StatsRecap recap;
     recap.year = year;
