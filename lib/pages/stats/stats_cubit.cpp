@@ -188,13 +188,13 @@ StatsState StatsCubit::compute() const
     StatsState state;
     state.year = currentYear;
     state.period = shown;
+    state.currency = defaultCurrency(preferences_);
+    state.stats = computeStats(state.currency, now, shown, kits_);
     if (const std::optional<int> recapYear = recapYearAt(now)) {
-        StatsRecap recap = recapFor(kits_, *recapYear);
+        StatsRecap recap = recapFor(kits_, *recapYear, state.stats.collection);
         if (recap.finished > 0)
             state.recap = std::move(recap);
     }
-    state.currency = defaultCurrency(preferences_);
-    state.stats = computeStats(state.currency, now, shown, kits_);
     state.moneyHidden = preferences_.get(kStatsMoneyHidden);
     return state;
 }

@@ -170,9 +170,10 @@ void finishOverview(StatsOverview &overview)
     overview.stashChange = overview.added - overview.finished - overview.abandoned;
 }
 
-bool isLongSession(const WorkLogRecord &session)
+// As isCountedSession, for a duration read once.
+bool isCountedDuration(milliseconds duration)
 {
-    return session.duration() > kLongestCountedSession;
+    return duration > milliseconds(0) && duration <= kLongestCountedSession;
 }
 
 // The local calendar at `now`, worked out once: the current year and month, the starts of
@@ -330,13 +331,13 @@ private:
         for (const WorkLogRecord &session : kit->workLogRecords) {
             const std::optional<qint64> start = startOf(session);
             const bool inPeriod = period_.holds(start);
-            if (isLongSession(session) && inPeriod) {
+            const milliseconds duration = session.duration();
+            if (duration > kLongestCountedSession && inPeriod) {
                 hints_.longSessions += 1;
                 holdsLong = true;
             }
-            if (!isCountedSession(session))
+            if (!isCountedDuration(duration))
                 continue;
-            const milliseconds duration = session.duration();
             counted = saturatingAdd(counted, duration);
             std::optional<int> barYear;
             if (start) {
@@ -512,8 +513,9 @@ StatsOverview statsOverview(const QList<Project> &kits, const StatsPeriod &perio
     for (const Project &kit : kits) {
         countInOverview(overview, kit, KitDates(kit), bounds);
         for (const WorkLogRecord &session : kit->workLogRecords) {
-            if (isCountedSession(session) && bounds.holds(startOf(session)))
-                overview.hours = saturatingAdd(overview.hours, session.duration());
+            const milliseconds duration = session.duration();
+            if (isCountedDuration(duration) && bounds.holds(startOf(session)))
+                overview.hours = saturatingAdd(overview.hours, duration);
         }
     }
     finishOverview(overview);

@@ -302,6 +302,10 @@ private Q_SLOTS:
         const StatsOverview overview = former::statsOverview(kept, StatsYear { year });
         QVERIFY(statsOverview(kept, StatsYear { year }) == overview);
         const StatsRecap recap = recapFor(kits, year);
+        // With the collection's figures at hand the recap is the same.
+        const StatsCollection collection
+            = computeStats(kUsd, localAt(2026, 12, 10), StatsAllTime {}, kits).collection;
+        QVERIFY(recapFor(kits, year, collection) == recap);
         QCOMPARE(recap.finished, overview.finished);
         QCOMPARE(recap.drills, overview.drills);
         QCOMPARE(recap.hours, overview.hours);
