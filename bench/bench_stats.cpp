@@ -210,7 +210,8 @@ StatsScreen &screen()
     return sharedScreen<StatsScreen>();
 }
 
-// The year's figures and the recap of the year, as the statistics' state computes them.
+// The year's figures and the recap of the year, as the statistics' state computes them (the
+// recap reusing the collection's groups of names).
 void BM_StatsYearComputed(benchmark::State &state)
 {
     const QList<Project> &kits = collection();
@@ -221,7 +222,7 @@ void BM_StatsYearComputed(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         StatsSnapshot stats = computeStats(currency, now, StatsYear { kYear }, kits);
-        StatsRecap recap = recapFor(kits, kYear);
+        StatsRecap recap = recapFor(kits, kYear, stats.collection);
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         finished = recap.finished;
         benchmark::DoNotOptimize(stats);

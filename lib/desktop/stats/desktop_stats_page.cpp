@@ -43,6 +43,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -584,6 +585,21 @@ void DesktopStatsPage::followRecap()
     recap_ = recap ? new RecapCardController(services_.photos, *recap, this) : nullptr;
 }
 
+void DesktopStatsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Before the first paint: the figures and the views built from them are ready for it.
+    cubit_->setShown(true);
+}
+
+void DesktopStatsPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window keeps its page shown.
+    if (!event->spontaneous())
+        cubit_->setShown(false);
+}
+
 void DesktopStatsPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -738,7 +754,8 @@ QWidget *DesktopStatsPage::buildRecapCard()
 void DesktopStatsPage::rebuild()
 {
     rebuildQueued_ = false;
-    if (!scroll_)
+    // Without figures (never shown yet) there is nothing to build from.
+    if (!scroll_ || !cubit_->hasFigures())
         return;
     const StatsState &state = cubit_->state();
     const AppLocalizations &l10n = AppLocalizations::of(this);

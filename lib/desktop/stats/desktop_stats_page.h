@@ -84,9 +84,9 @@ enum class StatsOverviewLayout {
 // The statistics tab of the desktop workspace: a toolbar with the period control and the
 // show/hide-amounts button over a scrolling column (at most 1100 wide) with the overview row
 // (finished kits, four tiles and, around the turn of the year, the recap card) and the four
-// sections in a grid. It makes and closes its own StatsCubit, refreshes it when the program
-// comes back to the front, and rebuilds its views from every state and, once the change has
-// reached every view, on a change of language or theme.
+// sections in a grid. It makes and closes its own StatsCubit, which computes only while the page
+// is shown, refreshes it when the program comes back to the front, and rebuilds its views from
+// every state and, once the change has reached every view, on a change of language or theme.
 class DesktopStatsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -119,6 +119,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

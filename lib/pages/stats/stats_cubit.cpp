@@ -71,7 +71,6 @@ StatsCubit::StatsCubit(ProjectsRepository &projects,
     , timer_(timer ? std::move(timer) : makeQtStatsRefreshTimer())
     , kits_(projects.currentProjects())
 {
-    emitState(compute());
     connectTo(&projects_,
         &ProjectsRepository::projectsChanged,
         [this](const QList<Project> &kits, const KeyedChanges &) { kitsChanged(kits); });
@@ -87,7 +86,30 @@ StatsCubit::~StatsCubit()
 void StatsCubit::kitsChanged(const QList<Project> &kits)
 {
     kits_ = kits;
-    timer_->start(kRefreshDelay, [this] { refresh(); });
+    if (!shown_) {
+        outOfDate_ = true;
+        return;
+    }
+    pending_ = true;
+    timer_->start(kRefreshDelay, [this] {
+        pending_ = false;
+        refresh();
+    });
+}
+
+void StatsCubit::setShown(bool shown)
+{
+    if (isClosed() || shown == shown_)
+        return;
+    shown_ = shown;
+    if (pending_) {
+        // Hidden, the change waits for the next showing; shown, it is computed now.
+        timer_->cancel();
+        pending_ = false;
+        outOfDate_ = true;
+    }
+    if (shown_ && outOfDate_)
+        refresh();
 }
 
 void StatsCubit::currencyChanged()
@@ -101,6 +123,12 @@ void StatsCubit::refresh()
 {
     if (isClosed())
         return;
+    if (!shown_) {
+        outOfDate_ = true;
+        return;
+    }
+    outOfDate_ = false;
+    computations_ += 1;
     emitState(compute());
 }
 
@@ -160,13 +188,13 @@ StatsState StatsCubit::compute() const
     StatsState state;
     state.year = currentYear;
     state.period = shown;
+    state.currency = defaultCurrency(preferences_);
+    state.stats = computeStats(state.currency, now, shown, kits_);
     if (const std::optional<int> recapYear = recapYearAt(now)) {
-        StatsRecap recap = recapFor(kits_, *recapYear);
+        StatsRecap recap = recapFor(kits_, *recapYear, state.stats.collection);
         if (recap.finished > 0)
             state.recap = std::move(recap);
     }
-    state.currency = defaultCurrency(preferences_);
-    state.stats = computeStats(state.currency, now, shown, kits_);
     state.moneyHidden = preferences_.get(kStatsMoneyHidden);
     return state;
 }

@@ -55,16 +55,17 @@ public:
 [[nodiscard]] std::unique_ptr<StatsRefreshTimer> makeQtStatsRefreshTimer();
 
 // The state behind the statistics screens: keeps the repository's kit list, the chosen period
-// and the display currency, and recomputes the figures (on appClock()'s time) whenever one of
-// them changes. A burst of kit lists costs one recomputation, 300 ms after the last list; a new
-// default currency recomputes at once.
+// and the display currency, and computes the figures (on appClock()'s time) only while its
+// screen is shown. Hidden, a change only marks the figures out of date, and showing the screen
+// computes them at once when they are. Shown, a burst of kit lists costs one recomputation,
+// 300 ms after the last list, and a new default currency recomputes at once.
 class StatsCubit final : public StateHolder<StatsState> {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kRefreshDelay { 300 };
 
-    // Computes the first state (the current year) at once. `currency` is the account's default
-    // currency stream when an account is at hand.
+    // Starts hidden, with no figures yet. `currency` is the account's default currency stream
+    // when an account is at hand.
     StatsCubit(ProjectsRepository &projects,
         MosaSharedPreferences &preferences,
         AnalyticsManager &analytics,
@@ -73,7 +74,16 @@ public:
         QObject *parent = nullptr);
     ~StatsCubit() override;
 
-    // Recomputes now; nothing once closed.
+    // Whether the screen is shown: the first showing computes the figures (the current year),
+    // as does any showing after a change made while hidden.
+    void setShown(bool shown);
+    [[nodiscard]] bool isShown() const { return shown_; }
+    // Whether the state holds computed figures yet.
+    [[nodiscard]] bool hasFigures() const { return computations_ > 0; }
+    // How often the figures were computed.
+    [[nodiscard]] int computations() const { return computations_; }
+
+    // Recomputes now when shown, else marks the figures out of date; nothing once closed.
     void refresh();
     // Shows another period; choosing the period already shown does nothing.
     void setPeriod(const StatsPeriod &period);
@@ -96,6 +106,12 @@ private:
     QList<Project> kits_;
     std::optional<StatsPeriod> chosen_;
     QSet<QString> viewedSections_;
+    bool shown_ = false;
+    // A change is waiting for the refresh delay.
+    bool pending_ = false;
+    // The figures miss a change made while hidden (or were never computed).
+    bool outOfDate_ = true;
+    int computations_ = 0;
 };
 
 // The shown hours of a duration: its whole minutes in hours, from 10 hours up rounded to a

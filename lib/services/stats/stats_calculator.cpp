@@ -6,8 +6,10 @@
 #include <QDate>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
-#include <set>
+#include <limits>
+#include <vector>
 
 namespace mosalo {
 
@@ -17,258 +19,474 @@ using std::chrono::milliseconds;
 
 constexpr int kRecentMonths = 12;
 
-// The start of a session as an optional date, invalid ones counting as missing.
-std::optional<QDateTime> startOf(const WorkLogRecord &session)
+// A kit's date read once: whether it is present and valid, and its local year and month.
+struct KitDate {
+    const QDateTime *at = nullptr;
+    LocalMonth local;
+
+    explicit operator bool() const { return at != nullptr; }
+};
+
+KitDate kitDateOf(const std::optional<QDateTime> &date)
 {
-    // In UTC: the same instant, without a time-zone conversion for each of many sessions.
+    if (!date || !date->isValid())
+        return {};
+    return KitDate { &*date, localMonthOf(*date) };
+}
+
+// The dates of a kit that the figures look at.
+struct KitDates {
+    KitDate ordered;
+    KitDate received;
+    KitDate started;
+    KitDate finished;
+    KitDate abandoned;
+    // The order date, else the date received.
+    KitDate purchase;
+
+    explicit KitDates(const Project &kit)
+        : ordered(kitDateOf(kit->dateOrdered))
+        , received(kitDateOf(kit->dateReceived))
+        , started(kitDateOf(kit->dateStarted))
+        , finished(kitDateOf(kit->dateFinished))
+        , abandoned(kitDateOf(kit->dateAbandoned))
+        , purchase(ordered ? ordered : received)
+    {
+    }
+};
+
+// A session's start in milliseconds since the epoch; none for an invalid start.
+std::optional<qint64> startOf(const WorkLogRecord &session)
+{
     if (!session.timeStarted.isValid())
         return std::nullopt;
-    return presentDate(
-        QDateTime::fromMSecsSinceEpoch(session.timeStarted.toMSecsSinceEpoch(), Qt::UTC));
+    return session.timeStarted.toMSecsSinceEpoch();
 }
 
-bool isLongSession(const WorkLogRecord &session)
-{
-    return session.duration() > kLongestCountedSession;
-}
-
-std::optional<int> firstKitYearOf(const QList<Project> &kits, const QDateTime &now)
-{
-    std::optional<int> first;
-    for (const Project &kit : kits) {
-        for (const auto *date :
-            { &kit->dateOrdered, &kit->dateReceived, &kit->dateStarted, &kit->dateFinished }) {
-            const std::optional<QDateTime> present = presentDate(*date);
-            if (!present)
-                continue;
-            const int year = localYearOf(*present);
-            if (isPlausibleYear(year, now) && (!first || year < *first))
-                first = year;
+// The instants from one local midnight up to another (excluded), in milliseconds since the
+// epoch; empty where the calendar lacks either.
+class Span {
+public:
+    Span() = default;
+    Span(std::optional<qint64> from, std::optional<qint64> to)
+    {
+        if (from && to) {
+            from_ = *from;
+            to_ = *to;
         }
     }
-    return first;
+
+    [[nodiscard]] bool contains(qint64 msecs) const { return msecs >= from_ && msecs < to_; }
+
+private:
+    qint64 from_ = 0;
+    qint64 to_ = 0;
+};
+
+std::optional<qint64> yearStart(int year)
+{
+    return localMonthStart(year, 1);
 }
 
-StatsOverview overviewOf(const QList<Project> &kits, const StatsPeriod &period)
+// The year after `year`, none past the last int; the calendar has no year 0.
+std::optional<int> yearAfter(int year)
 {
-    StatsOverview overview;
-    for (const Project &kit : kits) {
-        if (kit->status == ProjectStatusTypes::abandoned
-            && liesInPeriod(period, presentDate(kit->dateAbandoned)))
-            overview.abandoned += 1;
-        if (isFinishedStatus(kit->status) && liesInPeriod(period, presentDate(kit->dateFinished))) {
-            if (kit->status == ProjectStatusTypes::completedKept)
-                overview.kept += 1;
-            else if (kit->status == ProjectStatusTypes::completedSold)
-                overview.sold += 1;
-            else
-                overview.gifted += 1;
-            if (const std::optional<KitDrills> drills = drillsOf(kit)) {
-                overview.drills += drills->count;
-                overview.drillsEstimated = overview.drillsEstimated || drills->estimated;
-            }
-        }
-        if (liesInPeriod(period, purchaseDateOf(kit)))
-            overview.added += 1;
-        for (const WorkLogRecord &session : kit->workLogRecords) {
-            if (isCountedSession(session) && liesInPeriod(period, startOf(session)))
-                overview.hours = saturatingAdd(overview.hours, session.duration());
+    if (year == std::numeric_limits<int>::max())
+        return std::nullopt;
+    return year == -1 ? 1 : year + 1;
+}
+
+Span yearSpan(int year)
+{
+    const std::optional<int> next = yearAfter(year);
+    return next ? Span(yearStart(year), yearStart(*next)) : Span();
+}
+
+// A period as instants, worked out once: a year's bounds and month starts; all time holds
+// every date, a missing one too.
+class PeriodBounds {
+public:
+    explicit PeriodBounds(const StatsPeriod &period)
+    {
+        const auto *year = std::get_if<StatsYear>(&period);
+        if (!year)
+            return;
+        year_ = year->year;
+        span_ = yearSpan(year->year);
+        for (int month = 1; month <= 12; ++month)
+            monthStarts_[std::size_t(month - 1)] = localMonthStart(year->year, month).value_or(0);
+    }
+
+    [[nodiscard]] bool isAllTime() const { return !year_; }
+
+    [[nodiscard]] bool holds(const KitDate &date) const
+    {
+        return !year_ || (date && date.local.year == *year_);
+    }
+
+    [[nodiscard]] bool holds(const std::optional<qint64> &start) const
+    {
+        return !year_ || (start && span_.contains(*start));
+    }
+
+    // The month (1 to 12) of an instant the period holds; a year only.
+    [[nodiscard]] int monthOf(qint64 msecs) const
+    {
+        const auto after = std::upper_bound(monthStarts_.begin(), monthStarts_.end(), msecs);
+        return int(std::distance(monthStarts_.begin(), after));
+    }
+
+private:
+    std::optional<int> year_;
+    Span span_;
+    std::array<qint64, 12> monthStarts_ {};
+};
+
+// The kit-date part of the overview; the hours come from the sessions.
+void countInOverview(
+    StatsOverview &overview, const Project &kit, const KitDates &dates, const PeriodBounds &period)
+{
+    if (kit->status == ProjectStatusTypes::abandoned && period.holds(dates.abandoned))
+        overview.abandoned += 1;
+    if (isFinishedStatus(kit->status) && period.holds(dates.finished)) {
+        if (kit->status == ProjectStatusTypes::completedKept)
+            overview.kept += 1;
+        else if (kit->status == ProjectStatusTypes::completedSold)
+            overview.sold += 1;
+        else
+            overview.gifted += 1;
+        if (const std::optional<KitDrills> drills = drillsOf(kit)) {
+            overview.drills += drills->count;
+            overview.drillsEstimated = overview.drillsEstimated || drills->estimated;
         }
     }
+    if (period.holds(dates.purchase))
+        overview.added += 1;
+}
+
+void finishOverview(StatsOverview &overview)
+{
     overview.finished = overview.kept + overview.gifted + overview.sold;
     overview.stashChange = overview.added - overview.finished - overview.abandoned;
-    return overview;
 }
 
-// The hours worked on any kit from twelve months before `now` (excluded) up to `now`.
-double recentHoursOf(const QList<Project> &kits, const QDateTime &now)
+// As isCountedSession, for a duration read once.
+bool isCountedDuration(milliseconds duration)
 {
-    const QDateTime windowStart = monthsBefore(now, kRecentMonths);
-    milliseconds total(0);
-    for (const Project &kit : kits) {
-        for (const WorkLogRecord &session : kit->workLogRecords) {
-            if (!isCountedSession(session))
-                continue;
-            const std::optional<QDateTime> started = startOf(session);
-            if (started && *started > windowStart && *started <= now)
-                total = saturatingAdd(total, session.duration());
+    return duration > milliseconds(0) && duration <= kLongestCountedSession;
+}
+
+// The local calendar at `now`, worked out once: the current year and month, the starts of
+// the years that all time has bars for, and the start of the recent hours' window.
+class Calendar {
+public:
+    explicit Calendar(const QDateTime &now)
+        : now_(now.toMSecsSinceEpoch())
+        , year_(localYearOf(now))
+        , today_(now.toLocalTime().date())
+        , recentStart_(monthsBefore(now, kRecentMonths).toMSecsSinceEpoch())
+        , firstBarYear_(std::min(kFirstPlausibleYear, year_))
+    {
+        for (int year = firstBarYear_; year <= year_; ++year)
+            yearStarts_.push_back(yearStart(year).value_or(std::numeric_limits<qint64>::min()));
+        const std::optional<int> next = yearAfter(year_);
+        yearStarts_.push_back(
+            (next ? yearStart(*next) : std::nullopt).value_or(std::numeric_limits<qint64>::max()));
+    }
+
+    [[nodiscard]] int year() const { return year_; }
+    [[nodiscard]] QDate today() const { return today_; }
+    [[nodiscard]] int firstBarYear() const { return firstBarYear_; }
+
+    [[nodiscard]] bool isPlausible(int year) const
+    {
+        return year >= kFirstPlausibleYear && year <= year_;
+    }
+
+    // The local year of an instant from the first bar's year up to the current one; none
+    // outside.
+    [[nodiscard]] std::optional<int> barYearOf(qint64 msecs) const
+    {
+        if (msecs < yearStarts_.front() || msecs >= yearStarts_.back())
+            return std::nullopt;
+        const auto after = std::upper_bound(yearStarts_.begin(), yearStarts_.end(), msecs);
+        return firstBarYear_ + int(std::distance(yearStarts_.begin(), after)) - 1;
+    }
+
+    [[nodiscard]] bool isRecent(qint64 msecs) const
+    {
+        return msecs > recentStart_ && msecs <= now_;
+    }
+
+private:
+    qint64 now_;
+    int year_;
+    QDate today_;
+    qint64 recentStart_;
+    int firstBarYear_;
+    // From the first bar's year to the year after the current one.
+    std::vector<qint64> yearStarts_;
+};
+
+// A waiting kit whose time left is estimated once the pace is known.
+struct WaitingKit {
+    Project kit;
+    milliseconds counted { 0 };
+};
+
+// Every figure of computeStats gathered in one pass over the kits and their sessions.
+class StatsPass {
+public:
+    StatsPass(const Currency &displayCurrency, const QDateTime &now, const StatsPeriod &period)
+        : displayCurrency_(displayCurrency)
+        , calendar_(now)
+        , period_(period)
+        , paceWindow_(now)
+        , years_(std::size_t(calendar_.year() - calendar_.firstBarYear() + 1), false)
+        , barHours_(years_.size(), 0.0)
+    {
+        years_[std::size_t(calendar_.year() - calendar_.firstBarYear())] = true;
+        for (const ProjectStatusTypes status : { ProjectStatusTypes::notReceived,
+                 ProjectStatusTypes::receivedNotStarted,
+                 ProjectStatusTypes::started,
+                 ProjectStatusTypes::onHold })
+            stash_.byStatus[status] = 0;
+        if (!period_.isAllTime()) {
+            const int year = std::get<StatsYear>(period).year;
+            for (int month = 1; month <= 12; ++month)
+                time_.buckets.append(StatsBucket { year, month, 0.0 });
         }
     }
-    return hoursOf(total);
-}
 
-StatsStash stashOf(const QList<Project> &kits,
-    const std::optional<Pace> &pace,
-    const QDateTime &now,
-    const Currency &displayCurrency)
-{
-    StatsStash stash;
-    for (const ProjectStatusTypes status : { ProjectStatusTypes::notReceived,
-             ProjectStatusTypes::receivedNotStarted,
-             ProjectStatusTypes::started,
-             ProjectStatusTypes::onHold })
-        stash.byStatus[status] = 0;
+    void add(const Project &kit)
+    {
+        const KitDates dates(kit);
+        countInOverview(overview_, kit, dates, period_);
+        noteYears(kit, dates);
+        const milliseconds counted = addSessions(kit);
+        addToStash(kit, dates, counted);
+        addFinished(kit, dates, counted);
+        if (isFinishedStatus(kit->status) && !dates.finished)
+            hints_.noFinishDate.append(kit);
+        if (period_.holds(dates.purchase) && !kitCost(kit))
+            hints_.noPrice.append(kit);
+    }
 
-    milliseconds remaining(0);
-    for (const Project &kit : kits) {
+    StatsSnapshot finish(
+        const QList<Project> &kits, const StatsPeriod &period, const QDateTime &now)
+    {
+        finishOverview(overview_);
+        const std::optional<Pace> pace = paceOf(paceSamples_);
+        finishStash(pace);
+        overview_.waiting = stash_.waiting();
+
+        StatsSnapshot snapshot;
+        snapshot.firstKitYear = firstKitYear_;
+        for (std::size_t i = 0; i < years_.size(); ++i) {
+            if (years_[i])
+                snapshot.yearsWithData.append(calendar_.firstBarYear() + int(i));
+        }
+        snapshot.overview = overview_;
+        snapshot.stash = std::move(stash_);
+        snapshot.money = statsMoney(kits, period, displayCurrency_, firstKitYear_, now);
+        time_.hours = overview_.hours;
+        time_.pace = pace;
+        if (const int months = monthsSoFar(period); months != 0)
+            time_.hoursPerMonth = hoursOf(time_.hours) / months;
+        if (period_.isAllTime())
+            time_.buckets = yearBars();
+        snapshot.time = std::move(time_);
+        snapshot.collection = statsCollection(kits);
+        snapshot.hints = std::move(hints_);
+        return snapshot;
+    }
+
+private:
+    void noteYear(const KitDate &date)
+    {
+        if (date && calendar_.isPlausible(date.local.year))
+            years_[std::size_t(date.local.year - calendar_.firstBarYear())] = true;
+    }
+
+    void noteYears(const Project &kit, const KitDates &dates)
+    {
+        for (const KitDate *date :
+            { &dates.ordered, &dates.received, &dates.started, &dates.finished }) {
+            if (*date && calendar_.isPlausible(date->local.year)
+                && (!firstKitYear_ || date->local.year < *firstKitYear_))
+                firstKitYear_ = date->local.year;
+        }
+        noteYear(dates.finished);
         if (kit->status == ProjectStatusTypes::abandoned)
-            stash.abandoned += 1;
-        if (!isWaitingStatus(kit->status))
-            continue;
-        stash.byStatus[kit->status] += 1;
-        if (const std::optional<double> price = kitCost(kit)) {
-            const Currency currency = currencyOf(kit, displayCurrency);
-            if (currency == displayCurrency) {
-                stash.money += *price;
-            } else {
-                StatsCurrencyMoney &entry = statsEntryOf(stash.otherCurrencies, currency);
-                entry.money += *price;
-                entry.priced += 1;
-            }
-            stash.pricedKits += 1;
-        }
-        if (pace) {
-            if (const std::optional<milliseconds> left = remainingFor(kit, *pace)) {
-                remaining = saturatingAdd(remaining, *left);
-                stash.estimatedKits += 1;
-            }
-        }
-        if (kit->status == ProjectStatusTypes::receivedNotStarted) {
-            std::optional<QDateTime> since = presentDate(kit->dateReceived);
-            if (!since)
-                since = presentDate(kit->dateOrdered);
-            if (since && (!stash.oldestSince || *since < *stash.oldestSince)) {
-                stash.oldestNotStarted = kit;
-                stash.oldestSince = since;
-            }
-        }
+            noteYear(dates.abandoned);
+        noteYear(dates.purchase);
     }
-    std::sort(stash.otherCurrencies.begin(),
-        stash.otherCurrencies.end(),
-        [](const auto &a, const auto &b) {
-            return a.money != b.money ? a.money > b.money : a.currency.code < b.currency.code;
-        });
-    if (pace) {
-        stash.timeToFinish = remaining;
-        const double recentHours = recentHoursOf(kits, now);
-        if (recentHours > 0.0)
-            stash.monthsToFinish = hoursOf(remaining) / (recentHours / kRecentMonths);
-    }
-    return stash;
-}
 
-QList<int> yearsWithDataOf(const QList<Project> &kits, const QDateTime &now)
-{
-    std::set<int> years { localYearOf(now) };
-    const auto add = [&years, &now](const std::optional<QDateTime> &date) {
-        const std::optional<QDateTime> present = presentDate(date);
-        if (!present)
-            return;
-        const int year = localYearOf(*present);
-        if (isPlausibleYear(year, now))
-            years.insert(year);
-    };
-    for (const Project &kit : kits) {
-        add(kit->dateFinished);
-        if (kit->status == ProjectStatusTypes::abandoned)
-            add(kit->dateAbandoned);
-        add(purchaseDateOf(kit));
-        for (const WorkLogRecord &session : kit->workLogRecords) {
-            if (isCountedSession(session))
-                add(startOf(session));
-        }
-    }
-    return QList<int>(years.begin(), years.end());
-}
-
-// The months of the period worked through so far, to spread its hours over.
-int monthsSoFar(const QList<Project> &kits, const StatsPeriod &period, const QDateTime &now)
-{
-    const QDate today = now.toLocalTime().date();
-    if (const auto *year = std::get_if<StatsYear>(&period)) {
-        if (year->year < today.year())
-            return 12;
-        return year->year == today.year() ? today.month() : 0;
-    }
-    std::optional<QDateTime> earliest;
-    for (const Project &kit : kits) {
-        for (const WorkLogRecord &session : kit->workLogRecords) {
-            const std::optional<QDateTime> started = startOf(session);
-            if (!isCountedSession(session) || !started
-                || !isPlausibleYear(localYearOf(*started), now))
-                continue;
-            if (!earliest || *started < *earliest)
-                earliest = started;
-        }
-    }
-    if (!earliest)
-        return 0;
-    const QDate first = earliest->toLocalTime().date();
-    return (today.year() - first.year()) * 12 + today.month() - first.month() + 1;
-}
-
-StatsTime timeOf(const QList<Project> &kits,
-    const StatsPeriod &period,
-    std::optional<int> firstKitYear,
-    milliseconds hours,
-    const std::optional<Pace> &pace,
-    const QDateTime &now)
-{
-    StatsTime time;
-    time.hours = hours;
-    time.pace = pace;
-    QList<StatsBucketEntry> entries;
-    for (const Project &kit : kits) {
-        for (const WorkLogRecord &session : kit->workLogRecords) {
-            const std::optional<QDateTime> started = startOf(session);
-            if (!isCountedSession(session) || !liesInPeriod(period, started))
-                continue;
-            time.sessions += 1;
-            entries.append(StatsBucketEntry { started, hoursOf(session.duration()) });
-        }
-    }
-    if (const int months = monthsSoFar(kits, period, now); months != 0)
-        time.hoursPerMonth = hoursOf(hours) / months;
-    time.buckets = statsBuckets(period, entries, firstKitYear, now);
-
-    for (const Project &kit : kits) {
-        if (!isFinishedStatus(kit->status) || !liesInPeriod(period, presentDate(kit->dateFinished)))
-            continue;
-        const milliseconds counted = countedDuration(kit);
-        if (counted <= milliseconds(0))
-            continue;
-        if (!time.longest || counted > time.longest->time)
-            time.longest = StatsKitTime { kit, counted, std::nullopt };
-        const std::optional<KitDrills> drills = drillsOf(kit);
-        if (!drills || counted < std::chrono::hours(1))
-            continue;
-        const double rate = drills->count / hoursOf(counted);
-        if (!time.fastest || rate > *time.fastest->rate)
-            time.fastest = StatsKitTime { kit, counted, rate };
-    }
-    return time;
-}
-
-StatsHints hintsOf(const QList<Project> &kits, const StatsPeriod &period)
-{
-    StatsHints hints;
-    for (const Project &kit : kits) {
+    // Walks the kit's sessions once for every figure that counts them; gives the kit's
+    // counted time.
+    milliseconds addSessions(const Project &kit)
+    {
+        milliseconds counted(0);
         bool holdsLong = false;
         for (const WorkLogRecord &session : kit->workLogRecords) {
-            if (isLongSession(session) && liesInPeriod(period, startOf(session))) {
-                hints.longSessions += 1;
+            const std::optional<qint64> start = startOf(session);
+            const bool inPeriod = period_.holds(start);
+            const milliseconds duration = session.duration();
+            if (duration > kLongestCountedSession && inPeriod) {
+                hints_.longSessions += 1;
                 holdsLong = true;
+            }
+            if (!isCountedDuration(duration))
+                continue;
+            counted = saturatingAdd(counted, duration);
+            std::optional<int> barYear;
+            if (start) {
+                if (calendar_.isRecent(*start))
+                    recentHours_ = saturatingAdd(recentHours_, duration);
+                barYear = calendar_.barYearOf(*start);
+                if (barYear && calendar_.isPlausible(*barYear)) {
+                    years_[std::size_t(*barYear - calendar_.firstBarYear())] = true;
+                    if (!earliestSession_ || *start < *earliestSession_)
+                        earliestSession_ = start;
+                }
+            }
+            if (!inPeriod)
+                continue;
+            overview_.hours = saturatingAdd(overview_.hours, duration);
+            time_.sessions += 1;
+            if (!start)
+                continue;
+            if (period_.isAllTime()) {
+                if (barYear)
+                    barHours_[std::size_t(*barYear - calendar_.firstBarYear())]
+                        += hoursOf(duration);
+            } else {
+                time_.buckets[period_.monthOf(*start) - 1].value += hoursOf(duration);
             }
         }
         if (holdsLong)
-            hints.longSessionKits.append(kit);
-        if (isFinishedStatus(kit->status) && !presentDate(kit->dateFinished))
-            hints.noFinishDate.append(kit);
-        if (liesInPeriod(period, purchaseDateOf(kit)) && !kitCost(kit))
-            hints.noPrice.append(kit);
+            hints_.longSessionKits.append(kit);
+        return counted;
     }
-    return hints;
-}
+
+    void addToStash(const Project &kit, const KitDates &dates, milliseconds counted)
+    {
+        if (kit->status == ProjectStatusTypes::abandoned)
+            stash_.abandoned += 1;
+        if (!isWaitingStatus(kit->status))
+            return;
+        stash_.byStatus[kit->status] += 1;
+        if (const std::optional<double> price = kitCost(kit)) {
+            const Currency currency = currencyOf(kit, displayCurrency_);
+            if (currency == displayCurrency_) {
+                stash_.money += *price;
+            } else {
+                StatsCurrencyMoney &entry = statsEntryOf(stash_.otherCurrencies, currency);
+                entry.money += *price;
+                entry.priced += 1;
+            }
+            stash_.pricedKits += 1;
+        }
+        waiting_.append(WaitingKit { kit, counted });
+        if (kit->status == ProjectStatusTypes::receivedNotStarted) {
+            const KitDate since = dates.received ? dates.received : dates.ordered;
+            if (since && (!stash_.oldestSince || isEarlier(*since.at, *stash_.oldestSince))) {
+                stash_.oldestNotStarted = kit;
+                stash_.oldestSince = *since.at;
+            }
+        }
+    }
+
+    void addFinished(const Project &kit, const KitDates &dates, milliseconds counted)
+    {
+        if (paceWindow_.holds(kit)) {
+            if (const std::optional<PaceSample> sample = paceSampleOf(kit, counted))
+                paceSamples_.append(*sample);
+        }
+        if (!isFinishedStatus(kit->status) || !period_.holds(dates.finished))
+            return;
+        if (counted <= milliseconds(0))
+            return;
+        if (!time_.longest || counted > time_.longest->time)
+            time_.longest = StatsKitTime { kit, counted, std::nullopt };
+        const std::optional<KitDrills> drills = drillsOf(kit);
+        if (!drills || counted < std::chrono::hours(1))
+            return;
+        const double rate = drills->count / hoursOf(counted);
+        if (!time_.fastest || rate > *time_.fastest->rate)
+            time_.fastest = StatsKitTime { kit, counted, rate };
+    }
+
+    void finishStash(const std::optional<Pace> &pace)
+    {
+        std::sort(stash_.otherCurrencies.begin(),
+            stash_.otherCurrencies.end(),
+            [](const auto &a, const auto &b) {
+                return a.money != b.money ? a.money > b.money : a.currency.code < b.currency.code;
+            });
+        if (!pace)
+            return;
+        milliseconds remaining(0);
+        for (const WaitingKit &waiting : std::as_const(waiting_)) {
+            if (const std::optional<milliseconds> left
+                = remainingFor(waiting.kit, *pace, waiting.counted)) {
+                remaining = saturatingAdd(remaining, *left);
+                stash_.estimatedKits += 1;
+            }
+        }
+        stash_.timeToFinish = remaining;
+        const double recentHours = hoursOf(recentHours_);
+        if (recentHours > 0.0)
+            stash_.monthsToFinish = hoursOf(remaining) / (recentHours / kRecentMonths);
+    }
+
+    // The months of the period worked through so far, to spread its hours over.
+    [[nodiscard]] int monthsSoFar(const StatsPeriod &period) const
+    {
+        const QDate today = calendar_.today();
+        if (const auto *year = std::get_if<StatsYear>(&period)) {
+            if (year->year < today.year())
+                return 12;
+            return year->year == today.year() ? today.month() : 0;
+        }
+        if (!earliestSession_)
+            return 0;
+        const LocalMonth first = localMonthAt(*earliestSession_);
+        return (today.year() - first.year) * 12 + today.month() - first.month + 1;
+    }
+
+    // One bar a year from the first kit's year (held to the plausible years) to the current
+    // one.
+    [[nodiscard]] QList<StatsBucket> yearBars() const
+    {
+        const int last = calendar_.year();
+        const int first
+            = std::max(std::min(firstKitYear_.value_or(last), last), calendar_.firstBarYear());
+        QList<StatsBucket> bars;
+        for (int year = first; year <= last; ++year)
+            bars.append(StatsBucket {
+                year, std::nullopt, barHours_[std::size_t(year - calendar_.firstBarYear())] });
+        return bars;
+    }
+
+    Currency displayCurrency_;
+    Calendar calendar_;
+    PeriodBounds period_;
+    PaceWindow paceWindow_;
+    StatsOverview overview_;
+    StatsStash stash_;
+    StatsTime time_;
+    StatsHints hints_;
+    std::optional<int> firstKitYear_;
+    // Whether each year from the calendar's first bar year to the current one has data.
+    std::vector<bool> years_;
+    // The hours of each of those years, for the bars of all time.
+    std::vector<double> barHours_;
+    milliseconds recentHours_ { 0 };
+    std::optional<qint64> earliestSession_;
+    QList<PaceSample> paceSamples_;
+    QList<WaitingKit> waiting_;
+};
 
 } // namespace
 
@@ -290,7 +508,18 @@ std::optional<std::chrono::seconds> StatsTime::averageSession() const
 
 StatsOverview statsOverview(const QList<Project> &kits, const StatsPeriod &period)
 {
-    return overviewOf(kits, period);
+    const PeriodBounds bounds(period);
+    StatsOverview overview;
+    for (const Project &kit : kits) {
+        countInOverview(overview, kit, KitDates(kit), bounds);
+        for (const WorkLogRecord &session : kit->workLogRecords) {
+            const milliseconds duration = session.duration();
+            if (isCountedDuration(duration) && bounds.holds(startOf(session)))
+                overview.hours = saturatingAdd(overview.hours, duration);
+        }
+    }
+    finishOverview(overview);
+    return overview;
 }
 
 StatsSnapshot computeStats(const Currency &displayCurrency,
@@ -302,18 +531,10 @@ StatsSnapshot computeStats(const Currency &displayCurrency,
     kept.reserve(kits.size());
     std::copy_if(kits.begin(), kits.end(), std::back_inserter(kept), isStatsKit);
 
-    StatsSnapshot snapshot;
-    snapshot.firstKitYear = firstKitYearOf(kept, now);
-    const std::optional<Pace> pace = paceFrom(kept, now);
-    snapshot.stash = stashOf(kept, pace, now, displayCurrency);
-    snapshot.overview = overviewOf(kept, period);
-    snapshot.overview.waiting = snapshot.stash.waiting();
-    snapshot.yearsWithData = yearsWithDataOf(kept, now);
-    snapshot.money = statsMoney(kept, period, displayCurrency, snapshot.firstKitYear, now);
-    snapshot.time = timeOf(kept, period, snapshot.firstKitYear, snapshot.overview.hours, pace, now);
-    snapshot.collection = statsCollection(kept);
-    snapshot.hints = hintsOf(kept, period);
-    return snapshot;
+    StatsPass pass(displayCurrency, now, period);
+    for (const Project &kit : std::as_const(kept))
+        pass.add(kit);
+    return pass.finish(kept, period, now);
 }
 
 } // namespace mosalo

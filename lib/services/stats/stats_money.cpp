@@ -210,6 +210,8 @@ StatsCollection statsCollection(const QList<Project> &kits)
 
     QList<StatsNameEntry> shops;
     QList<StatsNameEntry> artists;
+    shops.reserve(kits.size());
+    artists.reserve(kits.size());
     QHash<QString, qsizetype> tagIndex;
     for (const Project &kit : kits) {
         collection.shapes[drillShapeOf(kit->drillType)] += 1;

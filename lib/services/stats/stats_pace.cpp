@@ -23,12 +23,6 @@ constexpr int kFewestSamples = 3;
 constexpr int kSampleMonths = 24;
 constexpr std::array kShapes { DrillShape::square, DrillShape::round, DrillShape::special };
 
-struct Sample {
-    double drills = 0.0;
-    DrillShape shape = DrillShape::square;
-    milliseconds time { 0 };
-};
-
 std::optional<double> usableSide(const std::optional<double> &side)
 {
     if (!side || !std::isfinite(*side) || *side <= 0.0)
@@ -131,24 +125,45 @@ double Pace::forShape(DrillShape shape) const
     return found != byShape.end() ? found->second : drillsPerHour;
 }
 
+PaceWindow::PaceWindow(const QDateTime &now)
+    : start_(monthsBefore(now, kSampleMonths))
+    , end_(now)
+{
+}
+
+bool PaceWindow::holds(const Project &kit) const
+{
+    if (!isFinishedStatus(kit->status))
+        return false;
+    const std::optional<QDateTime> finished = presentDate(kit->dateFinished);
+    return finished && start_.compare(*finished) >= 0 && end_.compare(*finished) <= 0;
+}
+
+std::optional<PaceSample> paceSampleOf(const Project &kit, milliseconds counted)
+{
+    if (counted < kShortestSample)
+        return std::nullopt;
+    const std::optional<KitDrills> drills = drillsOf(kit);
+    if (!drills)
+        return std::nullopt;
+    return PaceSample { drills->count, drillShapeOf(kit->drillType), counted };
+}
+
 std::optional<Pace> paceFrom(const QList<Project> &kits, const QDateTime &now)
 {
-    const QDateTime windowStart = monthsBefore(now, kSampleMonths);
-    QList<Sample> samples;
+    const PaceWindow window(now);
+    QList<PaceSample> samples;
     for (const Project &kit : kits) {
-        if (!isStatsKit(kit) || !isFinishedStatus(kit->status))
+        if (!isStatsKit(kit) || !window.holds(kit))
             continue;
-        const std::optional<QDateTime> finished = presentDate(kit->dateFinished);
-        if (!finished || *finished < windowStart || *finished > now)
-            continue;
-        const milliseconds time = countedDuration(kit);
-        if (time < kShortestSample)
-            continue;
-        const std::optional<KitDrills> drills = drillsOf(kit);
-        if (!drills)
-            continue;
-        samples.append(Sample { drills->count, drillShapeOf(kit->drillType), time });
+        if (const std::optional<PaceSample> sample = paceSampleOf(kit, countedDuration(kit)))
+            samples.append(*sample);
     }
+    return paceOf(samples);
+}
+
+std::optional<Pace> paceOf(const QList<PaceSample> &samples)
+{
     if (samples.size() < kFewestSamples)
         return std::nullopt;
 
@@ -157,7 +172,7 @@ std::optional<Pace> paceFrom(const QList<Project> &kits, const QDateTime &now)
         double drills = 0.0;
         milliseconds time(0);
         int count = 0;
-        for (const Sample &sample : samples) {
+        for (const PaceSample &sample : samples) {
             if (sample.shape != shape)
                 continue;
             drills += sample.drills;
@@ -169,7 +184,7 @@ std::optional<Pace> paceFrom(const QList<Project> &kits, const QDateTime &now)
     }
     double drills = 0.0;
     milliseconds time(0);
-    for (const Sample &sample : samples) {
+    for (const PaceSample &sample : samples) {
         drills += sample.drills;
         time = saturatingAdd(time, sample.time);
     }
@@ -196,10 +211,15 @@ std::optional<milliseconds> estimateFor(const Project &kit, const Pace &pace)
 
 std::optional<milliseconds> remainingFor(const Project &kit, const Pace &pace)
 {
+    return remainingFor(kit, pace, countedDuration(kit));
+}
+
+std::optional<milliseconds> remainingFor(const Project &kit, const Pace &pace, milliseconds counted)
+{
     const std::optional<milliseconds> estimate = estimateFor(kit, pace);
     if (!estimate)
         return std::nullopt;
-    return std::max(milliseconds(0), saturatingSub(*estimate, countedDuration(kit)));
+    return std::max(milliseconds(0), saturatingSub(*estimate, counted));
 }
 
 } // namespace mosalo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/project_enums.h"
+#include "services/stats/stats_rules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -61,6 +62,34 @@ struct Pace final {
     bool operator==(const Pace &) const = default;
 };
 
+// What one finished kit teaches about the pace.
+struct PaceSample final {
+    double drills = 0.0;
+    DrillShape shape = DrillShape::square;
+    std::chrono::milliseconds time { 0 };
+};
+
+// The months before `now` whose finished kits give the pace: from 24 calendar months before
+// `now` up to `now`, both included.
+class PaceWindow final {
+public:
+    explicit PaceWindow(const QDateTime &now);
+
+    // Finished (kept, sold or gifted) on a date within the window.
+    [[nodiscard]] bool holds(const Project &kit) const;
+
+private:
+    StatsBound start_;
+    StatsBound end_;
+};
+
+// The sample of a kit finished in the window with `counted` time: none below an hour of
+// counted time or without a drill count.
+[[nodiscard]] std::optional<PaceSample> paceSampleOf(
+    const Project &kit, std::chrono::milliseconds counted);
+// The pace of the samples in their order; none below three.
+[[nodiscard]] std::optional<Pace> paceOf(const QList<PaceSample> &samples);
+
 // Samples are kits finished (kept, sold or gifted) from 24 calendar months before `now` up to
 // `now`, both included, with at least an hour of counted time and a drill count. Three samples
 // of any shapes give a pace; a shape needs three samples of its own for its own rate, and the
@@ -74,5 +103,8 @@ struct Pace final {
 // The estimate less the kit's counted time, never below zero; none without an estimate.
 [[nodiscard]] std::optional<std::chrono::milliseconds> remainingFor(
     const Project &kit, const Pace &pace);
+// The same with the kit's counted time already summed.
+[[nodiscard]] std::optional<std::chrono::milliseconds> remainingFor(
+    const Project &kit, const Pace &pace, std::chrono::milliseconds counted);
 
 } // namespace mosalo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/project.h"
+#include "services/stats/stats_money.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,5 +41,9 @@ struct StatsRecap final {
 // in the year; a tie goes to the group with more kits in the whole collection, then to the name
 // that sorts first.
 [[nodiscard]] StatsRecap recapFor(const QList<Project> &kits, int year);
+// The same with the collection's figures of the same kits (computeStats' `collection`), whose
+// groups of shops and artists break the ties without counting the names again.
+[[nodiscard]] StatsRecap recapFor(
+    const QList<Project> &kits, int year, const StatsCollection &collection);
 
 } // namespace mosalo

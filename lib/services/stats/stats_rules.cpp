@@ -14,8 +14,6 @@ namespace mosalo {
 
 namespace {
 
-constexpr int kFirstPlausibleYear = 2000;
-
 // A stored amount that is negative or not finite (a broken import, a bad sync row) is no amount.
 std::optional<double> usableAmount(const std::optional<double> &amount)
 {
@@ -49,19 +47,85 @@ const std::vector<qint64> &localMonthStarts()
     return starts;
 }
 
+// Local wall clocks as milliseconds from 1970-01-01 00:00 of the same clock.
+constexpr qint64 kMSecsPerDay = 86'400'000;
+constexpr qint64 kEpochJulianDay = 2'440'588;
+
+// More than two offsets from UTC of one place ever differ by (they lie between -12 and +14
+// hours), so wall clocks further apart than this are in the instants' order.
+constexpr qint64 kWallClockSlack = 2 * kMSecsPerDay;
+
+qint64 wallClockOf(const QDateTime &local)
+{
+    return (local.date().toJulianDay() - kEpochJulianDay) * kMSecsPerDay
+        + local.time().msecsSinceStartOfDay();
+}
+
 } // namespace
 
-LocalMonth localMonthOf(const QDateTime &date)
+LocalMonth localMonthAt(qint64 msecs)
 {
     const std::vector<qint64> &starts = localMonthStarts();
-    const qint64 msecs = date.toMSecsSinceEpoch();
     if (msecs < starts.front() || msecs >= starts.back()) {
-        const QDate local = date.toLocalTime().date();
+        const QDate local = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).date();
         return LocalMonth { local.year(), local.month() };
     }
     const auto after = std::upper_bound(starts.begin(), starts.end(), msecs);
     const auto index = int(std::distance(starts.begin(), after)) - 1;
     return LocalMonth { kFirstTableYear + index / 12, index % 12 + 1 };
+}
+
+LocalMonth localMonthOf(const QDateTime &date)
+{
+    // A local date-time holds its wall clock: its date needs no time-zone lookup.
+    if (date.timeSpec() == Qt::LocalTime) {
+        const QDate local = date.date();
+        return LocalMonth { local.year(), local.month() };
+    }
+    return localMonthAt(date.toMSecsSinceEpoch());
+}
+
+std::optional<qint64> localMonthStart(int year, int month)
+{
+    if (year >= kFirstTableYear && year <= kLastTableYear)
+        return localMonthStarts()[std::size_t(year - kFirstTableYear) * 12
+            + std::size_t(month - 1)];
+    const QDate first(year, month, 1);
+    if (!first.isValid())
+        return std::nullopt;
+    return QDateTime(first, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+StatsBound::StatsBound(const QDateTime &at)
+    : msecs_(at.toMSecsSinceEpoch())
+    , wallClock_(wallClockOf(at.toLocalTime()))
+{
+}
+
+int StatsBound::compare(const QDateTime &date) const
+{
+    if (date.timeSpec() == Qt::LocalTime) {
+        const qint64 wallClock = wallClockOf(date);
+        if (wallClock < wallClock_ - kWallClockSlack)
+            return -1;
+        if (wallClock > wallClock_ + kWallClockSlack)
+            return 1;
+    }
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    return msecs < msecs_ ? -1 : (msecs > msecs_ ? 1 : 0);
+}
+
+bool isEarlier(const QDateTime &a, const QDateTime &b)
+{
+    if (a.timeSpec() == Qt::LocalTime && b.timeSpec() == Qt::LocalTime) {
+        const qint64 wallA = wallClockOf(a);
+        const qint64 wallB = wallClockOf(b);
+        if (wallA < wallB - kWallClockSlack)
+            return true;
+        if (wallA > wallB + kWallClockSlack)
+            return false;
+    }
+    return a < b;
 }
 
 bool StatsYear::contains(const std::optional<QDateTime> &date) const

@@ -49,6 +49,9 @@ struct StatsBucketEntry final {
     double value = 0.0;
 };
 
+// Dates before this year are typing slips.
+inline constexpr int kFirstPlausibleYear = 2000;
+
 // A collection entry that is not on the wishlist, by flag or by status.
 [[nodiscard]] bool isStatsKit(const Project &kit);
 // Kept, sold or gifted.
@@ -66,6 +69,31 @@ struct LocalMonth final {
     int month = 0;
 };
 [[nodiscard]] LocalMonth localMonthOf(const QDateTime &date);
+// The local year and month of an instant in milliseconds since the epoch.
+[[nodiscard]] LocalMonth localMonthAt(qint64 msecs);
+// The instant of local midnight on the first of `month` in `year`; none for a year the calendar
+// lacks (there is no year 0).
+[[nodiscard]] std::optional<qint64> localMonthStart(int year, int month);
+
+// An instant that many dates are compared with, read once. A date in local time far from it (a
+// day and more) is placed by its wall clock alone, which needs no time-zone lookup; nearer, and
+// for other dates, the instants decide, so the answer is always the instants' order.
+class StatsBound final {
+public:
+    explicit StatsBound(const QDateTime &at);
+
+    [[nodiscard]] qint64 msecs() const { return msecs_; }
+    // Below, at or above zero as the valid `date` lies before, at or after the bound.
+    [[nodiscard]] int compare(const QDateTime &date) const;
+
+private:
+    qint64 msecs_ = 0;
+    qint64 wallClock_ = 0;
+};
+
+// Whether the valid date `a` lies before the valid date `b`, as QDateTime's order says, without
+// a time-zone lookup where both are in local time and days apart.
+[[nodiscard]] bool isEarlier(const QDateTime &a, const QDateTime &b);
 // The order date, else the date received.
 [[nodiscard]] std::optional<QDateTime> purchaseDateOf(const Project &kit);
 // All time takes every date, a missing one too; a year takes a present date of its local year.

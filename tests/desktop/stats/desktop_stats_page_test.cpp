@@ -9,6 +9,7 @@
 #include "pages/stats/stats_kits_list.h"
 #include "pages/stats/stats_look.h"
 #include "pages/stats/stats_sections.h"
+#include "repos/projects_repository.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "services/stats/stats_calculator.h"
@@ -618,6 +619,19 @@ struct StatsPageFixture {
 
     DesktopStatsPage *makePage(RecapSaveDialog dialog = {})
     {
+        DesktopStatsPage *page = makeHiddenPage(std::move(dialog));
+        page->show();
+        // The repository's list arrives after the first state; the figures follow it.
+        if (!QTest::qWaitFor(
+                [page, this] { return page->cubit().state().stats.collection.kits == kits; },
+                10000))
+            qWarning("The kits did not reach the statistics");
+        return page;
+    }
+
+    // The page as the workspace makes the page of a tab not selected: not shown.
+    DesktopStatsPage *makeHiddenPage(RecapSaveDialog dialog = {})
+    {
         DesktopStatsPageServices services { account.scope->projects(),
             account.preferences.preferences(),
             *account.analytics.manager,
@@ -629,12 +643,6 @@ struct StatsPageFixture {
             nullptr };
         auto *page = new DesktopStatsPage(std::move(services), screen.window());
         page->setGeometry(screen.window()->rect());
-        page->show();
-        // The repository's list arrives after the first state; the figures follow it.
-        if (!QTest::qWaitFor(
-                [page, this] { return page->cubit().state().stats.collection.kits == kits; },
-                10000))
-            qWarning("The kits did not reach the statistics");
         return page;
     }
 
@@ -699,6 +707,30 @@ private Q_SLOTS:
         QTest::newRow("776") << 776 << int(StatsOverviewLayout::recapBelow) << 2;
         QTest::newRow("775") << 775 << int(StatsOverviewLayout::recapBelow) << 1;
         QTest::newRow("650") << 650 << int(StatsOverviewLayout::stacked) << 1;
+    }
+
+    // Not shown, the page computes nothing however the kits change; shown, it computes once,
+    // with the latest kits, and offers December's recap.
+    void computesOnlyWhenShown()
+    {
+        StatsPageFixture fixture(collection2026(), localAt(2026, 12, 10));
+        DesktopStatsPage *page = fixture.makeHiddenPage();
+        ProjectsRepository &projects = fixture.account.scope->projects();
+        QTRY_COMPARE(projects.currentProjects().size(), fixture.kits);
+        Project late = statsKit(
+            QStringLiteral("k9"), QStringLiteral("Late Bloom"), ProjectStatusTypes::completedKept);
+        late.edit().dateFinished = localAt(2026, 11, 30);
+        awaitTask(projects.insertProject(late));
+        QCOMPARE(projects.currentProjects().size(), fixture.kits + 1);
+        QCOMPARE(page->cubit().computations(), 0);
+        QVERIFY(!page->recapCard());
+
+        page->show();
+        QCOMPARE(page->cubit().computations(), 1);
+        QCOMPARE(page->cubit().state().stats.collection.kits, fixture.kits + 1);
+        QVERIFY(page->recapCard());
+        QVERIFY(page->recapController());
+        QCOMPARE(page->recapController()->recap().finished, 4);
     }
 
     // In December with a kit finished in the year the recap card joins the overview.

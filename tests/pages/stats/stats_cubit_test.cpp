@@ -98,12 +98,13 @@ private Q_SLOTS:
         preferences_.reset();
     }
 
-    void firstStateAtOnce()
+    void firstStateWhenShown()
     {
         account_->storeKits({ datedKit(QStringLiteral("a"), localAt(2026, 2, 1)),
             datedKit(QStringLiteral("old"), localAt(2024, 2, 1)) });
         QVERIFY(account_->open());
         makeCubit();
+        QCOMPARE(cubit_->computations(), 1);
         const StatsState &state = cubit_->state();
         QCOMPARE(state.year, 2026);
         QCOMPARE(state.period, StatsPeriod(StatsYear { .year = 2026 }));
@@ -112,6 +113,59 @@ private Q_SLOTS:
         QVERIFY(!state.moneyHidden);
         QVERIFY(!state.recap);
         QCOMPARE(timer_->starts, 0);
+    }
+
+    // Hidden, nothing is computed however the kits change; showing computes once, with the
+    // latest kits, and showing again without a change computes nothing.
+    void computesOnlyWhileShown()
+    {
+        QVERIFY(account_->open());
+        makeCubit(nullptr, false);
+        QSignalSpy states(cubit_.get(), &StateHolderBase::stateChanged);
+        for (int i = 0; i < 3; ++i)
+            awaitTask(account_->projects().insertProject(
+                datedKit(QStringLiteral("k%1").arg(i), localAt(2026, 3, 1))));
+        cubit_->refresh();
+        QCOMPARE(timer_->starts, 0);
+        QCOMPARE(cubit_->computations(), 0);
+        QVERIFY(!cubit_->hasFigures());
+        QCOMPARE(states.size(), 0);
+
+        cubit_->setShown(true);
+        QCOMPARE(cubit_->computations(), 1);
+        QCOMPARE(cubit_->state().stats.overview.added, 3);
+        QCOMPARE(states.size(), 1);
+
+        cubit_->setShown(false);
+        cubit_->setShown(true);
+        QCOMPARE(cubit_->computations(), 1);
+
+        cubit_->setShown(false);
+        awaitTask(account_->projects().insertProject(
+            datedKit(QStringLiteral("later"), localAt(2026, 3, 2))));
+        QCOMPARE(timer_->starts, 0);
+        QCOMPARE(cubit_->computations(), 1);
+        cubit_->setShown(true);
+        QCOMPARE(cubit_->computations(), 2);
+        QCOMPARE(cubit_->state().stats.overview.added, 4);
+    }
+
+    // A change waiting for the delay when the screen goes is computed at the next showing, at
+    // once.
+    void hidingKeepsAWaitingChange()
+    {
+        QVERIFY(account_->open());
+        makeCubit();
+        awaitTask(
+            account_->projects().insertProject(datedKit(QStringLiteral("k"), localAt(2026, 3, 1))));
+        QVERIFY(timer_->isPending());
+        cubit_->setShown(false);
+        QVERIFY(!timer_->isPending());
+        QCOMPARE(cubit_->computations(), 1);
+        cubit_->setShown(true);
+        QCOMPARE(cubit_->computations(), 2);
+        QCOMPARE(cubit_->state().stats.overview.added, 1);
+        QVERIFY(!timer_->isPending());
     }
 
     void burstOfListsGivesOneState()
@@ -433,7 +487,7 @@ private Q_SLOTS:
     }
 
 private:
-    void makeCubit(ReplayingValue<Currency> *currency = nullptr)
+    void makeCubit(ReplayingValue<Currency> *currency = nullptr, bool shown = true)
     {
         auto timer = std::make_unique<FakeRefreshTimer>(*clock_);
         timer_ = timer.get();
@@ -442,6 +496,7 @@ private:
             account_->analytics(),
             currency,
             std::move(timer));
+        cubit_->setShown(shown);
     }
 
     std::unique_ptr<TempPreferences> preferences_;

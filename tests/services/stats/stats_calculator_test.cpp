@@ -2,6 +2,7 @@
 
 #include "models/project.h"
 #include "services/stats/stats_kits.h"
+#include "services/stats/stats_reference.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -36,9 +37,16 @@ Project kitOf(ProjectStatusTypes status, const QString &id)
     return named(kitWith(status), id);
 }
 
+// The figures at kNow, which must equal those of the former computation.
 StatsSnapshot statsOf(const QList<Project> &kits, const StatsPeriod &period = StatsAllTime {})
 {
-    return computeStats(kUsd, kNow, period, kits);
+    StatsSnapshot snapshot = computeStats(kUsd, kNow, period, kits);
+    QTest::qVerify(snapshot == former::computeStats(kUsd, kNow, period, kits),
+        "snapshot == former::computeStats(kUsd, kNow, period, kits)",
+        "the figures differ from the former computation",
+        __FILE__,
+        __LINE__);
+    return snapshot;
 }
 
 QString idOf(const std::optional<StatsKitTime> &entry)
@@ -515,7 +523,7 @@ private Q_SLOTS:
         }
         // A pace at full speed, so that estimates run over the broken kits too.
         kits << paceSamples();
-        const StatsSnapshot snapshot = computeStats(kUsd, kNow, period, kits);
+        const StatsSnapshot snapshot = statsOf(kits, period);
         QCOMPARE(snapshot.money.spent, 0.0);
         QCOMPARE(snapshot.money.earned, 0.0);
         QCOMPARE(snapshot.money.pricedKits, 0);
