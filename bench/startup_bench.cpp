@@ -14,7 +14,8 @@
 // read, then it is ended with SIGTERM, as a person's session would end it.
 //
 // Argument 0 starts the program as it is (it restarts itself with its allocator settings);
-// argument 1 starts it with plain glibc (GLIBC_TUNABLES set, and empty, so no restart).
+// argument 1 starts it with plain glibc (GLIBC_TUNABLES set, and empty, so no restart), or with
+// the settings in MOSALO_BENCH_TUNABLES when that is set.
 // MOSALO_BENCH_WRAPPER="perf record -g -o FILE --" starts the program under a profiler.
 #include "bench_collection.h"
 #include "bench_main.h"
@@ -86,8 +87,8 @@ bool runFor(const std::function<bool()> &done, int timeoutMs)
 }
 
 // A helper program (Xvfb, the bus, the keyring) that lives as long as the installation.
-std::unique_ptr<QProcess> startHelper(const QString &program, const QStringList &arguments,
-    const QProcessEnvironment &environment)
+std::unique_ptr<QProcess> startHelper(
+    const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
@@ -233,8 +234,9 @@ void putCovers(const QString &photoFolder, int kits)
     QDir().mkpath(photoFolder);
     const auto fileOf = [&](int kit) {
         return QDir(photoFolder)
-            .filePath(benchPhotoUrl(QString(), kit, 0).mid(1).replace(QStringLiteral(".jpg"),
-                QStringLiteral("_t.jpg")));
+            .filePath(benchPhotoUrl(QString(), kit, 0)
+                          .mid(1)
+                          .replace(QStringLiteral(".jpg"), QStringLiteral("_t.jpg")));
     };
     for (int i = 0; i < kDistinctCovers; ++i) {
         QImage cover(600, 450, QImage::Format_RGB32);
@@ -255,8 +257,8 @@ void putCovers(const QString &photoFolder, int kits)
 void prepareAccount(Installation &setUp)
 {
     qputenv("MOSALO_DEVSERVER_FAST_PASSWORD_HASHING", "1");
-    setUp.server = std::make_unique<devserver::DevServer>(
-        setUp.folder.filePath(QStringLiteral("stand-in")));
+    setUp.server
+        = std::make_unique<devserver::DevServer>(setUp.folder.filePath(QStringLiteral("stand-in")));
     if (setUp.server->listen() == 0)
         qFatal("The stand-in could not listen");
     for (const auto &[name, value] : setUp.server->serviceEnvironment()) {
@@ -330,8 +332,11 @@ qint64 peakResidentKb(qint64 pid)
 
 // Spawns a process on the installation's display and waits for the line that starts with
 // `word`; then lets it run `settleMs`, reads its memory and ends it.
-std::optional<Started> spawnUntil(const QStringList &command, const QProcessEnvironment &environment,
-    const QByteArray &word, int settleMs, QString &failure)
+std::optional<Started> spawnUntil(const QStringList &command,
+    const QProcessEnvironment &environment,
+    const QByteArray &word,
+    int settleMs,
+    QString &failure)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -368,7 +373,8 @@ std::optional<Started> spawnUntil(const QStringList &command, const QProcessEnvi
         }
     }
     if (!started) {
-        failure = command.join(QLatin1Char(' ')) + QStringLiteral(" reported no paint: ") + QString::fromUtf8(errors);
+        failure = command.join(QLatin1Char(' ')) + QStringLiteral(" reported no paint: ")
+            + QString::fromUtf8(errors);
         return std::nullopt;
     }
     started->paintedNs -= spawnNs;
@@ -388,17 +394,16 @@ std::optional<Started> startProgram(bool plainAllocator, QString &failure)
 {
     QProcessEnvironment environment = installation().environment;
     environment.insert(QStringLiteral("MOSALO_REPORT_LIBRARY_PAINT"), QStringLiteral("1"));
-    if (plainAllocator)
-        environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString());
+    if (plainAllocator) {
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+            QString::fromLocal8Bit(qgetenv("MOSALO_BENCH_TUNABLES")));
+    }
     // A profiler may be put in front of the program (for instance "perf record -g -o FILE --").
     QStringList command = QString::fromLocal8Bit(qgetenv("MOSALO_BENCH_WRAPPER"))
                               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     command << QStringLiteral(MOSALO_PROGRAM);
-    return spawnUntil(command,
-        environment,
-        QByteArrayLiteral("mosalo-library-painted"),
-        kSettleMs,
-        failure);
+    return spawnUntil(
+        command, environment, QByteArrayLiteral("mosalo-library-painted"), kSettleMs, failure);
 }
 
 // One repetition: the trivial window, then the program, each spawned once. The time is the
