@@ -25,7 +25,8 @@ inline constexpr const char *kLibraryPaintReportVariable = "MOSALO_REPORT_LIBRAR
 // that links Qt alone can report the same way.
 class FirstPaintReport final : public QObject {
 public:
-    FirstPaintReport(QByteArray word, std::function<int(QWidget &)> shown, QObject *parent = nullptr)
+    FirstPaintReport(
+        QByteArray word, std::function<int(QWidget &)> shown, QObject *parent = nullptr)
         : QObject(parent)
         , word_(std::move(word))
         , shown_(std::move(shown))
@@ -47,8 +48,11 @@ protected:
         QTimer::singleShot(0, this, [this, count] {
             timespec now {};
             ::clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(stderr, "%s %lld %d\n", word_.constData(),
-                static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec, count);
+            std::fprintf(stderr,
+                "%s %lld %d\n",
+                word_.constData(),
+                static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec,
+                count);
             std::fflush(stderr);
             QCoreApplication::instance()->removeEventFilter(this);
             deleteLater();
