@@ -17,19 +17,29 @@ namespace mosalo {
 // The variable that asks for the library's paint report.
 inline constexpr const char *kLibraryPaintReportVariable = "MOSALO_REPORT_LIBRARY_PAINT";
 
+// Writes a report line to standard error at once.
+inline void writeToStandardError(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
 // Watches every paint of the application until a widget paints what `shown` counts (a count
-// above zero), then, once the window has been flushed, writes one line to standard error:
-// "<word> <CLOCK_MONOTONIC in ns> <count>", and deletes itself (`destroyed` tells that the
-// line is out). The clock is the system's, so that the
-// process that started this one can subtract its own reading. Header-only, so that a program
-// that links Qt alone can report the same way.
+// above zero), then, once the window has been flushed, writes one line (to standard error
+// unless told otherwise): "<word> <CLOCK_MONOTONIC in ns> <count>\n", and deletes itself
+// (`destroyed` tells that the line is out). The clock is the system's, so that the process
+// that started this one can subtract its own reading. Header-only, so that a program that links
+// Qt alone can report the same way.
 class FirstPaintReport final : public QObject {
 public:
-    FirstPaintReport(
-        QByteArray word, std::function<int(QWidget &)> shown, QObject *parent = nullptr)
+    FirstPaintReport(QByteArray word,
+        std::function<int(QWidget &)> shown,
+        QObject *parent = nullptr,
+        std::function<void(const QByteArray &)> write = writeToStandardError)
         : QObject(parent)
         , word_(std::move(word))
         , shown_(std::move(shown))
+        , write_(std::move(write))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -48,12 +58,8 @@ protected:
         QTimer::singleShot(0, this, [this, count] {
             timespec now {};
             ::clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(stderr,
-                "%s %lld %d\n",
-                word_.constData(),
-                static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec,
-                count);
-            std::fflush(stderr);
+            const qint64 ns = static_cast<qint64>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+            write_(word_ + ' ' + QByteArray::number(ns) + ' ' + QByteArray::number(count) + '\n');
             QCoreApplication::instance()->removeEventFilter(this);
             deleteLater();
         });
@@ -63,6 +69,7 @@ protected:
 private:
     QByteArray word_;
     std::function<int(QWidget &)> shown_;
+    std::function<void(const QByteArray &)> write_;
     bool reported_ = false;
 };
 
