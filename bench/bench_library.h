@@ -2,6 +2,7 @@
 
 // The library benchmarks' account: tags on, 50 tags, and a kit-list holder that has received a
 // collection of 5,000 kits with 10 of those tags each.
+#include "bench_kits.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/published_projects_repository.h"
 #include "repos/tags/power_sync_tags_repository.h"
@@ -14,6 +15,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -23,18 +25,12 @@ constexpr int kKits = 5000;
 constexpr int kTags = 50;
 constexpr int kTagsPerKit = 10;
 
-const std::array<const char *, 12> kWords { "Rose",
-    "Garden",
-    "Owl",
-    "Sunset",
-    "Harbour",
-    "Cat",
-    "Forest",
-    "Lantern",
-    "Winter",
-    "Peacock",
-    "Meadow",
-    "Lighthouse" };
+// The first twelve words of the benchmarks' collection.
+inline constexpr std::array<const char *, 12> kWords = [] {
+    std::array<const char *, 12> words {};
+    std::copy_n(kBenchWords.begin(), words.size(), words.begin());
+    return words;
+}();
 
 Project benchKit(int index, const QList<Tag> &tags)
 {

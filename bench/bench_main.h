@@ -31,6 +31,19 @@ inline void screenTiming(benchmark::internal::Benchmark *gesture)
         ->ComputeStatistics("max", maximum);
 }
 
+// How a fresh process is measured: one iteration a repetition, each repetition its own process,
+// timed by hand in milliseconds; only the aggregates over the ten, with the fastest and slowest.
+inline void freshProcessTiming(benchmark::internal::Benchmark *start)
+{
+    start->Iterations(1)
+        ->Repetitions(10)
+        ->ComputeStatistics("min", minimum)
+        ->ComputeStatistics("max", maximum)
+        ->DisplayAggregatesOnly(true)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 // The body of every benchmark program's main: the program's time-zone setting, then Google
 // Benchmark with the command line.
 inline int runBenchmarks(int argc, char **argv)

@@ -226,13 +226,8 @@ Installation &installation()
                 return openSqliteSyncDatabase(path, schema);
             });
         finishTask(databases.open(user.uid));
-        finishTask(databases.database()->writeTransaction([](SqlTransaction &tx) {
-            for (int i = 0; i < kBenchCollectionKits; ++i) {
-                const Project kit = benchCollectionKit(i, true);
-                const SqlStatement insert = insertProjectStatement(*kit->documentID, kit);
-                tx.execute(insert.sql, insert.params);
-            }
-        }));
+        finishTask(databases.database()->writeTransaction(
+            [](SqlTransaction &tx) { insertBenchCollection(tx, true); }));
         // Each drain waits a bounded time; a loaded machine may need several.
         qint64 pending = finishTask(databases.drainUploadQueue());
         for (int round = 0; pending > 0 && round < 20; ++round)
@@ -310,14 +305,8 @@ void coldStartToShell(benchmark::State &state)
     for (auto _ : state) {
         QString failure;
         const auto figures = runChild(failure);
-        if (!figures) {
-            state.SkipWithError(failure.toStdString().c_str());
+        if (!isCollectionStart(state, figures, failure))
             break;
-        }
-        if (figures->kits != kBenchCollectionKits - kBenchCollectionKits / 5) {
-            state.SkipWithError("the shell does not show the collection's kits");
-            break;
-        }
         state.SetIterationTime(static_cast<double>(figures->shownNs) / 1e9);
         state.counters["first_paint_ms"] = static_cast<double>(figures->paintNs) / 1e6;
         state.counters["shell_ms"] = static_cast<double>(figures->shownNs) / 1e6;
@@ -327,14 +316,7 @@ void coldStartToShell(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(coldStartToShell)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum)
-    ->DisplayAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(coldStartToShell)->Apply(freshProcessTiming);
 
 int main(int argc, char **argv)
 {

@@ -236,16 +236,7 @@ void firstListInFreshProcess(benchmark::State &state)
 } // namespace
 
 // Each repetition is one fresh process; the aggregates give the range over the processes.
-BENCHMARK(firstListInFreshProcess)
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum)
-    ->DisplayAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(firstListInFreshProcess)->Arg(1)->Arg(0)->Apply(mosalo::freshProcessTiming);
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,5 @@
 #include "app_root.h"
+#include "paint_report.h"
 #include "program_restart.h"
 #include "quit_on_signal.h"
 #include "single_instance.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mosalo"));
     QApplication::setOrganizationName(QStringLiteral("Mosalo"));
+    mosalo::reportLibraryPaintWhenAsked(app);
 
     // A link that opens the program arrives as its argument. While the program runs, a later
     // start hands its link to it and ends.
