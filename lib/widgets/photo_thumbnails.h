@@ -36,8 +36,10 @@ public:
 
     struct Settings {
         // The decoded pixmaps kept, in bytes; the least recently shown go first (the newest
-        // stays even when it alone is larger).
-        qint64 maxBytes = 128LL * 1024 * 1024;
+        // stays even when it alone is larger). A 1600 x 1000 window covered with pictures at a
+        // device pixel ratio of 2 is 25.6 MB, so 64 MB keeps more than two screens of covers;
+        // anything more only grows the program while a large library is scrolled through.
+        qint64 maxBytes = 64LL * 1024 * 1024;
         // How long an address that failed is answered as failed before it is fetched again.
         std::chrono::milliseconds retryFailedAfter { 5 * 60'000 };
         // The photo host whose addresses have thumbnails; empty for the program's own.

@@ -518,9 +518,12 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
                 // each row in place instead of copying it out of a chain of overflow pages.
                 // The page size only takes effect on a new file, before WAL is switched on.
                 // No memory mapping (see the readers): the writer reads every row on open.
+                // An 8 MB cache holds a large change (a tag on 500 kits dirties 5 MB of pages)
+                // without spilling it early; a larger one only filled up with the rows of the
+                // first sync (16 MB of 5,000 kits' pages, kept for good).
                 db->exec("PRAGMA page_size=32768; PRAGMA journal_mode=WAL; "
                          "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0; "
-                         "PRAGMA cache_size=-16384;");
+                         "PRAGMA cache_size=-8192;");
                 return db;
             } catch (const std::exception &error) {
                 *openError = error.what();
