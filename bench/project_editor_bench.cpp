@@ -144,7 +144,8 @@ public:
                     parent);
                 return editor;
             },
-            QStringLiteral("Project Editor"));
+            QStringLiteral("Project Editor"),
+            navigator_->host());
         if (firstPaint)
             editor->installEventFilter(firstPaint);
         auto showing = navigator_->push(RouteHandle<void>(route));

@@ -29,7 +29,8 @@ const QString kDeleteSql = QStringLiteral("DELETE FROM projects WHERE id = ?");
 const QString kReadColourIssuesSql
     = QStringLiteral("SELECT colourIssues FROM projects WHERE id = ?");
 const QString kReadLeftoversSql = QStringLiteral("SELECT leftovers FROM projects WHERE id = ?");
-const QString kReadTagsSql = QStringLiteral("SELECT tags FROM projects WHERE id = ?");
+const QString kReadTagsSql
+    = QStringLiteral("SELECT id, tags FROM projects WHERE id IN (SELECT value FROM json_each(?))");
 const QString kReadKitSql = QStringLiteral("SELECT * FROM projects WHERE id = ?");
 const QString kReadWorkLogSql = QStringLiteral("SELECT workLogRecords FROM projects WHERE id = ?");
 
@@ -607,16 +608,31 @@ QCoro::Task<ProjectsRepository::PreviousTags> PowerSyncProjectsRepository::chang
     const WriteHold hold(this, kitIds);
     QPointer<PowerSyncProjectsRepository> self(this);
     auto body = [kitIds, transform = std::move(transform)](SqlTransaction &tx) {
+        // Every kit's stored tags in one statement: a statement per kit costs more than the
+        // reading itself with hundreds of kits.
+        Json ids = Json::array();
+        for (const QString &kitId : kitIds)
+            ids.push_back(kitId.toStdString());
+        QHash<QString, QStringList> stored;
+        stored.reserve(kitIds.size());
+        for (const SqlRow &row : tx.getAll(kReadTagsSql, { Json(ids.dump()) })) {
+            const auto id = row.find("id");
+            if (id != row.end() && id->is_string())
+                stored.insert(QString::fromStdString(id->get_ref<const std::string &>()),
+                    tagsFromText(row.value("tags", Json())));
+        }
         std::vector<TagChange> changes;
         for (const QString &kitId : kitIds) {
-            const std::optional<SqlRow> row = tx.getOptional(kReadTagsSql, { idParam(kitId) });
-            if (!row)
+            const auto found = stored.find(kitId);
+            if (found == stored.end())
                 continue;
-            const QStringList previous = tagsFromText(row->value("tags", Json()));
+            const QStringList previous = *found;
             QStringList next = transform(kitId, previous);
             if (next == previous)
                 continue;
             tx.updateColumns(kProjectsTable, kitId, columnValue("tags", tagsText(next)));
+            // An id named twice changes the tags its first change wrote.
+            *found = next;
             changes.push_back(TagChange { kitId, previous, std::move(next) });
         }
         return changes;

@@ -207,10 +207,30 @@ void writeKitRules(SheetWriter &w, const ThemeData &desktop, const ThemeData &ap
         color(desktop.scheme.onSurface));
     w.rule(QStringLiteral("QLabel#bagsInStockLabel"), color(desktop.scheme.onSurfaceVariant));
 
-    // The kit editor's field titles, field errors and total.
-    w.rule(QStringLiteral("QLabel#projectEditorLabel"),
-        color(desktop.scheme.onSurfaceVariant.isValid() ? desktop.scheme.onSurfaceVariant
-                                                        : desktop.scheme.onSurface));
+    // The kit editor's header, field titles, field errors, total and cover slot: rules here
+    // rather than a style sheet on each view, which would be resolved separately at every
+    // opening of the editor.
+    const QColor muted = desktop.scheme.onSurfaceVariant.isValid() ? desktop.scheme.onSurfaceVariant
+                                                                   : desktop.scheme.onSurface;
+    w.rule({ QStringLiteral("QLabel#projectEditorLabel"),
+               QStringLiteral("QLabel#projectEditorRatingLabel") },
+        color(muted));
+    w.rule({ QStringLiteral("QLabel#projectEditorTitle"),
+               QStringLiteral("QLabel#projectEditorImageSetImage") },
+        color(desktop.scheme.onSurface));
+    w.rule({ QStringLiteral("QLabel#projectEditorSubtitle"),
+               QStringLiteral("QLabel#projectEditorImageHint") },
+        color(desktop.scheme.outline));
+    w.rule(QStringLiteral("QLabel#projectEditorHeaderError"), color(desktop.scheme.error));
+    w.rule(QStringLiteral("QPushButton#projectEditorDelete"),
+        QStringLiteral("background: transparent; color: %1; padding: 6px 10px; border-radius: 8px;")
+            .arg(cssColor(desktop.scheme.error)));
+    w.rule(QStringLiteral("QPushButton#projectEditorDelete:hover"),
+        QStringLiteral("background: %1;").arg(cssColor(withOpacity(desktop.scheme.error, 0.08))));
+    // The prefix of the editor's text boxes (a currency symbol).
+    w.rule(QStringLiteral("QLabel#editorTextPrefix"), color(desktop.field.prefix.color));
+    w.rule(QStringLiteral("*[themeRoles=\"app\"] QLabel#editorTextPrefix"),
+        color(app.field.prefix.color));
     w.rule(QStringLiteral("QLabel[formError=\"true\"]"), color(desktop.scheme.error));
     w.rule(QStringLiteral("QLabel#projectEditorTotalTitle"), color(desktop.scheme.onSurface));
     w.rule(QStringLiteral("QLabel#projectEditorTotalAmount"), color(desktop.scheme.primary));

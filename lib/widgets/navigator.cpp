@@ -148,7 +148,10 @@ QCoro::Task<> Navigator::push(RouteHandle<void> route)
 void Navigator::showRoute(Route *route)
 {
     route->attach(this);
-    route->setParent(host_);
+    // A route made inside the host stays where it is: moving it would make every widget of its
+    // content take its style again.
+    if (route->parentWidget() != host_)
+        route->setParent(host_);
     route->setGeometry(host_->rect());
     route->setProperty(
         kFocusBeforeProperty, QVariant::fromValue(QPointer<QWidget>(QApplication::focusWidget())));

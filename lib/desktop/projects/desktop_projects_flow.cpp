@@ -85,7 +85,8 @@ void DesktopProjectsFlow::showEditor(
             *view = editor;
             return editor;
         },
-        name);
+        name,
+        navigator->host());
     // The dialog ends through onEditorFinished; its own result is not used.
     auto showing = navigator->push(RouteHandle<void>(route));
     Q_UNUSED(showing);

@@ -136,6 +136,30 @@ private Q_SLOTS:
         }
     }
 
+    // The tags are read for all kits at once; a kit named twice still has its second change
+    // made to what the first one wrote.
+    void aKitNamedTwiceHasBothChanges()
+    {
+        store(taggedKit("kit", { "t1" }));
+        QVERIFY(start());
+        int round = 0;
+        const ProjectsRepository::PreviousTags previous
+            = test::awaitTask(repository_->changeProjectTags(
+                { "kit", "kit" }, [&round](const QString &, const QStringList &tags) {
+                    return tags + QStringList { QStringLiteral("r%1").arg(++round) };
+                }));
+
+        QCOMPARE(previous, (ProjectsRepository::PreviousTags { { "kit", { "t1", "r1" } } }));
+        QCOMPARE(
+            test::jsonText(column("kit", "tags")), test::jsonText(Json("[\"t1\",\"r1\",\"r2\"]")));
+        QVERIFY(within(
+            [this] {
+                const std::optional<Project> kit = repository_->projectByDocumentId("kit");
+                return kit && (*kit)->tags == QStringList { "t1", "r1", "r2" };
+            },
+            std::chrono::seconds(5)));
+    }
+
     void aTransformThatThrowsRollsBackAndPublishesNothing()
     {
         store(taggedKit("first", { "t1" }));

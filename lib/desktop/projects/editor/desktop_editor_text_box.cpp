@@ -52,13 +52,10 @@ void DesktopEditorTextBox::restyle()
 {
     styleInput();
     const ThemeData &theme = rolesOf(this);
+    // Its colour comes from the program's style sheet, by its object name: the application's
+    // QLabel rule would win over a palette, and a style sheet of its own on every box would
+    // cost each opening of a form.
     prefix_->setFont(theme.field.prefix.font());
-    // A style sheet colour: the application's QLabel rule would win over a palette.
-    const QString prefixSheet
-        = QStringLiteral("color: %1;").arg(theme.field.prefix.color.name(QColor::HexArgb));
-    // Only a new colour: setting a sheet re-polishes the label.
-    if (prefix_->styleSheet() != prefixSheet)
-        prefix_->setStyleSheet(prefixSheet);
     update();
 }
 

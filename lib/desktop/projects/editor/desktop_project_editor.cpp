@@ -75,22 +75,45 @@ protected:
     }
 };
 
-// One scrolling column of the dialog: the children stacked at full width.
-QScrollArea *column(QWidget *parent, const QList<QWidget *> &children)
+// One scrolling column of the dialog, empty: what it shows is made inside `inner` and given to
+// fillColumn. Made there rather than moved in, since moving a built form into another parent
+// makes each of its widgets take its style again.
+QScrollArea *column(QWidget *parent, QWidget *&inner)
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget(scroll);
+    inner = new QWidget(scroll->viewport());
     auto *stack = new QVBoxLayout(inner);
     stack->setContentsMargins(kColumnMargins);
     stack->setSpacing(0);
-    for (QWidget *child : children)
-        stack->addWidget(child);
-    stack->addStretch(1);
     scroll->setWidget(inner);
     return scroll;
+}
+
+// Stacks `content`, made inside the column's widget, at the column's full width.
+void fillColumn(QScrollArea *scroll, QWidget *content)
+{
+    auto *stack = static_cast<QVBoxLayout *>(scroll->widget()->layout());
+    stack->addWidget(content);
+    stack->addStretch(1);
+    // The column measures what it shows again: it was empty when it took it.
+    scroll->setWidgetResizable(true);
+}
+
+// The last widget that the Tab key stops at among those made inside `content` just after it
+// (they follow it in the tab order); none when none of them takes the keyboard.
+QWidget *lastTabStop(QWidget *content)
+{
+    QWidget *last = nullptr;
+    for (QWidget *widget = content->nextInFocusChain();
+         widget != content && content->isAncestorOf(widget);
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0)
+            last = widget;
+    }
+    return last;
 }
 
 QString saveShortcutText()
@@ -291,16 +314,30 @@ void DesktopProjectEditor::buildLayout()
     root->addWidget(buildHeader());
     root->addWidget(new Divider(false, this));
 
-    fields_ = new DesktopProjectEditorFields(services_, *editor_, *bindings_, this);
-    auto *columns = new QHBoxLayout;
-    columns->setSpacing(0);
-    QScrollArea *left = column(this, { buildImageAndNotes() });
+    // The columns first, then their contents inside them.
+    QWidget *leftInner = nullptr;
+    QWidget *middleInner = nullptr;
+    QWidget *rightInner = nullptr;
+    QScrollArea *left = column(this, leftInner);
     left->setObjectName(QStringLiteral("projectEditorLeftColumn"));
     left->setFixedWidth(kLeftColumnWidth);
-    QScrollArea *middle = column(this, { fields_->basicAndPurchase() });
+    QScrollArea *middle = column(this, middleInner);
     middle->setObjectName(QStringLiteral("projectEditorMiddleColumn"));
-    QScrollArea *right = column(this, { fields_->projectDetails() });
+    QScrollArea *right = column(this, rightInner);
     right->setObjectName(QStringLiteral("projectEditorRightColumn"));
+    fields_ = new DesktopProjectEditorFields(
+        services_, *editor_, *bindings_, this, middleInner, rightInner);
+    fillColumn(middle, fields_->basicAndPurchase());
+    fillColumn(right, fields_->projectDetails());
+    QWidget *leftContent = buildImageAndNotes(leftInner);
+    fillColumn(left, leftContent);
+    // The columns follow what they show in the tab order, as when they were made after it.
+    if (QWidget *last = lastTabStop(leftContent))
+        setTabOrder(last, left);
+    setTabOrder(left, middle);
+    setTabOrder(middle, right);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(0);
     columns->addWidget(left);
     columns->addWidget(new Divider(true, this));
     columns->addWidget(middle, 1);
@@ -370,9 +407,9 @@ QWidget *DesktopProjectEditor::buildFooter()
     return footer;
 }
 
-QWidget *DesktopProjectEditor::buildImageAndNotes()
+QWidget *DesktopProjectEditor::buildImageAndNotes(QWidget *parent)
 {
-    auto *left = new QWidget(this);
+    auto *left = new QWidget(parent);
     auto *stack = new QVBoxLayout(left);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -460,24 +497,15 @@ void DesktopProjectEditor::retranslate()
 
 void DesktopProjectEditor::applyTheme()
 {
+    // The labels' and the delete button's colours come from the program's style sheet, by
+    // their object names.
     const ThemeData &t = rolesOf(this);
-    const ColorScheme &s = t.scheme;
     title_->setFont(t.text.titleMedium.withWeight(QFont::DemiBold).font());
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.onSurface)));
     subtitle_->setFont(t.text.bodySmall.font());
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.outline)));
     headerErrorLabel_->setFont(t.text.bodySmall.font());
-    headerErrorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.error)));
     ratingLabel_->setFont(t.text.bodySmall.font());
-    ratingLabel_->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(cssColor(s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface)));
     delete_->setFont(t.text.bodySmall.withWeight(QFont::Medium).font());
-    delete_->setIcon(Icon::icon(Icons::trash, s.error, kDeleteIconSize));
-    delete_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; "
-                                          "padding: 6px 10px; border-radius: 8px; }"
-                                          "QPushButton:hover { background: %2; }")
-                               .arg(cssColor(s.error), cssColor(withOpacity(s.error, 0.08))));
+    delete_->setIcon(Icon::icon(Icons::trash, t.scheme.error, kDeleteIconSize));
     if (QPlainTextEdit *notes = bindings_->notes())
         notes->setFont(t.text.bodySmall.font());
     followNotesHeight();
@@ -706,8 +734,9 @@ void DesktopProjectEditor::uploadDropped(const QStringList &files)
         uploadCover(files.first(), CoverFile::chosen);
 }
 
-Route *makeDesktopProjectEditorRoute(
-    const std::function<QWidget *(QWidget *parent)> &build, const QString &routeName)
+Route *makeDesktopProjectEditorRoute(const std::function<QWidget *(QWidget *parent)> &build,
+    const QString &routeName,
+    QWidget *overlay)
 {
     // The editor is built inside its frame: moving a built form of a few hundred widgets into
     // another parent makes each of them take its palette, font and style again.
@@ -720,6 +749,10 @@ Route *makeDesktopProjectEditorRoute(
         desktopDialogOptions(routeName, /*barrierDismissible=*/false, /*escapeDismisses=*/false),
         kMaxSize,
         kMargin);
+    if (overlay) {
+        route->setParent(overlay);
+        route->hide();
+    }
     layout->addWidget(build(holder));
     return route;
 }

@@ -96,7 +96,7 @@ private:
     void buildLayout();
     [[nodiscard]] QWidget *buildHeader();
     [[nodiscard]] QWidget *buildFooter();
-    [[nodiscard]] QWidget *buildImageAndNotes();
+    [[nodiscard]] QWidget *buildImageAndNotes(QWidget *parent);
     void retranslate();
     void applyTheme();
     void showHeaderError(const LocalizedText &message);
@@ -147,8 +147,12 @@ private:
 // The dialog route of the kit editor: at most 1120 by 860 and 32 px clear of the window edges,
 // not closed by a click outside (Escape reaches the editor, which cancels). `build` makes the
 // editor as a child of the parent it is given, inside the dialog's frame. Push it on the
-// caller's navigator; the editor closes it through its `finished` callback's owner.
+// caller's navigator; the editor closes it through its `finished` callback's owner. Given that
+// navigator's host as `overlay`, the route is made inside it, hidden until pushed, so that the
+// built form is not moved into another window when it is shown.
 [[nodiscard]] class Route *makeDesktopProjectEditorRoute(
-    const std::function<QWidget *(QWidget *parent)> &build, const QString &routeName);
+    const std::function<QWidget *(QWidget *parent)> &build,
+    const QString &routeName,
+    QWidget *overlay = nullptr);
 
 } // namespace mosalo

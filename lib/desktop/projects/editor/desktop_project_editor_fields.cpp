@@ -520,13 +520,15 @@ QCoro::Task<> pickKitCurrency(QPointer<QWidget> anchor,
 DesktopProjectEditorFields::DesktopProjectEditorFields(const DesktopProjectEditorServices &services,
     ProjectEditorController &editor,
     ProjectEditorTextBindings &bindings,
-    QWidget *parent)
+    QWidget *parent,
+    QWidget *basicParent,
+    QWidget *detailsParent)
     : QObject(parent)
     , services_(services)
     , editor_(&editor)
 {
-    buildBasicAndPurchase(bindings);
-    buildProjectDetails();
+    buildBasicAndPurchase(bindings, basicParent ? basicParent : parent);
+    buildProjectDetails(detailsParent ? detailsParent : parent);
     connect(&editor.editedProject(),
         &ReplayingValueBase::changed,
         this,
@@ -583,9 +585,10 @@ QWidget *DesktopProjectEditorFields::textField(ProjectEditorTextBindings &bindin
     return labeled(label, box, error, parent);
 }
 
-void DesktopProjectEditorFields::buildBasicAndPurchase(ProjectEditorTextBindings &bindings)
+void DesktopProjectEditorFields::buildBasicAndPurchase(
+    ProjectEditorTextBindings &bindings, QWidget *parent)
 {
-    auto *column = new QWidget(qobject_cast<QWidget *>(parent()));
+    auto *column = new QWidget(parent);
     column->setObjectName(QStringLiteral("projectEditorBasicAndPurchase"));
     basicAndPurchase_ = column;
     auto *layout = new QVBoxLayout(column);
@@ -702,9 +705,9 @@ QWidget *DesktopProjectEditorFields::priceRow(ProjectEditorTextBindings &binding
         parent);
 }
 
-void DesktopProjectEditorFields::buildProjectDetails()
+void DesktopProjectEditorFields::buildProjectDetails(QWidget *parent)
 {
-    auto *column = new QWidget(qobject_cast<QWidget *>(parent()));
+    auto *column = new QWidget(parent);
     column->setObjectName(QStringLiteral("projectEditorProjectDetails"));
     projectDetails_ = column;
     // A new wishlist item has no kit details yet.

@@ -27,12 +27,15 @@ class DesktopSegmentedSwitch;
 class DesktopProjectEditorFields final : public QObject {
     Q_OBJECT
 public:
-    // Builds both columns as children of `parent` (the frame puts them into its scrolling
-    // columns).
+    // Builds the columns as children of `basicParent` and `detailsParent`, or of `parent` where
+    // none is given. The frame gives its scrolling columns: a built column moved into another
+    // parent would make each of its widgets take its style again.
     DesktopProjectEditorFields(const DesktopProjectEditorServices &services,
         ProjectEditorController &editor,
         ProjectEditorTextBindings &bindings,
-        QWidget *parent);
+        QWidget *parent,
+        QWidget *basicParent = nullptr,
+        QWidget *detailsParent = nullptr);
     ~DesktopProjectEditorFields() override;
 
     // Basic info and purchase details.
@@ -45,8 +48,8 @@ public:
     bool showFieldErrors();
 
 private:
-    void buildBasicAndPurchase(ProjectEditorTextBindings &bindings);
-    void buildProjectDetails();
+    void buildBasicAndPurchase(ProjectEditorTextBindings &bindings, QWidget *parent);
+    void buildProjectDetails(QWidget *parent);
     // Lays one text field out: its label, its box and its error under it.
     QWidget *textField(ProjectEditorTextBindings &bindings,
         ProjectTextField field,

@@ -128,10 +128,9 @@ void DesktopProjectImageSlot::applyTheme()
     const ThemeData &t = rolesOf(this);
     const ColorScheme &s = t.scheme;
     emptyIcon_->setColor(s.outline);
+    // The labels' colours come from the program's style sheet, by their object names.
     setImage_->setFont(t.text.bodyMedium.withWeight(QFont::Medium).font());
-    setImage_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.onSurface)));
     hint_->setFont(t.text.bodySmall.font());
-    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.outline)));
     const QColor tonal = over(s.surfaceContainerHigh, s.primary, 0.14);
     const QString button = QStringLiteral(
         "QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
