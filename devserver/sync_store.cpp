@@ -1,5 +1,6 @@
 #include "sync_store.h"
 
+#include "list_column_merge.h"
 #include "utils/json.h"
 
 #include <sqlite3.h>
@@ -181,19 +182,34 @@ Json rowColumns(const QByteArray &text)
     return row;
 }
 
-// Applies a patch's columns over the row: a null value clears the column.
-void mergeColumns(Json &row, const QByteArray &patchText)
+// Applies a patch's columns over the row of `table`: a null value clears the column, and a list
+// column with its previous value in `oldText` is merged entry by entry.
+void mergeColumns(
+    Json &row, const QString &table, const QByteArray &patchText, const QByteArray &oldText)
 {
     const Json patch = parseJsonOrDiscarded(patchText);
     if (!patch.is_object())
         return;
-    for (const auto &[column, value] : patch.items()) {
+    const Json old = oldText.isEmpty() ? Json::object() : parseJsonOrDiscarded(oldText);
+    const std::string tableName = table.toStdString();
+    for (const auto &[column, patched] : patch.items()) {
         if (column == "id")
             continue;
+        Json value = patched;
+        if (old.is_object()) {
+            if (const auto previous = old.find(column); previous != old.end()) {
+                const auto current = row.find(column);
+                value = mergedColumn(tableName,
+                    column,
+                    current == row.end() ? Json(nullptr) : *current,
+                    *previous,
+                    patched);
+            }
+        }
         if (value.is_null())
             row.erase(column);
         else
-            row[column] = value;
+            row[column] = std::move(value);
     }
 }
 
@@ -232,7 +248,7 @@ struct SyncStore::Impl {
             data = jsonText(rowColumns(write.data));
         } else if (write.kind == SyncWrite::Kind::patch) {
             Json row = rowColumns(*current);
-            mergeColumns(row, write.data);
+            mergeColumns(row, write.table, write.data, write.old);
             data = jsonText(row);
         }
         const QByteArray &op = isRemove ? kRemoveOp : kPutOp;

@@ -18,6 +18,9 @@ struct SyncWrite {
     QString rowId;
     // JSON object text of the columns; empty for removes.
     QByteArray data;
+    // For patches, the JSON object text of the previous values of changed list columns, or
+    // empty: those columns are merged entry by entry (mergedColumn()).
+    QByteArray old {};
 };
 
 // One entry of an account's op log, in the form the download stream sends it.
@@ -55,8 +58,10 @@ public:
 
     // Applies the writes in order, all or none, one new op per changed row. A patch or delete of
     // a row that does not exist changes nothing: a row deleted on one device stays deleted when
-    // another device's edit of it arrives later. Returns false when the file could not be
-    // written (nothing is applied then).
+    // another device's edit of it arrives later. A patch sets its columns, except that a list
+    // column whose previous value it carries gets what the patch added, removed and changed in
+    // it, so that what another device changed in the list meanwhile stays. Returns false when the
+    // file could not be written (nothing is applied then).
     bool apply(const QString &uid, const std::vector<SyncWrite> &writes);
     [[nodiscard]] SyncBucketState bucketState(const QString &uid) const;
     // The account's ops with after < op id <= upTo, oldest first, at most `limit` of them.

@@ -111,6 +111,11 @@ SyncWrite writeOf(const Json &entry)
     write.rowId = QString::fromStdString(entry["id"].get<std::string>());
     if (write.kind != SyncWrite::Kind::remove)
         write.data = QByteArray::fromStdString(entry["data"].dump());
+    // The previous values of a patch's list columns; an entry without them (or with anything
+    // but an object) sets the lists as it sets every other column.
+    if (const auto old = entry.find("old");
+        write.kind == SyncWrite::Kind::patch && old != entry.end() && old->is_object())
+        write.old = QByteArray::fromStdString(old->dump());
     return write;
 }
 

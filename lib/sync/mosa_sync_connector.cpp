@@ -52,8 +52,9 @@ std::string jsonText(const std::string &text)
     return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// One change as the body lists it: "op", "table", "id" and, for puts and patches, "data", in
-// that order. Written straight into text, so a row's data is not copied on the way.
+// One change as the body lists it: "op", "table", "id", for puts and patches "data", and for a
+// patch that changed a list column "old", its previous values, in that order. Written straight
+// into text, so a row's data is not copied on the way.
 std::string changeText(const CrudEntry &entry)
 {
     std::string text = R"({"op":")";
@@ -65,6 +66,10 @@ std::string changeText(const CrudEntry &entry)
     if (entry.opData) {
         text += R"(,"data":)";
         text += entry.opData->dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    if (entry.previousValues) {
+        text += R"(,"old":)";
+        text += entry.previousValues->dump(-1, ' ', false, Json::error_handler_t::replace);
     }
     text += '}';
     return text;

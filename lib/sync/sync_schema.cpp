@@ -79,8 +79,13 @@ SyncSchema buildSchema()
         table(kConfigurationTable, { text("docType"), text("data") }),
         table(kTagsTable, { text("label"), text("color"), text("description"), real("position") }),
     } };
-    schema.tables.front().indexes.push_back(
-        { kProjectsIndexName, { QStringLiteral("isWishList") } });
+    SyncTable &projects = schema.tables.front();
+    projects.indexes.push_back({ kProjectsIndexName, { QStringLiteral("isWishList") } });
+    // The lists of a kit: the service adds and removes the entries a change added and removed
+    // instead of taking the whole list, so that two devices can both add to one list.
+    for (const char *column :
+        { "workLogRecords", "bagsRequired", "progressImages", "colourIssues", "tags" })
+        projects.trackedPreviousValues.push_back(QString::fromLatin1(column));
     return schema;
 }
 

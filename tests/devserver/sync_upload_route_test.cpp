@@ -84,6 +84,124 @@ private Q_SLOTS:
         QCOMPARE(sync_->server().syncStore().bucketState(kUid).lastOpId, 0);
     }
 
+    // A patch that carries a list column's previous value changes only the entries this device
+    // added, removed or changed in it; what another device did to the list meanwhile stays.
+    // Values are the column's text ("null": NULL).
+    void patchMergesAListColumnEntryByEntry_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored"); // what the service holds, another device's change in
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("expected");
+        const auto photo = [](const char *url, const char *title = "t") {
+            return Json { { "imageUrl", url }, { "title", title }, { "dateUploaded", nullptr } };
+        };
+        const auto list = [](std::initializer_list<Json> entries) {
+            return QString::fromStdString(Json(entries).dump());
+        };
+        const auto colour = [](const char *id, double bags) {
+            return Json { { "drillType", "Square" }, { "colorId", id }, { "bagsRequired", bags } };
+        };
+        const auto session = [](const char *id, qint64 start) {
+            return Json {
+                { "recordId", id }, { "timeStarted", start }, { "timeEnded", start + 60 }
+            };
+        };
+        QTest::newRow("both add a photo")
+            << "progressImages" << list({ photo("p0"), photo("p2") }) << list({ photo("p0") })
+            << list({ photo("p0"), photo("p1") })
+            << list({ photo("p0"), photo("p1"), photo("p2") });
+        QTest::newRow("both add a photo to an empty list")
+            << "progressImages" << list({ photo("p2") }) << "[]" << list({ photo("p1") })
+            << list({ photo("p1"), photo("p2") });
+        QTest::newRow("both add a tag") << "tags"
+                                        << R"(["a","b"])"
+                                        << "null"
+                                        << R"(["c"])"
+                                        << R"(["c","a","b"])";
+        QTest::newRow("both add the same tag") << "tags"
+                                               << R"(["a","b"])"
+                                               << R"(["a"])"
+                                               << R"(["a","b"])"
+                                               << R"(["a","b"])";
+        QTest::newRow("both add a session")
+            << "workLogRecords" << list({ session("s1", 100), session("s3", 300) })
+            << list({ session("s1", 100) }) << list({ session("s1", 100), session("s2", 200) })
+            << list({ session("s1", 100), session("s2", 200), session("s3", 300) });
+        QTest::newRow("both add a colour, one changes a colour")
+            << "bagsRequired" << list({ colour("310", 1), colour("550", 2) })
+            << list({ colour("310", 1) }) << list({ colour("310", 1.5), colour("720", 1) })
+            << list({ colour("310", 1.5), colour("720", 1), colour("550", 2) });
+        QTest::newRow("one removes while the other adds")
+            << "progressImages" << list({ photo("p0"), photo("p1"), photo("p2") })
+            << list({ photo("p0"), photo("p1") }) << list({ photo("p0") })
+            << list({ photo("p0"), photo("p2") });
+        QTest::newRow("a tag removed while another is added") << "tags"
+                                                              << R"(["a","b","c"])"
+                                                              << R"(["a","b"])"
+                                                              << R"(["b"])"
+                                                              << R"(["b","c"])";
+        QTest::newRow("rename while the other adds")
+            << "progressImages" << list({ photo("p0"), photo("p2") }) << list({ photo("p0") })
+            << list({ photo("p0", "renamed") }) << list({ photo("p0", "renamed"), photo("p2") });
+        QTest::newRow("add while the other renames")
+            << "progressImages" << list({ photo("p0", "renamed") }) << list({ photo("p0") })
+            << list({ photo("p0"), photo("p1") }) << list({ photo("p0", "renamed"), photo("p1") });
+        QTest::newRow("remove of an entry already gone")
+            << "progressImages" << list({ photo("p2") }) << list({ photo("p0") }) << "[]"
+            << list({ photo("p2") });
+        QTest::newRow("rename of a photo deleted elsewhere")
+            << "progressImages"
+            << "[]" << list({ photo("p0") }) << list({ photo("p0", "renamed") }) << "[]";
+        QTest::newRow("the last tag removed on both") << "tags"
+                                                      << "null"
+                                                      << R"(["a"])"
+                                                      << "null"
+                                                      << "null";
+        QTest::newRow("nobody else changed it: taken as sent") << "tags"
+                                                               << R"(["a","b"])"
+                                                               << R"(["a","b"])"
+                                                               << R"(["b","a"])"
+                                                               << R"(["b","a"])";
+        QTest::newRow("a stored value that is no list: taken as sent") << "tags"
+                                                                       << "{broken"
+                                                                       << R"(["a"])"
+                                                                       << R"(["a","b"])"
+                                                                       << R"(["a","b"])";
+        QTest::newRow("a column that is no list: last write wins") << "notes"
+                                                                   << "theirs"
+                                                                   << "before"
+                                                                   << "mine"
+                                                                   << "mine";
+    }
+
+    void patchMergesAListColumnEntryByEntry()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, previous);
+        QFETCH(QString, next);
+        QFETCH(QString, expected);
+        const auto value = [](const QString &text) {
+            return text == QLatin1String("null") ? Json(nullptr) : Json(text.toStdString());
+        };
+        const std::string name = column.toStdString();
+        Json patch = patchEntry("projects", "k1", { { name, value(next) } });
+        patch["old"] = Json { { name, value(previous) } };
+        const auto answer = sync_->upload(kUid,
+            Json::array(
+                { putEntry("projects", "k1", { { "projectName", "Owl" }, { name, value(stored) } }),
+                    patch }));
+        QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
+
+        const auto row = sync_->server().syncStore().row(kUid, "projects", "k1");
+        QVERIFY(row);
+        const Json columns = Json::parse(row->toStdString());
+        QCOMPARE(columns.value(name, Json(nullptr)).dump(), value(expected).dump());
+        QCOMPARE(columns.value("projectName", Json()).dump(), Json("Owl").dump());
+    }
+
     void rejectsEntriesTheAccountMayNotWrite_data()
     {
         QTest::addColumn<QByteArray>("entry");

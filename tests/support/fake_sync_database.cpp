@@ -21,10 +21,14 @@ FakeSyncDatabase::FakeSyncDatabase(QString path, QObject *parent)
 {
 }
 
-void FakeSyncDatabase::enqueue(
-    CrudOp op, const QString &table, const QString &id, std::optional<Json> data)
+void FakeSyncDatabase::enqueue(CrudOp op,
+    const QString &table,
+    const QString &id,
+    std::optional<Json> data,
+    std::optional<Json> previousValues)
 {
-    queue_.push_back(CrudEntry { nextClientId_++, 1, op, table, id, std::move(data) });
+    queue_.push_back(CrudEntry {
+        nextClientId_++, 1, op, table, id, std::move(data), std::move(previousValues) });
 }
 
 void FakeSyncDatabase::enqueuePuts(int count)

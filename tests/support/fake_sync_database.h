@@ -15,7 +15,11 @@ public:
     explicit FakeSyncDatabase(QString path = {}, QObject *parent = nullptr);
 
     // Appends a change to the upload queue and gives it the next queue position.
-    void enqueue(CrudOp op, const QString &table, const QString &id, std::optional<Json> data);
+    void enqueue(CrudOp op,
+        const QString &table,
+        const QString &id,
+        std::optional<Json> data,
+        std::optional<Json> previousValues = std::nullopt);
     // `count` puts of "projects" rows with the ids "row-0", "row-1", …
     void enqueuePuts(int count);
     [[nodiscard]] const std::vector<CrudEntry> &queue() const { return queue_; }

@@ -233,6 +233,38 @@ private Q_SLOTS:
                 R"({"op":"DELETE","table":"drillsStock","id":"s1"}]})"));
     }
 
+    // The previous values of a patch's list columns travel under "old", after "data": a service
+    // that reads only the four keys sees the change as before.
+    void patchSendsItsPreviousValuesAfterItsData()
+    {
+        database_->enqueue(CrudOp::patch,
+            "projects",
+            "k1",
+            Json { { "tags", R"(["t1","t2"])" }, { "rating", 3 } },
+            Json { { "tags", R"(["t1"])" } });
+        database_->enqueue(CrudOp::patch,
+            "projects",
+            "k2",
+            Json { { "tags", nullptr } },
+            Json { { "tags", R"(["t1"])" } });
+        auto connector = makeConnector();
+        test::awaitTask(connector->uploadData(*database_));
+
+        QCOMPARE(server_->requests.size(), std::size_t(1));
+        const Json expected { { "batch",
+            Json::array({ Json { { "op", "PATCH" },
+                              { "table", "projects" },
+                              { "id", "k1" },
+                              { "data", { { "tags", R"(["t1","t2"])" }, { "rating", 3 } } },
+                              { "old", { { "tags", R"(["t1"])" } } } },
+                Json { { "op", "PATCH" },
+                    { "table", "projects" },
+                    { "id", "k2" },
+                    { "data", { { "tags", nullptr } } },
+                    { "old", { { "tags", R"(["t1"])" } } } } }) } };
+        QCOMPARE(test::jsonText(server_->requests[0].body), test::jsonText(expected));
+    }
+
     void failedAnswerKeepsTheBatchAndTheNextCallSendsItAgain()
     {
         database_->enqueuePuts(3);

@@ -109,7 +109,7 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             const QString where = QStringLiteral("%1, round %2").arg(context).arg(round);
             QString finding;
-            switch (random_.bounded(4)) {
+            switch (random_.bounded(5)) {
             case 0:
                 finding = disjointOfflineChanges();
                 break;
@@ -119,12 +119,24 @@ private Q_SLOTS:
             case 2:
                 finding = onlineChangesInTurn();
                 break;
+            case 3:
+                finding = oneListAddedToOnBoth();
+                break;
             default:
                 finding = deletedWhileEditedOffline();
                 break;
             }
             QVERIFY2(finding.isEmpty(), qPrintable(where + QStringLiteral(": ") + finding));
         }
+    }
+
+    // Both devices offline add to the same lists of one kit: every addition of both stays.
+    void additionsToTheSameListsOnBothDevicesAllStay()
+    {
+        random_.seed(3);
+        QVERIFY(startDevices());
+        const QString finding = oneListAddedToOnBoth();
+        QVERIFY2(finding.isEmpty(), qPrintable(finding));
     }
 
     // A photo added on each device, the second while its own list has not shown the first yet:
@@ -243,6 +255,14 @@ private:
                 return true;
             },
             10s);
+    }
+
+    // Offline devices reconnected one after the other, in a random order, then settled.
+    bool reconnectOneAfterTheOther()
+    {
+        setOnline(*devices_[random_.bounded(2)], true);
+        test::pauseFor(std::chrono::milliseconds(random_.bounded(0, 60)));
+        return settle();
     }
 
     // Every row of the synchronised tables that the devices share, as the views read them.
@@ -401,6 +421,36 @@ private:
                                                               : rows.front()["n"].get<double>();
     }
 
+    // An entry added to one of a kit's lists: "photo", "tag", "session" or "colour".
+    void addToList(Device &device, const QString &id, const QString &kind, const QString &value)
+    {
+        if (kind == "photo")
+            addPhoto(device, id, value);
+        else if (kind == "tag")
+            addTag(device, id, value);
+        else if (kind == "session")
+            logSession(device, id, value);
+        else
+            addColour(device, id, value);
+    }
+
+    static bool listHolds(const ProjectFields &f, const QString &kind, const QString &value)
+    {
+        if (kind == "photo")
+            return std::any_of(f.progressImages.cbegin(),
+                f.progressImages.cend(),
+                [&](const ProgressImageRecord &p) { return p.imageUrl == value; });
+        if (kind == "tag")
+            return f.tags.contains(value);
+        if (kind == "session")
+            return std::any_of(f.workLogRecords.cbegin(),
+                f.workLogRecords.cend(),
+                [&](const WorkLogRecord &s) { return s.recordId == value; });
+        return std::any_of(f.bagsRequired.cbegin(),
+            f.bagsRequired.cend(),
+            [&](const BagsRequiredRecord &r) { return r.colorId == value; });
+    }
+
     QString unique(const QString &prefix) { return prefix + QString::number(++counter_); }
 
     QString randomKit() { return kKits.at(random_.bounded(int(kKits.size()))); }
@@ -433,18 +483,12 @@ private:
                 continue;
             taken.insert(kit + kind);
             const QString value = unique(device.name + kind);
-            if (kind == "photo")
-                addPhoto(device, kit, value);
-            else if (kind == "tag")
-                addTag(device, kit, value);
-            else if (kind == "session")
-                logSession(device, kit, value);
-            else if (kind == "colour")
-                addColour(device, kit, value);
-            else if (kind == "shop")
+            if (kind == "shop")
                 editorSave(device, kit, [&value](ProjectFields &f) { f.obtainedFrom = value; });
-            else
+            else if (kind == "notes")
                 editorSave(device, kit, [&value](ProjectFields &f) { f.notes = value; });
+            else
+                addToList(device, kit, kind, value);
             expected.push_back({ kit, kind, value });
         }
         {
@@ -454,11 +498,7 @@ private:
             stockStep(device, -0.5);
             stock = before + 1.0;
         }
-        // Reconnected one after the other.
-        const int first = random_.bounded(2);
-        setOnline(*devices_[first], true);
-        test::pauseFor(std::chrono::milliseconds(random_.bounded(0, 60)));
-        if (!settle())
+        if (!reconnectOneAfterTheOther())
             return QStringLiteral("the devices did not settle");
         for (auto &device : devices_) {
             if (storedStock(*device) != stock)
@@ -472,28 +512,71 @@ private:
                     return QStringLiteral("%1 lost kit %2").arg(device->name, each.kit);
                 const ProjectFields &f = kit->fields();
                 bool found = false;
-                if (each.kind == "photo")
-                    found = std::any_of(f.progressImages.cbegin(),
-                        f.progressImages.cend(),
-                        [&](const ProgressImageRecord &p) { return p.imageUrl == each.value; });
-                else if (each.kind == "tag")
-                    found = f.tags.contains(each.value);
-                else if (each.kind == "session")
-                    found = std::any_of(f.workLogRecords.cbegin(),
-                        f.workLogRecords.cend(),
-                        [&](const WorkLogRecord &s) { return s.recordId == each.value; });
-                else if (each.kind == "colour")
-                    found = std::any_of(f.bagsRequired.cbegin(),
-                        f.bagsRequired.cend(),
-                        [&](const BagsRequiredRecord &r) { return r.colorId == each.value; });
-                else if (each.kind == "shop")
+                if (each.kind == "shop")
                     found = f.obtainedFrom == each.value;
-                else
+                else if (each.kind == "notes")
                     found = f.notes == each.value;
+                else
+                    found = listHolds(f, each.kind, each.value);
                 if (!found)
                     return QStringLiteral("%1 lacks the %2 %3 of kit %4")
                         .arg(device->name, each.kind, each.value, each.kit);
             }
+        }
+        return {};
+    }
+
+    // Both offline add to the same lists of one kit (photos, tags, sessions, colours), in a
+    // random order, and may remove a photo both had; reconnected in a random order, every
+    // addition of both is in both databases and the removed photo in neither.
+    QString oneListAddedToOnBoth()
+    {
+        const QString kit = randomKit();
+        const QString shared = unique(QStringLiteral("shared-photo-"));
+        addPhoto(*devices_[0], kit, shared);
+        if (!settle())
+            return QStringLiteral("the devices did not settle before the round");
+        for (auto &device : devices_)
+            setOnline(*device, false);
+        const QStringList kinds { "photo", "tag", "session", "colour" };
+        struct Addition {
+            QString kind;
+            QString value;
+        };
+        std::vector<Addition> added;
+        const int remover = random_.bounded(3); // 2: nobody removes the shared photo
+        for (int step = 0; step < 2 * int(kinds.size()); ++step) {
+            Device &device = *devices_[random_.bounded(2)];
+            const QString kind = kinds.at(random_.bounded(int(kinds.size())));
+            added.push_back({ kind, unique(device.name + kind) });
+            addToList(device, kit, kind, added.back().value);
+        }
+        // Each device adds one of every kind, so that each list gets an addition on both.
+        for (auto &device : devices_) {
+            for (const QString &kind : kinds) {
+                added.push_back({ kind, unique(device->name + kind) });
+                addToList(*device, kit, kind, added.back().value);
+            }
+        }
+        if (remover < 2)
+            deletePhoto(*devices_[remover], kit, shared);
+        if (!reconnectOneAfterTheOther())
+            return QStringLiteral("the devices did not settle");
+        for (auto &device : devices_) {
+            const std::optional<Project> stored = storedKit(*device, kit);
+            if (!stored)
+                return QStringLiteral("%1 lost kit %2").arg(device->name, kit);
+            for (const Addition &each : added) {
+                if (!listHolds(stored->fields(), each.kind, each.value))
+                    return QStringLiteral("%1 lacks the %2 %3 of kit %4")
+                        .arg(device->name, each.kind, each.value, kit);
+            }
+            if ((remover < 2) == storedHasPhoto(*device, kit, shared))
+                return QStringLiteral("%1 %2 the photo %3")
+                    .arg(device->name,
+                        remover < 2 ? QStringLiteral("still holds the removed")
+                                    : QStringLiteral("lost"),
+                        shared);
         }
         return {};
     }

@@ -188,6 +188,8 @@ CrudEntry crudEntryFrom(const SqlRow &row)
     entry.id = QString::fromStdString(data.value("id", ""));
     if (data.contains("data") && entry.op != CrudOp::remove)
         entry.opData = data.at("data");
+    if (const auto old = data.find("old"); old != data.end() && entry.op == CrudOp::patch)
+        entry.previousValues = *old;
     return entry;
 }
 

@@ -94,21 +94,59 @@ std::string rowObject(const SyncTable &table, const std::string &row)
     return sql + ")";
 }
 
+bool tracksPrevious(const SyncTable &table, const SyncColumn &column)
+{
+    const auto &tracked = table.trackedPreviousValues;
+    return std::find(tracked.begin(), tracked.end(), column.name) != tracked.end();
+}
+
+// One column of a change: its name and new value, and for a table that tracks previous values
+// the value before and whether it is tracked.
+std::string changedColumn(const SyncTable &table,
+    const SyncColumn &column,
+    const std::string &value,
+    const std::string &previous)
+{
+    std::string sql = "SELECT " + literal(column.name) + " AS name, " + value + " AS value";
+    if (!table.trackedPreviousValues.empty()) {
+        sql += ", " + previous + " AS previous, " + (tracksPrevious(table, column) ? "1" : "0")
+            + " AS tracked";
+    }
+    return sql;
+}
+
+// The aggregates over changedColumn() rows: `data`, the changed columns, and for a table that
+// tracks previous values `old`, the previous values of the tracked ones ('{}' when none).
+std::string changedAggregates(const SyncTable &table)
+{
+    std::string sql = "SELECT json_group_object(name, value) AS data";
+    if (!table.trackedPreviousValues.empty())
+        sql += ", json_group_object(name, previous) FILTER (WHERE tracked) AS old";
+    return sql;
+}
+
 // The columns whose value changed, as an object in table order; a column set to NULL stays in
 // as null. Only the changed columns are built, and the object is built once per row: the
 // update queues it through `FROM ... AS changed` and skips the entry when it is '{}'.
 std::string changedColumns(const SyncTable &table)
 {
-    std::string sql = "(SELECT json_group_object(name, value) AS data FROM (";
+    std::string sql = "(" + changedAggregates(table) + " FROM (";
     for (size_t i = 0; i < table.columns.size(); ++i) {
         const auto &column = table.columns[i];
         const std::string value = normalised("NEW." + quoted(column.name), column.type);
         if (i > 0)
             sql += " UNION ALL ";
-        sql += "SELECT " + literal(column.name) + " AS name, " + value + " AS value WHERE " + value
+        sql += changedColumn(table, column, value, "OLD." + quoted(column.name)) + " WHERE " + value
             + " IS NOT OLD." + quoted(column.name);
     }
     return sql + ")) AS changed";
+}
+
+// The previous values a queued change of `table` carries under "old", or empty when the table
+// tracks none: read from `changed` (changedAggregates()).
+std::string previousValues(const SyncTable &table)
+{
+    return table.trackedPreviousValues.empty() ? std::string() : std::string("changed.old");
 }
 
 std::vector<std::string> markLocalWriteStatements(const SyncTable &table, const std::string &idRef)
@@ -136,19 +174,25 @@ std::string markLocalWrite(const SyncTable &table, const std::string &idRef)
     return sql;
 }
 
-// `source` is read next to ps_tx: a subquery named by `data` or `condition`.
+// `source` is read next to ps_tx: a subquery named by `data` or `condition`. `previous`, when
+// given, is an object of previous values added under "old" unless it is empty.
 std::string queueChange(const SyncTable &table,
     const char *op,
     const std::string &idRef,
     const std::string &data,
     const std::string &condition,
-    const std::string &source = {})
+    const std::string &source = {},
+    const std::string &previous = {})
 {
     std::string entry = "json_object('op', '" + std::string(op) + "', 'type', "
         + literal(table.name) + ", 'id', " + idRef;
     if (!data.empty())
         entry += ", 'data', " + data;
     entry += ")";
+    if (!previous.empty()) {
+        entry = "(CASE WHEN " + previous + " = '{}' THEN " + entry + " ELSE json_insert(" + entry
+            + ", '$.old', json(" + previous + ")) END)";
+    }
     return "INSERT INTO ps_crud(tx_id, data) SELECT current_tx, " + entry + " FROM ps_tx"
         + (source.empty() ? "" : ", " + source) + " WHERE ps_tx.id = 1" + condition + ";\n";
 }
@@ -216,7 +260,8 @@ std::string tableObjects(const SyncTable &table)
             "OLD.id",
             "json(changed.data)",
             " AND changed.data != '{}'",
-            changedColumns(table));
+            changedColumns(table),
+            previousValues(table));
         sql += markLocalWrite(table, "OLD.id");
     }
     sql += "END;\n";
@@ -248,6 +293,11 @@ void validateSchema(const SyncSchema &schema)
             if (column.name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
                 throw SqlError("The table " + table.name.toStdString()
                     + " declares id, which every table has already");
+        }
+        for (const auto &name : table.trackedPreviousValues) {
+            if (!findColumn(table, name))
+                throw SqlError("The table " + table.name.toStdString()
+                    + " tracks the previous value of the unknown column " + name.toStdString());
         }
         for (const auto &index : table.indexes) {
             if (!isIdentifier(index.name) || index.columns.empty())
@@ -410,19 +460,19 @@ ColumnsUpdate columnsUpdate(const SyncTable &table, const std::vector<const Sync
         if (!value)
             continue;
         const std::string newValue = normalised(*value, column.type);
-        changed += std::string(changed.empty() ? "" : " UNION ALL ") + "SELECT "
-            + literal(column.name) + " AS name, " + newValue + " AS value FROM old WHERE "
+        changed += std::string(changed.empty() ? "" : " UNION ALL ")
+            + changedColumn(table, column, newValue, columnValue(column)) + " FROM old WHERE "
             + newValue + " IS NOT " + columnValue(column);
     }
     update.queueChange = "WITH old AS (SELECT id, data FROM " + storage
-        + " WHERE id = ?1), changed AS (SELECT json_group_object(name, value) AS data FROM ("
-        + changed + ")) "
+        + " WHERE id = ?1), changed AS (" + changedAggregates(table) + " FROM (" + changed + ")) "
         + queueChange(table,
             "PATCH",
             "old.id",
             "json(changed.data)",
             " AND changed.data != '{}'",
-            "old, changed");
+            "old, changed",
+            previousValues(table));
     return update;
 }
 

@@ -82,6 +82,10 @@ struct SyncTable {
     std::vector<SyncColumn> columns;
     bool localOnly = false;
     std::vector<SyncIndex> indexes {};
+    // Columns whose previous value an update records with its queued change when it changes
+    // the column (CrudEntry::previousValues), so that the service can tell what this device
+    // changed in them from what another device changed meanwhile.
+    std::vector<QString> trackedPreviousValues {};
     bool operator==(const SyncTable &) const = default;
 };
 
@@ -101,6 +105,9 @@ struct CrudEntry {
     QString table;
     QString id;
     std::optional<Json> opData; // column → value for puts and patches; absent for deletes
+    // For patches: column → value before the change, for the changed columns that the table
+    // tracks (SyncTable::trackedPreviousValues); absent when none of them changed.
+    std::optional<Json> previousValues;
     bool operator==(const CrudEntry &) const = default;
 };
 

@@ -221,7 +221,7 @@ private Q_SLOTS:
                 R"({"op":"PUT","type":"projects","id":"p1","data":{"name":"Sunset","count":3,"price":9.5}})"));
         QCOMPARE(queuedEntry(rows[1]).dump(),
             std::string(
-                R"({"op":"PATCH","type":"projects","id":"p1","data":{"count":4,"notes":"glued"}})"));
+                R"({"op":"PATCH","type":"projects","id":"p1","data":{"count":4,"notes":"glued"},"old":{"notes":null}})"));
         QCOMPARE(queuedEntry(rows[2]).dump(),
             std::string(R"({"op":"PATCH","type":"projects","id":"p1","data":{"price":null}})"));
         QCOMPARE(queuedEntry(rows[3]).dump(),
@@ -235,25 +235,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("assignments");
         QTest::addColumn<QString>("patch"); // empty: nothing queued
         QTest::addColumn<QString>("stored");
+        // The previous values of the changed columns whose previous value the table tracks
+        // (notes); empty: no "old" key.
+        QTest::addColumn<QString>("old");
         QTest::newRow("one text column")
             << QStringLiteral("name = 'Dawn'") << R"({"name":"Dawn"})"
-            << R"({"name":"Dawn","count":3,"price":9.5,"notes":"glued"})";
+            << R"({"name":"Dawn","count":3,"price":9.5,"notes":"glued"})" << QString();
         QTest::newRow("values take the column's type")
             << QStringLiteral("count = '7', price = 2, notes = 12")
             << R"({"count":7,"price":2.0,"notes":"12"})"
-            << R"({"name":"Sunset","count":7,"price":2.0,"notes":"12"})";
+            << R"({"name":"Sunset","count":7,"price":2.0,"notes":"12"})"
+            << R"({"notes":"glued"})";
         QTest::newRow("set to NULL") << QStringLiteral("notes = NULL") << R"({"notes":null})"
-                                     << R"({"name":"Sunset","count":3,"price":9.5,"notes":null})";
+                                     << R"({"name":"Sunset","count":3,"price":9.5,"notes":null})"
+                                     << R"({"notes":"glued"})";
         QTest::newRow("table order, not assignment order")
             << QStringLiteral("notes = 'n', price = 1.25, name = 'm'")
             << R"({"name":"m","price":1.25,"notes":"n"})"
-            << R"({"name":"m","count":3,"price":1.25,"notes":"n"})";
+            << R"({"name":"m","count":3,"price":1.25,"notes":"n"})"
+            << R"({"notes":"glued"})";
         QTest::newRow("equal after conversion")
             << QStringLiteral("count = '3', price = 9.5, name = 'Sunset'") << QString()
-            << R"({"name":"Sunset","count":3,"price":9.5,"notes":"glued"})";
+            << R"({"name":"Sunset","count":3,"price":9.5,"notes":"glued"})" << QString();
         QTest::newRow("only some changed")
-            << QStringLiteral("count = 3.0, name = 'Sunset', price = 10") << R"({"price":10.0})"
-            << R"({"name":"Sunset","count":3,"price":10.0,"notes":"glued"})";
+            << QStringLiteral("count = 3.0, name = 'Sunset', notes = 'glued', price = 10")
+            << R"({"price":10.0})"
+            << R"({"name":"Sunset","count":3,"price":10.0,"notes":"glued"})" << QString();
     }
 
     void patchHoldsExactlyTheChangedColumns()
@@ -261,6 +268,7 @@ private Q_SLOTS:
         QFETCH(QString, assignments);
         QFETCH(QString, patch);
         QFETCH(QString, stored);
+        QFETCH(QString, old);
         awaitTask(db_->execute(QStringLiteral("INSERT INTO projects (id, name, count, price, "
                                               "notes) VALUES ('p1', 'Sunset', 3, 9.5, 'glued')")));
         awaitTask(db_->execute(QStringLiteral("DELETE FROM ps_crud")));
@@ -276,6 +284,8 @@ private Q_SLOTS:
             QCOMPARE(entry.at("op").get<std::string>(), std::string("PATCH"));
             QCOMPARE(entry.at("id").get<std::string>(), std::string("p1"));
             QCOMPARE(entry.at("data").dump(), patch.toStdString());
+            QCOMPARE(
+                entry.contains("old") ? entry.at("old").dump() : std::string(), old.toStdString());
         }
         const SqlRow row = awaitTask(
             db_->get(QStringLiteral("SELECT data FROM ps_data__projects WHERE id = 'p1'")));
@@ -724,6 +734,22 @@ private Q_SLOTS:
         probeLog.attach(probe.get());
         QTRY_COMPARE(probeLog.deliveries.size(), size_t(1));
         QCOMPARE(deliveries, 0);
+    }
+
+    void crudBatchHandsOutThePreviousValuesOfATrackedColumn()
+    {
+        awaitTask(db_->execute(
+            QStringLiteral("INSERT INTO projects (id, name, notes) VALUES ('p1', 'a', 'x')")));
+        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET notes = 'y', name = 'b'")));
+        awaitTask(db_->execute(QStringLiteral("UPDATE projects SET name = 'c'")));
+
+        const auto batch = awaitTask(db_->getCrudBatch(3));
+        QVERIFY(batch.has_value());
+        QCOMPARE(batch->crud.size(), size_t(3));
+        QVERIFY(!batch->crud[0].previousValues.has_value());
+        COMPARE_JSON(*batch->crud[1].opData, Json({ { "name", "b" }, { "notes", "y" } }));
+        COMPARE_JSON(*batch->crud[1].previousValues, Json({ { "notes", "x" } }));
+        QVERIFY(!batch->crud[2].previousValues.has_value());
     }
 
     void crudBatchHandsOutTheQueueInOrderAndCompleteRemovesIt()

@@ -5,7 +5,8 @@
 namespace mosalo::test {
 
 // A small schema for the sync client's tests: a kits-like table with text, integer and real
-// columns, a second synchronised table and a local-only one.
+// columns (an update records the previous value of its notes), a second synchronised table and
+// a local-only one.
 inline SyncSchema syncTestSchema()
 {
     return SyncSchema { {
@@ -14,7 +15,9 @@ inline SyncSchema syncTestSchema()
                 { QStringLiteral("count"), SyncColumnType::integer },
                 { QStringLiteral("price"), SyncColumnType::real },
                 { QStringLiteral("notes"), SyncColumnType::text } },
-            false },
+            false,
+            {},
+            { QStringLiteral("notes") } },
         SyncTable { QStringLiteral("tags"),
             { { QStringLiteral("label"), SyncColumnType::text },
                 { QStringLiteral("position"), SyncColumnType::real } },
