@@ -26,13 +26,6 @@ bool registerTest(const char *name, TestFactory make)
 // Runs every test class of the area; "-class <Name>" runs one. Other arguments go to QtTest.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("mosalo-tests"));
-    QApplication::setOrganizationName(QStringLiteral("Mosalo"));
-    // Anything a test writes to the standard folders goes to the test folders (~/.qttest), never
-    // into a person's own configuration, data or cache.
-    QStandardPaths::setTestModeEnabled(true);
-
     const char *only = nullptr;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
@@ -42,6 +35,15 @@ int main(int argc, char *argv[])
         }
         args.push_back(argv[i]);
     }
+
+    QApplication app(argc, argv);
+    // Anything a test writes to the standard folders goes to the test folders (~/.qttest), never
+    // into a person's own configuration, data or cache; each class has folders of its own there,
+    // since the classes run side by side and some clear what they wrote.
+    QApplication::setApplicationName(only ? QStringLiteral("mosalo-tests-") + QLatin1String(only)
+                                          : QStringLiteral("mosalo-tests"));
+    QApplication::setOrganizationName(QStringLiteral("Mosalo"));
+    QStandardPaths::setTestModeEnabled(true);
 
     int failures = 0;
     bool ranAny = false;
