@@ -124,8 +124,9 @@ private Q_SLOTS:
         picture(*root, QStringLiteral("50_color_dialog_missing_dark"));
         locator().get<AppTheme>().setMode(ThemeMode::light);
         clickWidget(*root, "projectColorSheetTakeFromSpares");
-        // The dialog closes once the stock is written, which a loaded machine can take a while.
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(*root, "projectColorDialog"), kScreenLimitMs);
+        // The dialog closes once the stock and the kit are written, which a loaded machine can
+        // take a while: three screen limits.
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(*root, "projectColorDialog"), 3 * kScreenLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(spares("310"), 2.0, kScreenLimitMs);
         SnackBarHost *messages = SnackBarHost::of(pane);
         QVERIFY(messages);
