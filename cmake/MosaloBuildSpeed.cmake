@@ -1,17 +1,57 @@
-# What keeps a build of the whole tree short.
-#
-# Measured with GCC 12 on the sanitized Debug build: a unit's time goes to instantiating the
-# templates of Qt, QCoro and nlohmann::json that its headers reference, not to reading them, so a
-# shared precompiled header saves nothing (a unit that needs few headers even gets slower, since
-# it then instantiates everything the precompiled header references). What helps is compiling
-# fewer units and a compiler cache for rebuilds.
+# What keeps a build of the whole tree short: a precompiled header shared by many targets, less
+# debugging information in the sanitized build, and a compiler cache for rebuilds.
 
 # The cache keys use paths relative to the checkout, so that another checkout of the same sources
-# (CI's, a second work tree) reuses the compiles of this one.
+# (CI's, a second work tree) reuses the compiles of this one. With precompiled headers the cache
+# has to ignore the header's time stamps and its predefined macros (it hashes the header itself),
+# or it would compile every file again.
 find_program(MOSALO_CCACHE ccache)
 if(MOSALO_CCACHE)
     set(MOSALO_CCACHE_LAUNCHER
-        env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 ${MOSALO_CCACHE})
+        env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1
+        "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+        ${MOSALO_CCACHE})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${MOSALO_CCACHE_LAUNCHER})
     set(CMAKE_C_COMPILER_LAUNCHER ${MOSALO_CCACHE_LAUNCHER})
 endif()
+
+# The sanitized build keeps line tables and function names (-g1), which is all a sanitizer's
+# report and a crash's stack need to name file and line, and leaves out the descriptions of
+# types and variables, which were most of what the compiler and the linker wrote.
+if(MOSALO_SANITIZE)
+    add_compile_options($<$<CONFIG:Debug>:-g1>)
+endif()
+
+# Precompiled headers: the Qt, QCoro and standard headers that most files include are compiled
+# once per kind of target and reused by every target of that kind, since a header can be reused
+# only where the compile flags match. LIBRARY: the areas of lib/, the stand-in and the program's
+# library (position-independent, -fPIC); TESTS: the test programs and their support (compiled as
+# programs, -fPIE), with QtTest besides. The first target of a kind builds the header.
+# CMake compiles every file that uses one with -Winvalid-pch: a header the compiler refuses (its
+# flags differ) is a warning, not a silently slower build.
+option(MOSALO_PRECOMPILED_HEADERS "Compile the common headers once per kind of target" ON)
+
+# mosalo_precompiled_headers(<target> LIBRARY|TESTS)
+function(mosalo_precompiled_headers target kind)
+    if(NOT MOSALO_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    string(TOLOWER "${kind}" header)
+    if(kind STREQUAL "TESTS")
+        # The tests' libraries are compiled as the programs they end up in (-fPIE), so that one
+        # header serves them all.
+        get_target_property(type ${target} TYPE)
+        if(NOT type STREQUAL "EXECUTABLE")
+            set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+            target_compile_options(${target} PRIVATE -fPIE)
+        endif()
+    endif()
+    get_property(host GLOBAL PROPERTY MOSALO_PRECOMPILED_HOST_${kind})
+    if(host)
+        target_precompile_headers(${target} REUSE_FROM ${host})
+    else()
+        target_precompile_headers(${target} PRIVATE
+            ${CMAKE_SOURCE_DIR}/cmake/precompiled/${header}.h)
+        set_property(GLOBAL PROPERTY MOSALO_PRECOMPILED_HOST_${kind} ${target})
+    endif()
+endfunction()

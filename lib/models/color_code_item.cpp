@@ -1,5 +1,7 @@
 #include "models/color_code_item.h"
 
+#include "utils/json.h"
+
 #include <QHash>
 
 #include <cstdint>

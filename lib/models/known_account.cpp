@@ -1,5 +1,7 @@
 #include "models/known_account.h"
 
+#include "utils/json.h"
+
 namespace mosalo {
 
 namespace {

@@ -1,6 +1,7 @@
 #include "services/mosa_shared_preferences.h"
 
 #include "utils/clock.h"
+#include "utils/json.h"
 #include "utils/logger.h"
 
 #include <QCoro/QCoroSignal>

@@ -2,7 +2,7 @@
 
 #include "models/known_account.h"
 #include "services/preference.h"
-#include "utils/json.h"
+#include "utils/json_fwd.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
