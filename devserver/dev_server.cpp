@@ -4,6 +4,7 @@
 #include "auth_service.h"
 #include "desktop_access_routes.h"
 #include "desktop_update_routes.h"
+#include "legend_scan_routes.h"
 #include "events_route.h"
 #include "features_route.h"
 #include "photo_routes.h"
@@ -96,6 +97,7 @@ void DevServer::addRoutes()
     addEventsRoute(*http_, dataFolder_);
     desktopAccess_ = std::make_unique<DesktopAccessRoutes>(*http_, auth_, dataFolder_);
     desktopUpdates_ = std::make_unique<DesktopUpdateRoutes>(*http_);
+    legendScan_ = std::make_unique<LegendScanRoutes>(*http_, auth_);
 }
 
 } // namespace mosalo::devserver

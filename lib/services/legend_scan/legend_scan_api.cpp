@@ -85,7 +85,9 @@ LegendScanApi::LegendScanApi(QNetworkAccessManager *network,
     , version_(std::move(version))
 {
     if (!network_) {
-        ownNetwork_ = std::make_unique<QNetworkAccessManager>();
+        // Deleted later: the last call to hold it may end inside one of its replies' signals.
+        ownNetwork_ = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager,
+            [](QNetworkAccessManager *network) { network->deleteLater(); });
         network_ = ownNetwork_.get();
     }
     if (!version_)
@@ -136,6 +138,7 @@ QCoro::Task<LegendScanAnswer> LegendScanApi::exchange(
     if (!self || !network_)
         throw NoAnswer("the legend scan client was closed");
 
+    const std::shared_ptr<QNetworkAccessManager> keepNetwork = ownNetwork_;
     const QByteArray query = queryItem("projectId", projectId) + '&'
         + queryItem("source", toWireText(source)) + '&' + queryItem("platform", settings_.platform)
         + '&' + queryItem("version", version);
@@ -183,6 +186,7 @@ QCoro::Task<> LegendScanApi::reportOutcome(
             co_return;
         if (!self || !network_)
             throw NoAnswer("the legend scan client was closed");
+        const std::shared_ptr<QNetworkAccessManager> keepNetwork = ownNetwork_;
         Json body = Json::object();
         body["result"] = toWireText(result).toStdString();
         Json &list = body["rows"] = Json::array();

@@ -44,8 +44,8 @@ public:
     // The application's version text as the maker's API is told it.
     using VersionFunction = std::function<QCoro::Task<QString>()>;
 
-    // `network` is the client to send with (it must outlive this object); when null the API
-    // makes its own. `version` defaults to clientAppVersion().
+    // `network` is the client to send with (it must outlive every call); when null the API makes
+    // its own, which calls still running keep alive. `version` defaults to clientAppVersion().
     LegendScanApi(QNetworkAccessManager *network,
         TokenFunction token,
         LegendScanSettings settings = LegendScanSettings::fromBuild(),
@@ -70,7 +70,8 @@ private:
         QByteArray jpeg, QString projectId, LegendScanSource source, QString token);
 
     QPointer<QNetworkAccessManager> network_;
-    std::unique_ptr<QNetworkAccessManager> ownNetwork_;
+    // Shared with the calls under way, so that this object may go before their replies end.
+    std::shared_ptr<QNetworkAccessManager> ownNetwork_;
     TokenFunction token_;
     LegendScanSettings settings_;
     VersionFunction version_;
