@@ -325,8 +325,9 @@ Json LegendReader::read(const QImage &picture)
         answer["rows"] = Json::array();
         return answer;
     }
-    QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    // Scaled before it turns grey: Qt's smooth scaling is fastest on colour pictures.
     double scale = 1.0;
+    QImage gray = picture;
     if (longSide > kMaxReadSide) {
         scale = double(kMaxReadSide) / longSide;
         gray = gray.scaled(qRound(gray.width() * scale),
@@ -334,6 +335,7 @@ Json LegendReader::read(const QImage &picture)
             Qt::IgnoreAspectRatio,
             Qt::SmoothTransformation);
     }
+    gray = gray.convertToFormat(QImage::Format_Grayscale8);
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     api_->SetSourceResolution(300);
     api_->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);

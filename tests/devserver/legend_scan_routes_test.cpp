@@ -1,5 +1,6 @@
 #include "dev_server.h"
 #include "legend_scan_routes.h"
+#include "request_size_guard.h"
 #include "support/await_task.h"
 #include "support/legend_picture.h"
 #include "support/test_registry.h"
@@ -146,6 +147,9 @@ private Q_SLOTS:
         QTest::newRow("no legend") << whiteJpeg(800, 600) << 200 << "nothing_found";
         // Decoding this many pixels is refused before any of them is decoded.
         QTest::newRow("too many pixels") << jpegAnnouncing(8000, 6000) << 413 << QString();
+        QTest::newRow("more bytes than a photo may have")
+            << QByteArray("\xFF\xD8\xFF\xE0").append(devserver::kMaxPhotoBodyBytes, 'x') << 413
+            << QString();
     }
     void readsWhatItCanFromAPicture()
     {
