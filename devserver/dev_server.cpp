@@ -6,6 +6,7 @@
 #include "desktop_update_routes.h"
 #include "events_route.h"
 #include "features_route.h"
+#include "legend_scan_routes.h"
 #include "photo_routes.h"
 #include "remote_config_route.h"
 #include "request_size_guard.h"
@@ -96,6 +97,7 @@ void DevServer::addRoutes()
     addEventsRoute(*http_, dataFolder_);
     desktopAccess_ = std::make_unique<DesktopAccessRoutes>(*http_, auth_, dataFolder_);
     desktopUpdates_ = std::make_unique<DesktopUpdateRoutes>(*http_);
+    legendScan_ = std::make_unique<LegendScanRoutes>(*http_, auth_);
 }
 
 } // namespace mosalo::devserver

@@ -15,6 +15,7 @@ namespace mosalo::devserver {
 
 class DesktopAccessRoutes;
 class DesktopUpdateRoutes;
+class LegendScanRoutes;
 class SyncStore;
 class SyncServiceRoutes;
 
@@ -42,6 +43,7 @@ public:
     [[nodiscard]] SyncServiceRoutes &syncService() { return *syncService_; }
     [[nodiscard]] DesktopAccessRoutes &desktopAccess() { return *desktopAccess_; }
     [[nodiscard]] DesktopUpdateRoutes &desktopUpdates() { return *desktopUpdates_; }
+    [[nodiscard]] LegendScanRoutes &legendScan() { return *legendScan_; }
 
 private:
     void addRoutes();
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<SyncServiceRoutes> syncService_;
     std::unique_ptr<DesktopAccessRoutes> desktopAccess_;
     std::unique_ptr<DesktopUpdateRoutes> desktopUpdates_;
+    std::unique_ptr<LegendScanRoutes> legendScan_;
 };
 
 } // namespace mosalo::devserver

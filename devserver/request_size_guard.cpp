@@ -247,14 +247,19 @@ qint64 maxBodyBytes(const QByteArray &method, const QString &path)
 {
     if (method == "PUT" && path.startsWith(QLatin1String("/photos/")))
         return kMaxPhotoBodyBytes;
+    if (method == "POST" && path == QLatin1String("/api/legend-scan"))
+        return kMaxPhotoBodyBytes;
     return kMaxJsonBodyBytes;
 }
 
 qint64 maxBodyBytes(const QHttpServerRequest &request)
 {
-    return maxBodyBytes(
-        request.method() == QHttpServerRequest::Method::Put ? QByteArray("PUT") : QByteArray(),
-        request.url().path());
+    QByteArray method;
+    if (request.method() == QHttpServerRequest::Method::Put)
+        method = "PUT";
+    else if (request.method() == QHttpServerRequest::Method::Post)
+        method = "POST";
+    return maxBodyBytes(method, request.url().path());
 }
 
 void RequestSizeGuardServer::incomingConnection(qintptr socketDescriptor)

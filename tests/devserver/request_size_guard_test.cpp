@@ -85,6 +85,9 @@ private Q_SLOTS:
             << QByteArray("POST") << "/api/photos/uploads" << true
             << padded(Json {
                    { "contentType", "image/jpeg" }, { "size", 10 }, { "thumbnailSize", 5 } });
+        QTest::newRow("legend scan outcome")
+            << QByteArray("POST") << "/api/legend-scan/s1/outcome" << true
+            << padded(Json { { "result", "closed" }, { "rows", Json::array() } });
         QTest::newRow("account deletion")
             << QByteArray("DELETE") << "/api/account" << true << padding();
         QTest::newRow("no such route") << QByteArray("POST") << "/nowhere" << false << padding();
