@@ -126,7 +126,15 @@ private Q_SLOTS:
         clickWidget(*root, "projectColorSheetTakeFromSpares");
         // The dialog closes once the stock and the kit are written, which a loaded machine can
         // take a while: three screen limits.
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(*root, "projectColorDialog"), 3 * kScreenLimitMs);
+        if (!QTest::qWaitFor([&root] { return !visibleNamed(*root, "projectColorDialog"); },
+                3 * kScreenLimitMs)) {
+            const auto kit = scope.projects().projectByDocumentId(id);
+            qWarning() << "The colour dialog stayed open: spares of 310" << spares("310")
+                       << "open issues" << (kit && (*kit)->openIssueOf(QStringLiteral("310")))
+                       << "take button shown"
+                       << (visibleNamed(*root, "projectColorSheetTakeFromSpares") != nullptr);
+            QFAIL("The colour dialog did not close after taking from the spares");
+        }
         QTRY_COMPARE_WITH_TIMEOUT(spares("310"), 2.0, kScreenLimitMs);
         SnackBarHost *messages = SnackBarHost::of(pane);
         QVERIFY(messages);

@@ -190,6 +190,9 @@ private Q_SLOTS:
         qputenv("MOSALO_DEVSERVER_FAST_PASSWORD_HASHING", "1");
         server_ = std::make_unique<devserver::DevServer>(standIn_.filePath(QStringLiteral("data")));
         QVERIFY(server_->listen() != 0);
+        // Keepalives well inside the phone's idle limit, so that its stream is not dropped and
+        // opened again every few seconds while the program is quiet.
+        server_->syncService().setStreamSettings({ .keepaliveInterval = std::chrono::seconds(2) });
         const QString base = server_->baseUrl();
         // Read once by the program, on its first request.
         for (const auto &[name, value] : server_->serviceEnvironment())

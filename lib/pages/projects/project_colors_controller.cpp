@@ -678,19 +678,25 @@ QCoro::Task<std::optional<SparesTaken>> ProjectColorsController::takeFromSpares(
     if (!kit || !writer.stock)
         co_return std::nullopt;
     const auto before = kit->openIssueOf(colorId);
-    if (!before)
+    if (!before) {
+        logger().i("Nothing taken from the spares: the colour has no open issue: " + colorId);
         co_return std::nullopt;
+    }
     const double need = before->bagsShort.value_or(1.0);
     const double take = std::min(need, writer.stockOf(colorId));
-    if (!(take > 0))
+    if (!(take > 0)) {
+        logger().i("Nothing taken from the spares: the stock holds none of " + colorId);
         co_return std::nullopt;
+    }
 
     auto taking = writer.stock->changeBags(
         QList<StockChange>(1, StockChange { colorId, writer.kitType, -take }));
     const QList<StockTotal> previous = co_await taking;
     const auto change = writer.sparesChange(previous, colorId);
-    if (!change)
+    if (!change) {
+        logger().w("Nothing taken from the spares: the stored stock had none of " + colorId);
         co_return std::nullopt;
+    }
     if (writer.analytics)
         writer.analytics->stockDrillsEdited(QStringLiteral("project_colours"));
 
