@@ -89,6 +89,7 @@ QCoro::Task<PowerSyncProjectsRepository::ReadDelivery> readDelivery(
 {
     PowerSyncProjectsRepository::ReadDelivery delivery;
     delivery.initial = changes->initial;
+    delivery.more = changes->more;
     delivery.snapshot = changes->snapshot;
     for (const QString &id : changes->removed)
         delivery.dropped.append(id);
@@ -108,7 +109,8 @@ QCoro::Task<PowerSyncProjectsRepository::ReadDelivery> readDelivery(
                 declined.insert(rows->at(i).id, rows->at(i).rowid);
         }
     }
-    // The rows' texts are not needed any more: the watch holds none.
+    // The rows' texts are not needed any more: the watch holds none, and reads the next slice of
+    // a first read once this one is let go.
     changes.reset();
 
     if (declined.isEmpty())
@@ -256,6 +258,7 @@ void PowerSyncProjectsRepository::apply(ReadDelivery delivery)
         storageRowOf_.clear();
         knownFrom_.clear();
     }
+    partial_ = delivery.more;
     for (const QString &id : std::as_const(delivery.dropped)) {
         if (isOlderThanKnown(id, delivery.snapshot))
             continue;
@@ -316,6 +319,9 @@ bool PowerSyncProjectsRepository::isOlderThanKnown(const QString &id, qint64 sna
 
 void PowerSyncProjectsRepository::publishStored()
 {
+    // A first read still coming in slices is not the store's list yet; its last slice publishes.
+    if (partial_)
+        return;
     // The lists as the store holds them; a list in which no kit changed is not published.
     QList<Project> kits;
     QList<Project> wishlist;

@@ -48,6 +48,8 @@ public:
     // The kits of one delivery read from their rows, by storage row, and the ids it dropped.
     struct ReadDelivery {
         bool initial = false;
+        // More slices of a first read follow.
+        bool more = false;
         // The last commit the delivery's read holds.
         qint64 snapshot = 0;
         std::vector<std::pair<qint64, Project>> kits;
@@ -83,6 +85,8 @@ private:
     // Deliveries wait here while an earlier one is being read, and are applied in order.
     std::deque<std::shared_ptr<const StoredRowChanges>> waiting_;
     bool reading_ = false;
+    // The slices of a first read are being taken: stored_ does not hold the whole table yet.
+    bool partial_ = false;
     // The kits as the store holds them, in the store's order, and each id's storage row.
     std::map<qint64, Project> stored_;
     QHash<QString, qint64> storageRowOf_;

@@ -741,14 +741,15 @@ StoredProjectReader &threadReader()
 }
 
 // Rows taken from the shared queue at a time: enough that the threads rarely meet at it.
-constexpr std::size_t kRowsPerTake = 32;
+constexpr std::size_t kRowsPerTake = 16;
 
-// Threads for a batch of `rows` rows: one per core, each with at least a few hundred rows to
-// read. The nested records' dates are instants, built without a time-zone lookup, so the threads
-// share no lock; only the kit's own dates are made local.
+// Threads for a batch of `rows` rows: one per core, each with at least a few dozen rows (some
+// milliseconds of work) to read, so that a slice of a first read is shared out too. The nested
+// records' dates are instants, built without a time-zone lookup, so the threads share no lock;
+// only the kit's own dates are made local.
 int chosenThreadCount(std::size_t rows)
 {
-    constexpr std::size_t kRowsPerThread = 256;
+    constexpr std::size_t kRowsPerThread = 64;
     const auto cores = static_cast<std::size_t>(std::max(1U, std::thread::hardware_concurrency()));
     return static_cast<int>(std::clamp<std::size_t>(rows / kRowsPerThread, 1, cores));
 }

@@ -17,6 +17,7 @@
 #include "utils/locator.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -91,6 +92,8 @@ DesktopColorsPage::DesktopColorsPage(DesktopColorsPageServices services, QWidget
     retranslate();
     restyle();
     render(services_.bloc.latestSections());
+    // The sections follow the data only while the page shows them.
+    services_.bloc.setShown(false);
 }
 
 DesktopColorsPage::~DesktopColorsPage()
@@ -216,7 +219,17 @@ void DesktopColorsPage::changeEvent(QEvent *event)
 void DesktopColorsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Before the first paint: the sections are up to date when it comes.
+    services_.bloc.setShown(true);
     takeDesktopPageFocusOnce(this, shownOnce_);
+}
+
+void DesktopColorsPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window keeps its page shown.
+    if (!event->spontaneous())
+        services_.bloc.setShown(false);
 }
 
 void DesktopColorsPage::paintEvent(QPaintEvent *)

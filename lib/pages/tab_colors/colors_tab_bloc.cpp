@@ -117,12 +117,27 @@ void ColorsTabBloc::close()
     connections_.clear();
 }
 
+void ColorsTabBloc::setShown(bool shown)
+{
+    shown_ = shown;
+    if (shown_ && outOfDate_ && !closed_) {
+        reindex();
+        publishSections();
+    }
+}
+
 void ColorsTabBloc::onDataChanged()
 {
     if (closed_)
         return;
     if (!userPicked_)
         followDataDrillType();
+    // Indexing every colour with its kits takes tens of milliseconds with a large collection:
+    // not while nobody sees it (the program's start among others).
+    if (!shown_) {
+        outOfDate_ = true;
+        return;
+    }
     reindex();
     publishSections();
 }
@@ -159,6 +174,7 @@ void ColorsTabBloc::followDataDrillType()
 
 void ColorsTabBloc::reindex()
 {
+    outOfDate_ = false;
     struct Source {
         QString name;
         const QList<ColorCodeItem> *colors;

@@ -87,6 +87,9 @@ public:
     void watchAll();
     // Stops following them; nothing is published afterwards.
     void close();
+    // Whether the sections are shown. Hidden, a change of the data only marks them out of date,
+    // and showing them rebuilds them at once when they are. Shown at first.
+    void setShown(bool shown);
 
     void onSwitchedDrillType(DrillType type);
     void onChangedLeftoversFilter(FilterLeftoversOptionEnum option);
@@ -130,6 +133,9 @@ private:
     QString searchText_;
     bool userPicked_ = false;
     bool closed_ = false;
+    bool shown_ = true;
+    // The data changed while hidden: the sections are rebuilt when shown.
+    bool outOfDate_ = false;
     QList<QMetaObject::Connection> connections_;
     QList<SectionWithColors> sections_;
     DrillType drillType_ = DrillType::Round;

@@ -5,15 +5,67 @@
 
 #include "utils/logger.h"
 
+#include <QMetaObject>
 #include <QSet>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <limits>
+#include <mutex>
 #include <string_view>
 
 namespace mosalo {
+
+// Holds a first read back while the receiver still holds kMaxHeld of its slices, so that the
+// table's text is not all in memory at once. A slice the receiver keeps for longer than
+// kLongestWait does not stop the read: the wait bounds memory, nothing depends on it.
+class SqliteStoredRowsWatch::SliceGate {
+public:
+    static constexpr int kMaxHeld = 2;
+    static constexpr std::chrono::seconds kLongestWait { 5 };
+
+    // A ticket for a slice handed on; the slice is released when the last copy goes.
+    static std::shared_ptr<const void> ticket(const std::shared_ptr<SliceGate> &gate)
+    {
+        {
+            const std::scoped_lock lock(gate->mutex_);
+            ++gate->held_;
+        }
+        return std::shared_ptr<const void>(nullptr, [gate](const void *) {
+            {
+                const std::scoped_lock lock(gate->mutex_);
+                --gate->held_;
+            }
+            gate->changed_.notify_all();
+        });
+    }
+
+    // On the reader: waits until a slice may be read; false when the watch was cancelled.
+    bool waitForRoom()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, kLongestWait, [this] { return cancelled_ || held_ < kMaxHeld; });
+        return !cancelled_;
+    }
+
+    void cancel()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool cancelled_ = false;
+};
 
 namespace {
 
@@ -33,11 +85,34 @@ std::string textOf(Json &value)
     return value.dump();
 }
 
-// Runs on a reader: the rows of `storage` changed after `since` (every row without it).
+void takeRows(SqlRows &rows, std::vector<SqliteStoredRowsWatch::ReadRow> &into)
+{
+    into.reserve(into.size() + rows.size());
+    for (auto &row : rows) {
+        SqliteStoredRowsWatch::ReadRow read;
+        read.row.rowid = row.at("rowid").get<qint64>();
+        read.row.id = QString::fromStdString(textOf(row.at("id")));
+        read.row.data = textOf(row.at("data"));
+        read.hash = dataHash(read.row.data);
+        into.push_back(std::move(read));
+    }
+}
+
+// How a first read hands on each slice but its last, and holds back the next.
+struct SliceDelivery {
+    int rows = 0;
+    std::function<void(SqliteStoredRowsWatch::Read)> handOn;
+    std::function<std::shared_ptr<const void>()> ticket;
+    std::function<bool()> waitForRoom;
+};
+
+// Runs on a reader: the rows of `storage` changed after `since` (every row without it, a slice
+// at a time).
 SqliteStoredRowsWatch::Read readStoredRows(SqliteConnection *db,
     SyncCommitLog &log,
     const std::string &storage,
-    std::optional<qint64> since)
+    std::optional<qint64> since,
+    const SliceDelivery &slices)
 {
     SqliteStoredRowsWatch::Read result;
     if (!db) {
@@ -52,26 +127,48 @@ SqliteStoredRowsWatch::Read readStoredRows(SqliteConnection *db,
             if (result.reread && result.reread->empty())
                 return;
             const std::string select = "SELECT rowid, id, data FROM main.\"" + storage + "\"";
-            // The row ids go in as one JSON array, so the statement text stays the same and
-            // is prepared once.
-            SqlRows rows = result.reread
-                ? db->query(
+            if (result.reread) {
+                // The row ids go in as one JSON array, so the statement text stays the same and
+                // is prepared once.
+                SqlRows rows = db->query(
                     select + " WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid",
-                    { Json(*result.reread).dump() })
-                : db->query(select + " ORDER BY rowid");
-            result.rows.reserve(rows.size());
-            for (auto &row : rows) {
-                SqliteStoredRowsWatch::ReadRow read;
-                read.row.rowid = row.at("rowid").get<qint64>();
-                read.row.id = QString::fromStdString(textOf(row.at("id")));
-                read.row.data = textOf(row.at("data"));
-                read.hash = dataHash(read.row.data);
-                result.rows.push_back(std::move(read));
+                    { Json(*result.reread).dump() });
+                takeRows(rows, result.rows);
+                return;
+            }
+            if (since) {
+                // The log no longer knows what changed: the whole table, compared with what is
+                // held.
+                SqlRows rows = db->query(select + " ORDER BY rowid");
+                takeRows(rows, result.rows);
+                return;
+            }
+            // One row more than a slice tells whether another slice follows.
+            const std::string sliceSql = select + " WHERE rowid > ? ORDER BY rowid LIMIT ?";
+            const auto sliceRows = static_cast<size_t>(std::max(1, slices.rows));
+            qint64 after = std::numeric_limits<qint64>::min();
+            while (true) {
+                SqlRows rows = db->query(sliceSql, { Json(after), Json(sliceRows + 1) });
+                const bool more = rows.size() > sliceRows;
+                if (more)
+                    rows.pop_back();
+                takeRows(rows, result.rows);
+                if (!more)
+                    return;
+                after = result.rows.back().row.rowid;
+                result.more = true;
+                result.ticket = slices.ticket();
+                slices.handOn(std::move(result));
+                result = SqliteStoredRowsWatch::Read {};
+                result.snapshot = snapshot;
+                if (!slices.waitForRoom())
+                    return; // cancelled: nobody takes the rest
             }
         });
     } catch (const std::exception &error) {
         result.error = QString::fromUtf8(error.what());
         result.rows.clear();
+        result.more = false;
     }
     return result;
 }
@@ -116,6 +213,7 @@ SqliteStoredRowsWatch::SqliteStoredRowsWatch(SqliteSyncDatabase *database, const
     , table_(table.name.toStdString())
     , storage_(sync_sql::storageTable(table))
     , schedule_(this, database->options().watchThrottle, [this] { return run(); })
+    , gate_(std::make_shared<SliceGate>())
     , retry_(new QTimer(this))
 {
     retry_->setSingleShot(true);
@@ -124,6 +222,7 @@ SqliteStoredRowsWatch::SqliteStoredRowsWatch(SqliteSyncDatabase *database, const
 
 SqliteStoredRowsWatch::~SqliteStoredRowsWatch()
 {
+    gate_->cancel();
     if (database_)
         database_->forgetWatch(this);
 }
@@ -131,9 +230,15 @@ SqliteStoredRowsWatch::~SqliteStoredRowsWatch()
 void SqliteStoredRowsWatch::cancel()
 {
     schedule_.cancel();
+    gate_->cancel();
     retry_->stop();
     if (database_)
         database_->forgetWatch(this);
+}
+
+void SqliteStoredRowsWatch::stopReading()
+{
+    gate_->cancel();
 }
 
 void SqliteStoredRowsWatch::start()
@@ -152,9 +257,28 @@ bool SqliteStoredRowsWatch::run()
     if (!database_ || database_->isClosed())
         return false;
     QPointer<SqliteStoredRowsWatch> self(this);
+    SliceDelivery slices;
+    slices.rows = database_->options().storedRowsSlice;
+    // The slices come on the database's thread in the order they were read, before the read's
+    // last one, which readForWatch hands on the same way.
+    slices.handOn = [self, database = database_.data()](Read slice) {
+        auto held = std::make_shared<Read>(std::move(slice));
+        QMetaObject::invokeMethod(
+            database,
+            [self, held] {
+                if (self)
+                    self->finished(std::move(*held));
+            },
+            Qt::QueuedConnection);
+    };
+    slices.ticket = [gate = gate_] { return SliceGate::ticket(gate); };
+    slices.waitForRoom = [gate = gate_] { return gate->waitForRoom(); };
     database_->readForWatch<Read>(
-        [log = database_->commitLog(), storage = storage_, since = heldSince_](
-            SqliteConnection *db) { return readStoredRows(db, *log, storage, since); },
+        [log = database_->commitLog(),
+            storage = storage_,
+            since = heldSince_,
+            slices = std::move(slices)](
+            SqliteConnection *db) { return readStoredRows(db, *log, storage, since, slices); },
         [self](Read read) {
             if (self)
                 self->finished(std::move(read));
@@ -164,10 +288,12 @@ bool SqliteStoredRowsWatch::run()
 
 void SqliteStoredRowsWatch::finished(Read read)
 {
-    schedule_.finished();
+    if (!read.more)
+        schedule_.finished();
     if (schedule_.isCancelled() || !database_ || database_->isClosed())
         return;
     if (read.error) {
+        slicing_ = false;
         // What is held still reflects heldSince_: the next run reads the changes since then. It
         // is not left to the next commit to the table, which may be long in coming.
         const auto delay = std::min(kFirstRetry * (1 << std::min(failures_, 16)), kLongestRetry);
@@ -182,18 +308,24 @@ void SqliteStoredRowsWatch::finished(Read read)
     }
     failures_ = 0;
     if (!heldSince_) {
-        auto delivery = std::make_shared<StoredRowChanges>();
+        // The slice's ticket goes with the delivery: the reader reads on as deliveries go.
+        std::shared_ptr<StoredRowChanges> delivery(new StoredRowChanges,
+            [ticket = std::move(read.ticket)](StoredRowChanges *changes) { delete changes; });
         StoredRowChanges &changes = *delivery;
-        changes.initial = true;
+        changes.initial = !slicing_;
+        changes.more = read.more;
         changes.snapshot = read.snapshot;
         changes.inserted.reserve(read.rows.size());
-        held_.clear();
-        held_.reserve(read.rows.size());
+        if (changes.initial)
+            held_.clear();
+        held_.reserve(held_.size() + read.rows.size());
         for (auto &row : read.rows) {
             held_.push_back({ row.row.rowid, row.row.id, row.hash });
             changes.inserted.push_back(std::move(row.row));
         }
-        heldSince_ = read.snapshot;
+        slicing_ = read.more;
+        if (!read.more)
+            heldSince_ = read.snapshot;
         Q_EMIT rowsChanged(std::move(delivery));
         return;
     }

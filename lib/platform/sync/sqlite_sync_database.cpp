@@ -770,6 +770,10 @@ QCoro::Task<> SqliteSyncDatabase::close()
         co_return;
     co_await disconnectSync();
     closed_ = true;
+    for (const auto &watch : storedRowsWatches_) {
+        if (watch)
+            watch->stopReading();
+    }
     QPointer<SqliteSyncDatabase> self(this);
     auto writer = writer_;
     auto readers = readers_;

@@ -30,6 +30,9 @@ class SyncUploadLoop;
 // Delays and sizes of the sync client; tests shorten the delays.
 struct SqliteSyncOptions {
     int readerCount = 2;
+    // A stored-rows watch delivers its first read of a table in slices of this many rows (see
+    // StoredRowChanges), so that only a few slices' texts are held at once.
+    int storedRowsSlice = 256;
     // Wait before reconnecting the download stream and before retrying a failed upload.
     std::chrono::milliseconds retryDelay { 5000 };
     // Wait before reconnecting after a checksum mismatch.

@@ -58,7 +58,9 @@ public:
     using QObject::QObject;
     virtual void cancel() = 0;
 Q_SIGNALS:
-    // Shared, not copied: a first delivery holds every stored row of the table.
+    // Shared, not copied: a first delivery holds many stored rows. A receiver lets go of a
+    // slice of the first read as soon as it has taken its rows: the watch reads only a few
+    // slices ahead of the ones still held.
     void rowsChanged(std::shared_ptr<const mosalo::StoredRowChanges> changes);
     void errorOccurred(const QString &message);
 };

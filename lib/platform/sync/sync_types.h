@@ -36,8 +36,14 @@ struct StoredRow {
 // an empty table. Later deliveries are never empty: commits that left the rows as they were
 // deliver nothing. A row that kept its id but moved to another storage row (INSERT OR REPLACE,
 // a download that removed and wrote it again) comes as changed, with its new rowid.
+//
+// The first delivery may come in slices, read one after the other from the same snapshot while
+// the receiver takes the ones before: the first slice has `initial` set, every slice but the last
+// has `more` set, and the slices after the first carry only inserted rows. The table is whole
+// only with the last slice.
 struct StoredRowChanges {
     bool initial = false;
+    bool more = false;
     // The number of the last commit the delivery's read holds (SyncDatabase::lastCommit); 0
     // where the database does not number its commits.
     qint64 snapshot = 0;

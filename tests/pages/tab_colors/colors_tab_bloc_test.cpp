@@ -1,6 +1,7 @@
 #include "pages/tab_colors/colors_tab_bloc.h"
 
 #include "../projects/project_colors/project_colors_account.h"
+#include "support/await_task.h"
 #include "support/test_registry.h"
 
 #include <QSignalSpy>
@@ -286,6 +287,40 @@ private Q_SLOTS:
         QVERIFY(sectionOf(*bloc, "Fairy Dust")->open);
         bloc->onDiscloseStateToggle("DMC");
         QVERIFY(sectionOf(*bloc, "DMC")->open);
+    }
+
+    // Hidden, the sections are not rebuilt for a change of the kits; shown again, they are at
+    // once, with the change.
+    void hiddenSectionsAreRebuiltWhenShown()
+    {
+        test::ProjectColorsAccount account;
+        QVERIFY(account.start({ kitOf("k1", DrillType::Round, { "310" }) }));
+        auto bloc = blocOf(account);
+        const auto kitsOf310 = [&bloc] {
+            for (const ColorCellData &cell : sectionOf(*bloc, "DMC")->cells) {
+                if (cell.item.colorId == "310")
+                    return cell.kitsCount;
+            }
+            return -1;
+        };
+        QCOMPARE(kitsOf310(), 1);
+
+        bloc->setShown(false);
+        QSignalSpy published(bloc.get(), &ColorsTabBloc::sectionsChanged);
+        QSignalSpy projects(&account.projects(), &ProjectsRepository::projectsChanged);
+        auto inserting = account.projects().insertProject(kitOf("k2", DrillType::Round, { "310" }));
+        test::awaitTask(std::move(inserting));
+        QTRY_VERIFY(!projects.isEmpty());
+        QVERIFY(published.isEmpty());
+        QCOMPARE(kitsOf310(), 1);
+
+        bloc->setShown(true);
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(kitsOf310(), 2);
+        // Shown, nothing was left to rebuild.
+        bloc->setShown(false);
+        bloc->setShown(true);
+        QCOMPARE(published.size(), 1);
     }
 
     // The views follow the data changes, and nothing is published once closed.

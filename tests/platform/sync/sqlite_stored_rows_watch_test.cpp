@@ -113,12 +113,14 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SqliteSyncDatabase> db_;
 
-    void open(std::chrono::milliseconds watchThrottle = 0ms)
+    void open(std::chrono::milliseconds watchThrottle = 0ms,
+        int slice = SqliteSyncOptions {}.storedRowsSlice)
     {
         SqliteSyncOptions options;
         options.retryDelay = 50ms;
         options.checksumRetryDelay = 10ms;
         options.watchThrottle = watchThrottle;
+        options.storedRowsSlice = slice;
         db_ = std::make_unique<SqliteSyncDatabase>(
             dir_->filePath(QStringLiteral("powersync-u1.db")), test::syncTestSchema(), options);
         awaitTask(db_->initialize());
@@ -212,6 +214,63 @@ private Q_SLOTS:
         QVERIFY(emptyLog.deliveries[0].inserted.empty());
 
         QVERIFY_THROWS_EXCEPTION(SqlError, db_->watchStoredRows(QStringLiteral("kits")));
+    }
+
+    void firstReadComesInSlicesOfOneSnapshot()
+    {
+        awaitTask(db_->close());
+        open(0ms, 2);
+        for (const char *id : { "b", "a", "c", "d", "e" })
+            write(QStringLiteral("INSERT INTO projects (id, name) VALUES (?, ?)"), { id, id });
+        const std::map<QString, StoredRow> before = stored();
+
+        auto watch = db_->watchStoredRows(QStringLiteral("projects"));
+        RowsLog log;
+        log.attach(watch.get());
+        // The receiver holds on to the slices: the reader waits with the third.
+        std::vector<std::shared_ptr<const StoredRowChanges>> held;
+        connect(watch.get(),
+            &StoredRowsWatch::rowsChanged,
+            this,
+            [&held](std::shared_ptr<const StoredRowChanges> changes) {
+                held.push_back(std::move(changes));
+            });
+        QTRY_COMPARE(log.deliveries.size(), size_t(2));
+        // A commit meanwhile is not in the first read, which holds one snapshot.
+        write(QStringLiteral("DELETE FROM projects WHERE id = 'e'"));
+        write(QStringLiteral("INSERT INTO projects (id, name) VALUES ('f', 'f')"));
+        QTest::qWait(200);
+        QCOMPARE(log.deliveries.size(), size_t(2));
+        held.clear();
+        QTRY_VERIFY(log.deliveries.size() >= size_t(3));
+
+        QCOMPARE(ids(log.deliveries[0].inserted), (QStringList { "b", "a" }));
+        QCOMPARE(ids(log.deliveries[1].inserted), (QStringList { "c", "d" }));
+        QCOMPARE(ids(log.deliveries[2].inserted), QStringList { "e" });
+        for (size_t i = 0; i < 3; ++i) {
+            const StoredRowChanges &slice = log.deliveries[i];
+            QCOMPARE(slice.initial, i == 0);
+            QCOMPARE(slice.more, i < 2);
+            QCOMPARE(slice.snapshot, log.deliveries[0].snapshot);
+            QVERIFY(slice.changed.empty() && slice.removed.empty());
+        }
+        std::map<QString, StoredRow> firstRead;
+        for (size_t i = 0; i < 3; ++i) {
+            for (const StoredRow &row : log.deliveries[i].inserted)
+                firstRead[row.id] = row;
+        }
+        QVERIFY(firstRead == before);
+
+        // Then the commits that came meanwhile, as a difference from the whole first read.
+        settle(log);
+        QVERIFY(log.rows == stored());
+        auto named = log.namedSince(3);
+        named[QStringLiteral("inserted")].removeAll(QStringLiteral("probe"));
+        named[QStringLiteral("removed")].removeAll(QStringLiteral("probe"));
+        QCOMPARE(named[QStringLiteral("inserted")], QStringList { "f" });
+        QCOMPARE(named[QStringLiteral("removed")], QStringList { "e" });
+        QVERIFY(named[QStringLiteral("changed")].isEmpty());
+        verifyNoEmptyDelivery(log);
     }
 
     void deliversExactlyWhatACommitChanged_data()

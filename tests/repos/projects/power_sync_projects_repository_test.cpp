@@ -383,6 +383,35 @@ private Q_SLOTS:
         QCOMPARE(repository_->currentWishlist().last()->projectName, QStringLiteral("Kit 297"));
     }
 
+    void aFirstListReadInSlicesIsPublishedOnceWhole()
+    {
+        SqliteSyncOptions options;
+        options.storedRowsSlice = 2;
+        account_ = std::make_unique<test::AccountDatabaseFixture>(QStringLiteral("kits"), options);
+        database_ = account_->database();
+        for (const char *id : { "a", "b", "c", "d", "e" })
+            store(test::testKit(id, QStringLiteral("Kit %1").arg(QLatin1String(id)), *id == 'b'));
+        // A row of the second slice does not read: it is left out and counted all the same.
+        test::awaitTask(database_->execute(
+            QStringLiteral("UPDATE projects SET status = 'lost' WHERE id = 'c'")));
+
+        const test::LogCapture log;
+        repository_ = std::make_unique<PowerSyncProjectsRepository>(database_);
+        publications_ = std::make_unique<test::Publications>(*repository_);
+        QVERIFY(test::loaded(*publications_));
+        QCOMPARE(publications_->order, (QStringList { "kits", "wishlist" }));
+        QCOMPARE(test::namesOf(publications_->kits.first()),
+            (QStringList { "Kit a", "Kit d", "Kit e" }));
+        QVERIFY(publications_->kitsChanges.first().whole);
+        QCOMPARE(test::namesOf(publications_->wishlists.first()), QStringList { "Kit b" });
+        QCOMPARE(database_->currentStatus().setAsideRows, qint64(1));
+
+        // Later changes are read as before.
+        store(test::testKit("f", "Kit f"));
+        QTRY_COMPARE(test::namesOf(repository_->currentProjects()),
+            (QStringList { "Kit a", "Kit d", "Kit e", "Kit f" }));
+    }
+
     void publicationsNameWhatTheStoreChanged()
     {
         store(test::testKit("a", "Kit A"));
