@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/colors/desktop_color_inspector.h"
-#include "desktop/projects/desktop_library_parts.h"
+#include "desktop/library/desktop_library_parts.h"
 #include "pages/tab_colors/colors_tab_bloc.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "desktop/projects/projects_sidebar_filters.h"
 
-#include "desktop/projects/project_status_dot.h"
+#include "desktop/library/project_status_dot.h"
 #include "desktop/widgets/desktop_filter_row.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/widgets/desktop_wrap_layout.h"

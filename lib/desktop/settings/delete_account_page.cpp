@@ -1,6 +1,6 @@
 #include "desktop/settings/delete_account_page.h"
 
-#include "desktop/auth/desktop_gate.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "desktop/settings/change_password_page.h"
 #include "l10n/app_localizations.h"
 #include "pages/initial/initial_cubit.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/projects/desktop_library_parts.h"
-#include "desktop/projects/desktop_project_tiles.h"
+#include "desktop/library/desktop_library_parts.h"
+#include "desktop/library/desktop_project_tiles.h"
 #include "models/project.h"
 #include "pages/tags/person_tags.h"
 

@@ -1,4 +1,4 @@
-#include "desktop/auth/desktop_gate.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "desktop/auth/desktop_sign_in_page.h"
 #include "desktop/auth/fake_session_gate.h"
 #include "platform/auth/auth_exception.h"

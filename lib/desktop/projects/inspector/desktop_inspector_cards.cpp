@@ -2,7 +2,7 @@
 
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/projects/desktop_kit_tag_chips.h"
-#include "desktop/projects/project_labels.h"
+#include "desktop/library/project_labels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
 #include "services/color_codes_service.h"

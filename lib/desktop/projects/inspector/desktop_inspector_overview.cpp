@@ -1,7 +1,7 @@
 #include "desktop/projects/inspector/desktop_inspector_overview.h"
 
 #include "desktop/projects/inspector/desktop_inspector_cards.h"
-#include "desktop/projects/project_labels.h"
+#include "desktop/library/project_labels.h"
 #include "desktop/tags/open_kit_tags_popover.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"

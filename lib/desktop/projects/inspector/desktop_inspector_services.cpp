@@ -1,7 +1,7 @@
 #include "desktop/projects/inspector/desktop_inspector_services.h"
 
 #include "desktop/projects/desktop_projects_flow.h"
-#include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/timer/desktop_timer_actions.h"
 #include "pages/initial/account_scope.h"
 #include "pages/tags/person_tags.h"
 #include "services/analytics_manager.h"

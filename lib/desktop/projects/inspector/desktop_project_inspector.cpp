@@ -1,8 +1,8 @@
 #include "desktop/projects/inspector/desktop_project_inspector.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
-#include "desktop/projects/desktop_hours_dialog.h"
-#include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/timer/desktop_hours_dialog.h"
+#include "desktop/timer/desktop_timer_actions.h"
 #include "desktop/projects/inspector/desktop_inspector_hero.h"
 #include "desktop/projects/inspector/desktop_inspector_overview.h"
 #include "desktop/projects/panes/desktop_colors_pane.h"

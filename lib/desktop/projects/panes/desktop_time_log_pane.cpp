@@ -3,7 +3,7 @@
 #include "blocs/keyed_list_model.h"
 #include "blocs/list_roles.h"
 #include "blocs/time_tracking_bloc.h"
-#include "desktop/projects/desktop_hours_dialog.h"
+#include "desktop/timer/desktop_hours_dialog.h"
 #include "l10n/app_localizations.h"
 #include "pages/stats/kit_estimate_block.h"
 #include "repos/background_write.h"

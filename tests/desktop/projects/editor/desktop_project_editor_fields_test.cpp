@@ -1,7 +1,7 @@
 #include "desktop/projects/desktop_kit_tag_chips.h"
 #include "desktop/projects/editor/desktop_editor_choice_button.h"
 #include "desktop/projects/editor/desktop_editor_date_field.h"
-#include "desktop/projects/editor/desktop_editor_text_box.h"
+#include "desktop/widgets/desktop_editor_text_box.h"
 #include "desktop/projects/editor/desktop_project_editor.h"
 #include "desktop/projects/editor/desktop_project_editor_fields.h"
 #include "desktop/widgets/desktop_segmented_switch.h"

@@ -1,6 +1,6 @@
 // The texts a kit is described with on the desktop, and the card grid of the library.
-#include "desktop/projects/desktop_project_grid.h"
-#include "desktop/projects/project_labels.h"
+#include "desktop/library/desktop_project_grid.h"
+#include "desktop/library/project_labels.h"
 #include "l10n/app_localizations.h"
 #include "models/project.h"
 #include "support/test_registry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/timer/desktop_timer_actions.h"
 
 #include <QWidget>
 

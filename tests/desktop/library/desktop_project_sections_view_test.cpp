@@ -1,9 +1,9 @@
 // The sections view: its grid and list layouts, what a change repaints, the header that sticks
 // to the top, the keyboard and the mouse, input it must survive, and its pictures.
-#include "desktop/projects/desktop_project_grid.h"
-#include "desktop/projects/desktop_project_sections_view.h"
-#include "desktop/projects/project_sections_model.h"
-#include "desktop/projects/project_tiles_screen.h"
+#include "desktop/library/desktop_project_grid.h"
+#include "desktop/library/desktop_project_sections_view.h"
+#include "desktop/library/project_sections_model.h"
+#include "desktop/library/project_tiles_screen.h"
 #include "pages/tags/tags_test_account.h"
 #include "repos/tags/power_sync_tags_repository.h"
 #include "services/feature_flags.h"

@@ -1,8 +1,8 @@
 // The running timer's card in the desktop sidebar: what it shows while running and paused, its
 // buttons, a timer whose kit is gone, and its pictures.
 #include "desktop/shell/desktop_selection_cubit.h"
-#include "desktop/widgets/desktop_timer_card.h"
-#include "desktop/widgets/timer_screen.h"
+#include "desktop/timer/desktop_timer_card.h"
+#include "desktop/timer/timer_screen.h"
 #include "l10n/app_localizations.h"
 #include "pages/initial/account_scope.h"
 #include "platform/sync/sqlite_sync_database.h"

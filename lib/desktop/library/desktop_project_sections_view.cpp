@@ -1,9 +1,9 @@
-#include "desktop/projects/desktop_project_sections_view.h"
+#include "desktop/library/desktop_project_sections_view.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
-#include "desktop/projects/desktop_project_grid.h"
-#include "desktop/projects/project_sections_model.h"
-#include "desktop/projects/project_status_dot.h"
+#include "desktop/library/desktop_project_grid.h"
+#include "desktop/library/project_sections_model.h"
+#include "desktop/library/project_status_dot.h"
 #include "l10n/app_localizations.h"
 #include "pages/tags/person_tags_scope.h"
 #include "styles/app_theme.h"

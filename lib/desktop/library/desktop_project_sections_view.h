@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/projects/desktop_project_tiles.h"
+#include "desktop/library/desktop_project_tiles.h"
 #include "desktop/widgets/sticky_header.h"
 #include "pages/projects/projects_state.h"
 

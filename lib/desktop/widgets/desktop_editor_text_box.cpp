@@ -1,4 +1,4 @@
-#include "desktop/projects/editor/desktop_editor_text_box.h"
+#include "desktop/widgets/desktop_editor_text_box.h"
 
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"

@@ -1,9 +1,9 @@
-#include "desktop/projects/desktop_projects_list_pane.h"
+#include "desktop/library/desktop_projects_list_pane.h"
 
 #include "blocs/keyed_list_model.h"
 #include "blocs/list_roles.h"
-#include "desktop/projects/project_labels.h"
-#include "desktop/projects/project_status_dot.h"
+#include "desktop/library/project_labels.h"
+#include "desktop/library/project_status_dot.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "l10n/app_localizations.h"
 #include "pages/tags/person_tags_scope.h"

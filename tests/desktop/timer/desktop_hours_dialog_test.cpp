@@ -1,6 +1,6 @@
 // The hours dialog: what it opens with for each caller, the rule that a session may not end in
 // the future, and that only Save and Discard answer, each after the dialog has closed.
-#include "desktop/projects/desktop_hours_dialog.h"
+#include "desktop/timer/desktop_hours_dialog.h"
 #include "l10n/app_localizations.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"

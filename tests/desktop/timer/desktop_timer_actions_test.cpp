@@ -1,7 +1,7 @@
 // The desktop's stop and discard flows of the running timer: the one-minute and six-hour
 // thresholds, the hours dialog for a long stretch, the messages with their Undo and View, the
 // discard question.
-#include "desktop/widgets/timer_screen.h"
+#include "desktop/timer/timer_screen.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 #include "widgets/time_entry/session_editor.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocs/running_timer/timer_test_account.h"
-#include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/timer/desktop_timer_actions.h"
 #include "support/screen_fixture.h"
 #include "widgets/snack_bar.h"
 

@@ -1,7 +1,7 @@
-#include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/timer/desktop_timer_actions.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
-#include "desktop/projects/desktop_hours_dialog.h"
+#include "desktop/timer/desktop_hours_dialog.h"
 #include "l10n/app_localizations.h"
 #include "pages/initial/account_scope.h"
 #include "repos/background_write.h"

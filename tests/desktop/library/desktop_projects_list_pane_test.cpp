@@ -1,6 +1,6 @@
 // The narrow kit list beside the inspector: its groups and rows, taps, its search box and add
 // button, the rows' detail line and covers.
-#include "desktop/projects/desktop_projects_list_pane.h"
+#include "desktop/library/desktop_projects_list_pane.h"
 #include "desktop/projects/library_test_account.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "desktop/projects/project_status_dot.h"
+#include "desktop/library/project_status_dot.h"
 
 #include "styles/status_colors.h"
 

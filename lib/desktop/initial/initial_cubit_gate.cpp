@@ -1,4 +1,4 @@
-#include "desktop/initial/session_gate.h"
+#include "desktop/auth/session_gate.h"
 
 #include "pages/initial/initial_cubit.h"
 #include "repos/user_repository.h"

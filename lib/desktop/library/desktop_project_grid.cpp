@@ -1,4 +1,4 @@
-#include "desktop/projects/desktop_project_grid.h"
+#include "desktop/library/desktop_project_grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "desktop/projects/project_labels.h"
+#include "desktop/library/project_labels.h"
 
 #include "l10n/app_localizations.h"
 #include "models/project.h"

@@ -1,7 +1,7 @@
 // The kit card and row: the timer chip's faces and clicks, the picture in its four states and
 // the matched card's border.
-#include "desktop/projects/desktop_project_tiles.h"
-#include "desktop/projects/project_tiles_screen.h"
+#include "desktop/library/desktop_project_tiles.h"
+#include "desktop/library/project_tiles_screen.h"
 #include "l10n/app_localizations.h"
 #include "pages/tags/tags_test_account.h"
 #include "repos/tags/power_sync_tags_repository.h"

@@ -1,4 +1,4 @@
-#include "desktop/projects/desktop_library_parts.h"
+#include "desktop/library/desktop_library_parts.h"
 
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/widgets/desktop_search_field.h"

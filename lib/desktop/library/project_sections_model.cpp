@@ -1,4 +1,4 @@
-#include "desktop/projects/project_sections_model.h"
+#include "desktop/library/project_sections_model.h"
 
 #include "blocs/list_roles.h"
 

@@ -1,4 +1,4 @@
-#include "desktop/widgets/desktop_timer_card.h"
+#include "desktop/timer/desktop_timer_card.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/shell/desktop_selection_cubit.h"

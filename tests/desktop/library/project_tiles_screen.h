@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocs/running_timer/timer_test_account.h"
-#include "desktop/projects/desktop_project_sections_view.h"
+#include "desktop/library/desktop_project_sections_view.h"
 #include "pages/tags/person_tags_scope.h"
 #include "support/screen_fixture.h"
 #include "utils/second_tick.h"

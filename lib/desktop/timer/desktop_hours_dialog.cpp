@@ -1,4 +1,4 @@
-#include "desktop/projects/desktop_hours_dialog.h"
+#include "desktop/timer/desktop_hours_dialog.h"
 
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_popover.h"

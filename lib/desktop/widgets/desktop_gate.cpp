@@ -1,4 +1,4 @@
-#include "desktop/auth/desktop_gate.h"
+#include "desktop/widgets/desktop_gate.h"
 
 #include "l10n/app_localizations.h"
 #include "styles/app_theme.h"
