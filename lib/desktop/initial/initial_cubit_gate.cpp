@@ -1,4 +1,4 @@
-#include "desktop/auth/session_gate.h"
+#include "desktop/initial/initial_cubit_gate.h"
 
 #include "pages/initial/initial_cubit.h"
 #include "repos/user_repository.h"

@@ -1,8 +1,8 @@
 #include "desktop/library/desktop_library_parts.h"
 
-#include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/shell/shell_api.h"
 #include "desktop/widgets/desktop_search_field.h"
-#include "pages/projects/projects_flow.h"
+#include "pages/projects/projects_api.h"
 #include "repos/projects_repository.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"

@@ -5,7 +5,7 @@
 #include "desktop/library/project_sections_model.h"
 #include "desktop/library/project_status_dot.h"
 #include "l10n/app_localizations.h"
-#include "pages/tags/person_tags_scope.h"
+#include "pages/tags/tags_api.h"
 #include "styles/app_theme.h"
 #include "utils/clock.h"
 #include "utils/second_tick.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/library/desktop_project_tiles.h"
 #include "desktop/widgets/sticky_header.h"
-#include "pages/projects/projects_state.h"
+#include "pages/projects/projects_api.h"
 
 #include <QAbstractScrollArea>
 #include <QMetaObject>

@@ -4,7 +4,7 @@
 #include "blocs/list_roles.h"
 #include "models/project.h"
 #include "models/project_enums.h"
-#include "pages/projects/projects_state.h"
+#include "pages/projects/projects_api.h"
 
 #include <QString>
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "desktop/library/desktop_library_parts.h"
-#include "desktop/library/desktop_project_tiles.h"
+#include "desktop/library/library_api.h"
 #include "models/project.h"
 
 #include <QString>

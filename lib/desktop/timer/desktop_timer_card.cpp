@@ -1,7 +1,7 @@
 #include "desktop/timer/desktop_timer_card.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
-#include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/shell/shell_api.h"
 #include "l10n/app_localizations.h"
 #include "pages/initial/account_scope.h"
 #include "repos/background_write.h"
