@@ -4,6 +4,7 @@
 #include <QString>
 
 namespace mosalo {
+
 // What the screens before the account's window ask of the session: the sign-in page, the
 // access page and the error screen call these and nothing else, and follow the outcome through
 // the session's state. Failures pass on to the caller as the session's own exceptions
