@@ -5,7 +5,7 @@
 #include "bench_main.h"
 #include "bench_screen.h"
 #include "blocs/running_timer/running_timer_cubit.h"
-#include "desktop/projects/desktop_project_tiles.h"
+#include "desktop/library/desktop_project_tiles.h"
 #include "desktop/projects/desktop_projects_page.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/widgets/desktop_search_field.h"

@@ -6,7 +6,7 @@
 #include "bench_main.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "blocs/running_timer/timer_test_account.h"
-#include "desktop/projects/desktop_project_sections_view.h"
+#include "desktop/library/desktop_project_sections_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "pages/tags/person_tags_scope.h"

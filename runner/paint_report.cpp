@@ -1,8 +1,8 @@
 #include "paint_report.h"
 
-#include "desktop/projects/desktop_project_sections_view.h"
+#include "desktop/library/desktop_project_sections_view.h"
+#include "desktop/library/project_sections_model.h"
 #include "desktop/projects/desktop_projects_page.h"
-#include "desktop/projects/project_sections_model.h"
 
 namespace mosalo {
 

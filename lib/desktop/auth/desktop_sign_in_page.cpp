@@ -1,7 +1,7 @@
 #include "desktop/auth/desktop_sign_in_page.h"
 
-#include "desktop/auth/desktop_gate.h"
-#include "desktop/initial/session_gate.h"
+#include "desktop/auth/session_gate.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "l10n/app_localizations.h"
 #include "platform/auth/auth_exception.h"
 #include "utils/logger.h"

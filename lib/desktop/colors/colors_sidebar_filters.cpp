@@ -4,7 +4,7 @@
 #include "desktop/widgets/desktop_toolbar.h"
 #include "l10n/app_localizations.h"
 #include "pages/initial/account_scope.h"
-#include "pages/tab_colors/colors_tab_bloc.h"
+#include "pages/tab_colors/tab_colors_api.h"
 #include "repos/custom_colors_repository.h"
 #include "repos/drills_stock_repository.h"
 #include "services/color_codes_service.h"

@@ -1,8 +1,7 @@
 #include "desktop/colors/desktop_color_inspector.h"
 
 #include "desktop/colors/desktop_custom_color_dialog.h"
-#include "desktop/projects/desktop_projects_list_pane.h"
-#include "desktop/projects/project_labels.h"
+#include "desktop/library/library_api.h"
 #include "desktop/widgets/desktop_field_frame.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "l10n/app_localizations.h"

@@ -3,7 +3,7 @@
 #include "models/color_code_item.h"
 #include "models/project.h"
 #include "models/project_enums.h"
-#include "pages/tab_colors/color_details_cubit.h"
+#include "pages/tab_colors/tab_colors_api.h"
 
 #include <QList>
 #include <QWidget>

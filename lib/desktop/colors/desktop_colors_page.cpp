@@ -2,7 +2,7 @@
 
 #include "desktop/colors/desktop_colors_wall.h"
 #include "desktop/colors/desktop_custom_color_dialog.h"
-#include "desktop/projects/desktop_projects_flow.h"
+#include "desktop/projects/projects_api.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "l10n/app_localizations.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "desktop/colors/desktop_color_inspector.h"
-#include "desktop/projects/desktop_library_parts.h"
-#include "pages/tab_colors/colors_tab_bloc.h"
+#include "desktop/library/library_api.h"
+#include "pages/tab_colors/tab_colors_api.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/widgets/desktop_tile_sections.h"
-#include "pages/tab_colors/colors_tab_bloc.h"
+#include "pages/tab_colors/tab_colors_api.h"
 #include "widgets/color_swatch_tile.h"
 
 #include <QList>

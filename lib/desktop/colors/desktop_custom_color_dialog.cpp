@@ -1,6 +1,6 @@
 #include "desktop/colors/desktop_custom_color_dialog.h"
 
-#include "desktop/projects/editor/desktop_editor_text_box.h"
+#include "desktop/widgets/desktop_editor_text_box.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "l10n/app_localizations.h"
 #include "repos/custom_colors_repository.h"

@@ -1,9 +1,7 @@
 #include "desktop/initial/initial_page.h"
 
-#include "desktop/auth/desktop_access_page.h"
-#include "desktop/auth/desktop_gate.h"
-#include "desktop/auth/desktop_sign_in_page.h"
-#include "desktop/initial/session_gate.h"
+#include "desktop/auth/auth_api.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "l10n/app_localizations.h"
 #include "repos/background_write.h"
 #include "styles/app_theme.h"

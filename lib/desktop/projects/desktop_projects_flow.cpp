@@ -1,6 +1,6 @@
 #include "desktop/projects/desktop_projects_flow.h"
 
-#include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/shell/shell_api.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
@@ -8,7 +8,7 @@
 #include "pages/projects/project_colors/project_colors_notices.h"
 #include "pages/projects/project_colors/project_leftovers_page.h"
 #include "pages/projects/project_colors_controller.h"
-#include "pages/tags/person_tags.h"
+#include "pages/tags/tags_api.h"
 #include "services/analytics_manager.h"
 #include "services/color_codes_service.h"
 #include "services/feature_flags.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "desktop/projects/desktop_library_parts.h"
-#include "desktop/projects/desktop_project_tiles.h"
+#include "desktop/library/library_api.h"
 #include "models/project.h"
 
 #include <QString>

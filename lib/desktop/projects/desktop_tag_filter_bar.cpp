@@ -4,8 +4,7 @@
 #include "desktop/widgets/desktop_wrap_layout.h"
 #include "l10n/app_localizations.h"
 #include "pages/projects/projects_filter_selections.h"
-#include "pages/tags/person_tags_scope.h"
-#include "pages/tags/views/tag_chip.h"
+#include "pages/tags/tags_api.h"
 #include "styles/app_theme.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "desktop/projects/projects_sidebar_filters.h"
 
-#include "desktop/projects/project_status_dot.h"
+#include "desktop/library/library_api.h"
 #include "desktop/widgets/desktop_filter_row.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
@@ -8,8 +8,7 @@
 #include "pages/initial/account_scope.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_filter_selections.h"
-#include "pages/tags/person_tags_scope.h"
-#include "pages/tags/views/tag_color_mark.h"
+#include "pages/tags/tags_api.h"
 #include "repos/projects_repository.h"
 #include "services/feature_flags.h"
 #include "services/status_options.h"

@@ -1,6 +1,6 @@
 #include "desktop/settings/change_password_page.h"
 
-#include "desktop/auth/desktop_gate.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "l10n/app_localizations.h"
 #include "pages/settings/account_page.h"
 #include "platform/auth/auth_exception.h"

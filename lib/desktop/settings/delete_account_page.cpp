@@ -1,9 +1,9 @@
 #include "desktop/settings/delete_account_page.h"
 
-#include "desktop/auth/desktop_gate.h"
 #include "desktop/settings/change_password_page.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/initial_cubit.h"
+#include "pages/initial/initial_api.h"
 #include "pages/settings/account_page.h"
 #include "platform/auth/auth_exception.h"
 #include "repos/drills_stock_repository.h"

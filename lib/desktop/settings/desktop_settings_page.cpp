@@ -11,7 +11,7 @@
 #include "pages/settings/default_currency_change.h"
 #include "pages/settings/views/language_option.h"
 #include "pages/settings/views/theme_mode_option.h"
-#include "pages/sponsor/sponsor_page.h"
+#include "pages/sponsor/sponsor_api.h"
 #include "repos/account_preferences.h"
 #include "repos/projects_repository.h"
 #include "repos/sponsor_tier_source.h"

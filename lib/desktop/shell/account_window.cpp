@@ -3,8 +3,8 @@
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/sync_notices.h"
 #include "pages/initial/account_scope.h"
-#include "pages/initial/initial_state.h"
-#include "pages/projects/projects_bloc.h"
+#include "pages/initial/initial_api.h"
+#include "pages/projects/projects_api.h"
 #include "services/analytics_manager.h"
 #include "widgets/navigator.h"
 

@@ -4,7 +4,7 @@
 #include "desktop/widgets/desktop_toolbar.h"
 #include "l10n/app_localizations.h"
 #include "pages/initial/account_scope.h"
-#include "pages/tabs_container/app_tabs.h"
+#include "pages/tabs_container/tabs_container_api.h"
 #include "repos/user_repository.h"
 #include "styles/app_theme.h"
 #include "widgets/icon.h"

@@ -1,6 +1,6 @@
 #include "desktop/stats/desktop_stats_page.h"
 
-#include "desktop/projects/desktop_projects_flow.h"
+#include "desktop/projects/projects_api.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "l10n/app_localizations.h"
@@ -9,7 +9,7 @@
 #include "pages/stats/stats_kits_list.h"
 #include "pages/stats/stats_section_tracker.h"
 #include "pages/stats/stats_sections.h"
-#include "pages/tags/person_tags_scope.h"
+#include "pages/tags/tags_api.h"
 #include "repos/account_preferences.h"
 #include "repos/background_write.h"
 #include "services/analytics_manager.h"

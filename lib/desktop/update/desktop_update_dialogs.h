@@ -1,7 +1,7 @@
 #pragma once
 
 #include "l10n/localized_text.h"
-#include "pages/app_actions/app_actions.h"
+#include "pages/app_actions/app_actions_api.h"
 
 #include <QList>
 #include <QPair>

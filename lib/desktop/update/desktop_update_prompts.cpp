@@ -1,6 +1,6 @@
 #include "desktop/update/desktop_update_prompts.h"
 
-#include "desktop/shell/desktop_shell.h"
+#include "desktop/shell/shell_api.h"
 #include "desktop/update/desktop_update_cubit.h"
 #include "desktop/update/desktop_update_dialogs.h"
 #include "desktop/update/desktop_update_policy.h"

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "desktop/projects/desktop_library_parts.h"
-#include "desktop/projects/desktop_project_tiles.h"
+#include "desktop/library/library_api.h"
 #include "models/project.h"
-#include "pages/tags/person_tags.h"
+#include "pages/tags/tags_api.h"
 
 #include <QString>
 #include <QWidget>

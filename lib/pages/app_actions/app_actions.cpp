@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
-#include "pages/initial/initial_cubit.h"
+#include "pages/initial/initial_api.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/logger.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocs/state_holder.h"
-#include "pages/app_actions/app_actions.h"
+#include "pages/app_actions/app_actions_api.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,7 @@
 #include "pages/initial/account_scope.h"
 
-#include "pages/projects/projects_bloc.h"
-#include "pages/tags/person_tags.h"
-#include "pages/tags/person_tags_scope.h"
+#include "pages/projects/projects_api.h"
+#include "pages/tags/tags_api.h"
 #include "platform/auth/auth_client.h"
 #include "repos/account_preferences.h"
 #include "repos/firestore_custom_colors_repository.h"

@@ -1,8 +1,7 @@
 #include "pages/projects/kit_photo_crop_page.h"
 
 #include "l10n/app_localizations.h"
-#include "pages/kit_check/crop_page_closing.h"
-#include "pages/kit_check/kit_check_crop_page.h"
+#include "pages/kit_check/kit_check_api.h"
 #include "pages/projects/failure_text.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"

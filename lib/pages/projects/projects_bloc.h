@@ -4,7 +4,7 @@
 #include "pages/projects/kit_name_index.h"
 #include "pages/projects/project_sort_type.h"
 #include "pages/projects/projects_state.h"
-#include "pages/tags/person_tags.h"
+#include "pages/tags/tags_api.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "pages/push/fcm_layer_cubit.h"
 
-#include "pages/initial/initial_cubit.h"
+#include "pages/initial/initial_api.h"
 #include "pages/push/tokens_repository.h"
 #include "repos/user_repository.h"
 

@@ -1,6 +1,6 @@
 #include "pages/push/fcm_to_deep_links_binding.h"
 
-#include "pages/deep_links/deep_links_cubit.h"
+#include "pages/deep_links/deep_links_api.h"
 #include "pages/push/fcm_layer_cubit.h"
 
 namespace mosalo {

@@ -1,7 +1,7 @@
 #include "pages/stats/stats_kits_list.h"
 
 #include "l10n/app_localizations.h"
-#include "pages/projects/projects_flow.h"
+#include "pages/projects/projects_api.h"
 #include "services/analytics_manager.h"
 #include "styles/icon_codes.h"
 #include "widgets/icon.h"

@@ -1,7 +1,7 @@
 #include "pages/tab_colors/page_color_details.h"
 
 #include "l10n/app_localizations.h"
-#include "pages/projects/projects_flow.h"
+#include "pages/projects/projects_api.h"
 #include "pages/tab_colors/add_color_bottom_sheet.h"
 #include "styles/app_theme.h"
 #include "utils/color_text.h"

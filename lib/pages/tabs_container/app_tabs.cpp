@@ -1,8 +1,8 @@
 #include "pages/tabs_container/app_tabs.h"
 
 #include "l10n/app_localizations.h"
-#include "pages/deep_links/deep_links_cubit.h"
-#include "pages/push/fcm_layer_cubit.h"
+#include "pages/deep_links/deep_links_api.h"
+#include "pages/push/push_api.h"
 #include "services/analytics_manager.h"
 #include "services/feature_flags.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocs/state_holder.h"
-#include "pages/projects/kit_name_index.h"
-#include "pages/tags/person_tags.h"
+#include "pages/projects/projects_api.h"
+#include "pages/tags/tags_api.h"
 #include "pages/wishlist/wishlists_tab_state.h"
 #include "utils/replaying_value.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/auth/desktop_access_page.h"
-#include "desktop/auth/desktop_gate.h"
 #include "desktop/auth/fake_session_gate.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"

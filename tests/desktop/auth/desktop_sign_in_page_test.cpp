@@ -1,6 +1,6 @@
-#include "desktop/auth/desktop_gate.h"
 #include "desktop/auth/desktop_sign_in_page.h"
 #include "desktop/auth/fake_session_gate.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "platform/auth/auth_exception.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocs/state_holder.h"
-#include "desktop/initial/session_gate.h"
+#include "desktop/auth/session_gate.h"
 #include "pages/initial/initial_state.h"
 
 #include <QCoro/QCoroSignal>

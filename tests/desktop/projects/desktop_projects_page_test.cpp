@@ -1,8 +1,8 @@
 // The projects tab: the library (toolbar, counts, search, layout choice, sort, empty and
 // no-match states) and the workspace (the narrow list beside the inspector) it turns into while
 // a kit is selected.
-#include "desktop/projects/desktop_project_sections_view.h"
-#include "desktop/projects/desktop_projects_list_pane.h"
+#include "desktop/library/desktop_project_sections_view.h"
+#include "desktop/library/desktop_projects_list_pane.h"
 #include "desktop/projects/desktop_projects_page.h"
 #include "desktop/projects/inspector/desktop_project_inspector.h"
 #include "desktop/projects/inspector/inspector_test_account.h"

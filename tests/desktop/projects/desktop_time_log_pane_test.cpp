@@ -4,7 +4,7 @@
 #include "blocs/list_roles.h"
 #include "blocs/time_tracking_bloc.h"
 #include "desktop/projects/panes/desktop_time_log_pane.h"
-#include "desktop/widgets/timer_screen.h"
+#include "desktop/timer/timer_screen.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
 #include "utils/second_tick.h"

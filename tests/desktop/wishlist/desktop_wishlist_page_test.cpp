@@ -1,8 +1,8 @@
 // The wishlist tab: the library (count, heart view, no-match view, grid or list), the split view
 // of a selected item beside its inspector, the shared search and the page's keys, over a real
 // account's repository.
-#include "desktop/projects/desktop_project_sections_view.h"
-#include "desktop/projects/desktop_projects_list_pane.h"
+#include "desktop/library/desktop_project_sections_view.h"
+#include "desktop/library/desktop_projects_list_pane.h"
 #include "desktop/projects/library_test_account.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/wishlist/desktop_wishlist_page.h"

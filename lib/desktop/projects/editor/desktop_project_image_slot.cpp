@@ -1,6 +1,6 @@
 #include "desktop/projects/editor/desktop_project_image_slot.h"
 
-#include "desktop/auth/desktop_gate.h"
+#include "desktop/widgets/desktop_gate.h"
 #include "l10n/app_localizations.h"
 #include "pages/projects/project_editor_controller.h"
 #include "styles/icon_codes.h"

@@ -1,8 +1,8 @@
 #include "desktop/projects/inspector/desktop_inspector_cards.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
+#include "desktop/library/library_api.h"
 #include "desktop/projects/desktop_kit_tag_chips.h"
-#include "desktop/projects/project_labels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
 #include "services/color_codes_service.h"

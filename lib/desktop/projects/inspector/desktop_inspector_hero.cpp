@@ -1,7 +1,7 @@
 #include "desktop/projects/inspector/desktop_inspector_hero.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
-#include "desktop/projects/project_labels.h"
+#include "desktop/library/library_api.h"
 #include "l10n/app_localizations.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"

@@ -1,9 +1,9 @@
 #include "desktop/projects/inspector/desktop_inspector_services.h"
 
 #include "desktop/projects/desktop_projects_flow.h"
-#include "desktop/projects/desktop_timer_actions.h"
+#include "desktop/timer/timer_api.h"
 #include "pages/initial/account_scope.h"
-#include "pages/tags/person_tags.h"
+#include "pages/tags/tags_api.h"
 #include "services/analytics_manager.h"
 #include "services/color_codes_service.h"
 #include "services/feature_flags.h"

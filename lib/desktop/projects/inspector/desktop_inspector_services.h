@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/app_actions/app_actions.h"
+#include "pages/app_actions/app_actions_api.h"
 
 #include <QString>
 
