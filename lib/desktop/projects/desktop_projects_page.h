@@ -3,6 +3,7 @@
 #include "desktop/projects/desktop_library_parts.h"
 #include "desktop/projects/desktop_project_tiles.h"
 #include "models/project.h"
+#include "services/preference.h"
 
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,10 @@ class ProjectsBloc;
 class ProjectsFlow;
 class ProjectsRepository;
 class SecondTick;
+
+// Whether the projects page shows its kits as a grid rather than a list.
+inline const Preference<bool> kProjectsGridView { QStringLiteral("tab_projects_grid_view_enabled"),
+    false };
 
 struct DesktopProjectsPageServices {
     ProjectsBloc &projects;
