@@ -10,8 +10,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTcpServer>
 #include <QTest>
+#include <QVariant>
 
 #include <functional>
 
