@@ -1,7 +1,8 @@
 // Reads the table of analytics events (assets/analytics/events.tsv) and writes the class
 // AnalyticsEvents: one method per event that builds the event's parameters in the table's
 // order and hands them to record(). A line that does not read stops the build with the file,
-// the line and the problem.
+// the line and the problem. For the tests it writes as well analyticsEventCalls(), which calls
+// each method by its name, so that a test can take the events from the table itself.
 //
 // Usage: mosalo_analytics_generator <events.tsv> <output folder>
 
@@ -314,6 +315,68 @@ void writeSource(const std::vector<Event> &events, std::ostream &out)
     out << "\n} // namespace mosalo\n";
 }
 
+// The argument `index` of a call as the parameter's C++ type; an invalid QVariant is an absent
+// optional.
+std::string argumentOf(const Parameter &parameter, std::size_t index)
+{
+    const std::string slot = "arguments.value(" + std::to_string(index) + ")";
+    std::string type;
+    std::string value;
+    if (parameter.type == "text") {
+        type = "QString";
+        value = slot + ".toString()";
+    } else if (parameter.type == "int") {
+        type = "qint64";
+        value = slot + ".toLongLong()";
+    } else if (parameter.type == "real") {
+        type = "double";
+        value = slot + ".toDouble()";
+    } else {
+        type = "bool";
+        value = slot + ".toBool()";
+    }
+    if (parameter.kind == Kind::argument)
+        return value;
+    return slot + ".isValid() ? std::optional<" + type + ">(" + value + ") : std::nullopt";
+}
+
+void writeCalls(const std::vector<Event> &events, std::ostream &out)
+{
+    out << "// Generated from assets/analytics/events.tsv by mosalo_analytics_generator: edit the\n"
+           "// table, not this file.\n"
+           "#include \"services/analytics_events.h\"\n\n"
+           "#include <QHash>\n"
+           "#include <QVariant>\n\n"
+           "#include <functional>\n\n"
+           "namespace mosalo::test {\n\n"
+           "using AnalyticsEventCall = std::function<void(AnalyticsEvents &, const QVariantList "
+           "&)>;\n\n"
+           "// Every method of the table by its name, called with one argument per parameter of\n"
+           "// its line that is no fixed value, in the line's order.\n"
+           "const QHash<QString, AnalyticsEventCall> &analyticsEventCalls()\n"
+           "{\n"
+           "    static const QHash<QString, AnalyticsEventCall> calls {\n";
+    for (const Event &event : events) {
+        std::string arguments;
+        std::size_t index = 0;
+        for (const Parameter &parameter : event.parameters) {
+            if (parameter.kind == Kind::fixed)
+                continue;
+            arguments += (index > 0 ? ", " : "") + argumentOf(parameter, index);
+            ++index;
+        }
+        out << "        { QStringLiteral(" << Json(event.method).dump()
+            << "),\n            [](AnalyticsEvents &events, const QVariantList &"
+            << (index > 0 ? "arguments" : "") << ") {\n"
+            << "                events." << event.method << "(" << arguments << ");\n"
+            << "            } },\n";
+    }
+    out << "    };\n"
+           "    return calls;\n"
+           "}\n\n"
+           "} // namespace mosalo::test\n";
+}
+
 void writeFile(const std::filesystem::path &path, const std::string &text)
 {
     std::ofstream file(path, std::ios::trunc);
@@ -340,6 +403,9 @@ int main(int argc, char *argv[])
         writeSource(events, source);
         writeFile(folder / "analytics_events.h", header.str());
         writeFile(folder / "analytics_events.cpp", source.str());
+        std::ostringstream calls;
+        writeCalls(events, calls);
+        writeFile(folder / "analytics_event_calls.cpp", calls.str());
     } catch (const std::exception &error) {
         std::cerr << error.what() << '\n';
         return 1;

@@ -52,7 +52,7 @@ void SponsorService::initialize()
     if (closed_ || watch_)
         return;
     try {
-        if (const auto cached = preferences_.sponsorTier())
+        if (const auto cached = preferences_.get(kSponsorTier))
             publish(sponsorTierFromText(cached));
     } catch (const PreferenceTypeError &) {
         // Only a text is a cached tier; the row's answer replaces whatever is stored.
@@ -66,7 +66,7 @@ void SponsorService::initialize()
             const std::optional<QString> text = tierTextOf(rows);
             publish(sponsorTierFromText(text));
             // Stored unchanged, so a tier a newer version knows survives this one.
-            preferences_.setSponsorTier(text);
+            preferences_.set(kSponsorTier, text);
         } catch (const std::exception &error) {
             logger().e(QStringLiteral("SponsorService: Error parsing the synced sponsor row: ")
                 + QString::fromUtf8(error.what()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "repos/sponsor_tier_source.h"
+#include "services/preference.h"
 
 #include <QString>
 
@@ -11,6 +12,11 @@ namespace mosalo {
 class MosaSharedPreferences;
 class SqlWatch;
 class SyncDatabase;
+
+// The signed-in account's tier as its synced row last gave it, so that the next start shows it
+// before the row is read.
+inline const auto kSponsorTier
+    = accountScoped(Preference<std::optional<QString>> { QStringLiteral("sponsor_tier") });
 
 // The account's sponsor tier, which only the maker's backend writes (configuration row
 // "<uid>:sponsor"). The last tier read is cached in the "sponsor_tier" preference so that it

@@ -5,6 +5,7 @@
 #include "utils/logger.h"
 
 #include <QCoro/QCoroSignal>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -23,32 +24,20 @@ const QString kSignedInAccountType = QStringLiteral("signed_in_account_type");
 const QString kSignedInEmail = QStringLiteral("signed_in_email");
 const QString kRecoveryPendingUid = QStringLiteral("recovery_pending_uid");
 const QString kFirstLaunchTimestamp = QStringLiteral("first_launch_timestamp");
-const QString kDesktopAccessAllowedPrefix = QStringLiteral("desktop_access_allowed_");
 const QString kMigrationModePrefix = QStringLiteral("migration_mode_");
-const QString kDesktopUpdateUrgency = QStringLiteral("desktop_update_urgency");
-const QString kTabProjectsGridView = QStringLiteral("tab_projects_grid_view_enabled");
-const QString kTabWishlistGridView = QStringLiteral("tab_wishlist_grid_view_enabled");
-const QString kProjectsSortType = QStringLiteral("projects_sort_type");
-const QString kColorsTabDrillType = QStringLiteral("colors_tab_drill_type");
-const QString kCatalogueHintSeen = QStringLiteral("catalogue_hint_seen");
-const QString kKitCheckHintSeen = QStringLiteral("kit_check_hint_seen");
-const QString kCataloguePurposeAsked = QStringLiteral("catalogue_purpose_asked");
-const QString kCatalogueName = QStringLiteral("catalogue_name");
-const QString kCatalogueSetupPrefix = QStringLiteral("catalogue_setup_");
-const QString kStatsMoneyHidden = QStringLiteral("stats_money_hidden");
-const QString kSparesReviewKept = QStringLiteral("spares_review_kept");
-const QString kSponsorTier = QStringLiteral("sponsor_tier");
-const QString kRunningTimerProjectId = QStringLiteral("running_timer_project_id");
-const QString kRunningTimerStartedAt = QStringLiteral("running_timer_started_at");
-const QString kRunningTimerResumedAt = QStringLiteral("running_timer_resumed_at");
-const QString kRunningTimerPausedAt = QStringLiteral("running_timer_paused_at");
-const QString kRunningTimerWorkedBefore = QStringLiteral("running_timer_worked_before");
-const QString kRunningTimerSessionId = QStringLiteral("running_timer_session_id");
-const QString kNudgeDismissCount = QStringLiteral("account_nudge_dismiss_count");
-const QString kNudgeProjectCountAtDismiss
-    = QStringLiteral("account_nudge_project_count_at_dismiss");
-const QString kNudgeMilestone5Projects = QStringLiteral("account_nudge_milestone_5_projects");
-const QString kNudgeLastPromptTimestamp = QStringLiteral("account_nudge_last_prompt_timestamp");
+
+// The settings features declared accountScoped. They are declared while the program loads, so
+// the sets are complete before anything is read.
+struct AccountScopedNames {
+    QSet<QString> names;
+    QSet<QString> prefixes;
+};
+
+AccountScopedNames &accountScopedNames()
+{
+    static AccountScopedNames scoped;
+    return scoped;
+}
 
 constexpr qsizetype kMaxKnownAccounts = 10;
 const QString kRegistered = QStringLiteral("registered");
@@ -114,6 +103,16 @@ QString formName()
 }
 
 } // namespace
+
+void markAccountScopedName(const QString &name)
+{
+    accountScopedNames().names.insert(name);
+}
+
+void markAccountScopedPrefix(const QString &prefix)
+{
+    accountScopedNames().prefixes.insert(prefix);
+}
 
 PreferenceTypeError::PreferenceTypeError(const QString &key, const QString &expected)
     : std::runtime_error(
@@ -245,7 +244,7 @@ std::optional<Json> MosaSharedPreferences::jsonOrAbsent(const QString &key) cons
 
 QString MosaSharedPreferences::themeMode() const
 {
-    return safeGetter(kThemeMode, QStringLiteral("system"));
+    return value<QString>(kThemeMode).value_or(QStringLiteral("system"));
 }
 
 void MosaSharedPreferences::setThemeMode(const QString &mode)
@@ -408,286 +407,14 @@ bool MosaSharedPreferences::firstStartCheck()
     return true;
 }
 
-bool MosaSharedPreferences::desktopAccessAllowedForUser(const QString &uid) const
-{
-    return safeGetter(kDesktopAccessAllowedPrefix + uid, false);
-}
-
-void MosaSharedPreferences::setDesktopAccessAllowedForUser(const QString &uid, bool allowed)
-{
-    setValue(kDesktopAccessAllowedPrefix + uid, allowed);
-}
-
-std::optional<QString> MosaSharedPreferences::desktopUpdateUrgencyForVersion(
-    const QString &version) const
-{
-    const auto stored = textOrAbsent(kDesktopUpdateUrgency);
-    if (!stored)
-        return std::nullopt;
-    const QStringList parts = stored->split(u' ');
-    if (parts.size() != 2 || parts.first() != version)
-        return std::nullopt;
-    return parts.last();
-}
-
-void MosaSharedPreferences::setDesktopUpdateUrgencyForVersion(
-    const QString &version, const QString &urgency)
-{
-    setValue(kDesktopUpdateUrgency, version + u' ' + urgency);
-}
-
-bool MosaSharedPreferences::isGridViewEnabledForTabProjects() const
-{
-    return safeGetter(kTabProjectsGridView, false);
-}
-
-void MosaSharedPreferences::setGridViewEnabledForTabProjects(bool enabled)
-{
-    setValue(kTabProjectsGridView, enabled);
-}
-
-bool MosaSharedPreferences::isGridViewEnabledForWishList() const
-{
-    return safeGetter(kTabWishlistGridView, false);
-}
-
-void MosaSharedPreferences::setGridViewEnabledForWishList(bool enabled)
-{
-    setValue(kTabWishlistGridView, enabled);
-}
-
-std::optional<QString> MosaSharedPreferences::projectsSortType() const
-{
-    return value<QString>(kProjectsSortType);
-}
-
-void MosaSharedPreferences::setProjectsSortType(const QString &sortType)
-{
-    setValue(kProjectsSortType, sortType);
-}
-
-std::optional<QString> MosaSharedPreferences::colorsTabDrillType() const
-{
-    return value<QString>(kColorsTabDrillType);
-}
-
-void MosaSharedPreferences::setColorsTabDrillType(const QString &drillType)
-{
-    setValue(kColorsTabDrillType, drillType);
-}
-
-bool MosaSharedPreferences::catalogueHintSeen() const
-{
-    return safeGetter(kCatalogueHintSeen, false);
-}
-
-void MosaSharedPreferences::markCatalogueHintSeen()
-{
-    setValue(kCatalogueHintSeen, true);
-}
-
-bool MosaSharedPreferences::kitCheckHintSeen() const
-{
-    return safeGetter(kKitCheckHintSeen, false);
-}
-
-void MosaSharedPreferences::markKitCheckHintSeen()
-{
-    setValue(kKitCheckHintSeen, true);
-}
-
-bool MosaSharedPreferences::cataloguePurposeAsked() const
-{
-    return safeGetter(kCataloguePurposeAsked, false);
-}
-
-void MosaSharedPreferences::markCataloguePurposeAsked()
-{
-    setValue(kCataloguePurposeAsked, true);
-}
-
-QString MosaSharedPreferences::catalogueName() const
-{
-    return safeGetter(kCatalogueName, QString());
-}
-
-void MosaSharedPreferences::setCatalogueName(const QString &name)
-{
-    setValue(kCatalogueName, name);
-}
-
-Json MosaSharedPreferences::catalogueSetupOf(const QString &source) const
-{
-    auto json = jsonOrAbsent(kCatalogueSetupPrefix + source);
-    if (!json || !json->is_object())
-        return Json::object();
-    return std::move(*json);
-}
-
-void MosaSharedPreferences::setCatalogueSetupOf(const QString &source, const Json &setup)
-{
-    setValue(kCatalogueSetupPrefix + source, QString::fromStdString(setup.dump()));
-}
-
-bool MosaSharedPreferences::statsMoneyHidden() const
-{
-    return safeGetter(kStatsMoneyHidden, false);
-}
-
-void MosaSharedPreferences::setStatsMoneyHidden(bool hidden)
-{
-    setValue(kStatsMoneyHidden, hidden);
-}
-
-bool MosaSharedPreferences::sparesReviewKept(const QString &kitId, const QString &drillType) const
-{
-    return safeGetter(kSparesReviewKept, QStringList()).contains(kitId + u' ' + drillType);
-}
-
-void MosaSharedPreferences::markSparesReviewKept(const QString &kitId, const QString &drillType)
-{
-    QStringList kept = safeGetter(kSparesReviewKept, QStringList());
-    kept.append(kitId + u' ' + drillType);
-    setValue(kSparesReviewKept, kept);
-}
-
-std::optional<QString> MosaSharedPreferences::sponsorTier() const
-{
-    return value<QString>(kSponsorTier);
-}
-
-void MosaSharedPreferences::setSponsorTier(const std::optional<QString> &tier)
-{
-    setOrRemove(kSponsorTier, tier);
-}
-
-std::optional<QString> MosaSharedPreferences::runningTimerProjectId() const
-{
-    return value<QString>(kRunningTimerProjectId);
-}
-
-void MosaSharedPreferences::setRunningTimerProjectId(const std::optional<QString> &projectId)
-{
-    setOrRemove(kRunningTimerProjectId, projectId);
-}
-
-std::optional<qint64> MosaSharedPreferences::runningTimerStartedAt() const
-{
-    return value<qint64>(kRunningTimerStartedAt);
-}
-
-void MosaSharedPreferences::setRunningTimerStartedAt(std::optional<qint64> timestamp)
-{
-    setOrRemove(kRunningTimerStartedAt, timestamp);
-}
-
-std::optional<qint64> MosaSharedPreferences::runningTimerResumedAt() const
-{
-    return value<qint64>(kRunningTimerResumedAt);
-}
-
-void MosaSharedPreferences::setRunningTimerResumedAt(std::optional<qint64> timestamp)
-{
-    setOrRemove(kRunningTimerResumedAt, timestamp);
-}
-
-std::optional<qint64> MosaSharedPreferences::runningTimerPausedAt() const
-{
-    return value<qint64>(kRunningTimerPausedAt);
-}
-
-void MosaSharedPreferences::setRunningTimerPausedAt(std::optional<qint64> timestamp)
-{
-    setOrRemove(kRunningTimerPausedAt, timestamp);
-}
-
-std::optional<qint64> MosaSharedPreferences::runningTimerWorkedBeforeMillis() const
-{
-    return value<qint64>(kRunningTimerWorkedBefore);
-}
-
-void MosaSharedPreferences::setRunningTimerWorkedBeforeMillis(std::optional<qint64> millis)
-{
-    setOrRemove(kRunningTimerWorkedBefore, millis);
-}
-
-std::optional<QString> MosaSharedPreferences::runningTimerSessionId() const
-{
-    return value<QString>(kRunningTimerSessionId);
-}
-
-void MosaSharedPreferences::setRunningTimerSessionId(const std::optional<QString> &sessionId)
-{
-    setOrRemove(kRunningTimerSessionId, sessionId);
-}
-
-qint64 MosaSharedPreferences::accountNudgeDismissCount() const
-{
-    return safeGetter<qint64>(kNudgeDismissCount, 0);
-}
-
-void MosaSharedPreferences::setAccountNudgeDismissCount(qint64 count)
-{
-    setValue(kNudgeDismissCount, count);
-}
-
-qint64 MosaSharedPreferences::accountNudgeProjectCountAtLastDismiss() const
-{
-    return safeGetter<qint64>(kNudgeProjectCountAtDismiss, 0);
-}
-
-void MosaSharedPreferences::setAccountNudgeProjectCountAtLastDismiss(qint64 count)
-{
-    setValue(kNudgeProjectCountAtDismiss, count);
-}
-
-bool MosaSharedPreferences::accountNudgeMilestone5ProjectsShown() const
-{
-    return safeGetter(kNudgeMilestone5Projects, false);
-}
-
-void MosaSharedPreferences::markAccountNudgeMilestone5ProjectsShown()
-{
-    setValue(kNudgeMilestone5Projects, true);
-}
-
-std::optional<qint64> MosaSharedPreferences::accountNudgeLastPromptTimestamp() const
-{
-    return value<qint64>(kNudgeLastPromptTimestamp);
-}
-
-void MosaSharedPreferences::setAccountNudgeLastPromptTimestamp(qint64 timestamp)
-{
-    setValue(kNudgeLastPromptTimestamp, timestamp);
-}
-
 void MosaSharedPreferences::clearAccountScopedPrefs(const QString &uid)
 {
-    const QString accountKeys[] = {
-        kSponsorTier,
-        kRunningTimerProjectId,
-        kRunningTimerStartedAt,
-        kRunningTimerResumedAt,
-        kRunningTimerWorkedBefore,
-        kRunningTimerPausedAt,
-        kRunningTimerSessionId,
-        // The running timer's keys carry their owner's id.
-        kRunningTimerProjectId + QLatin1Char('_') + uid,
-        kRunningTimerStartedAt + QLatin1Char('_') + uid,
-        kRunningTimerResumedAt + QLatin1Char('_') + uid,
-        kRunningTimerWorkedBefore + QLatin1Char('_') + uid,
-        kRunningTimerPausedAt + QLatin1Char('_') + uid,
-        kRunningTimerSessionId + QLatin1Char('_') + uid,
-        kNudgeLastPromptTimestamp,
-        kNudgeDismissCount,
-        kNudgeMilestone5Projects,
-        kNudgeProjectCountAtDismiss,
-        kSignedInAccountType,
-        kSignedInEmail,
-        kMigrationModePrefix + uid,
-        kDesktopAccessAllowedPrefix + uid,
-    };
-    for (const QString &key : accountKeys)
+    const AccountScopedNames &scoped = accountScopedNames();
+    for (const QString &key : scoped.names)
+        remove(key);
+    for (const QString &prefix : scoped.prefixes)
+        remove(prefix + uid);
+    for (const QString &key : { kSignedInAccountType, kSignedInEmail, kMigrationModePrefix + uid })
         remove(key);
     forgetKnownAccount(uid);
     if (textOrAbsent(kRecoveryPendingUid) == uid)

@@ -31,11 +31,11 @@ private:
 };
 
 // The one typed front over the device's preference file: every local setting of the
-// application. A feature declares its settings as Preference constants and reads and writes them
-// through get() and set(); the settings the store itself works with (known accounts, the
-// account-scoped keys it clears) keep accessors of their own. Reads and writes are served from
-// memory at once; the file is written later (or on sync()). Nothing can be read or written
-// before initialize() has completed.
+// application. A feature declares its settings as Preference constants beside its state holder
+// and reads and writes them through get() and set(); the program-wide settings of start-up and
+// sign-in (theme, language, known accounts, the signed-in account) keep accessors of their own.
+// Reads and writes are served from memory at once; the file is written later (or on sync()).
+// Nothing can be read or written before initialize() has completed.
 class MosaSharedPreferences final : public QObject {
     Q_OBJECT
 public:
@@ -90,11 +90,6 @@ public:
     template <PreferenceValue T>
     [[nodiscard]] std::optional<T> value(const QString &key) const;
     template <PreferenceValue T>
-    [[nodiscard]] T safeGetter(const QString &key, const T &defaultValue) const
-    {
-        return value<T>(key).value_or(defaultValue);
-    }
-    template <PreferenceValue T>
     void setValue(const QString &key, const T &value);
     void remove(const QString &key);
     [[nodiscard]] bool contains(const QString &key) const;
@@ -133,70 +128,9 @@ public:
     // True only on the very first start of the installation, which it records.
     bool firstStartCheck();
 
-    [[nodiscard]] bool desktopAccessAllowedForUser(const QString &uid) const;
-    void setDesktopAccessAllowedForUser(const QString &uid, bool allowed);
-
-    // The urgency cached for exactly this version; one version is cached at a time.
-    [[nodiscard]] std::optional<QString> desktopUpdateUrgencyForVersion(
-        const QString &version) const;
-    void setDesktopUpdateUrgencyForVersion(const QString &version, const QString &urgency);
-
-    [[nodiscard]] bool isGridViewEnabledForTabProjects() const;
-    void setGridViewEnabledForTabProjects(bool enabled);
-    [[nodiscard]] bool isGridViewEnabledForWishList() const;
-    void setGridViewEnabledForWishList(bool enabled);
-    [[nodiscard]] std::optional<QString> projectsSortType() const;
-    void setProjectsSortType(const QString &sortType);
-    [[nodiscard]] std::optional<QString> colorsTabDrillType() const;
-    void setColorsTabDrillType(const QString &drillType);
-
-    // One-time hints: once marked they stay marked.
-    [[nodiscard]] bool catalogueHintSeen() const;
-    void markCatalogueHintSeen();
-    [[nodiscard]] bool kitCheckHintSeen() const;
-    void markKitCheckHintSeen();
-    [[nodiscard]] bool cataloguePurposeAsked() const;
-    void markCataloguePurposeAsked();
-
-    [[nodiscard]] QString catalogueName() const;
-    void setCatalogueName(const QString &name);
-    // A JSON object owned by the catalogue feature; an empty object when absent or unreadable.
-    [[nodiscard]] Json catalogueSetupOf(const QString &source) const;
-    void setCatalogueSetupOf(const QString &source, const Json &setup);
-
-    [[nodiscard]] bool statsMoneyHidden() const;
-    void setStatsMoneyHidden(bool hidden);
-
-    [[nodiscard]] bool sparesReviewKept(const QString &kitId, const QString &drillType) const;
-    void markSparesReviewKept(const QString &kitId, const QString &drillType);
-
-    [[nodiscard]] std::optional<QString> sponsorTier() const;
-    void setSponsorTier(const std::optional<QString> &tier);
-
-    [[nodiscard]] std::optional<QString> runningTimerProjectId() const;
-    void setRunningTimerProjectId(const std::optional<QString> &projectId);
-    [[nodiscard]] std::optional<qint64> runningTimerStartedAt() const;
-    void setRunningTimerStartedAt(std::optional<qint64> timestamp);
-    [[nodiscard]] std::optional<qint64> runningTimerResumedAt() const;
-    void setRunningTimerResumedAt(std::optional<qint64> timestamp);
-    [[nodiscard]] std::optional<qint64> runningTimerPausedAt() const;
-    void setRunningTimerPausedAt(std::optional<qint64> timestamp);
-    [[nodiscard]] std::optional<qint64> runningTimerWorkedBeforeMillis() const;
-    void setRunningTimerWorkedBeforeMillis(std::optional<qint64> millis);
-    [[nodiscard]] std::optional<QString> runningTimerSessionId() const;
-    void setRunningTimerSessionId(const std::optional<QString> &sessionId);
-
-    [[nodiscard]] qint64 accountNudgeDismissCount() const;
-    void setAccountNudgeDismissCount(qint64 count);
-    [[nodiscard]] qint64 accountNudgeProjectCountAtLastDismiss() const;
-    void setAccountNudgeProjectCountAtLastDismiss(qint64 count);
-    [[nodiscard]] bool accountNudgeMilestone5ProjectsShown() const;
-    void markAccountNudgeMilestone5ProjectsShown();
-    [[nodiscard]] std::optional<qint64> accountNudgeLastPromptTimestamp() const;
-    void setAccountNudgeLastPromptTimestamp(qint64 timestamp);
-
-    // After an account was deleted: removes what belonged to it, keeps the device's settings
-    // and other accounts' keys.
+    // After an account was deleted: removes what belonged to it (the settings declared
+    // accountScoped, and the sign-in's own), keeps the device's settings and other accounts'
+    // keys.
     void clearAccountScopedPrefs(const QString &uid);
 
 Q_SIGNALS:

@@ -33,4 +33,38 @@ struct Preference<std::optional<T>> {
     QString name;
 };
 
+// A setting kept once per id (an account's uid, say): the stored name is `prefix` followed by
+// the id.
+template <class T>
+struct PreferenceFamily {
+    QString prefix;
+    T defaultValue {};
+
+    [[nodiscard]] Preference<T> of(const QString &id) const
+    {
+        return { prefix + id, defaultValue };
+    }
+};
+
+// Settings of the signed-in account rather than of the device: deleting the account removes
+// them (MosaSharedPreferences::clearAccountScopedPrefs). A feature declares one by wrapping its
+// declaration, `inline const auto kTier = accountScoped(Preference<...> { ... });`. Of a family
+// only the deleted account's own setting (the prefix followed by its uid) goes.
+void markAccountScopedName(const QString &name);
+void markAccountScopedPrefix(const QString &prefix);
+
+template <class T>
+[[nodiscard]] Preference<T> accountScoped(Preference<T> preference)
+{
+    markAccountScopedName(preference.name);
+    return preference;
+}
+
+template <class T>
+[[nodiscard]] PreferenceFamily<T> accountScoped(PreferenceFamily<T> family)
+{
+    markAccountScopedPrefix(family.prefix);
+    return family;
+}
+
 } // namespace mosalo

@@ -66,14 +66,14 @@ private Q_SLOTS:
 
     void showsTheCachedTierBeforeTheDatabaseAnswers()
     {
-        preferences().setSponsorTier(QStringLiteral("sapphire"));
+        preferences().set(kSponsorTier, QStringLiteral("sapphire"));
         writeRow(QStringLiteral("{\"tier\":\"diamond\"}"));
         auto service = make();
         QSignalSpy changed(service.get(), &SponsorTierSource::tierChanged);
         service->initialize();
         QCOMPARE(service->currentTier(), SponsorTier::sapphire);
         QVERIFY(test::eventually([&] { return service->currentTier() == SponsorTier::diamond; }));
-        QCOMPARE(preferences().sponsorTier(), QStringLiteral("diamond"));
+        QCOMPARE(preferences().get(kSponsorTier), QStringLiteral("diamond"));
         QCOMPARE(changed.count(), 2);
         service->close();
     }
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QFETCH(SponsorTier, tier);
         QFETCH(QString, stored);
         test::LogCapture log;
-        preferences().setSponsorTier(QStringLiteral("sapphire"));
+        preferences().set(kSponsorTier, QStringLiteral("sapphire"));
         if (hasRow)
             writeRow(data);
         auto service = make();
@@ -112,7 +112,7 @@ private Q_SLOTS:
             = stored.isNull() ? std::nullopt : std::optional(stored);
         QVERIFY(test::eventually([&] {
             return service->currentTier() == tier
-                && preferences().sponsorTier() == expectedPreference;
+                && preferences().get(kSponsorTier) == expectedPreference;
         }));
         QVERIFY(log.lines(test::LogCapture::Level::error).isEmpty());
         service->close();
@@ -141,20 +141,20 @@ private Q_SLOTS:
         test::pauseFor(50ms);
         QCOMPARE(log.count(test::LogCapture::Level::error, kParseError), 1);
         QCOMPARE(service->currentTier(), SponsorTier::ruby);
-        QCOMPARE(preferences().sponsorTier(), QStringLiteral("ruby"));
+        QCOMPARE(preferences().get(kSponsorTier), QStringLiteral("ruby"));
         QCOMPARE(changed.count(), 0);
         service->close();
     }
 
     void withoutAUserIdShowsOnlyTheCachedTier()
     {
-        preferences().setSponsorTier(QStringLiteral("ruby"));
+        preferences().set(kSponsorTier, QStringLiteral("ruby"));
         writeRow(QStringLiteral("{\"tier\":\"diamond\"}"));
         auto service = make(std::nullopt);
         service->initialize();
         test::pauseFor(100ms);
         QCOMPARE(service->currentTier(), SponsorTier::ruby);
-        QCOMPARE(preferences().sponsorTier(), QStringLiteral("ruby"));
+        QCOMPARE(preferences().get(kSponsorTier), QStringLiteral("ruby"));
         service->close();
     }
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
         writeRow(QStringLiteral("{\"tier\":\"diamond\"}"));
         test::pauseFor(100ms);
         QCOMPARE(service->currentTier(), SponsorTier::ruby);
-        QCOMPARE(preferences().sponsorTier(), QStringLiteral("ruby"));
+        QCOMPARE(preferences().get(kSponsorTier), QStringLiteral("ruby"));
         QCOMPARE(changed.count(), 0);
     }
 };

@@ -92,6 +92,7 @@ private Q_SLOTS:
                                                      "const std::optional<QString> &checkId "
                                                      "= std::nullopt);")));
         QVERIFY(QFile::exists(QDir(out).filePath(QStringLiteral("analytics_events.cpp"))));
+        QVERIFY(QFile::exists(QDir(out).filePath(QStringLiteral("analytics_event_calls.cpp"))));
     }
 };
 

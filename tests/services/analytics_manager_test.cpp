@@ -9,8 +9,11 @@
 #include "utils/locator.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QTcpServer>
 #include <QTest>
+#include <QVariant>
 
 #include <functional>
 
@@ -18,6 +21,13 @@ using namespace mosalo;
 
 using EventCall = std::function<void(mosalo::AnalyticsManager &)>;
 Q_DECLARE_METATYPE(EventCall)
+
+namespace mosalo::test {
+// Generated from the events table: each of its methods by name, called with one argument per
+// parameter that is no fixed value; an invalid QVariant is an absent optional.
+using AnalyticsEventCall = std::function<void(AnalyticsEvents &, const QVariantList &)>;
+const QHash<QString, AnalyticsEventCall> &analyticsEventCalls();
+} // namespace mosalo::test
 
 namespace {
 // Expected parameters written with single quotes, to keep the table readable.
@@ -52,6 +62,57 @@ QString sinkCall(const QString &name, const Json &parameters)
     }
     return name.toLower() + "(" + pairs.join(",") + ")";
 }
+
+// One line of the events table, read the way its head comment describes it.
+struct TableEvent {
+    QString method;
+    QString name;
+    QStringList parameters;
+};
+
+QList<TableEvent> tableEvents()
+{
+    QFile file(QStringLiteral(MOSALO_ANALYTICS_EVENTS));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("The events table cannot be read");
+    QList<TableEvent> events;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList columns = line.split(u'\t');
+        events.append({ columns.value(0),
+            columns.value(1),
+            columns.value(2).split(u' ', Qt::SkipEmptyParts) });
+    }
+    return events;
+}
+
+// A value of the parameter's type that differs from parameter to parameter; texts in mixed
+// case, to see what the platform sink lowers.
+QVariant sampleOf(const QString &key, const QString &type, int index)
+{
+    if (type == u"text")
+        return QString(QStringLiteral("Value Of ") + key);
+    if (type == u"int")
+        return qint64(index + 2);
+    if (type == u"real")
+        return index + 0.5;
+    return index % 2 == 0;
+}
+
+Json jsonOf(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        return value.toBool();
+    }
+}
 } // namespace
 
 class AnalyticsManagerTest : public QObject {
@@ -70,7 +131,9 @@ private Q_SLOTS:
         locator().unregister<Clock>();
     }
 
-    void recordsEveryEventUnderItsNameWithItsParameters_data()
+    // The events whose parameters AnalyticsManager computes itself; the table's events are
+    // taken from the table below.
+    void recordsTheComputedEvents_data()
     {
         QTest::addColumn<EventCall>("call");
         QTest::addColumn<QString>("name");
@@ -80,140 +143,11 @@ private Q_SLOTS:
                                << QString::fromStdString(params(json).dump());
         };
         using M = AnalyticsManager;
-        // Sign-in, account and start-up.
-        row(
-            "launchFirstTime", [](M &m) { m.launchFirstTime(); }, "launch_first_time", "null");
         row(
             "appReady",
             [](M &m) { m.appReady(true, false, "powersync"); },
             "app_ready",
             "{'ms':1234,'first_launch':true,'direct':false,'sync_mode':'powersync'}");
-        row(
-            "sendResetPasswordEmail",
-            [](M &m) { m.sendResetPasswordEmail(); },
-            "send_reset_password_email",
-            "null");
-        row(
-            "passwordChanged", [](M &m) { m.passwordChanged(); }, "password_changed", "null");
-        row(
-            "accountDeleted",
-            [](M &m) { m.accountDeleted(true); },
-            "account_deleted",
-            "{'was_anonymous':true}");
-        row(
-            "accountDeletionFailed",
-            [](M &m) { m.accountDeletionFailed("TimeoutError"); },
-            "account_deletion_failed",
-            "{'reason':'TimeoutError'}");
-        row(
-            "authSessionLost",
-            [](M &m) { m.authSessionLost("registered", "u1:registered:session"); },
-            "auth_session_lost",
-            "{'account_type':'registered','known_accounts':'u1:registered:session'}");
-        row(
-            "syncOpenWithoutFallback",
-            [](M &m) { m.syncOpenWithoutFallback("db_open"); },
-            "sync_open_without_fallback",
-            "{'stage':'db_open'}");
-        row(
-            "syncLogoutQueueNotDrained",
-            [](M &m) { m.syncLogoutQueueNotDrained(7); },
-            "sync_logout_queue_not_drained",
-            "{'pending':7}");
-        row(
-            "desktopAccessBlocked",
-            [](M &m) { m.desktopAccessBlocked("unreachable"); },
-            "desktop_access_blocked",
-            "{'status':'unreachable'}");
-        row(
-            "desktopAccessRequested",
-            [](M &m) { m.desktopAccessRequested(); },
-            "desktop_access_requested",
-            "null");
-        row(
-            "desktopSignUpPhoneAnswered",
-            [](M &m) { m.desktopSignUpPhoneAnswered("yes"); },
-            "desktop_sign_up_phone_answered",
-            "{'uses_phone':'yes'}");
-        row(
-            "reloginAnonymousClicked",
-            [](M &m) { m.reloginAnonymousClicked(); },
-            "relogin_anonymous_clicked",
-            "null");
-        row(
-            "loginGuestWarning",
-            [](M &m) { m.loginGuestWarning("continue", 4); },
-            "login_guest_warning",
-            "{'action':'continue','items':4}");
-        row(
-            "whySignupTapped", [](M &m) { m.whySignupTapped(); }, "why_signup_tapped", "null");
-        row(
-            "guestRecoveryStarted",
-            [](M &m) { m.guestRecoveryStarted(2); },
-            "guest_recovery_started",
-            "{'source':'retry','known_count':2}");
-        row(
-            "guestRecoverySucceeded",
-            [](M &m) { m.guestRecoverySucceeded(); },
-            "guest_recovery_succeeded",
-            "{'source':'retry'}");
-        row(
-            "guestRecoveryRefused",
-            [](M &m) { m.guestRecoveryRefused("registered"); },
-            "guest_recovery_refused",
-            "{'reason':'registered'}");
-        row(
-            "accountNudgeBottomSheetShown",
-            [](M &m) { m.accountNudgeBottomSheetShown(5, "milestone"); },
-            "account_nudge_bottom_sheet_shown",
-            "{'project_count':5,'trigger':'milestone'}");
-        row(
-            "accountNudgeBottomSheetDismissed",
-            [](M &m) { m.accountNudgeBottomSheetDismissed(5); },
-            "account_nudge_bottom_sheet_dismissed",
-            "{'project_count':5}");
-        row(
-            "accountNudgeBottomSheetNotNow",
-            [](M &m) { m.accountNudgeBottomSheetNotNow(6); },
-            "account_nudge_bottom_sheet_not_now",
-            "{'project_count':6}");
-        row(
-            "accountNudgeBottomSheetRemindLater",
-            [](M &m) { m.accountNudgeBottomSheetRemindLater(8); },
-            "account_nudge_bottom_sheet_remind_later",
-            "{'project_count':8}");
-        row(
-            "accountNudgeSignUpClicked",
-            [](M &m) { m.accountNudgeSignUpClicked(9); },
-            "account_nudge_signup_clicked",
-            "{'project_count':9,'source':'bottom_sheet'}");
-        row(
-            "desktopLinkOpened",
-            [](M &m) { m.desktopLinkOpened("settings", false); },
-            "desktop_link_opened",
-            "{'source':'settings','guest':false}");
-        row(
-            "desktopLinkAction without outcome",
-            [](M &m) { m.desktopLinkAction("settings", "copy"); },
-            "desktop_link_action",
-            "{'source':'settings','action':'copy'}");
-        row(
-            "desktopLinkAction with outcome",
-            [](M &m) { m.desktopLinkAction("settings", "send", QStringLiteral("sent")); },
-            "desktop_link_action",
-            "{'source':'settings','action':'send','outcome':'sent'}");
-        row(
-            "onboardingPageOpened",
-            [](M &m) { m.onboardingPageOpened("drills_in_stock"); },
-            "onboarding_page_view",
-            "{'page':'drills_in_stock'}");
-        row(
-            "onboardingClose", [](M &m) { m.onboardingClose(); }, "onboarding_close", "null");
-        row(
-            "experimentViewed",
-            [](M &m) { m.experimentViewed("exp-1", "1"); },
-            "experiment_viewed",
-            "{'experiment_id':'exp-1','variation_id':'1'}");
         row(
             "logPlatformNativeEvent",
             [](M &m) { m.logPlatformNativeEvent("native_Thing", QStringLiteral("Details")); },
@@ -224,53 +158,6 @@ private Q_SLOTS:
             [](M &m) { m.logPlatformNativeEvent("native_thing", std::nullopt); },
             "native_thing",
             "{'details':null}");
-        // Settings, support and updates.
-        row(
-            "languageChanged",
-            [](M &m) { m.languageChanged("system"); },
-            "language_changed",
-            "{'language':'system'}");
-        row(
-            "themeChanged",
-            [](M &m) { m.themeChanged("dark"); },
-            "theme_changed",
-            "{'theme':'dark'}");
-        row(
-            "currencyChanged",
-            [](M &m) { m.currencyChanged("EUR", "USD", "kept", 3); },
-            "currency_changed",
-            "{'currency':'EUR','from':'USD','older_kits':'kept','count':3}");
-        row(
-            "supportTapped", [](M &m) { m.supportTapped(); }, "support_tapped", "null");
-        row(
-            "supportEmailSent", [](M &m) { m.supportEmailSent(); }, "support_email_sent", "null");
-        row(
-            "rateUsTapped", [](M &m) { m.rateUsTapped(); }, "rate_us_tapped", "null");
-        row(
-            "facebookPageOpenTapped",
-            [](M &m) { m.facebookPageOpenTapped(); },
-            "open_facebook_page",
-            "null");
-        row(
-            "sponsorPageOpened",
-            [](M &m) { m.sponsorPageOpened(); },
-            "sponsor_page_opened",
-            "null");
-        row(
-            "desktopUpdateFound",
-            [](M &m) { m.desktopUpdateFound("1.9.0"); },
-            "desktop_update_found",
-            "{'version':'1.9.0'}");
-        row(
-            "desktopUpdateDownloaded",
-            [](M &m) { m.desktopUpdateDownloaded("1.9.0"); },
-            "desktop_update_downloaded",
-            "{'version':'1.9.0'}");
-        row(
-            "desktopUpdateRestart",
-            [](M &m) { m.desktopUpdateRestart("1.9.0", true); },
-            "desktop_update_restart",
-            "{'version':'1.9.0','forced':true}");
         row(
             "desktopUpdateFailed",
             [](M &m) { m.desktopUpdateFailed("restart", "disk full"); },
@@ -281,12 +168,6 @@ private Q_SLOTS:
             [](M &m) { m.desktopUpdateFailed("restart", ""); },
             "desktop_update_failed",
             "{'stage':'restart'}");
-        // Kits, library and photos.
-        row(
-            "switchTab",
-            [](M &m) { m.switchTab("View Hours"); },
-            "switch_tab",
-            "{'tabId':'View Hours'}");
         row(
             "addFormOpened for a kit",
             [](M &m) { m.addFormOpened(false, "fab", true); },
@@ -298,76 +179,6 @@ private Q_SLOTS:
             "wishlist_add_opened",
             "{'source':'fab','first_kit':false}");
         row(
-            "addProjectSave", [](M &m) { m.addProjectSave(); }, "project_add_save", "null");
-        row(
-            "addWishListSave", [](M &m) { m.addWishListSave(); }, "wishlist_add_save", "null");
-        row(
-            "addProjectCancel", [](M &m) { m.addProjectCancel(); }, "project_add_cancel", "null");
-        row(
-            "addWishListCancel",
-            [](M &m) { m.addWishListCancel(); },
-            "wishlist_add_cancel",
-            "null");
-        row(
-            "editProjectSave", [](M &m) { m.editProjectSave(); }, "project_edit_save", "null");
-        row(
-            "editWishListSave", [](M &m) { m.editWishListSave(); }, "wishlist_edit_save", "null");
-        row(
-            "editProjectCancel",
-            [](M &m) { m.editProjectCancel(); },
-            "project_edit_cancel",
-            "null");
-        row(
-            "editWishListCancel",
-            [](M &m) { m.editWishListCancel(); },
-            "wishlist_edit_cancel",
-            "null");
-        row(
-            "switchedProjectToWishlist",
-            [](M &m) { m.switchedProjectToWishlist(); },
-            "switched_project_to_wishlist",
-            "null");
-        row(
-            "switchedWishListToProject",
-            [](M &m) { m.switchedWishListToProject(); },
-            "switched_wishlist_to_project",
-            "null");
-        row(
-            "kitCurrencyPicked",
-            [](M &m) { m.kitCurrencyPicked("GBP", "editor"); },
-            "kit_currency_picked",
-            "{'currency':'GBP','source':'editor'}");
-        row(
-            "finishPromptAnswered",
-            [](M &m) { m.finishPromptAnswered("add", "finished"); },
-            "finish_prompt_answered",
-            "{'answer':'add','status':'finished'}");
-        row(
-            "kitPhotoCropped",
-            [](M &m) { m.kitPhotoCropped("preview"); },
-            "kit_photo_cropped",
-            "{'from':'preview'}");
-        row(
-            "progressPhotoAdded",
-            [](M &m) { m.progressPhotoAdded(); },
-            "progress_photo_added",
-            "null");
-        row(
-            "progressPhotoEdited",
-            [](M &m) { m.progressPhotoEdited(); },
-            "progress_photo_edited",
-            "null");
-        row(
-            "progressPhotoDeleted",
-            [](M &m) { m.progressPhotoDeleted(); },
-            "progress_photo_deleted",
-            "null");
-        row(
-            "hetznerPhotoUploaded",
-            [](M &m) { m.hetznerPhotoUploaded("jpeg"); },
-            "hetzner_photo_uploaded",
-            "{'format':'jpeg'}");
-        row(
             "hetznerPhotoUploadFailed",
             [](M &m) { m.hetznerPhotoUploadFailed(QStringLiteral("put"), 413); },
             "hetzner_photo_upload_failed",
@@ -377,312 +188,12 @@ private Q_SLOTS:
             [](M &m) { m.hetznerPhotoUploadFailed(std::nullopt, std::nullopt); },
             "hetzner_photo_upload_failed",
             "{'stage':'unknown','status_code':'none'}");
-        // Tags.
-        row(
-            "tagCreated",
-            [](M &m) { m.tagCreated("kit_page", 4); },
-            "tag_created",
-            "{'source':'kit_page','tags_total':4}");
-        row(
-            "tagUpdated",
-            [](M &m) { m.tagUpdated(true, false, true); },
-            "tag_updated",
-            "{'renamed':true,'recoloured':false,'described':true}");
-        row(
-            "tagDeleted", [](M &m) { m.tagDeleted(12); }, "tag_deleted", "{'used_on':12}");
-        row(
-            "tagsReordered", [](M &m) { m.tagsReordered(); }, "tags_reordered", "null");
-        row(
-            "tagsEditModeOpened",
-            [](M &m) { m.tagsEditModeOpened(); },
-            "tags_edit_mode_opened",
-            "null");
-        row(
-            "projectTagsChanged",
-            [](M &m) { m.projectTagsChanged("kit_page", 2, 1, 3); },
-            "project_tags_changed",
-            "{'source':'kit_page','added':2,'removed':1,'tags_on_project':3,'projects':1}");
-        // Colours, leftovers and stock.
-        row(
-            "pickColorsApply",
-            [](M &m) { m.pickColorsApply(14); },
-            "pick_colors_apply",
-            "{'amount':14}");
-        row(
-            "pickColorsCancel", [](M &m) { m.pickColorsCancel(); }, "pick_colors_cancel", "null");
-        row(
-            "colourRemoved",
-            [](M &m) { m.colourRemoved(true); },
-            "colour_removed",
-            "{'flagged':true}");
-        row(
-            "colourIssueFlagged",
-            [](M &m) { m.colourIssueFlagged("missing", false); },
-            "colour_issue_flagged",
-            "{'issue':'missing','has_bags_short':false}");
-        row(
-            "colourIssueResolved",
-            [](M &m) { m.colourIssueResolved("spares"); },
-            "colour_issue_resolved",
-            "{'by':'spares'}");
-        row(
-            "leftoversAdded",
-            [](M &m) { m.leftoversAdded(3, 2.5, "kit_page"); },
-            "leftovers_added",
-            "{'colours':3,'bags':2.5,'from':'kit_page'}");
-        row(
-            "leftoversUndone", [](M &m) { m.leftoversUndone(); }, "leftovers_undone", "null");
-        row(
-            "stockDrillsEdited",
-            [](M &m) { m.stockDrillsEdited("leftovers"); },
-            "stock_drills_edited",
-            "{'location':'leftovers'}");
-        row(
-            "sparesMoved",
-            [](M &m) { m.sparesMoved(2, 1.5, true); },
-            "spares_moved",
-            "{'colours':2,'bags':1.5,'bulk':true}");
-        // Time tracking.
-        row(
-            "timeTrackTimerStarted",
-            [](M &m) { m.timeTrackTimerStarted(); },
-            "time_track_timer_started",
-            "null");
-        row(
-            "timeTrackTimerPaused",
-            [](M &m) { m.timeTrackTimerPaused(); },
-            "time_track_timer_paused",
-            "null");
-        row(
-            "timeTrackTimerResumed",
-            [](M &m) { m.timeTrackTimerResumed(); },
-            "time_track_timer_resumed",
-            "null");
-        row(
-            "timeTrackTimerStopped",
-            [](M &m) { m.timeTrackTimerStopped(95); },
-            "time_track_timer_stopped",
-            "{'minutes':95}");
-        row(
-            "timeTrackTimerDiscarded",
-            [](M &m) { m.timeTrackTimerDiscarded(); },
-            "time_track_timer_discarded",
-            "null");
-        row(
-            "timeTrackTimeAdded",
-            [](M &m) { m.timeTrackTimeAdded(30); },
-            "time_track_time_added",
-            "{'minutes':30}");
-        row(
-            "timeTrackEditLog", [](M &m) { m.timeTrackEditLog(); }, "time_track_edit_log", "null");
-        row(
-            "timeTrackDeleteLog",
-            [](M &m) { m.timeTrackDeleteLog(); },
-            "time_track_delete_log",
-            "null");
-        row(
-            "timeTrackViewHours",
-            [](M &m) { m.timeTrackViewHours(); },
-            "time_track_view_hours",
-            "null");
-        row(
-            "timeTrackAddHoursTapped",
-            [](M &m) { m.timeTrackAddHoursTapped("View Hours"); },
-            "time_track_add_hours_tapped",
-            "{'page':'View Hours'}");
-        row(
-            "timeTrackSwitchMode",
-            [](M &m) { m.timeTrackSwitchMode("Daily View"); },
-            "time_track_switch_mode",
-            "{'mode':'Daily View'}");
-        // Statistics.
-        row(
-            "statsOpened", [](M &m) { m.statsOpened("tab"); }, "stats_opened", "{'source':'tab'}");
-        row(
-            "statsSectionViewed",
-            [](M &m) { m.statsSectionViewed("money"); },
-            "stats_section_viewed",
-            "{'section':'money'}");
-        row(
-            "statsHintOpened",
-            [](M &m) { m.statsHintOpened("pace"); },
-            "stats_hint_opened",
-            "{'kind':'pace'}");
-        row(
-            "statsMoneyHidden",
-            [](M &m) { m.statsMoneyHidden(true); },
-            "stats_money_hidden",
-            "{'hidden':true}");
-        row(
-            "statsPeriodChanged",
-            [](M &m) { m.statsPeriodChanged("year", 2); },
-            "stats_period_changed",
-            "{'period':'year','years_back':2}");
-        row(
-            "statsRecapShared",
-            [](M &m) { m.statsRecapShared(true, false, "share"); },
-            "stats_recap_shared",
-            "{'covers':true,'hours':false,'how':'share'}");
-        // Legend scan.
-        row(
-            "legendScanStarted",
-            [](M &m) { m.legendScanStarted("kit_page", "camera"); },
-            "legend_scan_started",
-            "{'source':'kit_page','entry':'camera'}");
-        row(
-            "legendScanResult",
-            [](M &m) { m.legendScanResult("ok", 40, 30, 5, 3, 2, 812); },
-            "legend_scan_result",
-            "{'status':'ok','rows':40,'ready':30,'to_check':5,'unknown':3,'in_kit':2,'ms':812}");
-        row(
-            "legendScanFailed",
-            [](M &m) { m.legendScanFailed("blurry"); },
-            "legend_scan_failed",
-            "{'reason':'blurry'}");
-        row(
-            "legendScanRowFixed",
-            [](M &m) { m.legendScanRowFixed(QStringLiteral("A"), "typed"); },
-            "legend_scan_row_fixed",
-            "{'mark':'A','how':'typed'}");
-        row(
-            "legendScanRowFixed without mark",
-            [](M &m) { m.legendScanRowFixed(std::nullopt, "typed"); },
-            "legend_scan_row_fixed",
-            "{'mark':'none','how':'typed'}");
-        row(
-            "legendScanApplied",
-            [](M &m) { m.legendScanApplied(20, 3, 1, 2); },
-            "legend_scan_applied",
-            "{'added':20,'fixed':3,'left_out':1,'unticked':2}");
-        row(
-            "legendScanUndone", [](M &m) { m.legendScanUndone(); }, "legend_scan_undone", "null");
-        row(
-            "legendScanClosed",
-            [](M &m) { m.legendScanClosed("review"); },
-            "legend_scan_closed",
-            "{'step':'review'}");
-        // Kit check, kit autofill and sticker sheets.
-        row(
-            "kitCheckStarted",
-            [](M &m) { m.kitCheckStarted("kit_page"); },
-            "kit_check_started",
-            "{'source':'kit_page'}");
-        row(
-            "kitCheckResult without optional values",
-            [](M &m) { m.kitCheckResult("kit_page", "high", 10, 2, 500); },
-            "kit_check_result",
-            "{'source':'kit_page','level':'high','checked':10,'preparing':2,'ms':500}");
-        row(
-            "kitCheckResult with score and id",
-            [](M &m) {
-                m.kitCheckResult("kit_page", "high", 10, 2, 500, 0.75, QStringLiteral("c1"));
-            },
-            "kit_check_result",
-            "{'source':'kit_page','level':'high','checked':10,'preparing':2,'ms':500,"
-            "'top_score':0.75,'check_id':'c1'}");
-        row(
-            "kitCheckFailed",
-            [](M &m) { m.kitCheckFailed("kit_page", "bad_image"); },
-            "kit_check_failed",
-            "{'source':'kit_page','reason':'bad_image'}");
-        row(
-            "kitCheckFeedback",
-            [](M &m) { m.kitCheckFeedback("same", "high", 0.5); },
-            "kit_check_feedback",
-            "{'answer':'same','level':'high','score':0.5}");
-        row(
-            "kitCheckAction",
-            [](M &m) { m.kitCheckAction("open", "low", QStringLiteral("c2")); },
-            "kit_check_action",
-            "{'action':'open','level':'low','check_id':'c2'}");
-        row(
-            "kitAutofillStarted",
-            [](M &m) { m.kitAutofillStarted("form", "wishlist"); },
-            "kit_autofill_started",
-            "{'source':'form','entry':'wishlist'}");
-        row(
-            "kitAutofillResult",
-            [](M &m) { m.kitAutofillResult("link", std::nullopt, 6, 2, 900); },
-            "kit_autofill_result",
-            "{'kind':'link','shop':'','details':6,'versions':2,'ms':900}");
-        row(
-            "kitAutofillFailed",
-            [](M &m) { m.kitAutofillFailed("offline"); },
-            "kit_autofill_failed",
-            "{'reason':'offline'}");
-        row(
-            "kitAutofillSaved",
-            [](M &m) { m.kitAutofillSaved(QStringLiteral("Shop"), 4, 1); },
-            "kit_autofill_saved",
-            "{'shop':'Shop','kept':4,'changed':1}");
-        row(
-            "kitAutofillUndone",
-            [](M &m) { m.kitAutofillUndone(6); },
-            "kit_autofill_undone",
-            "{'details':6}");
-        row(
-            "kitAutofillVersion",
-            [](M &m) { m.kitAutofillVersion("picked"); },
-            "kit_autofill_version",
-            "{'action':'picked'}");
-        row(
-            "stickerSheetMade",
-            [](M &m) { m.stickerSheetMade(60, 58, "a4", 12); },
-            "sticker_sheet_made",
-            "{'labels':60,'with_symbol':58,'paper':'a4','size_mm':12}");
-        row(
-            "stickerSheetFailed",
-            [](M &m) { m.stickerSheetFailed("no_colours"); },
-            "sticker_sheet_failed",
-            "{'reason':'no_colours'}");
-        // Canvas sizes.
-        row(
-            "canvasSizesOpened",
-            [](M &m) { m.canvasSizesOpened("kit_page"); },
-            "canvas_sizes_opened",
-            "{'source':'kit_page'}");
-        row(
-            "canvasSizesCompared",
-            [](M &m) { m.canvasSizesCompared(); },
-            "canvas_sizes_compared",
-            "null");
-        row(
-            "canvasSizesAction",
-            [](M &m) { m.canvasSizesAction("reset"); },
-            "canvas_sizes_action",
-            "{'action':'reset'}");
-        row(
-            "canvasSizesShapeChanged",
-            [](M &m) { m.canvasSizesShapeChanged("round"); },
-            "canvas_sizes_shape_changed",
-            "{'shape':'round'}");
-        row(
-            "canvasSizesSizeChanged",
-            [](M &m) { m.canvasSizesSizeChanged("40x50", "cm", false); },
-            "canvas_sizes_size_changed",
-            "{'size':'40x50','unit':'cm','other':false}");
-        row(
-            "canvasSizesSizePicked",
-            [](M &m) { m.canvasSizesSizePicked("40x50", "chip"); },
-            "canvas_sizes_size_picked",
-            "{'size':'40x50','by':'chip'}");
-        row(
-            "canvasSizesViewMoved",
-            [](M &m) { m.canvasSizesViewMoved("pinch"); },
-            "canvas_sizes_view_moved",
-            "{'how':'pinch'}");
-        row(
-            "canvasSizesCloseup",
-            [](M &m) { m.canvasSizesCloseup("square", true); },
-            "canvas_sizes_closeup",
-            "{'shape':'square','shader':true}");
         // The build's platform word, as the requests' headers send it.
         row(
             "canvasSizesShaderFailed",
             [](M &m) { m.canvasSizesShaderFailed("no gpu"); },
             "canvas_sizes_shader_failed",
             ("{'platform':'" + std::string(build::kPlatform) + "','error':'no gpu'}").c_str());
-        // Export and catalogue.
         row(
             "exportStarted",
             [](M &m) {
@@ -710,46 +221,8 @@ private Q_SLOTS:
             "export_failed",
             "{'kind':'zip','source':'settings','platform':'desktop','guest':false,"
             "'stage':'write','reason':'ExportNoSpaceException'}");
-        row(
-            "catalogueOpened",
-            [](M &m) { m.catalogueOpened("wishlist", 12, 2, true); },
-            "catalogue_opened",
-            "{'source':'wishlist','kits':12,'filters':2,'search':true}");
-        row(
-            "catalogueHint",
-            [](M &m) { m.catalogueHint("got_it"); },
-            "catalogue_hint",
-            "{'action':'got_it'}");
-        row(
-            "cataloguePurpose",
-            [](M &m) { m.cataloguePurpose(QStringLiteral("sell")); },
-            "catalogue_purpose",
-            "{'answer':'sell'}");
-        row(
-            "cataloguePurpose skipped",
-            [](M &m) { m.cataloguePurpose(std::nullopt); },
-            "catalogue_purpose",
-            "{'answer':'skipped'}");
-        row(
-            "catalogueMade",
-            [](M &m) {
-                m.catalogueMade("wishlist", "pdf", 12, 1, false, true, "cover,size", "a4", 9);
-            },
-            "catalogue_made",
-            "{'source':'wishlist','format':'pdf','kits':12,'files':1,'limited':false,"
-            "'added_owned':true,'details':'cover,size','paper':'a4','seconds':9}");
-        row(
-            "catalogueShared",
-            [](M &m) { m.catalogueShared("pdf", "saved"); },
-            "catalogue_shared",
-            "{'format':'pdf','outcome':'saved'}");
-        row(
-            "catalogueFailed",
-            [](M &m) { m.catalogueFailed("pdf", "offline", 2); },
-            "catalogue_failed",
-            "{'format':'pdf','reason':'offline','file':2}");
     }
-    void recordsEveryEventUnderItsNameWithItsParameters()
+    void recordsTheComputedEvents()
     {
         QFETCH(EventCall, call);
         QFETCH(QString, name);
@@ -767,6 +240,75 @@ private Q_SLOTS:
             QString::fromStdString(expectedProperties.dump()));
         QCOMPARE(sink_->calls.size(), 1);
         QCOMPARE(sink_->calls.back(), sinkCall(name, expected));
+    }
+
+    // Every line of the events table, once with every parameter given and, when it has
+    // optional ones, once without them: absent ones left out or sent as their default, fixed
+    // values always sent.
+    void recordsEveryEventOfTheTable_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parameters");
+        const QList<TableEvent> events = tableEvents();
+        QVERIFY(!events.isEmpty());
+        for (const TableEvent &event : events) {
+            for (const bool withOptional : { true, false }) {
+                QVariantList arguments;
+                Json expected = Json::object();
+                bool hasOptional = false;
+                for (const QString &parameter : event.parameters) {
+                    const qsizetype colon = parameter.indexOf(u':');
+                    const qsizetype equals = parameter.indexOf(u'=');
+                    if (colon < 0 || (equals >= 0 && equals < colon)) {
+                        expected[parameter.left(equals).toStdString()]
+                            = Json::parse(parameter.mid(equals + 1).toStdString());
+                        continue;
+                    }
+                    const QString key = parameter.left(colon);
+                    QString type = parameter.mid(colon + 1);
+                    const qsizetype mark = type.indexOf(u'?');
+                    const bool optional = mark >= 0;
+                    const QString fallback = optional ? type.mid(mark + 1) : QString();
+                    type = type.left(optional ? mark : type.size());
+                    hasOptional = hasOptional || optional;
+                    if (optional && !withOptional) {
+                        arguments.append(QVariant());
+                        if (fallback.startsWith(u'='))
+                            expected[key.toStdString()]
+                                = Json::parse(fallback.mid(1).toStdString());
+                        continue;
+                    }
+                    const QVariant value = sampleOf(key, type, int(arguments.size()));
+                    arguments.append(value);
+                    expected[key.toStdString()] = jsonOf(value);
+                }
+                if (!withOptional && !hasOptional)
+                    continue;
+                QTest::addRow("%s%s",
+                    qPrintable(event.method),
+                    withOptional ? "" : " without optional parameters")
+                    << event.method << arguments << event.name
+                    << QString::fromStdString(expected.dump());
+            }
+        }
+    }
+    void recordsEveryEventOfTheTable()
+    {
+        QFETCH(QString, method);
+        QFETCH(QVariantList, arguments);
+        QFETCH(QString, name);
+        QFETCH(QString, parameters);
+        const auto call = test::analyticsEventCalls().constFind(method);
+        QVERIFY2(call != test::analyticsEventCalls().cend(), qPrintable(method));
+        (*call)(*manager_, arguments);
+
+        const Json &event = manager_->collector().queued().back();
+        QCOMPARE(QString::fromStdString(event["name"].get<std::string>()), name);
+        QCOMPARE(QString::fromStdString(event["properties"].dump()), parameters);
+        QCOMPARE(sink_->calls.size(), 1);
+        QCOMPARE(sink_->calls.back(), sinkCall(name, Json::parse(parameters.toStdString())));
     }
 
     void thePlatformSinkGetsLowerCaseTexts()

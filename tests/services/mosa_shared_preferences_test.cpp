@@ -1,3 +1,11 @@
+#include "desktop/update/desktop_update_policy.h"
+#include "pages/initial/initial_cubit.h"
+#include "pages/projects/project_colors_state.h"
+#include "pages/projects/projects_bloc.h"
+#include "pages/push/account_link_nudge_cubit.h"
+#include "pages/stats/stats_cubit.h"
+#include "pages/wishlist/wishlists_cubit.h"
+#include "repos/sponsor_service.h"
 #include "services/analytics_collector.h"
 #include "services/default_currency.h"
 #include "services/mosa_shared_preferences.h"
@@ -14,18 +22,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
 using namespace mosalo;
 
+// Reads one typed key and gives the value as a QVariant, to compare keys of every form in one
+// table.
+using TypedRead = std::function<QVariant(const MosaSharedPreferences &)>;
+Q_DECLARE_METATYPE(TypedRead)
+
 namespace {
 const QDateTime kStart(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
 
-// Json has no QTest printer; its text shows what differs.
-QString dumped(const Json &json)
+// An absent value as an invalid QVariant.
+template <class T>
+QVariant variantOf(const std::optional<T> &value)
 {
-    return QString::fromStdString(json.dump());
+    return value ? QVariant::fromValue(*value) : QVariant();
 }
 
 QString knownUids(const QList<KnownAccount> &accounts)
@@ -135,18 +150,13 @@ private Q_SLOTS:
         QCOMPARE(prefs_->selectedLanguage(), std::nullopt);
         QCOMPARE(prefs_->signedInAccountType(), std::nullopt);
         QCOMPARE(prefs_->firstLaunchTimestamp(), std::nullopt);
-        QVERIFY(!prefs_->desktopAccessAllowedForUser(QStringLiteral("A")));
-        QVERIFY(!prefs_->isGridViewEnabledForTabProjects());
-        QVERIFY(!prefs_->isGridViewEnabledForWishList());
-        QVERIFY(!prefs_->catalogueHintSeen());
-        QVERIFY(!prefs_->accountNudgeMilestone5ProjectsShown());
-        QCOMPARE(prefs_->catalogueName(), QString());
-        QCOMPARE(dumped(prefs_->catalogueSetupOf(QStringLiteral("dac"))), dumped(Json::object()));
-        QCOMPARE(prefs_->accountNudgeDismissCount(), 0);
-        QCOMPARE(prefs_->accountNudgeProjectCountAtLastDismiss(), 0);
-        QCOMPARE(prefs_->runningTimerWorkedBeforeMillis(), std::nullopt);
+        QVERIFY(!prefs_->get(kDesktopAccessAllowed.of(QStringLiteral("A"))));
+        QVERIFY(!prefs_->get(kWishlistGridView));
+        QVERIFY(!prefs_->get(kNudgeMilestone5Projects));
+        QCOMPARE(prefs_->get(kNudgeDismissCount), 0);
+        QCOMPARE(prefs_->get(kNudgeLastPromptTimestamp), std::nullopt);
         QVERIFY(prefs_->knownAccounts().isEmpty());
-        QVERIFY(!prefs_->sparesReviewKept(QStringLiteral("kit"), QStringLiteral("round")));
+        QVERIFY(prefs_->get(kSparesReviewKept).isEmpty());
         QVERIFY(prefs_->keys().isEmpty());
 
         prefs_->set(kSelectedCurrency, QStringLiteral("EUR"));
@@ -324,19 +334,18 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, expected);
         if (stored)
             prefs_->setValue(QStringLiteral("desktop_update_urgency"), *stored);
-        QCOMPARE(prefs_->desktopUpdateUrgencyForVersion(version), expected);
+        QCOMPARE(cachedUpdateUrgency(*prefs_, version), expected);
     }
 
     void newUpdateUrgencyReplacesTheCachedVersion()
     {
-        prefs_->setDesktopUpdateUrgencyForVersion(QStringLiteral("1.4.0"), QStringLiteral("none"));
-        prefs_->setDesktopUpdateUrgencyForVersion(
-            QStringLiteral("1.5.0"), QStringLiteral("recommended"));
+        cacheUpdateUrgency(*prefs_, QStringLiteral("1.4.0"), QStringLiteral("none"));
+        cacheUpdateUrgency(*prefs_, QStringLiteral("1.5.0"), QStringLiteral("recommended"));
         QCOMPARE(prefs_->value<QString>(QStringLiteral("desktop_update_urgency")),
             QStringLiteral("1.5.0 recommended"));
-        QCOMPARE(prefs_->desktopUpdateUrgencyForVersion(QStringLiteral("1.4.0")), std::nullopt);
-        QCOMPARE(prefs_->desktopUpdateUrgencyForVersion(QStringLiteral("1.5.0")),
-            QStringLiteral("recommended"));
+        QCOMPARE(cachedUpdateUrgency(*prefs_, QStringLiteral("1.4.0")), std::nullopt);
+        QCOMPARE(
+            cachedUpdateUrgency(*prefs_, QStringLiteral("1.5.0")), QStringLiteral("recommended"));
     }
 
     void clearsOnlyTheDeletedAccountsPreferences_data()
@@ -354,44 +363,11 @@ private Q_SLOTS:
         p.rememberAccount(QStringLiteral("registered"), QStringLiteral("B"));
         p.rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
         p.setValue(QStringLiteral("recovery_pending_uid"), recoveryUid);
-        p.setValue(QStringLiteral("migration_mode_A"), QStringLiteral("powersync"));
-        p.setValue(QStringLiteral("migration_mode_B"), QStringLiteral("powersync"));
-        p.setDesktopAccessAllowedForUser(QStringLiteral("A"), true);
-        p.setDesktopAccessAllowedForUser(QStringLiteral("B"), true);
-        p.setSponsorTier(QStringLiteral("gold"));
-        p.setRunningTimerProjectId(QStringLiteral("kit-1"));
-        p.setRunningTimerStartedAt(1);
-        p.setRunningTimerResumedAt(2);
-        p.setRunningTimerPausedAt(3);
-        p.setRunningTimerWorkedBeforeMillis(4);
-        p.setRunningTimerSessionId(QStringLiteral("s-1"));
-        p.setAccountNudgeLastPromptTimestamp(5);
-        p.setAccountNudgeDismissCount(2);
-        p.markAccountNudgeMilestone5ProjectsShown();
-        p.setAccountNudgeProjectCountAtLastDismiss(7);
-        p.setSignedInAccountType(QStringLiteral("anonymous"));
-        p.setSignedInEmail(QStringLiteral("a@example.com"));
-        // Device keys.
-        p.setThemeMode(QStringLiteral("dark"));
-        p.set(kSelectedCurrency, QStringLiteral("EUR"));
-        p.setSelectedLanguage(QStringLiteral("de"));
-        p.setFirstLaunchTimestamp(6);
-        p.setGridViewEnabledForTabProjects(true);
-        p.setGridViewEnabledForWishList(true);
-        p.setProjectsSortType(QStringLiteral("dateAdded"));
-        p.setColorsTabDrillType(QStringLiteral("round"));
-        p.markCatalogueHintSeen();
-        p.markKitCheckHintSeen();
-        p.markCataloguePurposeAsked();
-        p.setCatalogueName(QStringLiteral("DAC"));
-        p.setCatalogueSetupOf(QStringLiteral("dac"), Json { { "brand", "DAC" } });
-        p.setStatsMoneyHidden(true);
-        p.markSparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round"));
-        p.setDesktopUpdateUrgencyForVersion(QStringLiteral("1.4.0"), QStringLiteral("none"));
-        p.set(AnalyticsCollectorClient::kDeviceId,
-            QStringLiteral("did-0123456789abcdef0123456789abcdef"));
+        // Every key under the name it has always been stored under; the features declare which
+        // of them belong to the account.
         const QStringList deviceKeys = { "desktop_access_allowed_B",
             "migration_mode_B",
+            "running_timer_started_at_B",
             "theme_mode",
             "selected_currency",
             "selected_language",
@@ -401,15 +377,10 @@ private Q_SLOTS:
             "projects_sort_type",
             "colors_tab_drill_type",
             "catalogue_hint_seen",
-            "kit_check_hint_seen",
-            "catalogue_purpose_asked",
-            "catalogue_name",
-            "catalogue_setup_dac",
             "stats_money_hidden",
             "spares_review_kept",
             "desktop_update_urgency",
-            "analytics_device_id",
-            "known_accounts" };
+            "analytics_device_id" };
         const QStringList accountKeys = { "sponsor_tier",
             "running_timer_project_id",
             "running_timer_started_at",
@@ -417,6 +388,12 @@ private Q_SLOTS:
             "running_timer_worked_before",
             "running_timer_paused_at",
             "running_timer_session_id",
+            "running_timer_project_id_A",
+            "running_timer_started_at_A",
+            "running_timer_resumed_at_A",
+            "running_timer_worked_before_A",
+            "running_timer_paused_at_A",
+            "running_timer_session_id_A",
             "account_nudge_last_prompt_timestamp",
             "account_nudge_dismiss_count",
             "account_nudge_milestone_5_projects",
@@ -426,7 +403,9 @@ private Q_SLOTS:
             "migration_mode_A",
             "desktop_access_allowed_A" };
         for (const QString &key : deviceKeys + accountKeys)
-            QVERIFY2(p.contains(key), qPrintable(key));
+            p.setValue(key, QStringLiteral("value"));
+        p.setValue(QStringLiteral("desktop_access_allowed_B"), true);
+        p.setThemeMode(QStringLiteral("dark"));
 
         p.clearAccountScopedPrefs(QStringLiteral("A"));
 
@@ -436,7 +415,7 @@ private Q_SLOTS:
             QVERIFY2(p.contains(key), qPrintable(key));
         QCOMPARE(p.contains(QStringLiteral("recovery_pending_uid")), recoveryKept);
         QCOMPARE(knownUids(p.knownAccounts()), QStringLiteral("B"));
-        QVERIFY(p.desktopAccessAllowedForUser(QStringLiteral("B")));
+        QVERIFY(p.get(kDesktopAccessAllowed.of(QStringLiteral("B"))));
         QCOMPARE(p.themeMode(), QStringLiteral("dark"));
     }
 
@@ -478,50 +457,31 @@ private Q_SLOTS:
         MosaSharedPreferences &p = *prefs_;
         p.setSelectedLanguage(QStringLiteral("fr"));
         p.setSignedInEmail(QStringLiteral("a@example.com"));
-        p.setRunningTimerStartedAt(10);
-        p.setRunningTimerWorkedBeforeMillis(20);
-        p.setRunningTimerSessionId(QStringLiteral("s"));
+        p.set(kSponsorTier, QStringLiteral("gold"));
+        p.set(kNudgeLastPromptTimestamp, 10);
         p.setValue(QStringLiteral("recovery_pending_uid"), QStringLiteral("A"));
         QCOMPARE(p.recoveryPendingUid(), QStringLiteral("A"));
-        QCOMPARE(p.runningTimerStartedAt(), 10);
+        QCOMPARE(p.get(kNudgeLastPromptTimestamp), 10);
 
         p.setSelectedLanguage(std::nullopt);
         p.setSignedInEmail(std::nullopt);
-        p.setRunningTimerStartedAt(std::nullopt);
-        p.setRunningTimerWorkedBeforeMillis(std::nullopt);
-        p.setRunningTimerSessionId(std::nullopt);
+        p.set(kSponsorTier, std::nullopt);
+        p.set(kNudgeLastPromptTimestamp, std::nullopt);
         p.clearRecoveryPendingUid();
         QVERIFY(p.keys().isEmpty());
     }
 
-    void keepsCatalogueSetupsApart()
-    {
-        const Json setup
-            = { { "purpose", "collect" }, { "brands", { "DAC", "Artdot" } }, { "count", 3 } };
-        prefs_->setCatalogueSetupOf(QStringLiteral("dac"), setup);
-        QCOMPARE(dumped(prefs_->catalogueSetupOf(QStringLiteral("dac"))), dumped(setup));
-        QCOMPARE(dumped(prefs_->catalogueSetupOf(QStringLiteral("other"))), dumped(Json::object()));
-
-        prefs_->setValue(QStringLiteral("catalogue_setup_broken"), QStringLiteral("{oops"));
-        prefs_->setValue(QStringLiteral("catalogue_setup_list"), QStringLiteral("[1,2]"));
-        prefs_->setValue<qint64>(QStringLiteral("catalogue_setup_number"), 4);
-        QCOMPARE(
-            dumped(prefs_->catalogueSetupOf(QStringLiteral("broken"))), dumped(Json::object()));
-        QCOMPARE(dumped(prefs_->catalogueSetupOf(QStringLiteral("list"))), dumped(Json::object()));
-        QCOMPARE(
-            dumped(prefs_->catalogueSetupOf(QStringLiteral("number"))), dumped(Json::object()));
-    }
-
     void appendsEverySparesReviewMark()
     {
-        prefs_->markSparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round"));
-        prefs_->markSparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round"));
-        prefs_->markSparesReviewKept(QStringLiteral("kit 2"), QStringLiteral("square"));
-        QVERIFY(prefs_->sparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("round")));
-        QVERIFY(!prefs_->sparesReviewKept(QStringLiteral("kit-1"), QStringLiteral("square")));
-        QVERIFY(prefs_->sparesReviewKept(QStringLiteral("kit 2"), QStringLiteral("square")));
+        SparesReviewMemory memory(prefs_.get());
+        memory.keep(QStringLiteral("kit-1"), DrillType::Round);
+        memory.keep(QStringLiteral("kit-1"), DrillType::Round);
+        memory.keep(QStringLiteral("kit 2"), DrillType::Square);
+        QVERIFY(memory.isKept(QStringLiteral("kit-1"), DrillType::Round));
+        QVERIFY(!memory.isKept(QStringLiteral("kit-1"), DrillType::Square));
+        QVERIFY(memory.isKept(QStringLiteral("kit 2"), DrillType::Square));
         QCOMPARE(prefs_->value<QStringList>(QStringLiteral("spares_review_kept")),
-            (QStringList { "kit-1 round", "kit-1 round", "kit 2 square" }));
+            (QStringList { "kit-1 Round", "kit-1 Round", "kit 2 Square" }));
     }
 
     void valuesSurviveReopeningWithTheirTypes()
@@ -533,18 +493,18 @@ private Q_SLOTS:
         MosaSharedPreferences &p = *prefs_;
         p.setThemeMode(QStringLiteral("dark"));
         p.setSignedInEmail(awkward);
-        p.setRunningTimerStartedAt(beyondDouble);
-        p.setRunningTimerWorkedBeforeMillis(largest);
-        p.setAccountNudgeDismissCount(-3);
-        p.setGridViewEnabledForWishList(true);
-        p.setStatsMoneyHidden(false);
+        p.set(kNudgeLastPromptTimestamp, beyondDouble);
+        p.set(kNudgeProjectCountAtDismiss, largest);
+        p.set(kNudgeDismissCount, -3);
+        p.set(kWishlistGridView, true);
+        p.set(kStatsMoneyHidden, false);
         p.setValue(QStringLiteral("spares_review_kept"), list);
         p.setValue(QStringLiteral("one_item_list"), QStringList { "only" });
         p.setValue(QStringLiteral("number_like_text"), QStringLiteral("42"));
         p.setValue(QStringLiteral("flag_like_text"), QStringLiteral("true"));
         p.rememberAccount(QStringLiteral("guest"), QStringLiteral("A"));
-        p.setCatalogueSetupOf(QStringLiteral("dac"), Json { { "a", "b,c" } });
-        p.setDesktopAccessAllowedForUser(QStringLiteral("user/with/slashes"), true);
+        p.setValue(QStringLiteral("json_text"), QStringLiteral("{\"a\":\"b,c\"}"));
+        p.set(kDesktopAccessAllowed.of(QStringLiteral("user/with/slashes")), true);
         const auto accounts = p.knownAccounts();
 
         reopen();
@@ -553,19 +513,18 @@ private Q_SLOTS:
         MosaSharedPreferences &q = *prefs_;
         QCOMPARE(q.themeMode(), QStringLiteral("dark"));
         QCOMPARE(q.signedInEmail(), awkward);
-        QCOMPARE(q.runningTimerStartedAt(), beyondDouble);
-        QCOMPARE(q.runningTimerWorkedBeforeMillis(), largest);
-        QCOMPARE(q.accountNudgeDismissCount(), -3);
-        QVERIFY(q.isGridViewEnabledForWishList());
+        QCOMPARE(q.get(kNudgeLastPromptTimestamp), beyondDouble);
+        QCOMPARE(q.get(kNudgeProjectCountAtDismiss), largest);
+        QCOMPARE(q.get(kNudgeDismissCount), -3);
+        QVERIFY(q.get(kWishlistGridView));
         QCOMPARE(q.value<bool>(QStringLiteral("stats_money_hidden")), false);
         QCOMPARE(q.value<QStringList>(QStringLiteral("spares_review_kept")), list);
         QCOMPARE(q.value<QStringList>(QStringLiteral("one_item_list")), QStringList { "only" });
         QCOMPARE(q.value<QString>(QStringLiteral("number_like_text")), QStringLiteral("42"));
         QCOMPARE(q.value<QString>(QStringLiteral("flag_like_text")), QStringLiteral("true"));
         QCOMPARE(q.knownAccounts(), accounts);
-        QCOMPARE(
-            dumped(q.catalogueSetupOf(QStringLiteral("dac"))), dumped((Json { { "a", "b,c" } })));
-        QVERIFY(q.desktopAccessAllowedForUser(QStringLiteral("user/with/slashes")));
+        QCOMPARE(q.value<QString>(QStringLiteral("json_text")), QStringLiteral("{\"a\":\"b,c\"}"));
+        QVERIFY(q.get(kDesktopAccessAllowed.of(QStringLiteral("user/with/slashes"))));
 
         // Texts that look like numbers or flags stay texts, and the other way round.
         QVERIFY_THROWS_EXCEPTION(
@@ -612,6 +571,84 @@ private Q_SLOTS:
             QVariant(QStringLiteral("\"{\\\"c\\\":\\\"d\\\"}\"")));
         QCOMPARE(file.value(QStringLiteral("remote_config_fetched_at")),
             QVariant(QStringLiteral("9007199254740992")));
+    }
+
+    // The features' keys read what the store's own accessors wrote before the features
+    // declared them: the same name, the value's JSON text.
+    void featureKeysReadWhatEarlierVersionsStored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<TypedRead>("read");
+        QTest::addColumn<QVariant>("expected");
+        const auto row
+            = [](const char *name, const char *stored, TypedRead read, const QVariant &expected) {
+                  QTest::newRow(name)
+                      << QString::fromLatin1(name) << QString::fromUtf8(stored) << read << expected;
+              };
+        row(
+            "projects_sort_type",
+            "\"nameAZ\"",
+            [](const auto &p) { return variantOf(p.get(kProjectsSortType)); },
+            QVariant(QStringLiteral("nameAZ")));
+        row(
+            "tab_wishlist_grid_view_enabled",
+            "true",
+            [](const auto &p) { return QVariant(p.get(kWishlistGridView)); },
+            QVariant(true));
+        row(
+            "stats_money_hidden",
+            "true",
+            [](const auto &p) { return QVariant(p.get(kStatsMoneyHidden)); },
+            QVariant(true));
+        row(
+            "spares_review_kept",
+            "[\"kit-1 Round\",\"kit 2 Square\"]",
+            [](const auto &p) { return QVariant(p.get(kSparesReviewKept)); },
+            QVariant(QStringList { "kit-1 Round", "kit 2 Square" }));
+        row(
+            "sponsor_tier",
+            "\"ruby\"",
+            [](const auto &p) { return variantOf(p.get(kSponsorTier)); },
+            QVariant(QStringLiteral("ruby")));
+        row(
+            "account_nudge_dismiss_count",
+            "3",
+            [](const auto &p) { return QVariant(p.get(kNudgeDismissCount)); },
+            QVariant(qint64(3)));
+        row(
+            "account_nudge_last_prompt_timestamp",
+            "1714555800000",
+            [](const auto &p) { return variantOf(p.get(kNudgeLastPromptTimestamp)); },
+            QVariant(qint64(1714555800000)));
+        row(
+            "desktop_access_allowed_u1",
+            "true",
+            [](const auto &p) {
+                return QVariant(p.get(kDesktopAccessAllowed.of(QStringLiteral("u1"))));
+            },
+            QVariant(true));
+        row(
+            "desktop_update_urgency",
+            "\"2.4.0 required\"",
+            [](const auto &p) {
+                return variantOf(cachedUpdateUrgency(p, QStringLiteral("2.4.0")));
+            },
+            QVariant(QStringLiteral("required")));
+    }
+    void featureKeysReadWhatEarlierVersionsStored()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        QFETCH(TypedRead, read);
+        QFETCH(QVariant, expected);
+        prefs_.reset();
+        {
+            QSettings file(filePath(), QSettings::IniFormat);
+            file.setValue(name, stored);
+        }
+        prefs_ = open();
+        QCOMPARE(read(*prefs_), expected);
     }
 
     void typedKeysGiveTheirDefaultAndRefuseAForeignForm()
@@ -717,9 +754,9 @@ private Q_SLOTS:
             else if (key == u"first_launch_timestamp")
                 (void)prefs_->firstLaunchTimestamp();
             else if (key == u"stats_money_hidden")
-                (void)prefs_->statsMoneyHidden();
+                (void)prefs_->get(kStatsMoneyHidden);
             else
-                (void)prefs_->sparesReviewKept(QStringLiteral("a"), QStringLiteral("b"));
+                (void)prefs_->get(kSparesReviewKept);
         };
         try {
             read();

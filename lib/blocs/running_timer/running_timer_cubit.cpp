@@ -4,6 +4,7 @@
 #include "repos/projects_repository.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
+#include "services/preference.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 #include "utils/overloaded.h"
@@ -23,6 +24,21 @@ using std::chrono::milliseconds;
 constexpr milliseconds kLongestPause = std::chrono::hours(12);
 
 enum Key { projectIdKey, startedAtKey, resumedAtKey, pausedAtKey, workedBeforeKey, sessionIdKey };
+// In the order of Key. Older versions kept one timer for the whole device under these names
+// alone; deleting an account removes those as well as its own.
+const QStringList kTimerNames = { QStringLiteral("running_timer_project_id"),
+    QStringLiteral("running_timer_started_at"),
+    QStringLiteral("running_timer_resumed_at"),
+    QStringLiteral("running_timer_paused_at"),
+    QStringLiteral("running_timer_worked_before"),
+    QStringLiteral("running_timer_session_id") };
+[[maybe_unused]] const bool kTimerNamesAccountScoped = [] {
+    for (const QString &name : kTimerNames) {
+        markAccountScopedName(name);
+        markAccountScopedPrefix(name + u'_');
+    }
+    return true;
+}();
 
 qint64 minutesOf(const WorkLogRecord &record)
 {
@@ -83,15 +99,10 @@ StoredTimer readStoredTimer(const MosaSharedPreferences &preferences, const QStr
 
 QStringList runningTimerKeys(const QString &ownerUid)
 {
-    const QString suffix = QLatin1Char('_') + ownerUid;
-    return {
-        QStringLiteral("running_timer_project_id") + suffix,
-        QStringLiteral("running_timer_started_at") + suffix,
-        QStringLiteral("running_timer_resumed_at") + suffix,
-        QStringLiteral("running_timer_paused_at") + suffix,
-        QStringLiteral("running_timer_worked_before") + suffix,
-        QStringLiteral("running_timer_session_id") + suffix,
-    };
+    QStringList keys;
+    for (const QString &name : kTimerNames)
+        keys << name + u'_' + ownerUid;
+    return keys;
 }
 
 QString newWorkLogRecordId()

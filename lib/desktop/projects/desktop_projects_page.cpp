@@ -185,7 +185,7 @@ DesktopProjectsPage::DesktopProjectsPage(DesktopProjectsPageServices services, Q
     : QWidget(parent)
     , services_(std::move(services))
     , searchText_(services_.projects.searchText())
-    , gridView_(services_.preferences.isGridViewEnabledForTabProjects())
+    , gridView_(services_.preferences.get(kProjectsGridView))
 {
     setObjectName(QStringLiteral("desktopProjectsPage"));
     setFocusPolicy(Qt::ClickFocus);
@@ -512,7 +512,7 @@ void DesktopProjectsPage::setGridView(bool grid)
     gridView_ = grid;
     viewSwitch_->setCurrentIndex(grid ? 0 : 1);
     sections_->setGridView(grid);
-    services_.preferences.setGridViewEnabledForTabProjects(grid);
+    services_.preferences.set(kProjectsGridView, grid);
 }
 
 void DesktopProjectsPage::openSortMenu()

@@ -2,6 +2,7 @@
 
 #include "desktop/library/library_api.h"
 #include "models/project.h"
+#include "services/preference.h"
 
 #include <QString>
 #include <QWidget>
@@ -32,6 +33,10 @@ class ProjectsBloc;
 class ProjectsFlow;
 class ProjectsRepository;
 class SecondTick;
+
+// Whether the projects page shows its kits as a grid rather than a list.
+inline const Preference<bool> kProjectsGridView { QStringLiteral("tab_projects_grid_view_enabled"),
+    false };
 
 struct DesktopProjectsPageServices {
     ProjectsBloc &projects;

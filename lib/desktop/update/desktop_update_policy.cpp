@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringList>
 #include <QUrlQuery>
 
 #include <exception>
@@ -40,6 +41,29 @@ std::optional<DesktopUpdateUrgency> urgencyOfAnswer(const QByteArray &body)
     return urgencyFromName(QString::fromStdString(update->get<std::string>()));
 }
 } // namespace
+
+std::optional<QString> cachedUpdateUrgency(
+    const MosaSharedPreferences &preferences, const QString &version)
+{
+    std::optional<QString> stored;
+    try {
+        stored = preferences.get(kCachedUpdateUrgency);
+    } catch (const PreferenceTypeError &) {
+        return std::nullopt;
+    }
+    if (!stored)
+        return std::nullopt;
+    const QStringList parts = stored->split(u' ');
+    if (parts.size() != 2 || parts.first() != version)
+        return std::nullopt;
+    return parts.last();
+}
+
+void cacheUpdateUrgency(
+    MosaSharedPreferences &preferences, const QString &version, const QString &urgency)
+{
+    preferences.set(kCachedUpdateUrgency, version + u' ' + urgency);
+}
 
 QString desktopUpdatePolicyUrl()
 {
@@ -150,7 +174,7 @@ QCoro::Task<> DesktopUpdatePolicyCubit::start()
     }
     version_ = *version;
 
-    if (const auto cached = preferences_.desktopUpdateUrgencyForVersion(*version_)) {
+    if (const auto cached = cachedUpdateUrgency(preferences_, *version_)) {
         if (const auto urgency = urgencyFromName(*cached))
             emitState(*urgency);
     }
@@ -189,7 +213,7 @@ QCoro::Task<> DesktopUpdatePolicyCubit::refresh()
     if (!urgency || !guard.alive())
         co_return;
     // Stored first, so that the next launch shows it even when this one ends right here.
-    preferences_.setDesktopUpdateUrgencyForVersion(version, urgencyName(*urgency));
+    cacheUpdateUrgency(preferences_, version, urgencyName(*urgency));
     emitState(*urgency);
 }
 

@@ -2,6 +2,7 @@
 
 #include "blocs/state_holder.h"
 #include "desktop/update/desktop_update_state.h"
+#include "services/preference.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>
@@ -18,6 +19,16 @@ namespace mosalo {
 class MosaSharedPreferences;
 class TimerHandle;
 class TimerSource;
+
+// The urgency the policy last gave, with the version it was given for: "<version> <urgency>".
+// One version is cached at a time.
+inline const Preference<std::optional<QString>> kCachedUpdateUrgency { QStringLiteral(
+    "desktop_update_urgency") };
+// The urgency cached for exactly `version`; absent for another version or a damaged value.
+[[nodiscard]] std::optional<QString> cachedUpdateUrgency(
+    const MosaSharedPreferences &preferences, const QString &version);
+void cacheUpdateUrgency(
+    MosaSharedPreferences &preferences, const QString &version, const QString &urgency);
 
 // The policy address of this build: the maker's API host (MOSALO_API_HOST) followed by
 // "/api/desktop-updates/<platform word>/policy".

@@ -300,14 +300,14 @@ QCoro::Task<bool> InitialCubit::desktopAccessGranted(AuthUser user, quint64 gene
     if (!guard || !isCurrent(generation))
         co_return false;
     if (answer == DesktopAccess::allowed) {
-        preferences_.setDesktopAccessAllowedForUser(user.uid, true);
+        preferences_.set(kDesktopAccessAllowed.of(user.uid), true);
         co_return true;
     }
     // The last answer the service gave lets an allowed account start while it is unreachable.
-    if (!answer && preferences_.desktopAccessAllowedForUser(user.uid))
+    if (!answer && preferences_.get(kDesktopAccessAllowed.of(user.uid)))
         co_return true;
     if (answer)
-        preferences_.setDesktopAccessAllowedForUser(user.uid, false);
+        preferences_.set(kDesktopAccessAllowed.of(user.uid), false);
     analytics_.desktopAccessBlocked(answer ? toStoredName(*answer) : QStringLiteral("unreachable"));
     emitSessionState(InitialDesktopAccessRequired { user.email.value_or(QString()), answer });
     co_return false;

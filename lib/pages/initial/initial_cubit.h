@@ -3,6 +3,7 @@
 #include "blocs/state_holder.h"
 #include "pages/initial/initial_state.h"
 #include "platform/auth/auth_client.h"
+#include "services/preference.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -18,6 +19,11 @@ class DesktopAccessService;
 class MosaSharedPreferences;
 class SyncDatabaseService;
 class UserRepository;
+
+// The desktop access service's last answer for an account (of(uid)): an allowed account starts
+// while the service is unreachable.
+inline const auto kDesktopAccessAllowed
+    = accountScoped(PreferenceFamily<bool> { QStringLiteral("desktop_access_allowed_"), false });
 
 // The running program's version as the bundle gives it.
 struct BundleVersion {

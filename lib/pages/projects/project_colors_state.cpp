@@ -109,13 +109,17 @@ std::optional<ProjectColor> ProjectColorsState::colorById(const QString &colorId
 
 bool SparesReviewMemory::isKept(const QString &kitId, DrillType drillType) const
 {
-    return preferences_ && preferences_->sparesReviewKept(kitId, toStoredName(drillType));
+    return preferences_
+        && preferences_->get(kSparesReviewKept).contains(kitId + u' ' + toStoredName(drillType));
 }
 
 void SparesReviewMemory::keep(const QString &kitId, DrillType drillType)
 {
-    if (preferences_)
-        preferences_->markSparesReviewKept(kitId, toStoredName(drillType));
+    if (!preferences_)
+        return;
+    QStringList kept = preferences_->get(kSparesReviewKept);
+    kept.append(kitId + u' ' + toStoredName(drillType));
+    preferences_->set(kSparesReviewKept, kept);
 }
 
 std::optional<double> parseTypedBags(const QString &text)

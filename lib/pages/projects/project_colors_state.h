@@ -4,15 +4,20 @@
 #include "models/colour_issue.h"
 #include "models/project.h"
 #include "models/project_enums.h"
+#include "services/preference.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace mosalo {
 
 class MosaSharedPreferences;
+
+// The spares reviews the person chose to keep, one "<kit id> <drill type>" each.
+inline const Preference<QStringList> kSparesReviewKept { QStringLiteral("spares_review_kept") };
 
 // The catalogue name the kit colour screens group custom colours under. Not the picker's
 // "Custom Colors" section: the two stay distinct.

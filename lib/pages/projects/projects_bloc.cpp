@@ -20,7 +20,7 @@ using Entry = KitNameIndex::Entry;
 ProjectSortType storedSortType(const MosaSharedPreferences &preferences)
 {
     try {
-        return ProjectSortTypeExtension::fromStorageString(preferences.projectsSortType());
+        return ProjectSortTypeExtension::fromStorageString(preferences.get(kProjectsSortType));
     } catch (const PreferenceTypeError &) {
         return ProjectSortType::activeFirst;
     }
@@ -145,7 +145,7 @@ void ProjectsBloc::onSortChanged(ProjectSortType type)
     if (isClosed())
         return;
     sortType_ = type;
-    preferences_.setProjectsSortType(ProjectSortTypeExtension::name(type));
+    preferences_.set(kProjectsSortType, ProjectSortTypeExtension::name(type));
     const AppliedFilters filters = filtersApplied();
     add(ProjectSectionsUpdated { sectionsOf(currentKits(), filters, searchText_), filters });
 }

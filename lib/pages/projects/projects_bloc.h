@@ -5,6 +5,7 @@
 #include "pages/projects/project_sort_type.h"
 #include "pages/projects/projects_state.h"
 #include "pages/tags/tags_api.h"
+#include "services/preference.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -12,12 +13,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mosalo {
 
 class MosaSharedPreferences;
 class ProjectsFilterSelections;
 class ProjectsRepository;
+
+// The order of the kits list, as ProjectSortTypeExtension::name gives it.
+inline const Preference<std::optional<QString>> kProjectsSortType { QStringLiteral(
+    "projects_sort_type") };
 
 // The state behind every list of the account's kits (wishlist items are not among them): it
 // follows the repository's kit list, keeps the kits that pass the applied filters and the search

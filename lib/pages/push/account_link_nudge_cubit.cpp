@@ -89,29 +89,28 @@ void AccountLinkNudgeCubit::onProjectCountChanged(int count)
 
 void AccountLinkNudgeCubit::checkMilestones(int count)
 {
-    const auto lastPrompt = preferences_.accountNudgeLastPromptTimestamp();
+    const auto lastPrompt = preferences_.get(kNudgeLastPromptTimestamp);
     const double daysSincePrompt = lastPrompt ? double(appClock().nowMs() - *lastPrompt) / kMsPerDay
                                               : std::numeric_limits<double>::infinity();
 
-    if (preferences_.accountNudgeDismissCount() >= kRefusalsBeforeQuiet) {
-        if (count - preferences_.accountNudgeProjectCountAtLastDismiss() < kProjectsPerIncrement) {
+    if (preferences_.get(kNudgeDismissCount) >= kRefusalsBeforeQuiet) {
+        if (count - preferences_.get(kNudgeProjectCountAtDismiss) < kProjectsPerIncrement) {
             if (!showIfManyProjectsAtStake(count, daysSincePrompt))
                 emitNoNudge(true);
             return;
         }
         // Five more kits since the last refusal: the guest is asked again as at first.
-        preferences_.setAccountNudgeDismissCount(0);
+        preferences_.set(kNudgeDismissCount, 0);
     }
 
     const bool cooledDown = daysSincePrompt >= kCoolDownDays;
-    if (count >= kFirstMilestone && !preferences_.accountNudgeMilestone5ProjectsShown()
-        && cooledDown) {
+    if (count >= kFirstMilestone && !preferences_.get(kNudgeMilestone5Projects) && cooledDown) {
         showBottomSheet(NudgeTrigger::projectCount5);
-        preferences_.markAccountNudgeMilestone5ProjectsShown();
+        preferences_.set(kNudgeMilestone5Projects, true);
         return;
     }
     if (count >= kFirstMilestone
-        && count - preferences_.accountNudgeProjectCountAtLastDismiss() >= kProjectsPerIncrement
+        && count - preferences_.get(kNudgeProjectCountAtDismiss) >= kProjectsPerIncrement
         && cooledDown) {
         showBottomSheet(NudgeTrigger::projectCountIncrement5);
         return;
@@ -134,7 +133,7 @@ void AccountLinkNudgeCubit::showBottomSheet(NudgeTrigger trigger)
     next.nudgeTrigger = trigger;
     next.shouldShowBottomSheet = true;
     emitState(next);
-    preferences_.setAccountNudgeLastPromptTimestamp(appClock().nowMs());
+    preferences_.set(kNudgeLastPromptTimestamp, appClock().nowMs());
     analytics_.accountNudgeBottomSheetShown(state().projectCount, nudgeTriggerName(trigger));
 }
 
@@ -150,8 +149,8 @@ void AccountLinkNudgeCubit::emitNoNudge(bool keepTrigger)
 
 void AccountLinkNudgeCubit::recordRefusal()
 {
-    preferences_.setAccountNudgeDismissCount(preferences_.accountNudgeDismissCount() + 1);
-    preferences_.setAccountNudgeProjectCountAtLastDismiss(state().projectCount);
+    preferences_.set(kNudgeDismissCount, preferences_.get(kNudgeDismissCount) + 1);
+    preferences_.set(kNudgeProjectCountAtDismiss, state().projectCount);
     emitNoNudge(false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocs/state_holder.h"
+#include "services/preference.h"
 
 #include <QString>
 
@@ -10,6 +11,17 @@ namespace mosalo {
 class AnalyticsManager;
 class MosaSharedPreferences;
 class UserRepository;
+
+// What the nudge remembers of the signed-in account's answers: how often it was dismissed and
+// the kit count then, whether the five-kit milestone was shown, and when it last asked.
+inline const auto kNudgeDismissCount
+    = accountScoped(Preference<qint64> { QStringLiteral("account_nudge_dismiss_count"), 0 });
+inline const auto kNudgeProjectCountAtDismiss = accountScoped(
+    Preference<qint64> { QStringLiteral("account_nudge_project_count_at_dismiss"), 0 });
+inline const auto kNudgeMilestone5Projects = accountScoped(
+    Preference<bool> { QStringLiteral("account_nudge_milestone_5_projects"), false });
+inline const auto kNudgeLastPromptTimestamp = accountScoped(
+    Preference<std::optional<qint64>> { QStringLiteral("account_nudge_last_prompt_timestamp") });
 
 enum class NudgeType { none, bottomSheet };
 enum class NudgeTrigger { projectCount5, projectCountIncrement5, manyProjects };

@@ -68,7 +68,7 @@ ColorsTabBloc::ColorsTabBloc(ColorsTabServices services, QObject *parent)
     : QObject(parent)
     , services_(services)
 {
-    const std::optional<QString> stored = services_.preferences.colorsTabDrillType();
+    const std::optional<QString> stored = services_.preferences.get(kColorsTabDrillType);
     const std::optional<DrillType> picked
         = stored ? findByStoredName<DrillType>(*stored) : std::nullopt;
     if (picked) {
@@ -273,7 +273,7 @@ void ColorsTabBloc::onSwitchedDrillType(DrillType type)
     if (closed_)
         return;
     userPicked_ = true;
-    services_.preferences.setColorsTabDrillType(toStoredName(type));
+    services_.preferences.set(kColorsTabDrillType, toStoredName(type));
     const bool changed = type != drillType_;
     drillType_ = type;
     Q_EMIT drillTypeChanged(drillType_);

@@ -3,6 +3,7 @@
 #include "models/color_code_item.h"
 #include "models/combined_stock_record.h"
 #include "models/project_enums.h"
+#include "services/preference.h"
 
 #include <QHash>
 #include <QList>
@@ -19,6 +20,10 @@ class CustomColorsRepository;
 class DrillsStockRepository;
 class MosaSharedPreferences;
 class ProjectsRepository;
+
+// The drill type the person last picked on the colours tab, as toStoredName gives it.
+inline const Preference<std::optional<QString>> kColorsTabDrillType { QStringLiteral(
+    "colors_tab_drill_type") };
 
 enum class FilterLeftoversOptionEnum { ClearFilter, InStockOnly, OutOfStockOnly };
 

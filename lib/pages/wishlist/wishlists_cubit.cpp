@@ -10,7 +10,7 @@ namespace {
 bool storedGridViewMode(const MosaSharedPreferences &preferences)
 {
     try {
-        return preferences.isGridViewEnabledForWishList();
+        return preferences.get(kWishlistGridView);
     } catch (const PreferenceTypeError &) {
         return false;
     }
@@ -63,7 +63,7 @@ void WishlistsCubit::onSearchTextChanged(const QString &text)
 void WishlistsCubit::onGridViewModeToggle()
 {
     const bool grid = !gridViewMode_.value();
-    preferences_.setGridViewEnabledForWishList(grid);
+    preferences_.set(kWishlistGridView, grid);
     gridViewMode_.setValue(grid);
 }
 

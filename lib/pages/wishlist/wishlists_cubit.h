@@ -4,6 +4,7 @@
 #include "pages/projects/projects_api.h"
 #include "pages/tags/tags_api.h"
 #include "pages/wishlist/wishlists_tab_state.h"
+#include "services/preference.h"
 #include "utils/replaying_value.h"
 
 #include <QMetaObject>
@@ -14,6 +15,10 @@ namespace mosalo {
 
 class MosaSharedPreferences;
 class ProjectsRepository;
+
+// Whether the wishlist shows its kits as a grid rather than a list.
+inline const Preference<bool> kWishlistGridView { QStringLiteral("tab_wishlist_grid_view_enabled"),
+    false };
 
 // The state of the wishlist screens: the account's wishlist items whose name (or a tag's label)
 // contains the search text, in name order, and whether they show as a grid. It reads the

@@ -526,7 +526,7 @@ private Q_SLOTS:
     {
         account_ = std::make_unique<test::LibraryAccount>(libraryKits());
         MosaSharedPreferences &preferences = account_->preferences.preferences();
-        preferences.setGridViewEnabledForTabProjects(true);
+        preferences.set(kProjectsGridView, true);
         // The program-wide services the start-up registers.
         locator().registerSingleton<MosaSharedPreferences>(
             std::shared_ptr<MosaSharedPreferences>(&preferences, [](MosaSharedPreferences *) {}));

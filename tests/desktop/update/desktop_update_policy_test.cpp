@@ -31,8 +31,6 @@ namespace {
 const QString kVersion = QStringLiteral("2.4.0");
 const QString kInstall = QStringLiteral("did-0123456789abcdef0123456789abcdef");
 const std::optional<QString> kNoText;
-const Preference<std::optional<QString>> kStoredUrgency { QStringLiteral(
-    "desktop_update_urgency") };
 
 // Lets a test hold back the running version until it says so.
 class VersionGate final : public QObject {
@@ -105,7 +103,7 @@ class DesktopUpdatePolicyTest : public QObject {
         }
         [[nodiscard]] std::optional<QString> stored()
         {
-            return preferences.preferences().get(kStoredUrgency);
+            return preferences.preferences().get(kCachedUpdateUrgency);
         }
 
         test::TempPreferences preferences;
@@ -201,8 +199,8 @@ private Q_SLOTS:
     void aCacheOfAnotherVersionShowsNothingBeforeTheAnswer()
     {
         Harness harness;
-        harness.preferences.preferences().setDesktopUpdateUrgencyForVersion(
-            QStringLiteral("2.3.0"), QStringLiteral("required"));
+        cacheUpdateUrgency(
+            harness.preferences.preferences(), QStringLiteral("2.3.0"), QStringLiteral("required"));
         routes().setPolicy(QStringLiteral("recommended"));
         auto cubit = harness.makeCubit();
         QSignalSpy changed(cubit.get(), &DesktopUpdatePolicyCubit::stateChanged);
@@ -249,8 +247,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, warning);
         Harness harness;
-        harness.preferences.preferences().setDesktopUpdateUrgencyForVersion(
-            kVersion, QStringLiteral("recommended"));
+        cacheUpdateUrgency(
+            harness.preferences.preferences(), kVersion, QStringLiteral("recommended"));
         routes().setPolicyAnswer(status, body);
         auto cubit = harness.makeCubit();
         test::LogCapture log;
@@ -279,8 +277,8 @@ private Q_SLOTS:
         QFETCH(bool, read);
         QFETCH(QString, version);
         Harness harness;
-        harness.preferences.preferences().setDesktopUpdateUrgencyForVersion(
-            QStringLiteral("0.0.0"), QStringLiteral("required"));
+        cacheUpdateUrgency(
+            harness.preferences.preferences(), QStringLiteral("0.0.0"), QStringLiteral("required"));
         routes().setPolicy(QStringLiteral("required"));
         auto cubit = harness.makeCubit(read ? std::optional(version) : kNoText);
         test::awaitTask(cubit->start());
@@ -329,8 +327,7 @@ private Q_SLOTS:
     void closedBeforeTheVersionArrivesPublishesNothing()
     {
         Harness harness;
-        harness.preferences.preferences().setDesktopUpdateUrgencyForVersion(
-            kVersion, QStringLiteral("required"));
+        cacheUpdateUrgency(harness.preferences.preferences(), kVersion, QStringLiteral("required"));
         VersionGate gate;
         auto cubit = harness.makeCubit({ [&gate] { return versionAfter(&gate, kVersion); },
             installationId,

@@ -83,7 +83,7 @@ struct Harness {
         // The service answers at start what was cached.
         server.desktopUpdates().setPolicy(cached.isEmpty() ? QStringLiteral("none") : cached);
         if (!cached.isEmpty())
-            preferences.preferences().setDesktopUpdateUrgencyForVersion(kRunning, cached);
+            cacheUpdateUrgency(preferences.preferences(), kRunning, cached);
         DesktopUpdatePolicyCubit::Sources sources;
         sources.appVersion = []() -> QCoro::Task<std::optional<QString>> { co_return kRunning; };
         sources.installationId

@@ -463,7 +463,7 @@ private Q_SLOTS:
     {
         account_ = std::make_unique<WishlistAccount>(wishlistKits());
         MosaSharedPreferences &preferences = account_->preferences.preferences();
-        preferences.setGridViewEnabledForWishList(true);
+        preferences.set(kWishlistGridView, true);
         // The program-wide services the start-up registers.
         locator().registerSingleton<MosaSharedPreferences>(
             std::shared_ptr<MosaSharedPreferences>(&preferences, [](MosaSharedPreferences *) {}));

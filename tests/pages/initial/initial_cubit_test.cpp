@@ -4,6 +4,7 @@
 #include "pages/initial/initial_cubit.h"
 #include "platform/auth/auth_exception.h"
 #include "platform/channel_registry.h"
+#include "repos/sponsor_service.h"
 #include "repos/user_repository.h"
 #include "services/analytics_collector.h"
 #include "services/analytics_manager.h"
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(database_->uid(), std::optional<QString>("ann"));
         QCOMPARE(databases_.front()->path, folder_.filePath("powersync-ann.db"));
         auto &preferences = preferences_->preferences();
-        QVERIFY(preferences.desktopAccessAllowedForUser("ann"));
+        QVERIFY(preferences.get(kDesktopAccessAllowed.of("ann")));
         QCOMPARE(preferences.signedInAccountType(), std::optional<QString>("registered"));
         QCOMPARE(preferences.signedInEmail(), std::optional<QString>("ann@example.org"));
         QCOMPARE(preferences.knownAccounts().value(0).uid, QStringLiteral("ann"));
@@ -341,13 +342,13 @@ private Q_SLOTS:
         QFETCH(bool, expectedCache);
         auto &preferences = preferences_->preferences();
         if (allowedBefore)
-            preferences.setDesktopAccessAllowedForUser("ann", true);
+            preferences.set(kDesktopAccessAllowed.of("ann"), true);
         access_->answer = desktopAccessFromStatus(answer);
 
         launch(registered("ann"));
         QCOMPARE(states_.last(), expectedState);
         QCOMPARE(callsNamed("desktop_access_blocked"), expectedBlocked);
-        QCOMPARE(preferences.desktopAccessAllowedForUser("ann"), expectedCache);
+        QCOMPARE(preferences.get(kDesktopAccessAllowed.of("ann")), expectedCache);
         const bool opened = expectedState == complete("ann");
         QCOMPARE(database_->uid().has_value(), opened);
         QCOMPARE(callsNamed("app_ready").size(), opened ? 1 : 0);
@@ -519,7 +520,7 @@ private Q_SLOTS:
         QCOMPARE(database_->uid(), std::optional<QString>("ann"));
         auto &preferences = preferences_->preferences();
         QCOMPARE(preferences.signedInEmail(), std::optional<QString>("ann@example.org"));
-        QVERIFY(preferences.desktopAccessAllowedForUser("ann"));
+        QVERIFY(preferences.get(kDesktopAccessAllowed.of("ann")));
         QCOMPARE(users_->currentUser(), std::optional(registered("ann")));
         QVERIFY(pushCalls_.filter("clear").isEmpty());
     }
@@ -531,7 +532,7 @@ private Q_SLOTS:
         touchDatabaseFiles("ann");
         touchDatabaseFiles("bea");
         auto &preferences = preferences_->preferences();
-        preferences.setSponsorTier(QStringLiteral("gold"));
+        preferences.set(kSponsorTier, QStringLiteral("gold"));
         accountApi_->status = 200;
         const int signOutsBefore = auth_->signOuts;
 
@@ -550,9 +551,9 @@ private Q_SLOTS:
         QVERIFY(!database_->uid());
         QVERIFY(!preferences.signedInEmail());
         QVERIFY(!preferences.signedInAccountType());
-        QVERIFY(!preferences.sponsorTier());
-        QVERIFY(!preferences.desktopAccessAllowedForUser("ann"));
-        QVERIFY(preferences.desktopAccessAllowedForUser("bea"));
+        QVERIFY(!preferences.get(kSponsorTier));
+        QVERIFY(!preferences.get(kDesktopAccessAllowed.of("ann")));
+        QVERIFY(preferences.get(kDesktopAccessAllowed.of("bea")));
         QStringList known;
         for (const KnownAccount &account : preferences.knownAccounts())
             known << account.uid;

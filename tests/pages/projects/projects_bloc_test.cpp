@@ -251,7 +251,7 @@ private Q_SLOTS:
         bloc->onSortChanged(ProjectSortType::nameAZ);
         QCOMPARE(sectionsText(bloc->state()), QStringList { "Name (A → Z): cherry, Date" });
         QCOMPARE(bloc->filtersApplied(), filters);
-        QCOMPARE(preferences_->preferences().projectsSortType(), QStringLiteral("nameAZ"));
+        QCOMPARE(preferences_->preferences().get(kProjectsSortType), QStringLiteral("nameAZ"));
 
         ProjectsBloc next(*repository_, PersonTags(), preferences_->preferences());
         QCOMPARE(next.sortType(), ProjectSortType::nameAZ);

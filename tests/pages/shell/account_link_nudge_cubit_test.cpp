@@ -147,9 +147,9 @@ private Q_SLOTS:
         QCOMPARE(state.shouldShowBottomSheet, false);
         QCOMPARE(state.currentNudge, NudgeType::none);
         QCOMPARE(state.nudgeTrigger.has_value(), keepsTrigger);
-        QCOMPARE(preferences_->preferences().accountNudgeDismissCount(), dismissCount);
-        QCOMPARE(preferences_->preferences().accountNudgeProjectCountAtLastDismiss(),
-            dismissCount ? 7 : 0);
+        QCOMPARE(preferences_->preferences().get(kNudgeDismissCount), dismissCount);
+        QCOMPARE(
+            preferences_->preferences().get(kNudgeProjectCountAtDismiss), dismissCount ? 7 : 0);
         QCOMPARE(analytics_->sink->calls.last(), event);
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         makeNudge(true);
         run(QStringLiteral("count 5"));
         const AccountLinkNudgeState shown = nudge_->state();
-        QCOMPARE(preferences_->preferences().accountNudgeLastPromptTimestamp(), clock_->nowMs());
+        QCOMPARE(preferences_->preferences().get(kNudgeLastPromptTimestamp), clock_->nowMs());
         QSignalSpy changes(nudge_.get(), &AccountLinkNudgeCubit::stateChanged);
         clock_->advanceMs(1000);
         run(QStringLiteral("count 5"));

@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(bloc->drillType(), DrillType::CrystalRound);
         QCOMPARE(blocOf(account)->drillType(), DrillType::CrystalRound);
 
-        account.preferences().setColorsTabDrillType(QStringLiteral("Hexagon"));
+        account.preferences().set(kColorsTabDrillType, QStringLiteral("Hexagon"));
         auto following = blocOf(account);
         QCOMPARE(following->drillType(), DrillType::Round);
         // Round 666 and 321 against Square 310, then Round 321 against Square 310 and 321.

@@ -159,10 +159,10 @@ private Q_SLOTS:
         QSignalSpy published(&cubit.gridViewMode(), &ReplayingValueBase::changed);
         cubit.onGridViewModeToggle();
         QVERIFY(cubit.gridViewMode().value());
-        QVERIFY(preferences.isGridViewEnabledForWishList());
+        QVERIFY(preferences.get(kWishlistGridView));
         cubit.onGridViewModeToggle();
         QVERIFY(!cubit.gridViewMode().value());
-        QVERIFY(!preferences.isGridViewEnabledForWishList());
+        QVERIFY(!preferences.get(kWishlistGridView));
         QCOMPARE(published.count(), 2);
 
         preferences.setValue(

@@ -254,8 +254,7 @@ private Q_SLOTS:
         // restart.
         controller->keepReviewedSpares();
         QVERIFY(!controller->state().sparesReview);
-        QVERIFY(
-            account.preferences().sparesReviewKept(QStringLiteral("k1"), QStringLiteral("Square")));
+        QVERIFY(account.preferences().get(kSparesReviewKept).contains(QStringLiteral("k1 Square")));
         QVERIFY(!account.controllerOf(QStringLiteral("k1"))->state().sparesReview);
 
         // Special with the longest list is another review.
