@@ -135,8 +135,8 @@ QCoro::Task<std::optional<QImage>> LegendCropController::cut()
         const int quarterTurns = int(std::lround(rotation_ / 90.0));
         result = co_await cutLegendPicture(picture_, crop_, quarterTurns);
     } catch (const std::exception &error) {
-        logger().e(QStringLiteral("Cropping the legend photo failed: ")
-            + QString::fromUtf8(error.what()));
+        logger().e(
+            QStringLiteral("Cropping the legend photo failed: ") + QString::fromUtf8(error.what()));
     }
     if (self)
         setCutting(false);

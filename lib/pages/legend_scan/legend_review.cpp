@@ -44,8 +44,9 @@ bool matchedAutomatically(const LegendRow &row)
 // colour is never made with one.
 bool hasControlCharacter(const QString &code)
 {
-    return std::any_of(code.cbegin(), code.cend(),
-        [](QChar c) { return c.category() == QChar::Other_Control && !c.isSpace(); });
+    return std::any_of(code.cbegin(), code.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control && !c.isSpace();
+    });
 }
 } // namespace
 
@@ -178,6 +179,13 @@ LegendReview LegendReview::of(const QList<LegendRow> &rows,
             logger().w(QStringLiteral("A legend row's code holds control characters: ")
                 + QString::fromLatin1(row.row.code->left(20).toUtf8().toPercentEncoding()));
         }
+        if (row.row.symbol && row.row.symbol->outline
+            && !kitSymbolPath(*row.row.symbol->outline, 100)) {
+            // Such an outline would draw nothing: the symbol is kept as its letter or picture.
+            logger().w(QStringLiteral("A legend row's symbol outline does not parse: ")
+                + row.row.symbol->outline->left(40));
+            row.row.symbol->outline.reset();
+        }
         if (matchedAutomatically(row.row))
             row.match = review.lists_->colorOfRead(*row.row.code);
         row.needsCheck = !row.match;
@@ -193,8 +201,9 @@ const LegendReviewRow *LegendReview::rowAt(int index) const
     // from a part of an answer all the same.
     if (index >= 0 && index < rows_.size() && rows_.at(index).index == index)
         return &rows_.at(index);
-    const auto it = std::find_if(rows_.cbegin(), rows_.cend(),
-        [index](const LegendReviewRow &row) { return row.index == index; });
+    const auto it = std::find_if(rows_.cbegin(), rows_.cend(), [index](const LegendReviewRow &row) {
+        return row.index == index;
+    });
     return it == rows_.cend() ? nullptr : &*it;
 }
 
@@ -233,12 +242,11 @@ LegendReview LegendReview::settled(int index, const QString &code) const
     const auto color = colorOfTyped(code);
     if (!color)
         return *this;
-    const bool candidate
-        = std::any_of(row->row.candidates.cbegin(), row->row.candidates.cend(),
-            [&](const QString &each) {
-                const auto other = colorOfTyped(each);
-                return other && other->colorId == color->colorId;
-            });
+    const bool candidate = std::any_of(
+        row->row.candidates.cbegin(), row->row.candidates.cend(), [&](const QString &each) {
+            const auto other = colorOfTyped(each);
+            return other && other->colorId == color->colorId;
+        });
     LegendReviewRow next = *row;
     next.match = color;
     next.newColor.reset();

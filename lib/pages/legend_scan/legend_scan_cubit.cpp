@@ -153,8 +153,7 @@ QCoro::Task<> LegendScanCubit::readPicture(QImage picture)
         }
         auto lists = std::make_shared<const LegendColorLists>(
             services_.catalogues.colorCatalogues(), services_.customColors.customColors());
-        review = LegendReview::of(
-            rows, colorIdsOf(services_.colors->project()), std::move(lists));
+        review = LegendReview::of(rows, colorIdsOf(services_.colors->project()), std::move(lists));
     } catch (const std::exception &error) {
         // Nothing the service said: the catalogues or the account's colours could not be read.
         // The person sees the service failure rather than a reading that never ends.
@@ -273,9 +272,8 @@ QCoro::Task<std::optional<LegendColorsAdded>> LegendScanCubit::add()
             QString id;
             if (row.newColor) {
                 id = services_.customColors
-                         .addNewCustomColor(row.newColor->color,
-                             row.newColor->code.trimmed(),
-                             row.newColor->name)
+                         .addNewCustomColor(
+                             row.newColor->color, row.newColor->code.trimmed(), row.newColor->name)
                          .colorId;
             } else {
                 id = row.match->colorId;
@@ -325,8 +323,9 @@ QCoro::Task<std::optional<LegendColorsAdded>> LegendScanCubit::add()
             co_await undo();
             analytics->legendScanUndone();
         } };
+    // The state stays adding, as the scan is over; a close asked for meanwhile is carried out.
     if (closeAfterAdd_)
-        close();
+        StateHolder::close();
     co_return result;
 }
 
@@ -371,7 +370,7 @@ void LegendScanCubit::reportOutcome(LegendOutcomeResult result, const LegendRevi
 
 void LegendScanCubit::close()
 {
-    if (isAdding()) {
+    if (isAdding() && !left_) {
         closeAfterAdd_ = true;
         return;
     }

@@ -18,7 +18,8 @@ class KitSymbolsStore;
 // flags. Read once, when a scan starts.
 [[nodiscard]] bool legendSymbolsEnabled(const FeatureFlags *flags);
 // The symbols store a scan is made with: `store` while symbols are on, else none.
-[[nodiscard]] KitSymbolsStore *legendSymbolsStore(const FeatureFlags *flags, KitSymbolsStore *store);
+[[nodiscard]] KitSymbolsStore *legendSymbolsStore(
+    const FeatureFlags *flags, KitSymbolsStore *store);
 // "New" until the person has scanned before; none afterwards.
 [[nodiscard]] std::optional<QString> legendScanMark(
     const AppLocalizations &texts, bool scannedBefore);
