@@ -15,7 +15,6 @@ namespace mosalo {
 
 namespace {
 constexpr int kQuality = 82;
-constexpr int kLegendScanQuality = 85;
 constexpr int kFallbackQualities[] = { 60, 40 };
 
 QSize scaledToShortSide(const QSize &size, int bound)
@@ -26,6 +25,25 @@ QSize scaledToShortSide(const QSize &size, int bound)
     const double factor = double(bound) / shortSide;
     return QSize(std::max(1, int(std::lround(size.width() * factor))),
         std::max(1, int(std::lround(size.height() * factor))));
+}
+
+// The JPEG of the picture's pixels only: a view of them without the texts a reader found, so
+// no metadata is written. Empty when the writer gives nothing.
+QByteArray writeJpeg(const QImage &picture, int quality)
+{
+    const QImage pixels(picture.constBits(),
+        picture.width(),
+        picture.height(),
+        picture.bytesPerLine(),
+        picture.format());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(pixels))
+        return {};
+    return bytes;
 }
 } // namespace
 
@@ -60,20 +78,21 @@ QByteArray PhotoEncoder::encodeJpeg(const QString &path, int bound, int quality)
     if (decoded.isNull())
         throw PhotoEncodingException(
             QStringLiteral("Unreadable picture: %1").arg(reader.errorString()));
-    // A view of the same pixels without the texts the reader found, so no metadata is written.
-    const QImage pixels(decoded.constBits(),
-        decoded.width(),
-        decoded.height(),
-        decoded.bytesPerLine(),
-        decoded.format());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    if (!writer.write(pixels))
-        return {};
-    return bytes;
+    return writeJpeg(decoded, quality);
+}
+
+QByteArray PhotoEncoder::encodeImageJpeg(const QImage &picture, int longSide, int quality)
+{
+    if (picture.isNull())
+        throw PhotoEncodingException(QStringLiteral("Unreadable picture: the picture is empty"));
+    const int longest = std::max(picture.width(), picture.height());
+    if (longest <= longSide)
+        return writeJpeg(picture, quality);
+    const double factor = double(longSide) / longest;
+    const QSize size(std::max(1, int(std::lround(picture.width() * factor))),
+        std::max(1, int(std::lround(picture.height() * factor))));
+    return writeJpeg(
+        picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), quality);
 }
 
 int PhotoEncoder::shortSideWithinLongSide(int longSide, const QString &path)

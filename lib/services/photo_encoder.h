@@ -7,6 +7,8 @@
 #include <functional>
 #include <stdexcept>
 
+class QImage;
+
 namespace mosalo {
 
 // The two renditions of an uploaded photo; both share one content type.
@@ -47,6 +49,7 @@ public:
     static constexpr int kThumbnailBound = 400;
     static constexpr int kKitCheckBound = 512;
     static constexpr int kLegendScanLongSide = 2400;
+    static constexpr int kLegendScanQuality = 85;
 
     PhotoEncoder() = default;
     explicit PhotoEncoder(Caps caps, Encode encode = encodeJpeg);
@@ -62,6 +65,11 @@ public:
     // written as JPEG without metadata. PhotoEncodingException "Unreadable picture: …" when the
     // file cannot be decoded.
     [[nodiscard]] static QByteArray encodeJpeg(const QString &path, int bound, int quality);
+    // The same for a picture in memory, shrunk until its longer side is at most `longSide`
+    // (never enlarged); nothing is written to a file. PhotoEncodingException "Unreadable
+    // picture: …" for a null picture. Touches no shared state, so a worker may run it.
+    [[nodiscard]] static QByteArray encodeImageJpeg(
+        const QImage &picture, int longSide, int quality);
     // The bound that makes the longer side of the picture at `path` at most `longSide`.
     [[nodiscard]] static int shortSideWithinLongSide(int longSide, const QString &path);
     // "image/jpeg", "image/webp", or empty when the bytes are neither.
