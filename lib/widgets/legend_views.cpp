@@ -225,10 +225,8 @@ void styleLegendPrimaryButton(QPushButton *button, const ThemeData &theme)
                 cssColor(withOpacity(Qt::white, 0.7))));
 }
 
-void styleLegendSecondaryButton(QPushButton *button,
-    const ThemeData &theme,
-    const ProjectColorsPalette &palette,
-    bool onDark)
+void styleLegendSecondaryButton(
+    QPushButton *button, const ThemeData &theme, const ProjectColorsPalette &palette, bool onDark)
 {
     Q_UNUSED(theme)
     const QColor text = onDark ? QColor(Qt::white) : palette.text;
@@ -384,8 +382,8 @@ void LegendDrawing::paintEvent(QPaintEvent *)
         painter.setPen(grey);
         painter.drawText(
             QRectF(0, top, 30 * s, rowHeight_), Qt::AlignCenter, QString::number(row + 1));
-        const QRectF square(30 * s + (36 * s - 19 * s) / 2, top + (rowHeight_ - 19 * s) / 2,
-            19 * s, 19 * s);
+        const QRectF square(
+            30 * s + (36 * s - 19 * s) / 2, top + (rowHeight_ - 19 * s) / 2, 19 * s, 19 * s);
         painter.setPen(QPen(ink, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(square);
@@ -397,7 +395,8 @@ void LegendDrawing::paintEvent(QPaintEvent *)
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
         painter.setFont(font);
         painter.drawText(QRectF(66 * s + 6 * s, top, width_, rowHeight_),
-            Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(code));
+            Qt::AlignVCenter | Qt::AlignLeft,
+            QString::fromLatin1(code));
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
         if (row + 1 < rows_) {
             painter.setPen(QPen(withOpacity(ink, 0.2), 1));

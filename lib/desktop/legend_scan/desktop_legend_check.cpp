@@ -73,7 +73,9 @@ void setTextColor(QWidget *label, const QColor &color)
 }
 
 // A square of the colour (the swatch fallback without one) with a hairline outline.
-void paintDot(QPainter &painter, const QRectF &box, const std::optional<QColor> &color,
+void paintDot(QPainter &painter,
+    const QRectF &box,
+    const std::optional<QColor> &color,
     const ProjectColorsPalette &palette)
 {
     painter.save();
@@ -105,8 +107,13 @@ void paintTick(QPainter &painter, const QRectF &box, bool on, const ThemeData &t
 }
 
 // The code in semibold and the name after it, in one line cut with an ellipsis.
-void paintColorText(QPainter &painter, const QRectF &box, const QString &code,
-    const QString &name, bool dim, const QFont &base, const ProjectColorsPalette &palette)
+void paintColorText(QPainter &painter,
+    const QRectF &box,
+    const QString &code,
+    const QString &name,
+    bool dim,
+    const QFont &base,
+    const ProjectColorsPalette &palette)
 {
     painter.save();
     QFont codeFont = base;
@@ -124,7 +131,8 @@ void paintColorText(QPainter &painter, const QRectF &box, const QString &code,
         const QRectF rest = box.adjusted(used + 4, 0, 0, 0);
         painter.setFont(nameFont);
         painter.setPen(palette.mutedText);
-        painter.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft,
+        painter.drawText(rest,
+            Qt::AlignVCenter | Qt::AlignLeft,
             QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, rest.width()));
     }
     painter.restore();
@@ -226,8 +234,13 @@ protected:
             paintDot(painter, QRectF(x, 9, 12, 12), item_->color, palette);
             x += 18;
         }
-        paintColorText(painter, QRectF(x, 0, width() - x - 10, height()), code_,
-            item_ ? item_->colorName.value_or(QString()) : QString(), false, font(), palette);
+        paintColorText(painter,
+            QRectF(x, 0, width() - x - 10, height()),
+            code_,
+            item_ ? item_->colorName.value_or(QString()) : QString(),
+            false,
+            font(),
+            palette);
     }
 
 private:
@@ -276,8 +289,13 @@ protected:
         }
         paintTick(painter, QRectF(4, 7, 16, 16), ticked_, theme);
         paintDot(painter, QRectF(28, 5, 20, 20), color_, palette);
-        paintColorText(painter, QRectF(56, 0, width() - 60, height()), code_, name_, !ticked_,
-            font(), palette);
+        paintColorText(painter,
+            QRectF(56, 0, width() - 60, height()),
+            code_,
+            name_,
+            !ticked_,
+            font(),
+            palette);
     }
 
 private:
@@ -319,7 +337,9 @@ protected:
             const int column = static_cast<int>(i % n);
             const int line = static_cast<int>(i / n);
             cells_.at(i)->setGeometry(qRound(column * (cell + kReadyGap)),
-                line * kReadyRowHeight, qRound(cell), kReadyRowHeight);
+                line * kReadyRowHeight,
+                qRound(cell),
+                kReadyRowHeight);
         }
     }
 
@@ -358,9 +378,9 @@ public:
     {
         const AppLocalizations &l10n = AppLocalizations::of(this);
         const int number = row_.index + 1;
-        status_->setText(row_.inKit   ? l10n.legendScanRowInKit(number)
-                : row_.newColor ? l10n.legendScanRowCustom(number)
-                                : l10n.legendScanRowPicked(number));
+        status_->setText(row_.inKit ? l10n.legendScanRowInKit(number)
+                : row_.newColor     ? l10n.legendScanRowCustom(number)
+                                    : l10n.legendScanRowPicked(number));
         setTextColor(status_, ProjectColorsPalette::of(this).mutedText);
         change_->setText(l10n.legendScanChange());
     }
@@ -378,8 +398,13 @@ protected:
             : (row_.match ? row_.match->color : std::nullopt);
         paintDot(painter, QRectF(30, middle - 10, 20, 20), color, palette);
         const auto [code, name] = codeAndName(row_);
-        paintColorText(painter, QRectF(62, 4, width() - 62 - change_->width() - 8, 18), code,
-            name, row_.inKit, font(), palette);
+        paintColorText(painter,
+            QRectF(62, 4, width() - 62 - change_->width() - 8, 18),
+            code,
+            name,
+            row_.inKit,
+            font(),
+            palette);
     }
 
 private:
@@ -456,7 +481,8 @@ protected:
         painter.setBrush(Qt::NoBrush);
         for (const QRectF &box : std::as_const(boxes_)) {
             const QRectF mark(painted_.left() + box.left() * painted_.width(),
-                painted_.top() + box.top() * painted_.height(), box.width() * painted_.width(),
+                painted_.top() + box.top() * painted_.height(),
+                box.width() * painted_.width(),
                 box.height() * painted_.height());
             painter.drawRect(mark.adjusted(1, 1, -1, -1));
         }
@@ -474,7 +500,8 @@ public:
     RowDialogRoute(QWidget *content, const QString &name)
         : CenteredRoute(content,
             desktopDialogOptions(name, /*barrierDismissible=*/true, /*escapeDismisses=*/true),
-            kRowDialogMax, kDesktopPageDialogMargin)
+            kRowDialogMax,
+            kDesktopPageDialogMargin)
     {
     }
 };
@@ -554,8 +581,8 @@ public:
         cropAgain_->setText(l10n.legendScanCropAgain());
         cropAgain_->setStyleSheet(desktopOutlinedButtonStyle(theme.scheme));
         key_->setVisible(!boxes_.isEmpty());
-        keyFrame_->setStyleSheet(QStringLiteral("QFrame { border: 2px solid %1; }")
-                                     .arg(cssColor(palette.attention)));
+        keyFrame_->setStyleSheet(
+            QStringLiteral("QFrame { border: 2px solid %1; }").arg(cssColor(palette.attention)));
         keyText_->setText(l10n.legendScanNeedsCheck());
         setTextColor(keyText_, palette.mutedText);
         notAdded_->setVisible(open_ > 0);
@@ -582,8 +609,8 @@ private:
         QRect fitted;
         if (!picture.isNull() && !space.isEmpty()) {
             const QSize size = picture.size().scaled(space, Qt::KeepAspectRatio);
-            fitted = QRect(QPoint((space.width() - size.width()) / 2,
-                               (space.height() - size.height()) / 2),
+            fitted = QRect(
+                QPoint((space.width() - size.width()) / 2, (space.height() - size.height()) / 2),
                 size);
         }
         picture_->setGeometry(fitted);
@@ -714,18 +741,19 @@ void DesktopLegendCheck::render()
     const QList<LegendReviewRow> toCheck = review_.toCheck();
     if (!toCheck.isEmpty()) {
         const int open = review_.openCount();
-        groups->addWidget(open > 0
-                ? heading(l10n.legendScanCheckThese() + QStringLiteral(" · ")
-                        + QString::number(open),
-                    palette.attention, list)
-                : heading(l10n.legendScanChecked() + QStringLiteral(" · ")
-                        + QString::number(toCheck.size()),
-                    palette.mutedText, list));
+        groups->addWidget(open > 0 ? heading(l10n.legendScanCheckThese() + QStringLiteral(" · ")
+                                  + QString::number(open),
+                              palette.attention,
+                              list)
+                                   : heading(l10n.legendScanChecked() + QStringLiteral(" · ")
+                                           + QString::number(toCheck.size()),
+                                       palette.mutedText,
+                                       list));
         for (const LegendReviewRow &row : toCheck) {
             const int index = row.index;
             if (!isOpen(row)) {
-                groups->addWidget(
-                    new SettledRow(row, [this, index] { actions_.reopen(index); }, list));
+                groups->addWidget(new SettledRow(
+                    row, [this, index] { actions_.reopen(index); }, list));
                 groups->addWidget(rowLine(list, palette));
                 continue;
             }
@@ -751,8 +779,8 @@ void DesktopLegendCheck::render()
             sentence->setWordWrap(true);
             sentence->setTextFormat(Qt::RichText);
             setTextColor(sentence, palette.text);
-            const bool unreadable = row.row.mark == LegendRowMark::check
-                || row.row.mark == LegendRowMark::notRead;
+            const bool unreadable
+                = row.row.mark == LegendRowMark::check || row.row.mark == LegendRowMark::notRead;
             const QString read = row.row.read.value_or(QString());
             auto *controls = new DesktopWrapLayout(6, 6);
             if (!unreadable) {
@@ -761,8 +789,9 @@ void DesktopLegendCheck::render()
                 auto *custom = chip(open, theme, palette);
                 custom->setObjectName(QStringLiteral("legendCheckAddCustom"));
                 custom->setText(l10n.legendScanAddAsCustom());
-                connect(custom, &QPushButton::clicked, this,
-                    [this, index] { openCustomColor(index, QString()); });
+                connect(custom, &QPushButton::clicked, this, [this, index] {
+                    openCustomColor(index, QString());
+                });
                 controls->addWidget(custom);
             } else {
                 sentence->setText(read.isEmpty()
@@ -771,8 +800,9 @@ void DesktopLegendCheck::render()
                 for (const QString &candidate : row.row.candidates) {
                     auto *candidateChip
                         = new CandidateChip(candidate, review_.colorOfTyped(candidate), open);
-                    connect(candidateChip, &QPushButton::clicked, this,
-                        [this, index, candidate] { actions_.settle(index, candidate); });
+                    connect(candidateChip, &QPushButton::clicked, this, [this, index, candidate] {
+                        actions_.settle(index, candidate);
+                    });
                     controls->addWidget(candidateChip);
                 }
                 if (!row.row.candidates.isEmpty()) {
@@ -800,14 +830,16 @@ void DesktopLegendCheck::render()
     if (!ready.isEmpty()) {
         const auto ticked = std::count_if(
             ready.cbegin(), ready.cend(), [](const LegendReviewRow &row) { return row.ticked; });
-        groups->addWidget(heading(
-            l10n.legendScanReadyToAdd() + QStringLiteral(" · ") + QString::number(ticked),
-            palette.mutedText, list));
+        groups->addWidget(
+            heading(l10n.legendScanReadyToAdd() + QStringLiteral(" · ") + QString::number(ticked),
+                palette.mutedText,
+                list));
         auto *grid = new ReadyGrid(list);
         for (const LegendReviewRow &row : ready) {
             auto *cell = new ReadyRow(row, grid);
             const int index = row.index;
-            connect(cell, &QAbstractButton::clicked, this, [this, index] { actions_.toggle(index); });
+            connect(
+                cell, &QAbstractButton::clicked, this, [this, index] { actions_.toggle(index); });
             grid->add(cell);
         }
         groups->addWidget(grid);
@@ -828,9 +860,10 @@ void DesktopLegendCheck::render()
 
     const QList<LegendReviewRow> inKit = review_.alreadyInKit();
     if (!inKit.isEmpty()) {
-        groups->addWidget(heading(l10n.legendScanAlreadyInKit() + QStringLiteral(" · ")
-                + QString::number(inKit.size()),
-            palette.mutedText, list));
+        groups->addWidget(heading(
+            l10n.legendScanAlreadyInKit() + QStringLiteral(" · ") + QString::number(inKit.size()),
+            palette.mutedText,
+            list));
         auto *pills = new QWidget(list);
         auto *wrap = new DesktopWrapLayout(6, 6, pills);
         wrap->setContentsMargins(0, 0, 0, 0);
@@ -878,8 +911,8 @@ void DesktopLegendCheck::openCustomColor(int index, const QString &code)
     const LegendReviewRow *row = review_.rowAt(index);
     if (!row)
         return;
-    auto opening = [](QPointer<DesktopLegendCheck> self, LegendReviewRow row,
-                       QString code) -> QCoro::Task<> {
+    auto opening =
+        [](QPointer<DesktopLegendCheck> self, LegendReviewRow row, QString code) -> QCoro::Task<> {
         auto *form = new LegendCustomColorSheet(
             self->picture_, row, self->review_, std::move(code), /*handle=*/false);
         const std::optional<LegendRowChoice> choice

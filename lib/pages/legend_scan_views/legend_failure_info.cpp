@@ -50,8 +50,8 @@ LegendFailureInfo LegendFailureInfo::of(
     case LegendScanProblem::badImage:
         info.icon = Icons::brokenImage;
         info.title = texts.legendScanBadImageTitle();
-        info.text = onComputer ? texts.legendScanBadImageTextDesktop()
-                               : texts.legendScanBadImageText();
+        info.text
+            = onComputer ? texts.legendScanBadImageTextDesktop() : texts.legendScanBadImageText();
         info.actions = { Action::retake, Action::pickByHand };
         break;
     }

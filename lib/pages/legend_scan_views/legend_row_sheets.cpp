@@ -72,12 +72,16 @@ protected:
         painter.drawRoundedRect(box, 14, 14);
         qreal x = 14;
         const QRectF radio(x, (height() - 20) / 2.0, 20, 20);
-        Icon::paint(painter, radio, selected_ ? Icons::radioChecked : Icons::radioUnchecked,
+        Icon::paint(painter,
+            radio,
+            selected_ ? Icons::radioChecked : Icons::radioUnchecked,
             selected_ ? theme.scheme.primary : palette.mutedText);
         x += 32;
         if (swatch_) {
             paintProjectColorSwatch(painter,
-                QRectF(x, (height() - kSwatchSize) / 2.0, kSwatchSize, kSwatchSize), *swatch_);
+                QRectF(x, (height() - kSwatchSize) / 2.0, kSwatchSize, kSwatchSize),
+                *swatch_,
+                palette);
             x += kSwatchSize + 12;
         }
         QFont font = this->font();
@@ -115,7 +119,8 @@ void paintMuted(QLabel *label, const QColor &color)
 
 // The part of the photo around a row: contain fit, centred, in a rounded frame; nothing without a
 // box.
-LegendPicturePart *rowPiece(const QImage &picture, const QRectF &box, bool expanded, QWidget *parent)
+LegendPicturePart *rowPiece(
+    const QImage &picture, const QRectF &box, bool expanded, QWidget *parent)
 {
     const auto piece = legendRowPiece(box, expanded);
     if (!piece)
@@ -466,8 +471,8 @@ void LegendCustomColorSheet::retranslate()
     paintMuted(text_, palette.mutedText);
     codeLabel_->setText(l10n.colorCode());
     paintMuted(codeLabel_, palette.mutedText);
-    nameLabel_->setText(l10n.colorName() + QStringLiteral(" (") + l10n.legendScanOptional()
-        + QLatin1Char(')'));
+    nameLabel_->setText(
+        l10n.colorName() + QStringLiteral(" (") + l10n.legendScanOptional() + QLatin1Char(')'));
     paintMuted(nameLabel_, palette.mutedText);
     name_->setPlaceholderText(l10n.legendScanNameExample());
     colorLabel_->setText(l10n.legendScanColorLabel());
@@ -514,8 +519,8 @@ void LegendCustomColorSheet::choose()
         return;
     }
     const QString name = name_->text().trimmed();
-    closeWith(LegendRowUseNewColor { LegendNewColor {
-        code, name.isEmpty() ? std::nullopt : std::optional(name), chosen_ } });
+    closeWith(LegendRowUseNewColor {
+        LegendNewColor { code, name.isEmpty() ? std::nullopt : std::optional(name), chosen_ } });
 }
 
 void LegendCustomColorSheet::pickColor()
@@ -528,8 +533,7 @@ void LegendCustomColorSheet::pickColor()
         if (sheet && picked)
             sheet->setChosenColor(*picked);
     };
-    [[maybe_unused]] auto running
-        = picking(self, chosen_.value_or(QColor::fromRgba(0xFF443A49)));
+    [[maybe_unused]] auto running = picking(self, chosen_.value_or(QColor::fromRgba(0xFF443A49)));
 }
 
 } // namespace mosalo

@@ -77,7 +77,10 @@ private:
 class LegendRowSheet final : public LegendSheetFrame {
     Q_OBJECT
 public:
-    LegendRowSheet(QImage picture, LegendReviewRow row, LegendReview review, bool handle,
+    LegendRowSheet(QImage picture,
+        LegendReviewRow row,
+        LegendReview review,
+        bool handle,
         QWidget *parent = nullptr);
 
     // The candidate shown selected: none while a code is typed.
@@ -114,8 +117,12 @@ private:
 class LegendCustomColorSheet final : public LegendSheetFrame {
     Q_OBJECT
 public:
-    LegendCustomColorSheet(QImage picture, LegendReviewRow row, LegendReview review,
-        QString startCode, bool handle, QWidget *parent = nullptr);
+    LegendCustomColorSheet(QImage picture,
+        LegendReviewRow row,
+        LegendReview review,
+        QString startCode,
+        bool handle,
+        QWidget *parent = nullptr);
 
     // The code handed in, else the row's code, else what the photo read, else empty.
     [[nodiscard]] static QString startingCode(const LegendReviewRow &row, const QString &given);
