@@ -892,16 +892,10 @@ void DesktopLegendCheck::openRow(int index)
             = co_await showRowDialog(self, form, QStringLiteral("Legend Row"));
         if (!self || !choice)
             co_return;
-        if (const auto *ask = std::get_if<LegendRowAskCustom>(&*choice)) {
+        if (const auto *ask = std::get_if<LegendRowAskCustom>(&*choice))
             self->openCustomColor(row.index, ask->code);
-            co_return;
-        }
-        if (const auto *use = std::get_if<LegendRowUseCode>(&*choice))
-            self->actions_.settle(row.index, use->code);
-        else if (const auto *color = std::get_if<LegendRowUseNewColor>(&*choice))
-            self->actions_.settleWithNewColor(row.index, color->color);
         else
-            self->actions_.reopen(row.index);
+            self->apply(row.index, *choice);
     };
     [[maybe_unused]] auto running = opening(QPointer(this), *row);
 }
@@ -919,14 +913,15 @@ void DesktopLegendCheck::openCustomColor(int index, const QString &code)
             = co_await showRowDialog(self, form, QStringLiteral("Legend Custom Color"));
         if (!self || !choice)
             co_return;
-        if (const auto *use = std::get_if<LegendRowUseCode>(&*choice))
-            self->actions_.settle(row.index, use->code);
-        else if (const auto *color = std::get_if<LegendRowUseNewColor>(&*choice))
-            self->actions_.settleWithNewColor(row.index, color->color);
-        else if (std::holds_alternative<LegendRowLeaveOut>(*choice))
-            self->actions_.reopen(row.index);
+        self->apply(row.index, *choice);
     };
     [[maybe_unused]] auto running = opening(QPointer(this), *row, code);
+}
+
+void DesktopLegendCheck::apply(int index, const LegendRowChoice &choice)
+{
+    applyLegendRowChoice(
+        choice, index, actions_.settle, actions_.settleWithNewColor, actions_.reopen);
 }
 
 } // namespace mosalo

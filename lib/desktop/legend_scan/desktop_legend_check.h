@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/legend_scan/legend_review.h"
+#include "pages/legend_scan_views/legend_row_sheets.h"
 
 #include <QImage>
 #include <QList>
@@ -64,6 +65,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void apply(int index, const LegendRowChoice &choice);
     class PhotoSide;
     void render();
     void placeSides();

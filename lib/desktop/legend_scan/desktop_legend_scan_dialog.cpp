@@ -1112,6 +1112,7 @@ void DesktopLegendScanDialog::renderBody()
     body_ = next;
     bodyKind_ = kind;
     column_->addWidget(body_, 1);
+    body_->show();
     restyle();
 }
 
@@ -1221,20 +1222,8 @@ void DesktopLegendScanDialog::picked(const QString &file, LegendScanSource sourc
 
 void DesktopLegendScanDialog::act(LegendFailureAction action)
 {
-    switch (action) {
-    case LegendFailureAction::retake:
-        scan_->retake();
-        break;
-    case LegendFailureAction::cropAgain:
-        scan_->cropAgain();
-        break;
-    case LegendFailureAction::retry:
-        scan_->retry();
-        break;
-    case LegendFailureAction::pickByHand:
-        leave(LegendScanResult(LegendScanPickByHand {}));
-        break;
-    }
+    carryOutLegendFailureAction(
+        *scan_, action, [this] { leave(LegendScanResult(LegendScanPickByHand {})); });
 }
 
 void DesktopLegendScanDialog::add()

@@ -1,6 +1,7 @@
 #include "pages/legend_scan_views/legend_failure_info.h"
 
 #include "l10n/app_localizations.h"
+#include "pages/legend_scan/legend_scan_cubit.h"
 #include "styles/icon_codes.h"
 
 namespace mosalo {
@@ -75,6 +76,25 @@ QString LegendFailureInfo::labelOf(LegendFailureAction action,
         return onComputer ? texts.legendScanDesktopMenuPick() : texts.legendScanPickColorsByHand();
     }
     return {};
+}
+
+void carryOutLegendFailureAction(
+    LegendScanCubit &scan, LegendFailureAction action, const std::function<void()> &pickByHand)
+{
+    switch (action) {
+    case LegendFailureAction::retake:
+        scan.retake();
+        break;
+    case LegendFailureAction::cropAgain:
+        scan.cropAgain();
+        break;
+    case LegendFailureAction::retry:
+        scan.retry();
+        break;
+    case LegendFailureAction::pickByHand:
+        pickByHand();
+        break;
+    }
 }
 
 } // namespace mosalo

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace mosalo {
 
 class AppLocalizations;
+class LegendScanCubit;
 
 // What a failure step shows for one problem: its icon (a code point of the icons font), whether
 // the icon is drawn in the warning colours (the two problems that lie in the photo), the title,
@@ -36,5 +38,9 @@ struct LegendFailureInfo {
         bool onComputer,
         const AppLocalizations &texts);
 };
+
+// Carries out a failure page's button on the scan; pickByHand is the view's to close with.
+void carryOutLegendFailureAction(
+    LegendScanCubit &scan, LegendFailureAction action, const std::function<void()> &pickByHand);
 
 } // namespace mosalo

@@ -151,6 +151,23 @@ QString colorLabelText(const ColorCodeItem &item)
 
 } // namespace
 
+bool applyLegendRowChoice(const LegendRowChoice &choice,
+    int index,
+    const std::function<void(int, const QString &)> &settle,
+    const std::function<void(int, const LegendNewColor &)> &settleWithNewColor,
+    const std::function<void(int)> &reopen)
+{
+    if (const auto *use = std::get_if<LegendRowUseCode>(&choice))
+        settle(index, use->code);
+    else if (const auto *color = std::get_if<LegendRowUseNewColor>(&choice))
+        settleWithNewColor(index, color->color);
+    else if (std::holds_alternative<LegendRowLeaveOut>(choice))
+        reopen(index);
+    else
+        return false;
+    return true;
+}
+
 std::optional<LegendRowPiece> legendRowPiece(const QRectF &box, bool expanded)
 {
     if (!(box.left() < box.right() && box.top() < box.bottom()))

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -39,6 +40,15 @@ struct LegendRowLeaveOut {
 };
 using LegendRowChoice
     = std::variant<LegendRowUseCode, LegendRowAskCustom, LegendRowUseNewColor, LegendRowLeaveOut>;
+
+// Carries out a form's choice for the row at `index`: settle with the code or the new colour, or
+// reopen the row when it is left out. A request for a custom colour is the caller's (it opens
+// the custom colour form): false then.
+bool applyLegendRowChoice(const LegendRowChoice &choice,
+    int index,
+    const std::function<void(int, const QString &)> &settle,
+    const std::function<void(int, const LegendNewColor &)> &settleWithNewColor,
+    const std::function<void(int)> &reopen);
 
 // The boxes of a row piece: the row's box, or, expanded, one box height above and below it too
 // (clamped to the picture), with the row as the band of that part. None when the box has no size.

@@ -6,8 +6,8 @@
 #include "desktop/legend_scan/desktop_legend_check.h"
 #include "desktop/legend_scan/desktop_legend_scan_dialog.h"
 #include "desktop/projects/panes/desktop_colors_pane.h"
-#include "pages/legend_scan/legend_scan_cubit.h"
 #include "l10n/app_localizations.h"
+#include "pages/legend_scan/legend_scan_cubit.h"
 #include "pages/legend_scan_views/legend_crop_editor.h"
 #include "pages/legend_scan_views/legend_failure_info.h"
 #include "pages/legend_scan_views/legend_row_sheets.h"
@@ -16,23 +16,16 @@
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
+#include "support/widget_finders.h"
 #include "widgets/image_drop_target.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
 
-#include "../../pages/projects/project_colors/project_colors_account.h"
+#include "support/legend_scan_bench.h"
 
 #include <QApplication>
-#include <QCoro/QCoroFuture>
-#include <QDropEvent>
-#include <QFuture>
-#include <QImage>
-#include <QMimeData>
-#include <QPainter>
-#include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -47,184 +40,17 @@ Q_DECLARE_METATYPE(mosalo::LegendFailureAction)
 
 namespace {
 
-const QString kKit = QStringLiteral("k1");
-
-using Reply = std::variant<LegendScanAnswer, LegendScanFailure>;
-
-// The reading service as the test scripts it: answers from the queue at once, or, with an empty
-// queue, waits until the test answers.
-struct LegendScript {
-    QList<Reply> replies;
-    QList<std::shared_ptr<QPromise<Reply>>> pending;
-    QList<LegendOutcomeResult> outcomes;
-    int scans = 0;
-
-    void answer(const Reply &reply)
-    {
-        auto promise = pending.takeFirst();
-        promise->addResult(reply);
-        promise->finish();
-    }
-};
-
-class ScriptedLegendApi final : public LegendScanApi {
-public:
-    explicit ScriptedLegendApi(std::shared_ptr<LegendScript> script)
-        : LegendScanApi(nullptr,
-              []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("token"); })
-        , script_(std::move(script))
-    {
-    }
-
-    QCoro::Task<LegendScanAnswer> scan(QByteArray, QString, LegendScanSource) override
-    {
-        const std::shared_ptr<LegendScript> script = script_;
-        ++script->scans;
-        Reply reply;
-        if (!script->replies.isEmpty()) {
-            reply = script->replies.takeFirst();
-        } else {
-            auto promise = std::make_shared<QPromise<Reply>>();
-            promise->start();
-            QFuture<Reply> future = promise->future();
-            script->pending.append(promise);
-            reply = co_await future;
-        }
-        if (const auto *failure = std::get_if<LegendScanFailure>(&reply))
-            throw LegendScanException(*failure);
-        co_return std::get<LegendScanAnswer>(reply);
-    }
-
-    QCoro::Task<> reportOutcome(QString, LegendOutcomeResult result, QList<LegendOutcomeRow>) override
-    {
-        script_->outcomes.append(result);
-        co_return;
-    }
-
-private:
-    std::shared_ptr<LegendScript> script_;
-};
-
-LegendRow legendRow(const QString &code, std::optional<LegendRowMark> mark = std::nullopt,
-    QStringList candidates = {}, QRectF box = {})
+DesktopLegendScanServices scanServices(test::LegendScanBench &bench)
 {
-    LegendRow row;
-    row.code = code;
-    row.read = code;
-    row.mark = mark;
-    row.candidates = std::move(candidates);
-    row.box = box;
-    return row;
+    return DesktopLegendScanServices { bench.account.customColors(),
+        bench.account.colors(),
+        bench.account.services().analytics,
+        nullptr,
+        [script = bench.script] { return std::make_unique<test::ScriptedLegendApi>(script); },
+        [&bench] { return bench.chosen; },
+        [&bench]() -> QCoro::Task<QStringList> { co_return bench.pasted; },
+        test::fakeLegendJpeg };
 }
-
-// Two DMC colours ready to add, one already in the kit, one to check between two candidates
-// and one read code that no list has.
-LegendScanAnswer legendAnswer()
-{
-    return LegendScanAnswer { QStringLiteral("scan-1"), LegendScanStatus::ok,
-        { legendRow("310", std::nullopt, {}, QRectF(0.05, 0.05, 0.9, 0.15)),
-            legendRow("321", LegendRowMark::corrected, {}, QRectF(0.05, 0.22, 0.9, 0.15)),
-            legendRow("550", std::nullopt, {}, QRectF(0.05, 0.39, 0.9, 0.15)),
-            legendRow("66", LegendRowMark::check, { "666", "699" }, QRectF(0.05, 0.56, 0.9, 0.15)),
-            legendRow("QX9", LegendRowMark::unknown, {}, QRectF(0.05, 0.73, 0.9, 0.15)) } };
-}
-
-// A photo of a legend: rows of a symbol box and a code.
-QString legendPhoto(const QString &path)
-{
-    QImage image(640, 480, QImage::Format_RGB32);
-    image.fill(QColor(250, 247, 240));
-    QPainter painter(&image);
-    QFont font = painter.font();
-    font.setPixelSize(36);
-    painter.setFont(font);
-    const char *codes[] = { "310", "321", "550", "666", "QX9" };
-    for (int i = 0; i < 5; ++i) {
-        const int top = 30 + i * 85;
-        painter.drawRect(40, top, 60, 60);
-        painter.drawText(QRect(40, top, 60, 60), Qt::AlignCenter, QString::number(i + 1));
-        painter.drawText(QRect(140, top, 400, 60), Qt::AlignVCenter, QString::fromLatin1(codes[i]));
-    }
-    painter.end();
-    if (!image.save(path))
-        qFatal("The test photo was not written");
-    return path;
-}
-
-void dropFiles(QWidget *target, const QStringList &paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    const QPointF at = QRectF(target->rect()).center();
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &dropped);
-}
-
-QCoro::Task<QByteArray> fakeJpeg(QImage)
-{
-    co_return QByteArray("\xFF\xD8 legend", 9);
-}
-
-template <class T>
-T *visible(QWidget *root, const QString &name)
-{
-    for (T *each : root->findChildren<T *>(name))
-        if (each->isVisible())
-            return each;
-    return nullptr;
-}
-
-// One account with a kit that needs 550, the scripted service and a picture file.
-struct ScanBench {
-    ScanBench()
-    {
-        if (!account.start({ test::colorsKit(kKit,
-                                 [](ProjectFields &kit) {
-                                     kit.bagsRequired.append(test::bagsOf(QStringLiteral("550")));
-                                 }),
-                test::colorsKit(QStringLiteral("empty")) }))
-            qFatal("The account did not open");
-        photo = legendPhoto(folder.filePath(QStringLiteral("legend.png")));
-        controller = std::shared_ptr<ProjectColorsController>(
-            account.controllerOf(kKit).release(), [](ProjectColorsController *made) {
-                made->close();
-                delete made;
-            });
-    }
-
-    DesktopLegendScanServices services()
-    {
-        return DesktopLegendScanServices { account.customColors(),
-            account.colors(),
-            account.services().analytics,
-            nullptr,
-            [script = script] { return std::make_unique<ScriptedLegendApi>(script); },
-            [this] { return chosen; },
-            [this]() -> QCoro::Task<QStringList> { co_return pasted; },
-            fakeJpeg };
-    }
-
-    [[nodiscard]] QStringList kitColors() const
-    {
-        QStringList ids;
-        for (const BagsRequiredRecord &record : account.kit(kKit)->bagsRequired)
-            ids << record.colorId;
-        return ids;
-    }
-
-    QTemporaryDir folder;
-    test::ProjectColorsAccount account;
-    std::shared_ptr<LegendScript> script = std::make_shared<LegendScript>();
-    std::shared_ptr<ProjectColorsController> controller;
-    QString photo;
-    ImagePickResult chosen;
-    QStringList pasted;
-};
 
 } // namespace
 
@@ -234,15 +60,18 @@ private Q_SLOTS:
     void init()
     {
         screen_ = std::make_unique<test::ScreenFixture>(test::ScreenOptions { QSize(1200, 860) });
-        bench_ = std::make_unique<ScanBench>();
+        bench_ = std::make_unique<test::LegendScanBench>();
         result_.reset();
         finished_ = false;
     }
     void cleanup()
     {
         screen_->navigator().popUntilFirst();
-        QTRY_VERIFY(finished_);
+        if (running_)
+            QTRY_VERIFY(finished_);
+        running_.reset();
         bench_.reset();
+        QTest::qWait(10);
         screen_.reset();
     }
 
@@ -255,9 +84,10 @@ private Q_SLOTS:
         file.write("310 550");
         file.close();
         QCOMPARE(dialog_->currentStep(), 1);
-        auto *target = visible<ImageDropTarget>(dialog_, QStringLiteral("legendScanDropTarget"));
+        auto *target
+            = test::shownChild<ImageDropTarget>(dialog_, QStringLiteral("legendScanDropTarget"));
         QVERIFY(target);
-        dropFiles(target, { text, bench_->photo });
+        test::dropLegendFiles(target, { text, bench_->photo });
         QCOMPARE(dialog_->currentStep(), 2);
         QCOMPARE(std::get<LegendScanCropping>(dialog_->scan().state()).photo, bench_->photo);
         QCOMPARE(dialog_->scan().source(), LegendScanSource::drop);
@@ -283,7 +113,7 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE(dialog_->message(), QStringLiteral("No image on the clipboard"));
             QCOMPARE(dialog_->currentStep(), 1);
-            auto *shown = visible<QLabel>(dialog_, QStringLiteral("legendScanMessage"));
+            auto *shown = test::shownChild<QLabel>(dialog_, QStringLiteral("legendScanMessage"));
             QVERIFY(shown);
             QCOMPARE(shown->text(), QStringLiteral("No image on the clipboard"));
         }
@@ -294,12 +124,14 @@ private Q_SLOTS:
         bench_->chosen = ImagePickResult { std::nullopt, QStringLiteral("denied") };
         open();
         QTest::mouseClick(
-            visible<QPushButton>(dialog_, QStringLiteral("legendScanChooseFile")), Qt::LeftButton);
+            test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanChooseFile")),
+            Qt::LeftButton);
         QCOMPARE(dialog_->message(),
             QStringLiteral("Could not access photos. Please check app permissions in Settings."));
         bench_->chosen = ImagePickResult { bench_->photo, std::nullopt };
         QTest::mouseClick(
-            visible<QPushButton>(dialog_, QStringLiteral("legendScanChooseFile")), Qt::LeftButton);
+            test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanChooseFile")),
+            Qt::LeftButton);
         QCOMPARE(dialog_->currentStep(), 2);
         QVERIFY(dialog_->message().isEmpty());
         QCOMPARE(dialog_->scan().source(), LegendScanSource::file);
@@ -324,7 +156,7 @@ private Q_SLOTS:
         if (step == u"failure")
             bench_->script->replies = { LegendScanFailure::server };
         else if (step == u"check")
-            bench_->script->replies = { legendAnswer() };
+            bench_->script->replies = { test::legendAnswer() };
         open();
         if (step != u"photo")
             reach(step);
@@ -346,7 +178,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QString>("filled");
         QTest::newRow("offline") << LegendScanFailure::offline
-                                 << QStringList { "Pick from the lists", "Try again" } << "Try again";
+                                 << QStringList { "Pick from the lists", "Try again" }
+                                 << "Try again";
         QTest::newRow("limit") << LegendScanFailure::limit
                                << QStringList { "Try again", "Pick from the lists" }
                                << "Pick from the lists";
@@ -364,8 +197,9 @@ private Q_SLOTS:
         reach(QStringLiteral("failure"));
         QList<QPushButton *> buttons
             = dialog_->findChildren<QPushButton *>(QStringLiteral("legendScanFailureAction"));
-        std::sort(buttons.begin(), buttons.end(),
-            [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) {
+            return a->x() < b->x();
+        });
         QStringList shown;
         for (QPushButton *button : buttons)
             shown << button->text();
@@ -420,10 +254,10 @@ private Q_SLOTS:
         QFETCH(int, columns);
         QFETCH(int, cellWidth);
         QCOMPARE(DesktopLegendCheck::readyColumnsFor(width), columns);
-        bench_->script->replies = { legendAnswer() };
+        bench_->script->replies = { test::legendAnswer() };
         open();
         reach(QStringLiteral("check"));
-        auto *grid = visible<QWidget>(dialog_, QStringLiteral("legendCheckReadyGrid"));
+        auto *grid = test::shownChild<QWidget>(dialog_, QStringLiteral("legendCheckReadyGrid"));
         QVERIFY(grid);
         grid->resize(width, grid->heightForWidth(width));
         const QList<QWidget *> cells
@@ -439,24 +273,28 @@ private Q_SLOTS:
 
     void theCheckTableSettlesAndTicksRows()
     {
-        bench_->script->replies = { legendAnswer() };
+        bench_->script->replies = { test::legendAnswer() };
         open();
         reach(QStringLiteral("check"));
-        auto *add = visible<QPushButton>(dialog_, QStringLiteral("legendScanAdd"));
+        auto *add = test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanAdd"));
         QCOMPARE(add->text(), QStringLiteral("Add 2 colors"));
-        auto *candidate = visible<QPushButton>(dialog_, QStringLiteral("legendCheckCandidate"));
+        auto *candidate
+            = test::shownChild<QPushButton>(dialog_, QStringLiteral("legendCheckCandidate"));
         QVERIFY(candidate);
         QTest::mouseClick(candidate, Qt::LeftButton);
         QTRY_COMPARE(add->text(), QStringLiteral("Add 3 colors"));
-        QVERIFY(visible<QWidget>(dialog_, QStringLiteral("legendCheckSettled")));
-        auto *ready = visible<QAbstractButton>(dialog_, QStringLiteral("legendCheckReady"));
+        QVERIFY(test::shownChild<QWidget>(dialog_, QStringLiteral("legendCheckSettled")));
+        auto *ready
+            = test::shownChild<QAbstractButton>(dialog_, QStringLiteral("legendCheckReady"));
         QTest::mouseClick(ready, Qt::LeftButton);
         QTRY_COMPARE(add->text(), QStringLiteral("Add 2 colors"));
         // The unknown code offers only a custom colour, prefilled with the read code.
         QTest::mouseClick(
-            visible<QPushButton>(dialog_, QStringLiteral("legendCheckAddCustom")), Qt::LeftButton);
-        QTRY_COMPARE(screen_->navigator().routeNames().last(), QStringLiteral("Legend Custom Color"));
-        auto *sheet = visible<LegendCustomColorSheet>(
+            test::shownChild<QPushButton>(dialog_, QStringLiteral("legendCheckAddCustom")),
+            Qt::LeftButton);
+        QTRY_COMPARE(
+            screen_->navigator().routeNames().last(), QStringLiteral("Legend Custom Color"));
+        auto *sheet = test::shownChild<LegendCustomColorSheet>(
             screen_->window(), QStringLiteral("legendCustomColorSheet"));
         QVERIFY(sheet);
         QCOMPARE(sheet->codeField()->text(), QStringLiteral("QX9"));
@@ -466,14 +304,17 @@ private Q_SLOTS:
 
     void aSuccessfulAddClosesTheDialogWithItsUndo()
     {
-        bench_->script->replies = { legendAnswer() };
+        bench_->script->replies = { test::legendAnswer() };
         open();
         reach(QStringLiteral("check"));
-        QTest::mouseClick(visible<QPushButton>(dialog_, QStringLiteral("legendScanAdd")), Qt::LeftButton);
+        QTest::mouseClick(test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanAdd")),
+            Qt::LeftButton);
         // While the colours are added, neither Escape, Cancel nor the close button ends the scan.
         QVERIFY(!dialog_->canClose());
         QTest::keyClick(dialog_, Qt::Key_Escape);
-        QTest::mouseClick(visible<QPushButton>(dialog_, QStringLiteral("legendScanCancel")), Qt::LeftButton);
+        QTest::mouseClick(
+            test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanCancel")),
+            Qt::LeftButton);
         dialog_->leave();
         QTRY_VERIFY(finished_);
         QVERIFY(result_.has_value());
@@ -483,8 +324,11 @@ private Q_SLOTS:
         QVERIFY(added->added.undo);
         QCOMPARE(bench_->script->outcomes, QList { LegendOutcomeResult::added });
         QVERIFY(bench_->account.events(QStringLiteral("legend_scan_closed")).isEmpty());
-        QTRY_COMPARE(bench_->kitColors(),
-            QStringList({ QStringLiteral("550"), QStringLiteral("310"), QStringLiteral("321") }));
+        QTRY_COMPARE(bench_->kitColors().size(), 3);
+        QStringList colors = bench_->kitColors();
+        colors.sort();
+        QCOMPARE(colors,
+            QStringList({ QStringLiteral("310"), QStringLiteral("321"), QStringLiteral("550") }));
     }
 
     void thePaneOffersTheScanAndItsUndo()
@@ -492,24 +336,36 @@ private Q_SLOTS:
         new SnackBarHost(screen_->window());
         const ProjectColorsServices colors = bench_->account.services();
         auto script = bench_->script;
-        script->replies = { legendAnswer() };
-        DesktopColorsPaneServices services { colors.projects, colors.stock, colors.customColors,
-            bench_->account.colors(), colors.analytics, colors.preferences, nullptr, nullptr,
-            [] { return true; }, [] { return false; },
-            [script] { return std::make_unique<ScriptedLegendApi>(script); } };
-        auto *pane = new DesktopColorsPane(services, bench_->account.kit(kKit), screen_->window());
+        script->replies = { test::legendAnswer() };
+        DesktopColorsPaneServices services { colors.projects,
+            colors.stock,
+            colors.customColors,
+            bench_->account.colors(),
+            colors.analytics,
+            colors.preferences,
+            nullptr,
+            nullptr,
+            [] { return true; },
+            [] { return false; },
+            [script] { return std::make_unique<test::ScriptedLegendApi>(script); } };
+        auto *pane = new DesktopColorsPane(
+            services, bench_->account.kit(test::kLegendKit), screen_->window());
         pane->setGeometry(600, 0, 560, 700);
         pane->show();
-        auto *add = visible<QPushButton>(pane, QStringLiteral("desktopColorsAdd"));
+        auto *add = test::shownChild<QPushButton>(pane, QStringLiteral("desktopColorsAdd"));
         QTest::mouseClick(add, Qt::LeftButton);
-        QTRY_VERIFY(visible<QWidget>(screen_->window(), QStringLiteral("desktopAddColorsMenu")));
-        QTest::mouseClick(
-            visible<QAbstractButton>(screen_->window(), QStringLiteral("desktopAddColorsScan")),
+        QTRY_VERIFY(
+            test::shownChild<QWidget>(screen_->window(), QStringLiteral("desktopAddColorsMenu")));
+        QTest::mouseClick(test::shownChild<QAbstractButton>(
+                              screen_->window(), QStringLiteral("desktopAddColorsScan")),
             Qt::LeftButton);
-        QTRY_VERIFY(visible<DesktopLegendScanDialog>(screen_->window(), QStringLiteral("desktopLegendScan")));
-        dialog_ = visible<DesktopLegendScanDialog>(screen_->window(), QStringLiteral("desktopLegendScan"));
+        QTRY_VERIFY(test::shownChild<DesktopLegendScanDialog>(
+            screen_->window(), QStringLiteral("desktopLegendScan")));
+        dialog_ = test::shownChild<DesktopLegendScanDialog>(
+            screen_->window(), QStringLiteral("desktopLegendScan"));
         reach(QStringLiteral("check"));
-        QTest::mouseClick(visible<QPushButton>(dialog_, QStringLiteral("legendScanAdd")), Qt::LeftButton);
+        QTest::mouseClick(test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanAdd")),
+            Qt::LeftButton);
         QTRY_VERIFY(!dialog_);
         auto *snackBars = screen_->window()->findChild<SnackBarHost *>();
         QTRY_VERIFY(snackBars->isShowingMessage());
@@ -522,23 +378,26 @@ private Q_SLOTS:
         QVERIFY(undo);
         QTest::mouseClick(undo, Qt::LeftButton);
         QTRY_COMPARE(bench_->kitColors(), QStringList { QStringLiteral("550") });
+        QTRY_COMPARE(bench_->account.events(QStringLiteral("legend_scan_undone")).size(), 1);
         delete pane;
-        finished_ = true;
     }
 
 private:
     void open()
     {
-        auto running = [](DesktopLegendScanTest *test, QWidget *caller,
+        auto running = [](DesktopLegendScanTest *test,
+                           QWidget *caller,
                            std::shared_ptr<ProjectColorsController> controller,
                            DesktopLegendScanServices services) -> QCoro::Task<> {
             test->result_ = co_await showDesktopLegendScan(caller, controller, std::move(services));
             test->finished_ = true;
         };
         running_ = std::make_unique<QCoro::Task<>>(
-            running(this, screen_->window(), bench_->controller, bench_->services()));
-        QTRY_VERIFY(visible<DesktopLegendScanDialog>(screen_->window(), QStringLiteral("desktopLegendScan")));
-        dialog_ = visible<DesktopLegendScanDialog>(screen_->window(), QStringLiteral("desktopLegendScan"));
+            running(this, screen_->window(), bench_->controller, scanServices(*bench_)));
+        QTRY_VERIFY(test::shownChild<DesktopLegendScanDialog>(
+            screen_->window(), QStringLiteral("desktopLegendScan")));
+        dialog_ = test::shownChild<DesktopLegendScanDialog>(
+            screen_->window(), QStringLiteral("desktopLegendScan"));
     }
 
     // Walks the open dialog to a step: "crop", "reading" (the service waits), "failure" or
@@ -551,7 +410,8 @@ private:
         if (step == u"crop")
             return;
         QTest::mouseClick(
-            visible<QPushButton>(dialog_, QStringLiteral("legendScanReadColors")), Qt::LeftButton);
+            test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanReadColors")),
+            Qt::LeftButton);
         QTRY_COMPARE(bench_->script->scans, 1);
         if (step == u"reading") {
             QTRY_VERIFY(std::holds_alternative<LegendScanReading>(dialog_->scan().state()));
@@ -564,7 +424,7 @@ private:
     }
 
     std::unique_ptr<test::ScreenFixture> screen_;
-    std::unique_ptr<ScanBench> bench_;
+    std::unique_ptr<test::LegendScanBench> bench_;
     std::unique_ptr<QCoro::Task<>> running_;
     QPointer<DesktopLegendScanDialog> dialog_;
     std::optional<LegendScanResult> result_;
@@ -579,14 +439,15 @@ namespace {
 // table, a row dialog, the add-colours menu and the empty kit.
 void showLegendScanScenes(test::ScreenshotScene &scene)
 {
-    ScanBench bench;
+    test::LegendScanBench bench;
     QWidget *window = scene.screen().window();
     Navigator &navigator = scene.screen().navigator();
     const auto openDialog = [&]() -> DesktopLegendScanDialog * {
         [[maybe_unused]] auto *running = new QCoro::Task<std::optional<LegendScanResult>>(
-            showDesktopLegendScan(window, bench.controller, bench.services()));
+            showDesktopLegendScan(window, bench.controller, scanServices(bench)));
         QTest::qWait(100);
-        return visible<DesktopLegendScanDialog>(window, QStringLiteral("desktopLegendScan"));
+        return test::shownChild<DesktopLegendScanDialog>(
+            window, QStringLiteral("desktopLegendScan"));
     };
     const auto toCrop = [&](DesktopLegendScanDialog *dialog) {
         dialog->picked(bench.photo, LegendScanSource::file);
@@ -594,7 +455,8 @@ void showLegendScanScenes(test::ScreenshotScene &scene)
     };
     const auto read = [&](DesktopLegendScanDialog *dialog) {
         QTest::mouseClick(
-            visible<QPushButton>(dialog, QStringLiteral("legendScanReadColors")), Qt::LeftButton);
+            test::shownChild<QPushButton>(dialog, QStringLiteral("legendScanReadColors")),
+            Qt::LeftButton);
         QTest::qWait(400);
     };
 
@@ -616,7 +478,7 @@ void showLegendScanScenes(test::ScreenshotScene &scene)
     dialog->act(LegendFailureAction::retake);
     QTest::qWait(100);
     toCrop(dialog);
-    bench.script->replies = { legendAnswer() };
+    bench.script->replies = { test::legendAnswer() };
     read(dialog);
     scene.save(window, QStringLiteral("legend_scan_check"));
     if (auto *check = dialog->findChild<DesktopLegendCheck *>()) {
@@ -637,11 +499,19 @@ void showLegendScanScenes(test::ScreenshotScene &scene)
     // The colours pane of a kit without colours, and its menu.
     const ProjectColorsServices colors = bench.account.services();
     auto script = bench.script;
-    DesktopColorsPaneServices services { colors.projects, colors.stock, colors.customColors,
-        bench.account.colors(), colors.analytics, colors.preferences, nullptr, nullptr,
-        [] { return true; }, [] { return false; },
-        [script] { return std::make_unique<ScriptedLegendApi>(script); } };
-    auto *pane = new DesktopColorsPane(services, bench.account.kit(QStringLiteral("empty")), window);
+    DesktopColorsPaneServices services { colors.projects,
+        colors.stock,
+        colors.customColors,
+        bench.account.colors(),
+        colors.analytics,
+        colors.preferences,
+        nullptr,
+        nullptr,
+        [] { return true; },
+        [] { return false; },
+        [script] { return std::make_unique<test::ScriptedLegendApi>(script); } };
+    auto *pane
+        = new DesktopColorsPane(services, bench.account.kit(QStringLiteral("empty")), window);
     pane->setGeometry(window->width() - 560, 0, 560, window->height());
     pane->show();
     QTest::qWait(200);

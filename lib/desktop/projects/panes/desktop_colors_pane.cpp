@@ -111,6 +111,15 @@ std::shared_ptr<ProjectColorsController> makeController(
             } };
 }
 
+using LegendUndo = std::function<QCoro::Task<>()>;
+
+// Runs an undo held by the coroutine itself: the undo may be a coroutine lambda whose captures
+// must live until it ends, longer than the snack bar that offered it.
+QCoro::Task<> runKeptUndo(std::shared_ptr<LegendUndo> undo)
+{
+    co_await (*undo)();
+}
+
 } // namespace
 
 DesktopColorsPane::DesktopColorsPane(
@@ -384,8 +393,8 @@ QCoro::Task<> DesktopColorsPane::scanLegend()
     message.duration = kUndoDuration;
     message.action = undoAction(l10n, [undo = added.undo] {
         if (undo)
-            finishInBackground(
-                undo(), QStringLiteral("The colours from the legend could not be taken off: "));
+            finishInBackground(runKeptUndo(std::make_shared<LegendUndo>(undo)),
+                QStringLiteral("The colours from the legend could not be taken off: "));
     });
     messenger->hideMessage();
     messenger->showMessage(std::move(message));
