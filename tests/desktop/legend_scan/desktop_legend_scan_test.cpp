@@ -442,8 +442,9 @@ void showLegendScanScenes(test::ScreenshotScene &scene)
     test::LegendScanBench bench;
     QWidget *window = scene.screen().window();
     Navigator &navigator = scene.screen().navigator();
+    std::unique_ptr<QCoro::Task<std::optional<LegendScanResult>>> running;
     const auto openDialog = [&]() -> DesktopLegendScanDialog * {
-        [[maybe_unused]] auto *running = new QCoro::Task<std::optional<LegendScanResult>>(
+        running = std::make_unique<QCoro::Task<std::optional<LegendScanResult>>>(
             showDesktopLegendScan(window, bench.controller, scanServices(bench)));
         QTest::qWait(100);
         return test::shownChild<DesktopLegendScanDialog>(
