@@ -45,6 +45,13 @@ inline constexpr char16_t print = 0xE8AD;
 inline constexpr char16_t arrowForward = 0xE5C8;
 inline constexpr char16_t checkBox = 0xE834;
 inline constexpr char16_t checkBoxBlank = 0xE835;
+inline constexpr char16_t photoCamera = 0xE412;
+inline constexpr char16_t fileUpload = 0xE2C6;
+inline constexpr char16_t rotateRight = 0xE41A;
+inline constexpr char16_t zoomIn = 0xE8FF;
+inline constexpr char16_t errorOutline = 0xE001;
+inline constexpr char16_t cloudOff = 0xE2C1;
+inline constexpr char16_t hourglassEmpty = 0xE88B;
 } // namespace Icons
 
 } // namespace mosalo

@@ -250,8 +250,8 @@ private Q_SLOTS:
         QTest::newRow("select other") << en->catalogueShapeDrills("hexagon") << "special drills";
         QTest::newRow("parameter not shown") << en->statsLongSessions(2, "look")
                                              << "2 sessions longer than 12 hours aren't counted.";
-        QTest::newRow("shortcut not shown")
-            << en->legendScanOrPaste("Ctrl+V") << "or paste it from the clipboard with ⌘V";
+        QTest::newRow("the platform's shortcut")
+            << en->legendScanOrPaste("Ctrl+V") << "or paste it from the clipboard with Ctrl+V";
         QTest::newRow("value as numbers")
             << en->filterNumberOfDrillsRange(1000, 2000) << "1000-2000";
         QTest::newRow("value as text")

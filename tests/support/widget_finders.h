@@ -19,6 +19,19 @@ T *child(const QWidget *parent, const QString &name)
     return found;
 }
 
+// The shown child of that name and type among several (views being replaced linger hidden until
+// they are deleted), or null.
+template <class T = QWidget>
+T *shownChild(const QWidget *parent, const QString &name)
+{
+    if (!parent)
+        return nullptr;
+    for (T *each : parent->findChildren<T *>(name))
+        if (each->isVisible())
+            return each;
+    return nullptr;
+}
+
 // The text of the label of that name; empty when there is none.
 inline QString labelText(const QWidget *parent, const QString &name)
 {

@@ -3,17 +3,33 @@
 #include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/timer/timer_api.h"
 #include "pages/initial/account_scope.h"
+#include "pages/legend_scan/legend_scan_switches.h"
 #include "pages/tags/tags_api.h"
+#include "platform/auth/auth_client.h"
 #include "services/analytics_manager.h"
+#include "services/client_identification.h"
 #include "services/color_codes_service.h"
 #include "services/feature_flags.h"
 #include "services/image_uploads_service.h"
 #include "services/kit_symbols.h"
+#include "services/legend_scan/legend_scan_api.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/locator.h"
 #include "widgets/image_picking.h"
 
 namespace mosalo {
+
+namespace {
+
+// The ID token the legend scan sends; none while nobody is signed in.
+QCoro::Task<std::optional<QString>> signedInToken(AuthClient *auth)
+{
+    if (!auth)
+        co_return std::nullopt;
+    co_return co_await currentIdToken(*auth);
+}
+
+} // namespace
 
 DesktopInspectorServices desktopInspectorServicesOf(
     AccountScope &scope, PhotoThumbnails &photos, SecondTick &tick)
@@ -42,7 +58,12 @@ DesktopInspectorServices desktopInspectorServicesOf(
         services.find<MosaSharedPreferences>(),
         services.find<KitSymbolsStore>(),
         [&flags] { return flags.isOn(FeatureFlags::stats); },
-        services.find<PictureFolders>() };
+        services.find<PictureFolders>(),
+        [&flags] { return legendScanEnabled(&flags); },
+        [&flags] { return legendSymbolsEnabled(&flags); },
+        [auth = services.find<AuthClient>()] {
+            return std::make_unique<LegendScanApi>(nullptr, [auth] { return signedInToken(auth); });
+        } };
 }
 
 } // namespace mosalo

@@ -5,10 +5,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace mosalo {
+
+class LegendScanApi;
 
 class AccountPreferences;
 class AccountScope;
@@ -65,6 +68,11 @@ struct DesktopInspectorServices {
     std::function<bool()> statsEnabled;
     // Where the photos tab's file dialog opens; null: the Pictures folder every time.
     PictureFolders *pictureFolders = nullptr;
+    // The colours tab's legend scan: whether it is offered and whether it reads symbols (none
+    // counts as off), and the client of the legend-reading service each scan makes.
+    std::function<bool()> legendScanEnabled {};
+    std::function<bool()> legendSymbolsEnabled {};
+    std::function<std::unique_ptr<LegendScanApi>()> legendScanApi {};
 };
 
 // The services of the account's inspector, from the account's objects and the program's ones.

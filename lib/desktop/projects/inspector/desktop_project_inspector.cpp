@@ -197,7 +197,10 @@ QWidget *DesktopProjectInspector::makeBody(Tab tab)
                                          services_.analytics,
                                          services_.preferences,
                                          services_.symbols,
-                                         &services_.photos },
+                                         &services_.photos,
+                                         services_.legendScanEnabled,
+                                         services_.legendSymbolsEnabled,
+                                         services_.legendScanApi },
             shown,
             content);
     case Tab::time: {

@@ -1,5 +1,7 @@
 #include "desktop/projects/panes/desktop_colors_pane.h"
 
+#include "desktop/legend_scan/desktop_add_colors.h"
+#include "desktop/legend_scan/desktop_legend_scan_dialog.h"
 #include "desktop/projects/desktop_colors_picker.h"
 #include "desktop/projects/panes/desktop_colors_pane_dialogs.h"
 #include "desktop/projects/panes/desktop_colors_pane_grid.h"
@@ -7,10 +9,12 @@
 #include "desktop/widgets/desktop_toolbar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/colour_labels.h"
+#include "pages/legend_scan/legend_scan_switches.h"
 #include "pages/projects/project_colors/project_colors_notices.h"
 #include "pages/projects/project_colors/project_spares_review_page.h"
 #include "pages/projects/project_colors_controller.h"
 #include "repos/background_write.h"
+#include "services/legend_scan/legend_scan_api.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
 #include "styles/theme_style_sheet.h"
@@ -26,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -106,6 +111,15 @@ std::shared_ptr<ProjectColorsController> makeController(
             } };
 }
 
+using LegendUndo = std::function<QCoro::Task<>()>;
+
+// Runs an undo held by the coroutine itself: the undo may be a coroutine lambda whose captures
+// must live until it ends, longer than the snack bar that offered it.
+QCoro::Task<> runKeptUndo(std::shared_ptr<LegendUndo> undo)
+{
+    co_await (*undo)();
+}
+
 } // namespace
 
 DesktopColorsPane::DesktopColorsPane(
@@ -130,7 +144,7 @@ DesktopColorsPane::DesktopColorsPane(
     add_ = new QPushButton(this);
     add_->setObjectName(QStringLiteral("desktopColorsAdd"));
     add_->setCursor(Qt::PointingHandCursor);
-    connect(add_, &QPushButton::clicked, this, &DesktopColorsPane::addColors);
+    connect(add_, &QPushButton::clicked, this, &DesktopColorsPane::addPressed);
     header->addWidget(add_);
     menuButton_ = new QToolButton(this);
     menuButton_->setObjectName(QStringLiteral("desktopColorsMenu"));
@@ -159,6 +173,12 @@ DesktopColorsPane::DesktopColorsPane(
     empty_->setObjectName(QStringLiteral("desktopColorsEmpty"));
     empty_->setWordWrap(true);
     column->addWidget(empty_);
+    emptyKit_ = new LegendScanEmptyKit(this);
+    connect(emptyKit_, &LegendScanEmptyKit::scanRequested, this, [this] {
+        [[maybe_unused]] auto scanning = scanLegend();
+    });
+    connect(emptyKit_, &LegendScanEmptyKit::pickRequested, this, &DesktopColorsPane::addColors);
+    column->addWidget(emptyKit_);
 
     sections_ = new QVBoxLayout();
     sections_->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +236,12 @@ void DesktopColorsPane::render()
     if (state.sparesReview)
         banner_->setReview(*state.sparesReview);
     empty_->setText(l10n.noColorsYet());
-    empty_->setVisible(colors == 0);
+    const bool scanOn = isLegendScanOn();
+    empty_->setVisible(colors == 0 && !scanOn);
+    emptyKit_->setVisible(colors == 0 && scanOn);
+    add_->setIcon(
+        Icon::icon(scanOn ? Icons::expandMore : Icons::add, rolesOf(this).scheme.onSurface, 18));
+    add_->setLayoutDirection(scanOn ? Qt::RightToLeft : Qt::LeftToRight);
     renderSections(state);
 }
 
@@ -273,7 +298,6 @@ void DesktopColorsPane::restyle()
     emptyPalette.setColor(QPalette::WindowText, ProjectColorsPalette::of(this).mutedText);
     empty_->setPalette(emptyPalette);
     empty_->setFont(theme.text.bodyMedium.font());
-    add_->setIcon(Icon::icon(Icons::add, scheme.onSurface, 18));
     add_->setStyleSheet(desktopOutlinedButtonStyle(scheme));
     menuButton_->setIcon(Icon::icon(Icons::moreHoriz, scheme.onSurfaceVariant, 20));
     menuButton_->setStyleSheet(
@@ -316,6 +340,64 @@ void DesktopColorsPane::addColors()
             services_.analytics },
         ids,
         kit->documentID.value_or(QString()));
+}
+
+bool DesktopColorsPane::isLegendScanOn() const
+{
+    return services_.legendScanEnabled && services_.legendScanApi && services_.legendScanEnabled();
+}
+
+void DesktopColorsPane::addPressed()
+{
+    if (!isLegendScanOn()) {
+        addColors();
+        return;
+    }
+    auto choosing = [](QPointer<DesktopColorsPane> self) -> QCoro::Task<> {
+        const std::optional<AddColorsWay> way = co_await showDesktopAddColorsMenu(
+            self->add_, legendScanMark(AppLocalizations::of(self), false));
+        if (!self || !way)
+            co_return;
+        if (*way == AddColorsWay::pickByHand)
+            self->addColors();
+        else
+            co_await self->scanLegend();
+    };
+    [[maybe_unused]] auto running = choosing(QPointer(this));
+}
+
+QCoro::Task<> DesktopColorsPane::scanLegend()
+{
+    const QPointer<DesktopColorsPane> self(this);
+    const QPointer<SnackBarHost> messenger(SnackBarHost::of(this));
+    const bool symbols = services_.legendSymbolsEnabled && services_.legendSymbolsEnabled();
+    DesktopLegendScanServices scan { services_.customColors,
+        services_.colors,
+        services_.analytics,
+        symbols ? services_.symbols : nullptr,
+        services_.legendScanApi };
+    const std::optional<LegendScanResult> result
+        = co_await showDesktopLegendScan(this, controller_, std::move(scan));
+    if (!self || !result)
+        co_return;
+    if (std::holds_alternative<LegendScanPickByHand>(*result)) {
+        self->addColors();
+        co_return;
+    }
+    const LegendColorsAdded added = std::get<LegendScanAdded>(*result).added;
+    if (!messenger)
+        co_return;
+    const AppLocalizations &l10n = AppLocalizations::of(self);
+    SnackBarMessage message;
+    message.text = l10n.legendScanAdded(added.count);
+    message.duration = kUndoDuration;
+    message.action = undoAction(l10n, [undo = added.undo] {
+        if (undo)
+            finishInBackground(runKeptUndo(std::make_shared<LegendUndo>(undo)),
+                QStringLiteral("The colours from the legend could not be taken off: "));
+    });
+    messenger->hideMessage();
+    messenger->showMessage(std::move(message));
 }
 
 void DesktopColorsPane::addLeftovers(LeftoversEntry entry)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -28,6 +29,8 @@ class DesktopSectionHeading;
 class DrillsStockRepository;
 class FinishedKitCard;
 class KitSymbolsStore;
+class LegendScanApi;
+class LegendScanEmptyKit;
 class MosaSharedPreferences;
 class PhotoThumbnails;
 class ProjectColorsController;
@@ -52,6 +55,11 @@ struct DesktopColorsPaneServices {
     KitSymbolsStore *symbols = nullptr;
     // The other kits' covers in a colour's dialog; null: placeholders.
     PhotoThumbnails *thumbnails = nullptr;
+    // The legend scan: whether "Add colors" offers it (none: never), whether it reads symbols,
+    // and the client each scan makes.
+    std::function<bool()> legendScanEnabled {};
+    std::function<bool()> legendSymbolsEnabled {};
+    std::function<std::unique_ptr<LegendScanApi>()> legendScanApi {};
 };
 
 // The inspector's colours tab for one stored kit: the number of its colours with a pill for
@@ -85,6 +93,12 @@ public:
     void openColor(const QString &colorId);
     // Opens the colour picker on the kit's colours.
     void addColors();
+    // "Add colors": the picker, or, while the legend scan is on, the menu of both ways.
+    void addPressed();
+    // Whether the legend scan is offered now.
+    [[nodiscard]] bool isLegendScanOn() const;
+    // Runs the legend scan dialog and offers to undo the colours it added.
+    QCoro::Task<> scanLegend();
     // Opens the leftovers page in a page dialog.
     void addLeftovers(LeftoversEntry entry);
     // Opens the spares review in a page dialog and offers to undo a move it made.
@@ -109,6 +123,7 @@ private:
     FinishedKitCard *finished_ = nullptr;
     SparesReviewBanner *banner_ = nullptr;
     QLabel *empty_ = nullptr;
+    LegendScanEmptyKit *emptyKit_ = nullptr;
     QVBoxLayout *sections_ = nullptr;
     QList<DesktopSectionHeading *> sectionHeadings_;
     QList<DesktopColorTilesGrid *> sectionGrids_;
