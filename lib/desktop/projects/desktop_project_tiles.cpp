@@ -1,11 +1,14 @@
 #include "desktop/projects/desktop_project_tiles.h"
 
+#include "account/account_scope.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/projects/desktop_project_grid.h"
 #include "desktop/projects/desktop_timer_actions.h"
 #include "desktop/projects/project_labels.h"
 #include "desktop/projects/project_status_dot.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
+#include "pages/tags/person_tags_scope.h"
 #include "pages/tags/views/kit_tag_marks.h"
 #include "pages/tags/views/tag_chip_line.h"
 #include "repos/background_write.h"
@@ -422,6 +425,14 @@ void DesktopProjectTiles::paintRow(QPainter &painter,
         smallFont,
         s.onSurface);
     painter.restore();
+}
+
+DesktopProjectTileServices desktopProjectTileServicesOf(const WorkspaceContext &context)
+{
+    return DesktopProjectTileServices { runningTimerOf(context.scope),
+        context.services.tick,
+        personTagsScopeOf(context.scope),
+        context.services.thumbnails };
 }
 
 } // namespace mosalo

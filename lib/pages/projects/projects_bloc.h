@@ -15,6 +15,10 @@
 
 namespace mosalo {
 
+template <class T>
+struct AccountKey;
+
+class AccountScope;
 class MosaSharedPreferences;
 class ProjectsFilterSelections;
 class ProjectsRepository;
@@ -96,5 +100,9 @@ private:
     QMetaObject::Connection kitsSubscription_;
     bool listPending_ = false;
 };
+
+// The account's kit list state, started when first asked for.
+extern const AccountKey<ProjectsBloc> projectsBlocKey;
+[[nodiscard]] ProjectsBloc &projectsBlocOf(AccountScope &scope);
 
 } // namespace mosalo

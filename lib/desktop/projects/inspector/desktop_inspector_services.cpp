@@ -1,48 +1,48 @@
 #include "desktop/projects/inspector/desktop_inspector_services.h"
 
+#include "account/account_scope.h"
 #include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/projects/desktop_timer_actions.h"
-#include "pages/initial/account_scope.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "pages/tags/person_tags.h"
+#include "pages/tags/person_tags_scope.h"
 #include "services/analytics_manager.h"
 #include "services/color_codes_service.h"
 #include "services/feature_flags.h"
 #include "services/image_uploads_service.h"
 #include "services/kit_symbols.h"
 #include "services/mosa_shared_preferences.h"
-#include "utils/locator.h"
 #include "widgets/image_picking.h"
 
 namespace mosalo {
 
-DesktopInspectorServices desktopInspectorServicesOf(
-    AccountScope &scope, PhotoThumbnails &photos, SecondTick &tick)
+DesktopInspectorServices desktopInspectorServicesOf(const WorkspaceContext &context)
 {
-    // The program-wide services the start-up registered, as for every account object.
-    Locator &services = locator();
+    AccountScope &scope = context.scope;
+    const WorkspaceServices &services = context.services;
     FeatureFlags &flags = scope.featureFlags();
     return DesktopInspectorServices { scope.projects(),
         runningTimerOf(scope),
-        tick,
-        photos,
-        services.get<ImageUploadsService>(),
-        services.get<AnalyticsManager>(),
+        services.tick,
+        services.thumbnails,
+        services.uploads,
+        services.analytics,
         scope.accountPreferences(),
-        services.get<ColorCodesService>(),
-        scope.personTagsScope(),
+        services.colors,
+        personTagsScopeOf(scope),
         scope.tags(),
         [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
         scope.userId(),
-        &desktopProjectsFlowOf(scope),
+        &desktopProjectsFlowOf(context),
         systemUrlOpener(),
         [&flags] { return flags.isOn(FeatureFlags::canvasSizes); },
         {},
         scope.drillsStock(),
         scope.customColors(),
-        services.find<MosaSharedPreferences>(),
-        services.find<KitSymbolsStore>(),
+        &services.preferences,
+        services.symbols,
         [&flags] { return flags.isOn(FeatureFlags::stats); },
-        services.find<PictureFolders>() };
+        services.pictureFolders };
 }
 
 } // namespace mosalo
