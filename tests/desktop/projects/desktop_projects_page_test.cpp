@@ -686,7 +686,7 @@ void tagsScene(test::ScreenshotScene &scene)
         ids << tag->id;
         // The next tag goes after this one only once the list holds it.
         const auto shown = [&account, &ids] {
-            return account.personTagsScopeOf(*scope).tags().size() == ids.size();
+            return personTagsScopeOf(*account.scope).tags().size() == ids.size();
         };
         if (!QTest::qWaitFor(shown))
             return;

@@ -638,7 +638,7 @@ struct StatsPageFixture {
             *account.analytics.manager,
             account.covers,
             nullptr,
-            &account.personTagsScopeOf(*scope),
+            &personTagsScopeOf(*account.scope),
             &flow,
             dialog ? std::move(dialog) : RecapSaveDialog(askRecapSavePath),
             nullptr };
@@ -1109,7 +1109,7 @@ void statsPageScenes(test::ScreenshotScene &scene)
             *account.analytics.manager,
             account.covers,
             nullptr,
-            &account.personTagsScopeOf(*scope),
+            &personTagsScopeOf(*account.scope),
             nullptr,
             askRecapSavePath,
             nullptr };
@@ -1162,7 +1162,7 @@ void crowdedStatsPageScene(test::ScreenshotScene &scene)
         *account.analytics.manager,
         account.covers,
         nullptr,
-        &account.personTagsScopeOf(*scope),
+        &personTagsScopeOf(*account.scope),
         nullptr,
         askRecapSavePath,
         nullptr };

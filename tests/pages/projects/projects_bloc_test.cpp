@@ -474,7 +474,7 @@ private Q_SLOTS:
         test::SignedInAccount account;
         const SqlStatement insert
             = insertProjectStatement("k1", kit("k1", "Harbour", Status::started));
-        awaitTask(account.databases->database()->execute(insert.sql, insert.params));
+        test::awaitTask(account.databases->database()->execute(insert.sql, insert.params));
         QVERIFY(!account.scope->has(projectsBlocKey));
 
         ProjectsBloc &bloc = projectsBlocOf(*account.scope);

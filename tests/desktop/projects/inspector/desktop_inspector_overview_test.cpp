@@ -118,7 +118,7 @@ struct OverviewScreen {
             *account->analytics.manager,
             account->scope->accountPreferences(),
             colors,
-            account->personTagsScopeOf(*scope),
+            personTagsScopeOf(*account->scope),
             account->scope->tags(),
             [this] { return tagsOn; },
             QStringLiteral("ann"),
