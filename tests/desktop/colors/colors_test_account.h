@@ -47,7 +47,7 @@ struct ColorsAccount : LibraryAccount {
     [[nodiscard]] ColorsTabBloc &bloc() const
     {
         return colorsTabBlocOf(
-            *scope, locator().get<ColorCodesService>(), preferences.preferences());
+            *scope, locator().get<ColorCodesService>(), locator().get<MosaSharedPreferences>());
     }
     [[nodiscard]] DrillsStockRepository &stock() const { return scope->drillsStock(); }
     [[nodiscard]] CustomColorsRepository &customColors() const { return scope->customColors(); }
