@@ -126,7 +126,7 @@ private Q_SLOTS:
     {
         screen_ = std::make_unique<test::ScreenFixture>();
         clock_ = std::make_shared<ManualClock>(now());
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         DesktopProjectInspector::setLastTab(Tab::overview);
         account_ = std::make_unique<test::LibraryAccount>(inspectorKits());
         standIns_ = std::make_unique<test::InspectorStandIns>();
@@ -737,7 +737,7 @@ QList<Project> sceneKits()
 void inspectorScene(test::ScreenshotScene &scene)
 {
     auto clock = std::make_shared<ManualClock>(now());
-    locator().registerSingleton<Clock>(clock);
+    setAppClock(clock);
     DesktopProjectInspector::setLastTab(Tab::overview);
     test::LibraryAccount account(sceneKits());
     test::InspectorStandIns standIns;
