@@ -1,5 +1,6 @@
 #include "models/color_code_item.h"
 #include "support/test_registry.h"
+#include "utils/json.h"
 
 #include <QTest>
 

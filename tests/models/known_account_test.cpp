@@ -1,5 +1,6 @@
 #include "models/known_account.h"
 #include "support/test_registry.h"
+#include "utils/json.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -58,10 +58,11 @@ private Q_SLOTS:
         clickWidget(*root, "inspectorTab_colors");
         DesktopColorsPane *pane = nullptr;
         QTRY_VERIFY((pane = inspector->findChild<DesktopColorsPane *>()));
-        QTRY_VERIFY(visibleNamed(*root, "desktopColorsEmpty"));
+        // A kit without colours offers to scan its legend or to pick the colours.
+        QTRY_VERIFY(visibleNamed(*root, "legendScanEmptyKit"));
 
         // Two colours picked by hand, found through the picker's search.
-        clickWidget(*root, "desktopColorsAdd");
+        clickWidget(*root, "legendScanEmptyPick");
         DesktopColorsPickerGrid *picker = nullptr;
         QTRY_VERIFY((picker = root->window()->findChild<DesktopColorsPickerGrid *>()));
         for (const char *colour : { "310", "321" }) {
@@ -130,7 +131,8 @@ private Q_SLOTS:
                 3 * kScreenLimitMs)) {
             const auto kit = scope.projects().projectByDocumentId(id);
             qWarning() << "The colour dialog stayed open: spares of 310" << spares("310")
-                       << "open issues" << (kit && (*kit)->openIssueOf(QStringLiteral("310")))
+                       << "open issue"
+                       << (kit && kit->openIssueOf(QStringLiteral("310")).has_value())
                        << "take button shown"
                        << (visibleNamed(*root, "projectColorSheetTakeFromSpares") != nullptr);
             QFAIL("The colour dialog did not close after taking from the spares");
