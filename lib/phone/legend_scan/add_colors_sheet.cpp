@@ -44,16 +44,12 @@ public:
             kIconBox + 2 * kPadding, kPadding, 2 * kPadding + kChevron, kPadding);
         auto *texts = new QVBoxLayout();
         texts->setSpacing(4);
-        auto *titleLine = new QHBoxLayout();
-        titleLine->setSpacing(8);
         title_ = legendText(legendInk, 16, QFont::Bold, false, this);
         title_->setObjectName(QStringLiteral("addColorsWayTitle"));
-        titleLine->addWidget(title_);
+        texts->addWidget(title_);
+        // The mark stands right after the title's text, placed by placeMark().
         mark_ = new LegendMark(this);
         mark_->setObjectName(QStringLiteral("addColorsWayMark"));
-        titleLine->addWidget(mark_, 0, Qt::AlignVCenter);
-        titleLine->addStretch(1);
-        texts->addLayout(titleLine);
         text_ = legendText(legendMuted, 13, QFont::Normal, true, this);
         text_->setObjectName(QStringLiteral("addColorsWayText"));
         texts->addWidget(text_);
@@ -76,6 +72,7 @@ public:
         text_->setText(text);
         setAccessibleName(title);
         setAccessibleDescription(text);
+        placeMark();
     }
 
     [[nodiscard]] QSize sizeHint() const override
@@ -90,6 +87,12 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        placeMark();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const ThemeData &theme = rolesOf(this);
@@ -116,6 +119,17 @@ protected:
     }
 
 private:
+    void placeMark()
+    {
+        if (QLayout *row = layout())
+            row->activate();
+        mark_->adjustSize();
+        const int after
+            = QFontMetrics(PaletteText::fontOf(16, QFont::Bold)).horizontalAdvance(title_->text());
+        mark_->move(
+            title_->x() + after + 8, title_->y() + (title_->height() - mark_->height()) / 2);
+    }
+
     static constexpr int kIconBox = 48;
     static constexpr int kPadding = 14;
     static constexpr int kChevron = 22;

@@ -60,6 +60,7 @@ QToolButton *legendIconButton(const QString &objectName, QWidget *parent)
     button->setFixedSize(44, 44);
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
 }
 

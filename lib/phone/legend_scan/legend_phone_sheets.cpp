@@ -156,11 +156,13 @@ LegendSymbolSheet::LegendSymbolSheet(
         view->setPart(piece->part);
         view->setRadius(6);
         const QRect pixels = LegendPicturePart::sourceRect(picture_.size(), piece->part);
+        // As high as the row is, at most 48, and as wide as its shape, within the sheet.
         const int height = std::min(kPieceHeight, std::max(1, pixels.height()));
-        view->setFixedSize(
-            std::max(1, int(double(pixels.width()) * height / std::max(1, pixels.height()))),
-            height);
-        content()->addWidget(view, 0, Qt::AlignLeft);
+        view->setFixedHeight(height);
+        view->setMaximumWidth(
+            std::max(1, int(double(pixels.width()) * height / std::max(1, pixels.height()))));
+        view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        content()->addWidget(view);
     }
 
     const ColorCodeItem swatch = row_.swatch();

@@ -67,21 +67,14 @@ public:
     explicit CanvasWithLegend(QWidget *parent)
         : QWidget(parent)
         , drawing_(new LegendDrawing(5, 22, 118, this))
-        , pill_(new QWidget(this))
-        , pillText_(new PaletteText([](const QWidget *) { return QColor(Qt::white); },
-              PaletteText::fontOf(12, QFont::Bold),
-              false,
-              pill_))
     {
         setObjectName(QStringLiteral("legendTipsIllustration"));
         setFixedHeight(kHeight);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        pillText_->setObjectName(QStringLiteral("legendTipsThisIsLegend"));
-        auto *row = new QHBoxLayout(pill_);
-        row->setContentsMargins(10, 4, 10, 4);
-        row->addWidget(pillText_);
         retranslate();
     }
+
+    [[nodiscard]] const QString &pillText() const { return pillText_; }
 
 protected:
     void changeEvent(QEvent *event) override
@@ -122,10 +115,18 @@ protected:
         const QRectF frame
             = QRectF(drawing_->geometry()).adjusted(-kFramePad, -kFramePad, kFramePad, kFramePad);
         paintDashedOutline(painter, frame, 8, rolesOf(this).scheme.primary, 2.5, 6.5, 11);
+        // The pill naming the legend, at the panel's bottom end corner.
+        const QFont font = PaletteText::fontOf(12, QFont::Bold);
+        const QFontMetrics metrics(font);
+        const QSizeF pill(metrics.horizontalAdvance(pillText_) + 20, metrics.height() + 8);
+        const QRectF place(
+            QPointF(panel.right() - pill.width() - 6, panel.bottom() - pill.height() - 6), pill);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(kLegendMarkColor));
-        const qreal round = pill_->height() / 2.0;
-        painter.drawRoundedRect(QRectF(pill_->geometry()), round, round);
+        painter.drawRoundedRect(place, pill.height() / 2, pill.height() / 2);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(place, Qt::AlignCenter, pillText_);
     }
 
 private:
@@ -141,8 +142,9 @@ private:
 
     void retranslate()
     {
-        pillText_->setText(AppLocalizations::of(this).legendScanThisIsLegend());
-        relayout();
+        pillText_ = AppLocalizations::of(this).legendScanThisIsLegend();
+        setAccessibleName(pillText_);
+        update();
     }
 
     void relayout()
@@ -154,15 +156,11 @@ private:
             panel.top() + (panel.height() - drawing.height()) / 2,
             drawing.width(),
             drawing.height());
-        pill_->adjustSize();
-        pill_->move(panel.right() - pill_->width() - 6, panel.bottom() - pill_->height() - 6);
-        pill_->raise();
         update();
     }
 
     LegendDrawing *drawing_;
-    QWidget *pill_;
-    PaletteText *pillText_;
+    QString pillText_;
 };
 
 // The round progress ring of the reading step.
