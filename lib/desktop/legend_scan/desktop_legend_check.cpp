@@ -12,6 +12,7 @@
 #include "widgets/legend_views.h"
 #include "widgets/navigator.h"
 #include "widgets/project_colors_palette.h"
+#include "widgets/retire_widget.h"
 #include "widgets/rounded_frame.h"
 
 #include <QAbstractButton>
@@ -874,7 +875,8 @@ void DesktopLegendCheck::render()
     groups->addStretch(1);
 
     const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
-    delete scroll_->takeWidget();
+    // Rebuilt on a change of theme too, while Qt walks its list of the widgets made before.
+    retireWidget(scroll_->takeWidget());
     scroll_->setWidget(list);
     list_ = list;
     groups_ = groups;

@@ -302,6 +302,24 @@ private Q_SLOTS:
         QTRY_COMPARE(add->text(), QStringLiteral("Add 3 colors"));
     }
 
+    // The system's own change to the dark theme while the table shows: the table is drawn
+    // again in the new colours with its rows as they were, and the program goes on.
+    void theCheckTableFollowsAChangeOfTheme()
+    {
+        bench_->script->replies = { test::legendAnswer() };
+        open();
+        reach(QStringLiteral("check"));
+        screen_->theme().setMode(ThemeMode::dark);
+        QTRY_VERIFY(test::shownChild<QWidget>(dialog_, QStringLiteral("legendCheckList")));
+        qsizetype ready = 0;
+        for (auto *row :
+            dialog_->findChildren<QAbstractButton *>(QStringLiteral("legendCheckReady")))
+            ready += row->isVisible() ? 1 : 0;
+        QCOMPARE(ready, 2);
+        QCOMPARE(test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanAdd"))->text(),
+            QStringLiteral("Add 2 colors"));
+    }
+
     void aSuccessfulAddClosesTheDialogWithItsUndo()
     {
         bench_->script->replies = { test::legendAnswer() };
