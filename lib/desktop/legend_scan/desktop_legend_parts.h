@@ -22,9 +22,7 @@ void setLegendTextColor(QWidget *label, const QColor &color);
 
 // A row of buttons: `leading` (when given) at the start, `trailing` at the end, the free space
 // between them. A negative spacing keeps the style's.
-[[nodiscard]] QHBoxLayout *legendButtonRow(QWidget *leading,
-    const QList<QWidget *> &trailing,
-    QMargins margins = {},
-    int spacing = -1);
+[[nodiscard]] QHBoxLayout *legendButtonRow(
+    QWidget *leading, const QList<QWidget *> &trailing, QMargins margins = {}, int spacing = -1);
 
 } // namespace mosalo
