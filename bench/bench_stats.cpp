@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "pages/stats/recap_card.h"
+#include "pages/tags/person_tags_scope.h"
 #include "repos/account_preferences.h"
 #include "repos/projects_repository.h"
 #include "services/stats/stats_calculator.h"
@@ -181,7 +182,7 @@ public:
             *account_.analytics.manager,
             account_.covers,
             &scope.accountPreferences().defaultCurrencyStream(),
-            &scope.personTagsScope(),
+            &personTagsScopeOf(scope),
             &flow_,
             askRecapSavePath,
             nullptr };
