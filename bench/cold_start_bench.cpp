@@ -172,7 +172,7 @@ int runColdStartChild(int argc, char **argv, const QString &folder)
         AccountWindow *account = root.accountWindow();
         if (!account || !account->isVisible() || !account->shell().isVisible())
             return false;
-        kits = kitsOf(account->scope().projectsBloc().state());
+        kits = kitsOf(projectsBlocOf(account->scope()).state());
         if (kits < 0)
             return false;
         shownNs = clock.nsecsElapsed();

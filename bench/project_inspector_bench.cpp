@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "pages/projects/projects_bloc.h"
+#include "pages/tags/person_tags_scope.h"
 #include "repos/projects_repository.h"
 #include "services/color_codes_service.h"
 #include "services/image_uploads_service.h"
@@ -96,7 +97,7 @@ public:
         ProjectsRepository &projects = account_.scope->projects();
         // The list holder follows the repository from its next list on: made first, it sees them
         // all.
-        (void)account_.scope->projectsBloc();
+        (void)projectsBlocOf(*account_.scope);
         runUntil([&] { return projects.hasPublishedBothLists(); });
         for (const QString &id : { QStringLiteral("kit-1"), QStringLiteral("kit-2") }) {
             Project kit = *projects.projectByDocumentId(id);
@@ -106,7 +107,7 @@ public:
         }
         runUntil([this] {
             return std::holds_alternative<ProjectsAvailable>(
-                account_.scope->projectsBloc().state());
+                projectsBlocOf(*account_.scope).state());
         });
         finishTask(colors_.loaded());
 
@@ -119,12 +120,12 @@ public:
             *account_.analytics.manager,
             QStringLiteral("ann"));
         AccountScope &scope = *account_.scope;
-        DesktopProjectsPageServices services { scope.projectsBloc(),
+        DesktopProjectsPageServices services { projectsBlocOf(scope),
             projects,
             selection_,
             account_.preferences.preferences(),
-            scope.personTagsScope(),
-            DesktopProjectTileServices { *timer_, tick_, scope.personTagsScope(), photos_ },
+            personTagsScopeOf(scope),
+            DesktopProjectTileServices { *timer_, tick_, personTagsScopeOf(scope), photos_ },
             [] { return false; },
             nullptr,
             [this](const Project &kit, std::function<void()> close, QWidget *parent) {
@@ -158,7 +159,7 @@ public:
             *account_.analytics.manager,
             scope.accountPreferences(),
             colors_,
-            scope.personTagsScope(),
+            personTagsScopeOf(scope),
             scope.tags(),
             [] { return false; },
             QStringLiteral("ann"),
