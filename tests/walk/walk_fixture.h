@@ -267,9 +267,9 @@ protected:
             return nullptr;
         clickWidget(root, "inspectorTab_colors");
         DesktopColorsPane *pane = nullptr;
-        QTest::qWaitFor(
+        const bool opened = QTest::qWaitFor(
             [&] { return (pane = inspector->findChild<DesktopColorsPane *>()) != nullptr; });
-        return pane;
+        return opened ? pane : nullptr;
     }
 
     template <class Screen>
