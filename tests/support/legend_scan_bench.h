@@ -109,6 +109,23 @@ inline LegendScanAnswer legendAnswer()
             legendRow("QX9", LegendRowMark::unknown, {}, QRectF(0.05, 0.73, 0.9, 0.15)) } };
 }
 
+// What the service gives for a way it can fail: "too_small" and "nothing_found" answers, or the
+// failures "offline", "server", "limit" and (any other name) "bad image".
+inline LegendReply legendFailureReply(const QString &name)
+{
+    if (name == u"too_small")
+        return LegendScanAnswer { QStringLiteral("s"), LegendScanStatus::tooSmall, {} };
+    if (name == u"nothing_found")
+        return LegendScanAnswer { QStringLiteral("s"), LegendScanStatus::ok, {} };
+    if (name == u"offline")
+        return LegendScanFailure::offline;
+    if (name == u"server")
+        return LegendScanFailure::server;
+    if (name == u"limit")
+        return LegendScanFailure::limit;
+    return LegendScanFailure::badImage;
+}
+
 // A photo of a legend: rows of a symbol box and a code.
 inline QString legendPhoto(const QString &path)
 {

@@ -11,11 +11,9 @@ private Q_SLOTS:
     {
         Installation installation;
         auto root = installation.launch();
-        signUp(*root, QStringLiteral("colours@example.org"));
-        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
-        auto *page = root->window()->findChild<DesktopProjectsPage *>();
+        DesktopProjectsPage *page
+            = signUpToEmptyLibrary(*root, QStringLiteral("colours@example.org"));
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
         AccountScope &scope = root->accountWindow()->scope();
         const QString uid = userIdOf(*root);
         Phone phone(*server_, uid);
@@ -45,19 +43,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(spares("310"), 3.0, kScreenLimitMs);
 
         // The kit's colours tab in the inspector.
-        auto *sections = page->findChild<DesktopProjectSectionsView *>();
-        QVERIFY(sections);
-        QRect kitTile;
-        QTRY_VERIFY((kitTile = sections->tileRect(id)).isValid());
-        QTest::mouseClick(sections->viewport(),
-            Qt::LeftButton,
-            {},
-            kitTile.topLeft() + QPoint(kitTile.width() / 3, kitTile.height() / 3));
-        DesktopProjectInspector *inspector = nullptr;
-        QTRY_VERIFY((inspector = page->findChild<DesktopProjectInspector *>()));
-        clickWidget(*root, "inspectorTab_colors");
-        DesktopColorsPane *pane = nullptr;
-        QTRY_VERIFY((pane = inspector->findChild<DesktopColorsPane *>()));
+        DesktopColorsPane *pane = openKitColours(*root, *page, id);
+        QVERIFY(pane);
         // A kit without colours offers to scan its legend or to pick the colours.
         QTRY_VERIFY(visibleNamed(*root, "legendScanEmptyKit"));
 

@@ -230,6 +230,48 @@ protected:
         click(*signIn, "primaryButton");
     }
 
+    // Signs up with `email` and waits for the account's window over its empty library; gives the
+    // library page, null when it did not come.
+    DesktopProjectsPage *signUpToEmptyLibrary(const AppRoot &root, const QString &email)
+    {
+        signUp(root, email);
+        if (QTest::currentTestFailed()
+            || !QTest::qWaitFor([&] { return root.accountWindow() != nullptr; }, kScreenLimitMs))
+            return nullptr;
+        auto *page = root.window()->findChild<DesktopProjectsPage *>();
+        if (!page
+            || !QTest::qWaitFor(
+                [&] { return visibleNamed(root, "emptyLibrary") != nullptr; }, kScreenLimitMs))
+            return nullptr;
+        return page;
+    }
+
+    // Selects the kit `id` with a click on its tile in the library and opens its Colors tab in
+    // the inspector; gives the tab's pane, null when it did not open.
+    static DesktopColorsPane *openKitColours(
+        const AppRoot &root, DesktopProjectsPage &page, const QString &id)
+    {
+        auto *sections = page.findChild<DesktopProjectSectionsView *>();
+        QRect tile;
+        if (!sections
+            || !QTest::qWaitFor([&] { return (tile = sections->tileRect(id)).isValid(); }))
+            return nullptr;
+        QTest::mouseClick(sections->viewport(),
+            Qt::LeftButton,
+            {},
+            tile.topLeft() + QPoint(tile.width() / 3, tile.height() / 3));
+        DesktopProjectInspector *inspector = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (inspector = page.findChild<DesktopProjectInspector *>()) != nullptr;
+            }))
+            return nullptr;
+        clickWidget(root, "inspectorTab_colors");
+        DesktopColorsPane *pane = nullptr;
+        const bool opened = QTest::qWaitFor(
+            [&] { return (pane = inspector->findChild<DesktopColorsPane *>()) != nullptr; });
+        return opened ? pane : nullptr;
+    }
+
     template <class Screen>
     Screen *waitFor(const AppRoot &root)
     {

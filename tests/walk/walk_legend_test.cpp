@@ -77,11 +77,9 @@ private Q_SLOTS:
     {
         Installation installation;
         auto root = installation.launch();
-        signUp(*root, QStringLiteral("legend@example.org"));
-        QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
-        auto *page = root->window()->findChild<DesktopProjectsPage *>();
+        DesktopProjectsPage *page
+            = signUpToEmptyLibrary(*root, QStringLiteral("legend@example.org"));
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(*root, "emptyLibrary"), kScreenLimitMs);
         AccountScope &scope = root->accountWindow()->scope();
 
         // A Round kit that needs 310 so far.
@@ -106,19 +104,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(page->shownKitCount(), 1, kScreenLimitMs);
 
         // Its colours tab in the inspector.
-        auto *sections = page->findChild<DesktopProjectSectionsView *>();
-        QVERIFY(sections);
-        QRect kitTile;
-        QTRY_VERIFY((kitTile = sections->tileRect(id)).isValid());
-        QTest::mouseClick(sections->viewport(),
-            Qt::LeftButton,
-            {},
-            kitTile.topLeft() + QPoint(kitTile.width() / 3, kitTile.height() / 3));
-        DesktopProjectInspector *inspector = nullptr;
-        QTRY_VERIFY((inspector = page->findChild<DesktopProjectInspector *>()));
-        clickWidget(*root, "inspectorTab_colors");
-        DesktopColorsPane *pane = nullptr;
-        QTRY_VERIFY((pane = inspector->findChild<DesktopColorsPane *>()));
+        DesktopColorsPane *pane = openKitColours(*root, *page, id);
+        QVERIFY(pane);
         const auto paneColours = [&pane] {
             QStringList colours;
             for (DesktopColorTilesGrid *grid : pane->findChildren<DesktopColorTilesGrid *>()) {

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -706,7 +707,26 @@ void DesktopLegendCheck::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange || isThemeChange(event))
         render();
+    if (isThemeChange(event) && !lookPosted_) {
+        // The application sets its style sheet after its palette, and repolishing gives each
+        // widget back the palette it had when last polished, in no set order: the photo side
+        // and the divider, which outlive a render, take their colours again once the whole
+        // change has gone through.
+        lookPosted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            lookPosted_ = false;
+            restyle();
+        });
+    }
     QWidget::changeEvent(event);
+}
+
+void DesktopLegendCheck::restyle()
+{
+    QPalette dividerColors = divider_->palette();
+    dividerColors.setColor(QPalette::Window, rolesOf(this).scheme.outlineVariant);
+    divider_->setPalette(dividerColors);
+    photo_->retranslate();
 }
 
 void DesktopLegendCheck::render()

@@ -68,6 +68,8 @@ private:
     void apply(int index, const LegendRowChoice &choice);
     class PhotoSide;
     void render();
+    // The colours of the parts that outlive a render.
+    void restyle();
     void placeSides();
 
     QImage picture_;
@@ -79,6 +81,8 @@ private:
     QScrollArea *scroll_ = nullptr;
     QWidget *list_ = nullptr;
     QVBoxLayout *groups_ = nullptr;
+    // The colours are to be set again once a change of theme has gone through.
+    bool lookPosted_ = false;
 };
 
 } // namespace mosalo

@@ -8,12 +8,12 @@
 #include "pages/legend_scan/legend_scan_cubit.h"
 #include "pages/legend_scan/views/legend_crop_editor.h"
 #include "pages/legend_scan/views/legend_failure_info.h"
+#include "pages/legend_scan/views/legend_step_parts.h"
 #include "services/legend_scan/legend_scan_api.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "styles/theme_data.h"
 #include "styles/theme_style_sheet.h"
-#include "utils/logger.h"
 #include "widgets/icon.h"
 #include "widgets/image_drop_target.h"
 #include "widgets/legend_views.h"
@@ -21,10 +21,8 @@
 #include "widgets/project_colors_palette.h"
 #include "widgets/rounded_frame.h"
 
-#include <QCoro/QCoroFuture>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -34,7 +32,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -342,16 +339,11 @@ public:
         messageLabel_->setText(message_);
         messageLabel_->setVisible(!message_.isEmpty());
         setLegendTextColor(messageLabel_, palette.attention);
-        const QString titles[] = { l10n.legendScanDesktopTipLegendTitle(),
-            l10n.legendScanDesktopTipUprightTitle(),
-            l10n.legendScanDesktopTipGlareTitle() };
-        const QString texts[] = { l10n.legendScanDesktopTipLegendText(),
-            l10n.legendScanDesktopTipUprightText(),
-            l10n.legendScanDesktopTipGlareText() };
+        const QList<LegendTip> tips = legendTips(l10n, /*onComputer=*/true);
         for (int i = 0; i < 3; ++i) {
-            tipTitles_[i]->setText(titles[i]);
+            tipTitles_[i]->setText(tips.at(i).title);
             setLegendTextColor(tipTitles_[i], palette.text);
-            tipTexts_[i]->setText(texts[i]);
+            tipTexts_[i]->setText(tips.at(i).text);
             setLegendTextColor(tipTexts_[i], palette.mutedText);
         }
         note_->setText(
@@ -381,13 +373,6 @@ QWidget *panel(const QColor &color, QWidget *parent)
     palette.setColor(QPalette::Window, color);
     view->setPalette(palette);
     return view;
-}
-
-QImage decodePhoto(const QString &file)
-{
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    return reader.read();
 }
 
 // Step 2: the crop editor on a near-black panel with the hint, then turn, "Choose another
@@ -433,7 +418,7 @@ public:
         connect(controller_, &LegendCropController::cuttingChanged, this, [this] { follow(); });
         retranslate();
         follow();
-        decode(std::move(photo));
+        loadLegendCropPhoto(controller_, photo, [this] { unreadable_(); });
     }
     ~CropStep() override { controller_->dispose(); }
 
@@ -463,33 +448,9 @@ private:
         readButton_->setEnabled(!cutting);
     }
 
-    void decode(QString photo)
-    {
-        auto decoding = [](QPointer<CropStep> self, QString file) -> QCoro::Task<> {
-            const QImage picture = co_await QtConcurrent::run(decodePhoto, file);
-            if (!self)
-                co_return;
-            if (picture.isNull()) {
-                logger().w(QStringLiteral("Legend photo could not be read: ") + file);
-                self->unreadable_();
-                co_return;
-            }
-            self->controller_->setPicture(picture);
-        };
-        [[maybe_unused]] auto running = decoding(QPointer(this), std::move(photo));
-    }
-
     void readNow()
     {
-        auto reading = [](QPointer<CropStep> self) -> QCoro::Task<> {
-            QPointer<LegendCropController> controller = self->controller_;
-            const std::optional<QImage> cut = co_await controller->cut();
-            // A step gone meanwhile drops the picture.
-            if (!self || !cut)
-                co_return;
-            self->read_(*cut);
-        };
-        [[maybe_unused]] auto running = reading(QPointer(this));
+        cutLegendCrop(controller_, [this](QImage picture) { read_(std::move(picture)); });
     }
 
     LegendCropController *controller_;
@@ -501,35 +462,6 @@ private:
     QToolButton *turn_ = nullptr;
     QPushButton *another_ = nullptr;
     QPushButton *readButton_ = nullptr;
-};
-
-// A small spinning arc.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-        auto *timer = new QTimer(this);
-        timer->setInterval(50);
-        connect(timer, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-        timer->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(legendAccentText(this), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    int angle_ = 0;
 };
 
 // The whole picture centred on the dark panel, optionally under the dark veil.
@@ -581,7 +513,10 @@ public:
         auto *leading = new QWidget(this);
         auto *line = new QHBoxLayout(leading);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new Spinner(leading));
+        line->addWidget(new LegendSpinner(
+            LegendSpinner::Look {
+                16, 2, 50, 30, [](const QWidget *view) { return legendAccentText(view); } },
+            leading));
         text_ = textLabel(13, false, leading);
         text_->setObjectName(QStringLiteral("legendScanReadingText"));
         line->addWidget(text_, 1);
@@ -857,7 +792,7 @@ public:
     void set(int step, const QString &title, const QString &subtitle, bool checking)
     {
         step_ = step;
-        title_->setText(title);
+        titleText_ = title;
         subtitle_->setText(subtitle);
         subtitle_->setVisible(!subtitle.isEmpty());
         checking_ = checking;
@@ -902,8 +837,30 @@ private:
         const QMargins margins = layout()->contentsMargins();
         const int inner = width() - margins.left() - margins.right();
         stepper_->setVisible(stepperFits(inner, checking_ ? 2 : 1));
+        placeTitle(inner);
     }
 
+    // The title keeps the width of its whole text, beyond its two fifths when it needs to; the
+    // stepper shrinks to leave it that room. Only where the actions themselves leave less is it
+    // cut, with an ellipsis.
+    void placeTitle(int inner)
+    {
+        const int spacing = layout()->spacing();
+        int actions = 8;
+        for (QWidget *action : { static_cast<QWidget *>(cancel_),
+                 static_cast<QWidget *>(add_),
+                 static_cast<QWidget *>(close_) })
+            if (!action->isHidden())
+                actions += action->sizeHint().width() + 8;
+        const int room = std::max(0, inner - spacing - actions);
+        const QFontMetrics metrics(title_->font());
+        const int whole = metrics.horizontalAdvance(titleText_) + 1;
+        title_->setMinimumWidth(std::min(whole, room));
+        title_->setText(
+            whole <= room ? titleText_ : metrics.elidedText(titleText_, Qt::ElideRight, room));
+    }
+
+    QString titleText_;
     QLabel *title_ = nullptr;
     QLabel *subtitle_ = nullptr;
     Stepper *stepper_ = nullptr;
@@ -936,6 +893,7 @@ DesktopLegendScanDialog::DesktopLegendScanDialog(
         std::move(api),
         services_.encode ? services_.encode : LegendPictureEncoder(encodeLegendPicture),
         this);
+    held_.hold(scan_);
 
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -957,17 +915,7 @@ DesktopLegendScanDialog::DesktopLegendScanDialog(
 
 DesktopLegendScanDialog::~DesktopLegendScanDialog()
 {
-    disconnect(scan_, nullptr, this, nullptr);
-    if (adding_) {
-        // The add goes on without the dialog: the holder finishes it (the symbols saved, the
-        // outcome reported), and addNow() deletes it then.
-        scan_->setParent(nullptr);
-        scan_->close();
-        return;
-    }
-    // Gone before the fields it was made from.
-    scan_->close();
-    delete scan_;
+    held_.release(this);
 }
 
 int DesktopLegendScanDialog::currentStep() const
@@ -1120,16 +1068,32 @@ void DesktopLegendScanDialog::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange || isThemeChange(event)) {
         restyle();
         render();
-        if (auto *photo = dynamic_cast<PhotoStep *>(body_))
-            photo->retranslate();
-        else if (auto *crop = dynamic_cast<CropStep *>(body_))
-            crop->retranslate();
-        else if (auto *reading = dynamic_cast<ReadingStep *>(body_))
-            reading->retranslate();
-        else if (auto *failure = dynamic_cast<FailureStep *>(body_))
-            failure->retranslate();
+        retranslateBody();
+        if (isThemeChange(event) && !lookPosted_) {
+            // The application sets its style sheet after its palette, and repolishing gives each
+            // widget back the palette it had when last polished, in no set order: the colours
+            // are set once more when the whole change has gone through.
+            lookPosted_ = true;
+            QTimer::singleShot(0, this, [this] {
+                lookPosted_ = false;
+                restyle();
+                retranslateBody();
+            });
+        }
     }
     QWidget::changeEvent(event);
+}
+
+void DesktopLegendScanDialog::retranslateBody()
+{
+    if (auto *photo = dynamic_cast<PhotoStep *>(body_))
+        photo->retranslate();
+    else if (auto *crop = dynamic_cast<CropStep *>(body_))
+        crop->retranslate();
+    else if (auto *reading = dynamic_cast<ReadingStep *>(body_))
+        reading->retranslate();
+    else if (auto *failure = dynamic_cast<FailureStep *>(body_))
+        failure->retranslate();
 }
 
 void DesktopLegendScanDialog::resizeEvent(QResizeEvent *event)
@@ -1221,20 +1185,9 @@ void DesktopLegendScanDialog::add()
 
 QCoro::Task<> DesktopLegendScanDialog::addNow()
 {
-    if (adding_)
-        co_return;
     const QPointer<DesktopLegendScanDialog> self(this);
-    const QPointer<LegendScanCubit> scan = scan_;
-    adding_ = true;
-    const std::optional<LegendColorsAdded> added = co_await scan->add();
-    if (!self) {
-        // The dialog went during the add and left the holder to finish it.
-        if (scan)
-            scan->deleteLater();
-        co_return;
-    }
-    adding_ = false;
-    if (closed_ || !added)
+    const std::optional<LegendColorsAdded> added = co_await held_.add();
+    if (!self || closed_ || !added)
         co_return;
     closeWith(LegendScanResult(LegendScanAdded { *added }));
 }

@@ -2,6 +2,7 @@
 
 #include "pages/legend_scan/legend_picture.h"
 #include "pages/legend_scan/legend_scan_state.h"
+#include "pages/legend_scan/views/owned_legend_scan.h"
 #include "services/legend_scan/legend_scan_models.h"
 #include "widgets/image_picking.h"
 
@@ -121,6 +122,7 @@ private:
     void render();
     void renderBody();
     void restyle();
+    void retranslateBody();
     void closeWith(std::optional<LegendScanResult> result);
     QCoro::Task<> pasteNow();
     QCoro::Task<> addNow();
@@ -135,8 +137,10 @@ private:
     QString bodyPhoto_;
     QString message_;
     bool closed_ = false;
-    // addNow() awaits the holder's add; the holder outlives the dialog until it is over.
-    bool adding_ = false;
+    // The colours are to be set again once a change of theme has gone through.
+    bool lookPosted_ = false;
+    // Owns scan_; an add under way outlives the dialog.
+    OwnedLegendScan held_;
 };
 
 } // namespace mosalo

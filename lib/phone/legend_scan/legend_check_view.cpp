@@ -278,13 +278,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("legendPhotoPage"));
-        auto *dark = new LegendFilledBox(
-            [](const QWidget *) { return QColor::fromRgba(kLegendDark); }, 0, this);
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(dark);
-        auto *column = new QVBoxLayout(dark);
-        column->setContentsMargins(0, 0, 0, 0);
+        const auto [dark, column] = legendDarkPanel(this, QMargins(0, 0, 0, 0), -1);
         auto *bar = new LegendScanAppBar(QString(), true, dark);
         connect(bar, &LegendScanAppBar::closeClicked, this, [this] {
             if (Route *route = Route::of(this))

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -86,6 +87,19 @@ LegendFilledBox::LegendFilledBox(PaletteText::ColorOf color, qreal radius, QWidg
     , color_(std::move(color))
     , radius_(radius)
 {
+}
+
+LegendDarkPanel legendDarkPanel(QWidget *view, QMargins margins, int spacing)
+{
+    auto *dark = new LegendFilledBox(
+        [](const QWidget *) { return QColor::fromRgba(kLegendDark); }, 0, view);
+    auto *outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(dark);
+    auto *column = new QVBoxLayout(dark);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return { dark, column };
 }
 
 void LegendFilledBox::followParentSize()

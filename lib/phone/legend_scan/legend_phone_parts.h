@@ -4,10 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
 class QToolButton;
+class QVBoxLayout;
 
 namespace mosalo {
 
@@ -60,6 +62,17 @@ private:
     PaletteText::ColorOf color_;
     qreal radius_ = 0;
 };
+
+// The dark panel of the dark steps, the same in both themes: the parent of what goes on it and
+// the column laid out on it.
+struct LegendDarkPanel {
+    LegendFilledBox *panel = nullptr;
+    QVBoxLayout *column = nullptr;
+};
+
+// Fills `view` with a dark panel whose column keeps `margins` inside and `spacing` between its
+// items (-1: the style's).
+[[nodiscard]] LegendDarkPanel legendDarkPanel(QWidget *view, QMargins margins, int spacing);
 
 // An icon in a rounded square of `size`: on the warning tint in the warning colour when `warn`,
 // else on the card colour in ink.

@@ -84,6 +84,7 @@ LegendScanPage::LegendScanPage(std::shared_ptr<ProjectColorsController> controll
         services_.encode ? services_.encode : LegendPictureEncoder(encodeLegendPicture),
         this);
     scan_ = scan;
+    held_.hold(scan);
     connect(scan, &StateHolderBase::stateChanged, this, &LegendScanPage::render);
     connect(scan, &QObject::destroyed, this, &LegendScanPage::scanGone);
     column_ = new QVBoxLayout(this);
@@ -94,18 +95,7 @@ LegendScanPage::LegendScanPage(std::shared_ptr<ProjectColorsController> controll
 
 LegendScanPage::~LegendScanPage()
 {
-    if (!scan_)
-        return;
-    disconnect(scan_.data(), nullptr, this, nullptr);
-    if (adding_) {
-        // The add goes on without the page: the holder finishes it (the symbols saved, the
-        // outcome reported), and addNow() deletes it then.
-        scan_->setParent(nullptr);
-        scan_->close();
-        return;
-    }
-    scan_->close();
-    delete scan_.data();
+    held_.release(this);
 }
 
 void LegendScanPage::paintEvent(QPaintEvent *)
@@ -276,7 +266,7 @@ void LegendScanPage::act(LegendFailureAction action)
 
 void LegendScanPage::add()
 {
-    if (scan_ && !adding_) {
+    if (scan_ && !held_.isAdding()) {
         [[maybe_unused]] auto running = addNow();
     }
 }
@@ -284,17 +274,8 @@ void LegendScanPage::add()
 QCoro::Task<> LegendScanPage::addNow()
 {
     const QPointer<LegendScanPage> self(this);
-    const QPointer<LegendScanCubit> scan = scan_;
-    adding_ = true;
-    const std::optional<LegendColorsAdded> added = co_await scan->add();
-    if (!self) {
-        // The page went during the add and left the holder to finish it.
-        if (scan)
-            scan->deleteLater();
-        co_return;
-    }
-    adding_ = false;
-    if (!added || closed_)
+    const std::optional<LegendColorsAdded> added = co_await held_.add();
+    if (!self || !added || closed_)
         co_return;
     closed_ = true;
     RouteHandle<LegendScanResult>::of(this).close(LegendScanResult(LegendScanAdded { *added }));

@@ -3,6 +3,7 @@
 #include "pages/legend_scan/legend_picture.h"
 #include "pages/legend_scan/legend_scan_cubit.h"
 #include "pages/legend_scan/legend_scan_state.h"
+#include "pages/legend_scan/views/owned_legend_scan.h"
 #include "services/legend_scan/legend_scan_models.h"
 #include "widgets/image_picking.h"
 
@@ -93,8 +94,8 @@ private:
     QPointer<LegendScanCubit> scan_;
     QVBoxLayout *column_ = nullptr;
     QPointer<QWidget> view_;
-    // The add this page started is under way.
-    bool adding_ = false;
+    // Owns scan_; an add under way outlives the page.
+    OwnedLegendScan held_;
     bool closed_ = false;
 };
 

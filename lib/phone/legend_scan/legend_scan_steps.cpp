@@ -4,30 +4,25 @@
 #include "pages/legend_scan/legend_picture.h"
 #include "pages/legend_scan/views/legend_crop_editor.h"
 #include "pages/legend_scan/views/legend_failure_info.h"
+#include "pages/legend_scan/views/legend_step_parts.h"
 #include "phone/legend_scan/legend_phone_parts.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "styles/theme_data.h"
-#include "utils/logger.h"
 #include "widgets/icon.h"
 #include "widgets/legend_views.h"
 #include "widgets/palette_text.h"
 #include "widgets/project_colors_palette.h"
 
-#include <QCoro/QCoroFuture>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <utility>
@@ -41,13 +36,6 @@ constexpr std::array<QRgb, 3> kCanvasColors { 0xFF3B4A6B, 0xFF7A2E3A, 0xFF2F5D50
 constexpr QRgb kReadingHint = 0xFFC8C8CE;
 constexpr QRgb kVeil = 0x8C121214;
 constexpr int kSideMargin = 20;
-
-QImage decodePhoto(const QString &file)
-{
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
 
 // A drilled canvas: the colour under a white grid of 1-pixel lines every 9 pixels.
 void paintCanvasPatch(QPainter &painter, const QRectF &area, const QColor &color)
@@ -161,35 +149,6 @@ private:
 
     LegendDrawing *drawing_;
     QString pillText_;
-};
-
-// The round progress ring of the reading step.
-class ProgressRing final : public QWidget {
-public:
-    explicit ProgressRing(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(40, 40);
-        auto *timer = new QTimer(this);
-        timer->setInterval(40);
-        connect(timer, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 18) % 360;
-            update();
-        });
-        timer->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(kLegendPink), 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(3, 3, -3, -3), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    int angle_ = 0;
 };
 
 // The whole picture, contained and centred, optionally under the dark veil.
@@ -334,14 +293,10 @@ LegendTipsView::LegendTipsView(QWidget *parent)
 void LegendTipsView::retranslate()
 {
     const AppLocalizations &l10n = AppLocalizations::of(this);
-    const std::array<std::pair<QString, QString>, 3> texts {
-        std::pair { l10n.legendScanTipFillTitle(), l10n.legendScanTipFillText() },
-        std::pair { l10n.legendScanTipUprightTitle(), l10n.legendScanTipUprightText() },
-        std::pair { l10n.legendScanTipGlareTitle(), l10n.legendScanTipGlareText() },
-    };
-    for (qsizetype i = 0; i < tips_.size(); ++i) {
-        tips_.at(i).title->setText(texts.at(std::size_t(i)).first);
-        tips_.at(i).text->setText(texts.at(std::size_t(i)).second);
+    const QList<LegendTip> texts = legendTips(l10n, /*onComputer=*/false);
+    for (qsizetype i = 0; i < tips_.size() && i < texts.size(); ++i) {
+        tips_.at(i).title->setText(texts.at(i).title);
+        tips_.at(i).text->setText(texts.at(i).text);
     }
     take_->setText(l10n.legendScanTakePhoto());
     gallery_->setText(l10n.legendScanChooseFromGallery());
@@ -384,14 +339,7 @@ LegendCropView::LegendCropView(QString photo,
     , unreadable_(std::move(unreadable))
 {
     setObjectName(QStringLiteral("legendCropView"));
-    auto *dark = new LegendFilledBox(
-        [](const QWidget *) { return QColor::fromRgba(kLegendDark); }, 0, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(dark);
-    auto *column = new QVBoxLayout(dark);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(10);
+    const auto [dark, column] = legendDarkPanel(this, QMargins(0, 0, 0, 16), 10);
 
     auto *top = new QHBoxLayout();
     top->setContentsMargins(4, 6, 8, 6);
@@ -474,31 +422,16 @@ void LegendCropView::follow()
 
 void LegendCropView::decode()
 {
-    auto decoding = [](QPointer<LegendCropView> self, QString file) -> QCoro::Task<> {
-        const QImage picture = co_await QtConcurrent::run(decodePhoto, file);
-        if (!self)
-            co_return;
-        if (picture.isNull()) {
-            logger().w(QStringLiteral("Legend photo could not be read: ") + file);
-            if (self->unreadable_)
-                self->unreadable_();
-            co_return;
-        }
-        self->controller_->setPicture(picture);
-    };
-    [[maybe_unused]] auto running = decoding(QPointer(this), photo_);
+    loadLegendCropPhoto(controller_, photo_, [this] {
+        if (unreadable_)
+            unreadable_();
+    });
 }
 
 void LegendCropView::readNow()
 {
     // The controller is this view's child: a view gone while the picture is cut drops it.
-    auto reading = [](QPointer<LegendCropView> self) -> QCoro::Task<> {
-        const std::optional<QImage> cut = co_await self->controller_->cut();
-        if (!self || !cut)
-            co_return;
-        self->read_(*cut);
-    };
-    [[maybe_unused]] auto running = reading(QPointer(this));
+    cutLegendCrop(controller_, [this](QImage picture) { read_(std::move(picture)); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -507,14 +440,7 @@ LegendReadingView::LegendReadingView(const QImage &picture, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("legendReadingView"));
-    auto *dark = new LegendFilledBox(
-        [](const QWidget *) { return QColor::fromRgba(kLegendDark); }, 0, this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(dark);
-    auto *column = new QVBoxLayout(dark);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(0);
+    const auto [dark, column] = legendDarkPanel(this, QMargins(0, 0, 0, 16), 0);
     auto *bar = new LegendScanAppBar(&AppLocalizations::legendScanAction, true, dark);
     bar->closeButton()->setObjectName(QStringLiteral("legendReadingClose"));
     connect(bar, &LegendScanAppBar::closeClicked, this, &LegendReadingView::cancelClicked);
@@ -524,7 +450,10 @@ LegendReadingView::LegendReadingView(const QImage &picture, QWidget *parent)
     auto *texts = new QVBoxLayout();
     texts->setSpacing(8);
     texts->addStretch(1);
-    auto *ring = new ProgressRing(dark);
+    auto *ring = new LegendSpinner(
+        LegendSpinner::Look {
+            40, 4, 40, 18, [](const QWidget *) { return QColor::fromRgba(kLegendPink); } },
+        dark);
     ring->setObjectName(QStringLiteral("legendReadingRing"));
     texts->addWidget(ring, 0, Qt::AlignHCenter);
     texts->addSpacing(8);

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QEvent>
+#include <QImage>
+#include <QLabel>
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -44,6 +46,7 @@ using namespace mosalo;
 Q_DECLARE_METATYPE(mosalo::LegendScanProblem)
 Q_DECLARE_METATYPE(mosalo::LegendScanFailure)
 Q_DECLARE_METATYPE(mosalo::LegendFailureAction)
+Q_DECLARE_METATYPE(mosalo::ThemeMode)
 
 namespace {
 
@@ -58,6 +61,24 @@ DesktopLegendScanServices scanServices(
         [&bench] { return bench.chosen; },
         [&bench]() -> QCoro::Task<QStringList> { co_return bench.pasted; },
         test::fakeLegendJpeg };
+}
+
+// The colours pane over the bench's account with the scan on (the symbols flag off), reading
+// through the scripted service.
+DesktopColorsPaneServices paneServices(test::LegendScanBench &bench)
+{
+    const ProjectColorsServices colors = bench.account.services();
+    return DesktopColorsPaneServices { colors.projects,
+        colors.stock,
+        colors.customColors,
+        bench.account.colors(),
+        colors.analytics,
+        colors.preferences,
+        nullptr,
+        nullptr,
+        [] { return true; },
+        [] { return false; },
+        [script = bench.script] { return std::make_unique<test::ScriptedLegendApi>(script); } };
 }
 
 // Symbols kept in memory, written only once the test lets the writes through. What the writes
@@ -386,6 +407,77 @@ private Q_SLOTS:
             QStringLiteral("Add 2 colors"));
     }
 
+    // The title stands whole beside the stepper at the dialog's size, in English and German.
+    void theTitleShowsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("step");
+        for (const char *language : { "en", "de" })
+            for (const char *step : { "photo", "check" })
+                QTest::addRow("%s, %s", language, step) << language << step;
+    }
+    void theTitleShowsWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, step);
+        screen_->setLanguage(language);
+        bench_->script->replies = { test::legendAnswer() };
+        open();
+        if (step == u"check")
+            reach(step);
+        const AppLocalizations &l10n = AppLocalizations::of(dialog_);
+        const QString whole
+            = step == u"check" ? l10n.legendScanCheckTitle() : l10n.legendScanDesktopTitle();
+        auto *title = test::shownChild<QLabel>(dialog_, QStringLiteral("legendScanTitle"));
+        QVERIFY(title);
+        QTRY_COMPARE(title->text(), whole);
+        QVERIFY2(title->fontMetrics().horizontalAdvance(whole) <= title->contentsRect().width(),
+            qPrintable(QStringLiteral("%1 px of text in %2 px")
+                           .arg(title->fontMetrics().horizontalAdvance(whole))
+                           .arg(title->contentsRect().width())));
+        QVERIFY(dialog_->isStepperShown());
+    }
+
+    // A live change of theme, one way and back, recolours every part of the step shown, as a
+    // dialog made in that theme paints it.
+    void aLiveChangeOfThemeRecoloursTheStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<ThemeMode>("from");
+        QTest::addColumn<ThemeMode>("to");
+        for (const char *step : { "photo", "failure", "check" }) {
+            QTest::addRow("%s: light to dark", step) << step << ThemeMode::light << ThemeMode::dark;
+            QTest::addRow("%s: dark to light", step) << step << ThemeMode::dark << ThemeMode::light;
+        }
+    }
+    void aLiveChangeOfThemeRecoloursTheStep()
+    {
+        QFETCH(QString, step);
+        QFETCH(ThemeMode, from);
+        QFETCH(ThemeMode, to);
+        const auto showStep = [this, &step] {
+            bench_->script->replies
+                = { step == u"failure" ? test::LegendReply(LegendScanFailure::server)
+                                       : test::LegendReply(test::legendAnswer()) };
+            open();
+            if (step != u"photo")
+                reach(step);
+        };
+        screen_->theme().setMode(from);
+        showStep();
+        screen_->theme().setMode(to);
+        const QImage live = settledLook();
+
+        screen_->navigator().popUntilFirst();
+        QTRY_VERIFY(finished_);
+        running_.reset();
+        finished_ = false;
+        showStep();
+        const QImage fresh = settledLook();
+        QCOMPARE(live.size(), fresh.size());
+        QCOMPARE(differingPixels(live, fresh), 0);
+    }
+
     void aSuccessfulAddClosesTheDialogWithItsUndo()
     {
         bench_->script->replies = { test::legendAnswer() };
@@ -473,22 +565,9 @@ private Q_SLOTS:
     void thePaneOffersTheScanAndItsUndo()
     {
         new SnackBarHost(screen_->window());
-        const ProjectColorsServices colors = bench_->account.services();
-        auto script = bench_->script;
-        script->replies = { test::legendAnswer() };
-        DesktopColorsPaneServices services { colors.projects,
-            colors.stock,
-            colors.customColors,
-            bench_->account.colors(),
-            colors.analytics,
-            colors.preferences,
-            nullptr,
-            nullptr,
-            [] { return true; },
-            [] { return false; },
-            [script] { return std::make_unique<test::ScriptedLegendApi>(script); } };
+        bench_->script->replies = { test::legendAnswer() };
         auto *pane = new DesktopColorsPane(
-            services, bench_->account.kit(test::kLegendKit), screen_->window());
+            paneServices(*bench_), bench_->account.kit(test::kLegendKit), screen_->window());
         pane->setGeometry(600, 0, 560, 700);
         pane->show();
         auto *add = test::shownChild<QPushButton>(pane, QStringLiteral("desktopColorsAdd"));
@@ -537,6 +616,23 @@ private:
             screen_->window(), QStringLiteral("desktopLegendScan")));
         dialog_ = test::shownChild<DesktopLegendScanDialog>(
             screen_->window(), QStringLiteral("desktopLegendScan"));
+    }
+
+    // The open dialog as it paints once what is posted has run.
+    [[nodiscard]] QImage settledLook() const
+    {
+        QTest::qWait(50);
+        return dialog_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // How many pixels of two pictures of one size differ.
+    [[nodiscard]] static int differingPixels(const QImage &a, const QImage &b)
+    {
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return differing;
     }
 
     // Whether each ready row the check table shows is ticked, in order.
@@ -617,7 +713,7 @@ void showLegendScanScenes(test::ScreenshotScene &scene)
     scene.save(window, QStringLiteral("legend_scan_crop"));
     read(dialog);
     scene.save(window, QStringLiteral("legend_scan_reading"));
-    bench.script->answer(LegendScanAnswer { QStringLiteral("s"), LegendScanStatus::tooSmall, {} });
+    bench.script->answer(test::legendFailureReply(QStringLiteral("too_small")));
     QTest::qWait(200);
     scene.save(window, QStringLiteral("legend_scan_too_small"));
     dialog->act(LegendFailureAction::retake);
@@ -632,6 +728,13 @@ void showLegendScanScenes(test::ScreenshotScene &scene)
     bench.script->replies = { test::legendAnswer() };
     read(dialog);
     scene.save(window, QStringLiteral("legend_scan_check"));
+    // The check table after a live change to the other theme, and back.
+    AppTheme &theme = scene.screen().theme();
+    const ThemeMode shown = theme.mode();
+    theme.setMode(shown == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
+    scene.save(window, QStringLiteral("legend_scan_check_switched"));
+    theme.setMode(shown);
+    scene.save(window, QStringLiteral("legend_scan_check_switched_back"));
     if (auto *check = dialog->findChild<DesktopLegendCheck *>()) {
         check->openRow(3);
         QTest::qWait(300);
@@ -648,21 +751,8 @@ void showLegendScanScenes(test::ScreenshotScene &scene)
     QTest::qWait(100);
 
     // The colours pane of a kit without colours, and its menu.
-    const ProjectColorsServices colors = bench.account.services();
-    auto script = bench.script;
-    DesktopColorsPaneServices services { colors.projects,
-        colors.stock,
-        colors.customColors,
-        bench.account.colors(),
-        colors.analytics,
-        colors.preferences,
-        nullptr,
-        nullptr,
-        [] { return true; },
-        [] { return false; },
-        [script] { return std::make_unique<test::ScriptedLegendApi>(script); } };
-    auto *pane
-        = new DesktopColorsPane(services, bench.account.kit(QStringLiteral("empty")), window);
+    auto *pane = new DesktopColorsPane(
+        paneServices(bench), bench.account.kit(QStringLiteral("empty")), window);
     pane->setGeometry(window->width() - 560, 0, 560, window->height());
     pane->show();
     QTest::qWait(200);

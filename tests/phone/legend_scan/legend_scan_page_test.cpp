@@ -211,7 +211,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, reply);
         QFETCH(QStringList, labels);
-        bench_->script->replies = { failureReply(reply) };
+        bench_->script->replies = { test::legendFailureReply(reply) };
         open();
         reach(QStringLiteral("failure"));
         auto *view = qobject_cast<LegendFailureView *>(page_->stepView());
@@ -240,7 +240,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, label);
         QFETCH(QString, after);
-        bench_->script->replies = { failureReply(QStringLiteral("too_small")) };
+        bench_->script->replies = { test::legendFailureReply(QStringLiteral("too_small")) };
         open();
         reach(QStringLiteral("failure"));
         const auto *view = qobject_cast<LegendFailureView *>(page_->stepView());
@@ -556,21 +556,6 @@ private:
             bench_->script->replies = { test::legendAnswer() };
     }
 
-    static test::LegendReply failureReply(const QString &reply)
-    {
-        if (reply == u"too_small")
-            return LegendScanAnswer { QStringLiteral("s"), LegendScanStatus::tooSmall, {} };
-        if (reply == u"nothing_found")
-            return LegendScanAnswer { QStringLiteral("s"), LegendScanStatus::ok, {} };
-        if (reply == u"offline")
-            return LegendScanFailure::offline;
-        if (reply == u"server")
-            return LegendScanFailure::server;
-        if (reply == u"limit")
-            return LegendScanFailure::limit;
-        return LegendScanFailure::badImage;
-    }
-
     void open(KitSymbolsStore *symbols = nullptr)
     {
         auto running = [](LegendScanPageTest *test,
@@ -652,7 +637,7 @@ void showPhoneLegendScenes(test::ScreenshotScene &scene)
     scene.save(window, QStringLiteral("phone_legend_crop"));
     read();
     scene.save(window, QStringLiteral("phone_legend_reading"));
-    bench.script->answer(LegendScanAnswer { QStringLiteral("s"), LegendScanStatus::tooSmall, {} });
+    bench.script->answer(test::legendFailureReply(QStringLiteral("too_small")));
     QTest::qWait(200);
     scene.save(window, QStringLiteral("phone_legend_too_small"));
     page->act(LegendFailureAction::cropAgain);
