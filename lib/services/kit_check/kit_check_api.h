@@ -1,16 +1,14 @@
 #pragma once
 
 #include "services/kit_check/kit_check_models.h"
+#include "services/maker_api_request.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -43,10 +41,8 @@ struct KitCheckOptions {
 class KitCheckApi : public QObject {
     Q_OBJECT
 public:
-    // The signed-in account's ID token; none when nobody is signed in.
-    using TokenFunction = std::function<QCoro::Task<std::optional<QString>>()>;
-    // The application's version text as the maker's API is told it.
-    using VersionFunction = std::function<QCoro::Task<QString>()>;
+    using TokenFunction = MakerApiLink::TokenFunction;
+    using VersionFunction = MakerApiLink::VersionFunction;
 
     // `network` is the client to send with (it must outlive every call); when null the API makes
     // its own, which calls still running keep alive. `version` defaults to clientAppVersion().
@@ -66,16 +62,11 @@ public:
         QByteArray jpeg, KitCheckSource source, KitCheckOptions options = {});
 
 private:
-    QCoro::Task<std::optional<QString>> currentToken() const;
     QCoro::Task<KitCheckAnswer> exchange(
         QByteArray jpeg, KitCheckSource source, KitCheckOptions options, QString token);
 
-    QPointer<QNetworkAccessManager> network_;
-    // Shared with the calls under way, so that this object may go before their replies end.
-    std::shared_ptr<QNetworkAccessManager> ownNetwork_;
-    TokenFunction token_;
+    MakerApiLink link_;
     KitCheckSettings settings_;
-    VersionFunction version_;
 };
 
 } // namespace mosalo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/wire_enum.h"
 #include "utils/json.h"
 
 #include <QList>
@@ -22,27 +23,9 @@ enum class KitCheckLevel { strong, possible, weak };
 // Why a check gave no answer.
 enum class KitCheckFailure { offline, tooMany, unavailable, badImage };
 
-#define MOSALO_DECLARE_KIT_CHECK_ENUM(E)                                                           \
-    [[nodiscard]] QString toWireText(E value);                                                     \
-    [[nodiscard]] QString valueName(E value);                                                      \
-    [[nodiscard]] QString toTextForm(E value);
-
-MOSALO_DECLARE_KIT_CHECK_ENUM(KitCheckSource)
-MOSALO_DECLARE_KIT_CHECK_ENUM(KitCheckLevel)
-MOSALO_DECLARE_KIT_CHECK_ENUM(KitCheckFailure)
-
-#undef MOSALO_DECLARE_KIT_CHECK_ENUM
-
-// The value whose wire text is exactly `text` (letter case counts), or none.
-template <class E>
-[[nodiscard]] std::optional<E> fromWireText(const QString &text);
-
-template <>
-std::optional<KitCheckSource> fromWireText<KitCheckSource>(const QString &text);
-template <>
-std::optional<KitCheckLevel> fromWireText<KitCheckLevel>(const QString &text);
-template <>
-std::optional<KitCheckFailure> fromWireText<KitCheckFailure>(const QString &text);
+MOSALO_DECLARE_WIRE_ENUM(KitCheckSource)
+MOSALO_DECLARE_WIRE_ENUM(KitCheckLevel)
+MOSALO_DECLARE_WIRE_ENUM(KitCheckFailure)
 
 // The one error of a check: why it gave no answer.
 class KitCheckException final : public std::runtime_error {
