@@ -18,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QUuid>
 
@@ -272,13 +273,16 @@ private Q_SLOTS:
     void aFlatPictureHasTheSameShapeWhateverItsNoise()
     {
         const auto clean = coverPrintFrom(greyCoverJpeg(300, 200));
+        // Grey with a speck of noise in every pixel: its cells differ by a fraction of a level.
         QImage noisy(300, 200, QImage::Format_RGB32);
-        noisy.fill(QColor(128, 128, 128));
-        for (int y = 0; y < noisy.height(); y += 3) {
-            for (int x = (y / 3) % 5; x < noisy.width(); x += 5)
-                noisy.setPixelColor(x, y, QColor(131, 126, 129));
+        QRandomGenerator specks(7);
+        for (int y = 0; y < noisy.height(); ++y) {
+            for (int x = 0; x < noisy.width(); ++x) {
+                const int grey = 126 + int(specks.bounded(5));
+                noisy.setPixel(x, y, qRgb(grey, grey, grey));
+            }
         }
-        const auto lossy = coverPrintFrom(test::kitCoverJpeg(noisy, 30));
+        const auto lossy = coverPrintFrom(test::kitCoverJpeg(noisy, 90));
         QVERIFY(clean && lossy);
         QCOMPARE(clean->shape, quint64(0));
         QCOMPARE(lossy->shape, quint64(0));
