@@ -6,6 +6,7 @@
 #include "desktop_update_routes.h"
 #include "events_route.h"
 #include "features_route.h"
+#include "kit_check_routes.h"
 #include "legend_scan_routes.h"
 #include "photo_routes.h"
 #include "remote_config_route.h"
@@ -98,6 +99,7 @@ void DevServer::addRoutes()
     desktopAccess_ = std::make_unique<DesktopAccessRoutes>(*http_, auth_, dataFolder_);
     desktopUpdates_ = std::make_unique<DesktopUpdateRoutes>(*http_);
     legendScan_ = std::make_unique<LegendScanRoutes>(*http_, auth_);
+    kitCheck_ = std::make_unique<KitCheckRoutes>(*http_, auth_, *syncStore_, dataFolder_);
 }
 
 } // namespace mosalo::devserver

@@ -15,6 +15,7 @@ namespace mosalo::devserver {
 
 class DesktopAccessRoutes;
 class DesktopUpdateRoutes;
+class KitCheckRoutes;
 class LegendScanRoutes;
 class SyncStore;
 class SyncServiceRoutes;
@@ -44,6 +45,7 @@ public:
     [[nodiscard]] DesktopAccessRoutes &desktopAccess() { return *desktopAccess_; }
     [[nodiscard]] DesktopUpdateRoutes &desktopUpdates() { return *desktopUpdates_; }
     [[nodiscard]] LegendScanRoutes &legendScan() { return *legendScan_; }
+    [[nodiscard]] KitCheckRoutes &kitCheck() { return *kitCheck_; }
 
 private:
     void addRoutes();
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<DesktopAccessRoutes> desktopAccess_;
     std::unique_ptr<DesktopUpdateRoutes> desktopUpdates_;
     std::unique_ptr<LegendScanRoutes> legendScan_;
+    std::unique_ptr<KitCheckRoutes> kitCheck_;
 };
 
 } // namespace mosalo::devserver

@@ -217,6 +217,18 @@ QHttpServerResponse releasePhoto(
 }
 } // namespace
 
+std::optional<QString> storedPhotoPath(
+    const QString &dataFolder, const QString &uid, const QString &photoUrl)
+{
+    const QString path = QUrl(photoUrl, QUrl::StrictMode).path(QUrl::FullyDecoded);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    // "", "photos", uid, file.
+    if (parts.size() != 4 || !parts[0].isEmpty() || parts[1] != QStringLiteral("photos")
+        || parts[2] != uid || !isUserId(uid) || !isPhotoFileName(parts[3]))
+        return std::nullopt;
+    return QDir(QDir(dataFolder).filePath(QStringLiteral("photos/") + uid)).filePath(parts[3]);
+}
+
 void addPhotoRoutes(DevServer &server)
 {
     auto store = std::make_shared<PhotoStore>();

@@ -247,7 +247,8 @@ qint64 maxBodyBytes(const QByteArray &method, const QString &path)
 {
     if (method == "PUT" && path.startsWith(QLatin1String("/photos/")))
         return kMaxPhotoBodyBytes;
-    if (method == "POST" && path == QLatin1String("/api/legend-scan"))
+    if (method == "POST"
+        && (path == QLatin1String("/api/legend-scan") || path == QLatin1String("/api/kit-check")))
         return kMaxPhotoBodyBytes;
     return kMaxJsonBodyBytes;
 }

@@ -11,7 +11,8 @@ class QString;
 namespace mosalo::devserver {
 
 // The largest request body a route of the stand-in reads. Its JSON requests are small; only the
-// photo storage and the legend reader take more, a photo of up to kMaxPhotoBodyBytes.
+// photo storage, the legend reader and the kit check take more, a photo of up to
+// kMaxPhotoBodyBytes.
 inline constexpr qint64 kMaxJsonBodyBytes = 1024 * 1024;
 inline constexpr qint64 kMaxPhotoBodyBytes = 8 * 1024 * 1024;
 

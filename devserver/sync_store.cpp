@@ -384,6 +384,26 @@ std::optional<QByteArray> SyncStore::row(
     return select.bytes(0);
 }
 
+std::vector<std::pair<QString, std::optional<QString>>> SyncStore::textColumn(
+    const QString &uid, const QString &table, const QString &column) const
+{
+    std::vector<std::pair<QString, std::optional<QString>>> values;
+    if (!d_->db)
+        return values;
+    // The path is bound, never spliced into the statement. Rows are checked JSON when they are
+    // written; json_valid keeps one damaged row from failing the whole read.
+    Statement select(d_->db,
+        "SELECT row_id, CASE WHEN json_valid(data) THEN CASE WHEN json_type(data, ?) = 'text' "
+        "THEN json_extract(data, ?) END END FROM sync_rows WHERE user_id = ? AND table_name = ? "
+        "ORDER BY row_id",
+        { QStringLiteral("$.") + column, QStringLiteral("$.") + column, uid, table });
+    while (select.next()) {
+        values.emplace_back(select.text(0),
+            select.isNull(1) ? std::nullopt : std::optional<QString>(select.text(1)));
+    }
+    return values;
+}
+
 bool SyncStore::deleteAccount(const QString &uid)
 {
     if (!d_->db)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace mosalo::devserver {
@@ -70,6 +71,10 @@ public:
     // The current JSON object text of a row, or absent.
     [[nodiscard]] std::optional<QByteArray> row(
         const QString &uid, const QString &table, const QString &rowId) const;
+    // One column of every current row of an account's table, by row id: the column's text, or
+    // absent when the row does not hold it as text. `column` is a plain name of the schema.
+    [[nodiscard]] std::vector<std::pair<QString, std::optional<QString>>> textColumn(
+        const QString &uid, const QString &table, const QString &column) const;
     // Removes every row, op and write checkpoint of the account, all or none; false when the file
     // could not be written. Says nothing to open streams: a deleted account's streams are ended
     // by the routes, since its tokens no longer count.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/legend_scan/legend_scan_models.h"
+#include "services/maker_api_request.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -39,10 +40,8 @@ struct LegendScanSettings {
 class LegendScanApi : public QObject {
     Q_OBJECT
 public:
-    // The signed-in account's ID token; none when nobody is signed in.
-    using TokenFunction = std::function<QCoro::Task<std::optional<QString>>()>;
-    // The application's version text as the maker's API is told it.
-    using VersionFunction = std::function<QCoro::Task<QString>()>;
+    using TokenFunction = MakerApiLink::TokenFunction;
+    using VersionFunction = MakerApiLink::VersionFunction;
 
     // `network` is the client to send with (it must outlive every call); when null the API makes
     // its own, which calls still running keep alive. `version` defaults to clientAppVersion().
@@ -65,16 +64,11 @@ public:
         QString scanId, LegendOutcomeResult result, QList<LegendOutcomeRow> rows);
 
 private:
-    QCoro::Task<std::optional<QString>> currentToken() const;
     QCoro::Task<LegendScanAnswer> exchange(
         QByteArray jpeg, QString projectId, LegendScanSource source, QString token);
 
-    QPointer<QNetworkAccessManager> network_;
-    // Shared with the calls under way, so that this object may go before their replies end.
-    std::shared_ptr<QNetworkAccessManager> ownNetwork_;
-    TokenFunction token_;
+    MakerApiLink link_;
     LegendScanSettings settings_;
-    VersionFunction version_;
 };
 
 } // namespace mosalo

@@ -1,6 +1,7 @@
 #include "services/legend_scan/legend_scan_models.h"
 
 #include "platform/json_reply.h"
+#include "services/wire_enum.h"
 
 #include <QLatin1String>
 
@@ -11,48 +12,40 @@
 namespace mosalo {
 
 namespace {
-// One value of an enumeration: the value, its name in code and its wire text.
-template <class E>
-struct Named {
-    E value;
-    const char *name;
-    const char *wire;
-};
-
 // Wire texts are what the service reads and writes; changing one breaks the protocol.
-constexpr std::array<Named<LegendScanStatus>, 3> kStatuses { {
+constexpr std::array<WireNamed<LegendScanStatus>, 3> kStatuses { {
     { LegendScanStatus::ok, "ok", "ok" },
     { LegendScanStatus::tooSmall, "tooSmall", "too_small" },
     { LegendScanStatus::nothingFound, "nothingFound", "nothing_found" },
 } };
-constexpr std::array<Named<LegendRowMark>, 4> kRowMarks { {
+constexpr std::array<WireNamed<LegendRowMark>, 4> kRowMarks { {
     { LegendRowMark::corrected, "corrected", "corrected" },
     { LegendRowMark::check, "check", "check" },
     { LegendRowMark::notRead, "notRead", "not_read" },
     { LegendRowMark::unknown, "unknown", "unknown" },
 } };
-constexpr std::array<Named<LegendSymbolMark>, 2> kSymbolMarks { {
+constexpr std::array<WireNamed<LegendSymbolMark>, 2> kSymbolMarks { {
     { LegendSymbolMark::check, "check", "check" },
     { LegendSymbolMark::notRead, "notRead", "not_read" },
 } };
-constexpr std::array<Named<LegendScanSource>, 5> kSources { {
+constexpr std::array<WireNamed<LegendScanSource>, 5> kSources { {
     { LegendScanSource::camera, "camera", "camera" },
     { LegendScanSource::gallery, "gallery", "gallery" },
     { LegendScanSource::file, "file", "file" },
     { LegendScanSource::paste, "paste", "paste" },
     { LegendScanSource::drop, "drop", "drop" },
 } };
-constexpr std::array<Named<LegendScanFailure>, 4> kFailures { {
+constexpr std::array<WireNamed<LegendScanFailure>, 4> kFailures { {
     { LegendScanFailure::offline, "offline", "offline" },
     { LegendScanFailure::server, "server", "server" },
     { LegendScanFailure::limit, "limit", "limit" },
     { LegendScanFailure::badImage, "badImage", "bad_image" },
 } };
-constexpr std::array<Named<LegendOutcomeResult>, 2> kResults { {
+constexpr std::array<WireNamed<LegendOutcomeResult>, 2> kResults { {
     { LegendOutcomeResult::added, "added", "added" },
     { LegendOutcomeResult::closed, "closed", "closed" },
 } };
-constexpr std::array<Named<LegendOutcomeHow>, 7> kHows { {
+constexpr std::array<WireNamed<LegendOutcomeHow>, 7> kHows { {
     { LegendOutcomeHow::kept, "kept", "kept" },
     { LegendOutcomeHow::unticked, "unticked", "unticked" },
     { LegendOutcomeHow::picked, "picked", "picked" },
@@ -61,33 +54,12 @@ constexpr std::array<Named<LegendOutcomeHow>, 7> kHows { {
     { LegendOutcomeHow::leftOut, "leftOut", "left_out" },
     { LegendOutcomeHow::inKit, "inKit", "in_kit" },
 } };
-constexpr std::array<Named<LegendSymbolHow>, 4> kSymbolHows { {
+constexpr std::array<WireNamed<LegendSymbolHow>, 4> kSymbolHows { {
     { LegendSymbolHow::kept, "kept", "kept" },
     { LegendSymbolHow::typed, "typed", "typed" },
     { LegendSymbolHow::photo, "photo", "photo" },
     { LegendSymbolHow::none, "none", "none" },
 } };
-
-template <class E, std::size_t N>
-const Named<E> &entryOf(const std::array<Named<E>, N> &table, E value)
-{
-    for (const auto &entry : table) {
-        if (entry.value == value)
-            return entry;
-    }
-    Q_ASSERT(false);
-    return table.front();
-}
-
-template <class E, std::size_t N>
-std::optional<E> findWire(const std::array<Named<E>, N> &table, const QString &text)
-{
-    for (const auto &entry : table) {
-        if (text == QLatin1String(entry.wire))
-            return entry.value;
-    }
-    return std::nullopt;
-}
 
 QString nullOr(const std::optional<QString> &text)
 {
@@ -136,35 +108,14 @@ std::optional<E> readMark(const Json &object, E fallback)
 }
 } // namespace
 
-#define MOSALO_DEFINE_LEGEND_ENUM(E, table)                                                        \
-    QString toWireText(E value)                                                                    \
-    {                                                                                              \
-        return QString::fromLatin1(entryOf(table, value).wire);                                    \
-    }                                                                                              \
-    QString valueName(E value)                                                                     \
-    {                                                                                              \
-        return QString::fromLatin1(entryOf(table, value).name);                                    \
-    }                                                                                              \
-    QString toTextForm(E value)                                                                    \
-    {                                                                                              \
-        return QStringLiteral(#E ".") + valueName(value);                                          \
-    }                                                                                              \
-    template <>                                                                                    \
-    std::optional<E> fromWireText<E>(const QString &text)                                          \
-    {                                                                                              \
-        return findWire(table, text);                                                              \
-    }
-
-MOSALO_DEFINE_LEGEND_ENUM(LegendScanStatus, kStatuses)
-MOSALO_DEFINE_LEGEND_ENUM(LegendRowMark, kRowMarks)
-MOSALO_DEFINE_LEGEND_ENUM(LegendSymbolMark, kSymbolMarks)
-MOSALO_DEFINE_LEGEND_ENUM(LegendScanSource, kSources)
-MOSALO_DEFINE_LEGEND_ENUM(LegendScanFailure, kFailures)
-MOSALO_DEFINE_LEGEND_ENUM(LegendOutcomeResult, kResults)
-MOSALO_DEFINE_LEGEND_ENUM(LegendOutcomeHow, kHows)
-MOSALO_DEFINE_LEGEND_ENUM(LegendSymbolHow, kSymbolHows)
-
-#undef MOSALO_DEFINE_LEGEND_ENUM
+MOSALO_DEFINE_WIRE_ENUM(LegendScanStatus, kStatuses)
+MOSALO_DEFINE_WIRE_ENUM(LegendRowMark, kRowMarks)
+MOSALO_DEFINE_WIRE_ENUM(LegendSymbolMark, kSymbolMarks)
+MOSALO_DEFINE_WIRE_ENUM(LegendScanSource, kSources)
+MOSALO_DEFINE_WIRE_ENUM(LegendScanFailure, kFailures)
+MOSALO_DEFINE_WIRE_ENUM(LegendOutcomeResult, kResults)
+MOSALO_DEFINE_WIRE_ENUM(LegendOutcomeHow, kHows)
+MOSALO_DEFINE_WIRE_ENUM(LegendSymbolHow, kSymbolHows)
 
 LegendScanException::LegendScanException(LegendScanFailure failure)
     : std::runtime_error(

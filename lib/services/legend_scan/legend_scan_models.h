@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/wire_enum.h"
 #include "utils/json.h"
 
 #include <QByteArray>
@@ -34,42 +35,14 @@ enum class LegendOutcomeHow { kept, unticked, picked, typed, custom, leftOut, in
 // What became of one row's symbol.
 enum class LegendSymbolHow { kept, typed, photo, none };
 
-#define MOSALO_DECLARE_LEGEND_ENUM(E)                                                              \
-    [[nodiscard]] QString toWireText(E value);                                                     \
-    [[nodiscard]] QString valueName(E value);                                                      \
-    [[nodiscard]] QString toTextForm(E value);
-
-MOSALO_DECLARE_LEGEND_ENUM(LegendScanStatus)
-MOSALO_DECLARE_LEGEND_ENUM(LegendRowMark)
-MOSALO_DECLARE_LEGEND_ENUM(LegendSymbolMark)
-MOSALO_DECLARE_LEGEND_ENUM(LegendScanSource)
-MOSALO_DECLARE_LEGEND_ENUM(LegendScanFailure)
-MOSALO_DECLARE_LEGEND_ENUM(LegendOutcomeResult)
-MOSALO_DECLARE_LEGEND_ENUM(LegendOutcomeHow)
-MOSALO_DECLARE_LEGEND_ENUM(LegendSymbolHow)
-
-#undef MOSALO_DECLARE_LEGEND_ENUM
-
-// The value whose wire text is exactly `text` (letter case counts), or none.
-template <class E>
-[[nodiscard]] std::optional<E> fromWireText(const QString &text);
-
-template <>
-std::optional<LegendScanStatus> fromWireText<LegendScanStatus>(const QString &text);
-template <>
-std::optional<LegendRowMark> fromWireText<LegendRowMark>(const QString &text);
-template <>
-std::optional<LegendSymbolMark> fromWireText<LegendSymbolMark>(const QString &text);
-template <>
-std::optional<LegendScanSource> fromWireText<LegendScanSource>(const QString &text);
-template <>
-std::optional<LegendScanFailure> fromWireText<LegendScanFailure>(const QString &text);
-template <>
-std::optional<LegendOutcomeResult> fromWireText<LegendOutcomeResult>(const QString &text);
-template <>
-std::optional<LegendOutcomeHow> fromWireText<LegendOutcomeHow>(const QString &text);
-template <>
-std::optional<LegendSymbolHow> fromWireText<LegendSymbolHow>(const QString &text);
+MOSALO_DECLARE_WIRE_ENUM(LegendScanStatus)
+MOSALO_DECLARE_WIRE_ENUM(LegendRowMark)
+MOSALO_DECLARE_WIRE_ENUM(LegendSymbolMark)
+MOSALO_DECLARE_WIRE_ENUM(LegendScanSource)
+MOSALO_DECLARE_WIRE_ENUM(LegendScanFailure)
+MOSALO_DECLARE_WIRE_ENUM(LegendOutcomeResult)
+MOSALO_DECLARE_WIRE_ENUM(LegendOutcomeHow)
+MOSALO_DECLARE_WIRE_ENUM(LegendSymbolHow)
 
 // A scan that gave no answer, and why. Also raised for a picture that cannot be encoded.
 class LegendScanException final : public std::runtime_error {
