@@ -4,6 +4,9 @@
 #include "l10n/app_localizations_en.h"
 #include "l10n/app_localizations_uk.h"
 #include "l10n/localization_scope.h"
+#include "l10n/localized_text.h"
+#include "l10n/texts/desktop_update_texts.h"
+#include "l10n/texts/stats_texts.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "utils/locator.h"
@@ -184,6 +187,28 @@ private Q_SLOTS:
         // The same language again leaves the views alone.
         scope.applyLanguage(std::nullopt, { "de-CH" });
         QCOMPARE(changed.count(), 3);
+    }
+
+    // A feature's texts are its area's part of the installed catalogue: they follow a change of
+    // language whether the view reads them itself or hands a LocalizedText to a shared widget.
+    void areaTextsFollowTheInstalledLanguage()
+    {
+        auto &scope = locator().emplace<LocalizationScope>();
+        const LocalizedText member(&StatsTexts::statsTags);
+        const LocalizedText reader(
+            [](const DesktopUpdateTexts &texts) { return texts.desktopUpdateChecking(); });
+
+        scope.install(lookupAppLocalizations("uk"));
+        QCOMPARE(StatsTexts::of().localeName(), QStringLiteral("uk"));
+        QCOMPARE(StatsTexts::of().statsTags(), QStringLiteral("Теги"));
+        QCOMPARE(member.text(nullptr), QStringLiteral("Теги"));
+        QCOMPARE(reader.text(nullptr), QStringLiteral("Пошук оновлення…"));
+
+        scope.install(lookupAppLocalizations("de"));
+        QCOMPARE(DesktopUpdateTexts::of().desktopUpdateChecking(),
+            QStringLiteral("Update wird gesucht…"));
+        QCOMPARE(member.text(nullptr), QStringLiteral("Tags"));
+        QCOMPARE(reader.text(nullptr), QStringLiteral("Update wird gesucht…"));
     }
 
     // Qt's own controls (standard buttons, context menus, file dialogs) speak the chosen

@@ -2,7 +2,7 @@
 
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_legend_scan_texts.h"
 #include "pages/legend_scan/views/legend_row_sheets.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
@@ -376,7 +376,7 @@ public:
     }
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
         const int number = row_.index + 1;
         status_->setText(row_.inKit ? l10n.legendScanRowInKit(number)
                 : row_.newColor     ? l10n.legendScanRowCustom(number)
@@ -572,7 +572,7 @@ public:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         QPalette colors = this->palette();
@@ -723,7 +723,7 @@ void DesktopLegendCheck::changeEvent(QEvent *event)
 
 void DesktopLegendCheck::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
     const ThemeData &theme = rolesOf(this);
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     const QColor accent = legendAccentText(this);

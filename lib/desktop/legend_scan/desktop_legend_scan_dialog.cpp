@@ -2,7 +2,8 @@
 
 #include "desktop/legend_scan/desktop_legend_check.h"
 #include "desktop/widgets/desktop_page_routes.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_legend_scan_texts.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_review.h"
 #include "pages/legend_scan/legend_scan_cubit.h"
 #include "pages/legend_scan/views/legend_crop_editor.h"
@@ -352,7 +353,7 @@ public:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         dropHere_->setText(l10n.legendScanDropHere());
@@ -463,7 +464,7 @@ public:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         hint_->setText(l10n.legendScanCropHint());
         turn_->setToolTip(l10n.legendScanTurn());
@@ -614,7 +615,7 @@ public:
     }
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         text_->setText(l10n.legendScanReading() + QLatin1Char(' ') + l10n.legendScanReadingHint());
         setTextColor(text_, ProjectColorsPalette::of(this).text);
@@ -698,7 +699,7 @@ public:
     {
         setObjectName(QStringLiteral("legendScanFailureStep"));
         const LegendFailureInfo info
-            = LegendFailureInfo::of(problem, /*onComputer=*/true, AppLocalizations::of(parent));
+            = LegendFailureInfo::of(problem, /*onComputer=*/true, LegendScanTexts::of(parent));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -765,7 +766,7 @@ public:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         const LegendFailureInfo info = LegendFailureInfo::of(problem_, true, l10n);
@@ -886,7 +887,7 @@ public:
         cancel_->setVisible(checking);
         add_->setVisible(checking);
         close_->setVisible(!checking);
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
         stepper_->set(step,
             { l10n.legendScanStepPhoto(), l10n.legendScanStepCrop(), l10n.legendScanStepCheck() });
         placeStepper();
@@ -899,8 +900,8 @@ public:
         setTextColor(title_, palette.text);
         setTextColor(subtitle_, palette.mutedText);
         close_->setIcon(Icon::icon(Icons::close, theme.scheme.onSurfaceVariant, 20));
-        close_->setToolTip(AppLocalizations::of(this).close());
-        cancel_->setText(AppLocalizations::of(this).cancel());
+        close_->setToolTip(DesktopLegendScanTexts::of(this).close());
+        cancel_->setText(DesktopLegendScanTexts::of(this).cancel());
         cancel_->setStyleSheet(desktopOutlinedButtonStyle(theme.scheme));
         add_->setStyleSheet(desktopFilledButtonStyle(theme.scheme));
     }
@@ -1024,7 +1025,7 @@ QRect DesktopLegendScanDialog::geometryIn(const QSize &overlay) const
 
 void DesktopLegendScanDialog::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
     const LegendScanState &state = scan_->state();
     if (const auto *checking = std::get_if<LegendScanChecking>(&state)) {
         const LegendReview &review = checking->review;
@@ -1077,7 +1078,7 @@ void DesktopLegendScanDialog::renderBody()
             [this] { scan_->retake(); },
             [this](QImage picture) { scan_->read(picture); },
             [this] {
-                message_ = AppLocalizations::of(this).legendScanBadImageTitle();
+                message_ = DesktopLegendScanTexts::of(this).legendScanBadImageTitle();
                 scan_->retake();
             },
             this);
@@ -1185,7 +1186,7 @@ QCoro::Task<> DesktopLegendScanDialog::pasteNow()
     if (!self || closed_)
         co_return;
     if (files.isEmpty()) {
-        message_ = AppLocalizations::of(this).noImageOnClipboard();
+        message_ = DesktopLegendScanTexts::of(this).noImageOnClipboard();
         if (std::holds_alternative<LegendScanTips>(scan_->state())) {
             bodyKind_ = std::variant_npos;
             renderBody();
@@ -1201,7 +1202,7 @@ void DesktopLegendScanDialog::choose()
     if (closed_)
         return;
     if (result.error) {
-        message_ = AppLocalizations::of(this).couldNotAccessPhotos();
+        message_ = DesktopLegendScanTexts::of(this).couldNotAccessPhotos();
         if (std::holds_alternative<LegendScanTips>(scan_->state())) {
             bodyKind_ = std::variant_npos;
             renderBody();
