@@ -178,9 +178,11 @@ private Q_SLOTS:
         QCOMPARE(errors_, QString());
 
         const QString texts = output(header);
-        QVERIFY2(texts.contains(u"class " + className + u" : public virtual AppLocalizations {"),
+        QVERIFY2(texts.contains(QStringLiteral("class ") + className
+                     + QStringLiteral(" : public virtual AppLocalizations {")),
             qPrintable(texts));
-        QVERIFY(texts.contains(u"static const " + className + u" &of("));
+        QVERIFY(
+            texts.contains(QStringLiteral("static const ") + className + QStringLiteral(" &of(")));
         QVERIFY(texts.contains(u"virtual QString usedInProjects(qint64 arg1) const = 0;"));
         QVERIFY(!texts.contains(u"help()"));
 
@@ -191,12 +193,14 @@ private Q_SLOTS:
         for (const QString &language : kLanguages) {
             const QString declaration
                 = output(QStringLiteral("app_localizations_%1.h").arg(language));
-            QVERIFY(declaration.contains(u"#include \"l10n/" + header + u'"'));
-            QVERIFY(declaration.contains(u"public " + className));
+            QVERIFY(declaration.contains(
+                QStringLiteral("#include \"l10n/") + header + QLatin1Char('"')));
+            QVERIFY(declaration.contains(QStringLiteral("public ") + className));
             QVERIFY(declaration.contains(u"QString usedInProjects(qint64) const override;"));
         }
         QVERIFY(output(QStringLiteral("message_by_key.cpp"))
-                    .contains(u"dynamic_cast<const " + className + u" &>(l10n).usedInProjects("));
+                    .contains(QStringLiteral("dynamic_cast<const ") + className
+                        + QStringLiteral(" &>(l10n).usedInProjects(")));
     }
 
     // A key added to one area rewrites that area's header and the languages' files, so that

@@ -75,8 +75,7 @@ void reportFailure(QPointer<QWidget> context,
     if (!host)
         return;
     host->hideMessage();
-    host->showMessage(
-        SnackBarMessage { message.text(context), kFailureDuration });
+    host->showMessage(SnackBarMessage { message.text(context), kFailureDuration });
 }
 
 // Replaces what the messenger shows with `text`, its Undo and, when given, a View.

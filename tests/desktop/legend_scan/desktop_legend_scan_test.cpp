@@ -6,7 +6,7 @@
 #include "desktop/legend_scan/desktop_legend_check.h"
 #include "desktop/legend_scan/desktop_legend_scan_dialog.h"
 #include "desktop/projects/panes/desktop_colors_pane.h"
-#include "l10n/texts/desktop_legend_scan_texts.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_scan_cubit.h"
 #include "pages/legend_scan/views/legend_crop_editor.h"
 #include "pages/legend_scan/views/legend_failure_info.h"
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QFETCH(LegendScanProblem, problem);
         QFETCH(QList<LegendFailureAction>, actions);
         QFETCH(bool, warn);
-        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(screen_->window());
+        const LegendScanTexts &l10n = LegendScanTexts::of(screen_->window());
         const LegendFailureInfo info = LegendFailureInfo::of(problem, true, l10n);
         QCOMPARE(info.actions, actions);
         QCOMPARE(info.warn, warn);
