@@ -3,7 +3,7 @@
 #include "desktop/colors/desktop_colors_page.h"
 #include "desktop/workspace/workspace_feature.h"
 #include "l10n/texts/desktop_colors_texts.h"
-#include "pages/tabs_container/app_tabs.h"
+#include "pages/tabs_container/tabs_container_api.h"
 
 namespace mosalo {
 

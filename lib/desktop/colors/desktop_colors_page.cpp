@@ -8,7 +8,7 @@
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/workspace/workspace_feature.h"
 #include "l10n/texts/desktop_colors_texts.h"
-#include "pages/tags/person_tags_scope.h"
+#include "pages/tags/tags_api.h"
 #include "repos/background_write.h"
 #include "repos/custom_colors_repository.h"
 #include "services/color_codes_service.h"

@@ -4,7 +4,7 @@
 #include "desktop/projects/projects_sidebar_filters.h"
 #include "desktop/workspace/workspace_feature.h"
 #include "l10n/texts/desktop_projects_texts.h"
-#include "pages/tabs_container/app_tabs.h"
+#include "pages/tabs_container/tabs_container_api.h"
 
 namespace mosalo {
 

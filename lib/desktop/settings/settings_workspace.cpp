@@ -3,8 +3,8 @@
 #include "desktop/settings/desktop_settings_page.h"
 #include "desktop/workspace/workspace_feature.h"
 #include "l10n/texts/desktop_settings_texts.h"
-#include "pages/app_actions/app_actions.h"
-#include "pages/tabs_container/app_tabs.h"
+#include "pages/app_actions/app_actions_api.h"
+#include "pages/tabs_container/tabs_container_api.h"
 #include "repos/sponsor_service.h"
 
 namespace mosalo {

@@ -2,7 +2,7 @@
 
 #include "desktop/widgets/desktop_selectable_row.h"
 #include "l10n/localized_text.h"
-#include "pages/tabs_container/app_tabs.h"
+#include "pages/tabs_container/tabs_container_api.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 #include "desktop/wishlist/desktop_wishlist_page.h"
 #include "desktop/workspace/workspace_feature.h"
 #include "l10n/texts/desktop_wishlist_texts.h"
-#include "pages/tabs_container/app_tabs.h"
+#include "pages/tabs_container/tabs_container_api.h"
 
 namespace mosalo {
 

@@ -512,9 +512,10 @@ private Q_SLOTS:
             qsizetype(1));
         const WorkLogRecord session
             = projects.projectByDocumentId(QStringLiteral("b")).value()->workLogRecords.first();
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("^[A-Za-z]{10}$")).match(session.recordId).hasMatch(),
-            qPrintable(session.recordId));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z]{10}$"))
+                     .match(session.recordId.toString())
+                     .hasMatch(),
+            qPrintable(session.recordId.toString()));
         QCOMPARE(QDateTime(session.timeStarted), now().addSecs(-3600));
         QCOMPARE(QDateTime(session.timeEnded), now());
         QVERIFY(account_->analytics.sink->calls.contains(
