@@ -6,6 +6,7 @@
 #include "l10n/localization_scope.h"
 #include "l10n/localized_text.h"
 #include "l10n/texts/desktop_update_texts.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "l10n/texts/stats_texts.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
@@ -259,6 +260,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const auto en = lookupAppLocalizations("en");
+        const auto legendScan = lookupAppLocalizations<LegendScanTexts>("en");
         QTest::newRow("plural 0") << en->usedInProjects(0) << "Used in 0 projects";
         QTest::newRow("plural 1") << en->usedInProjects(1) << "Used in 1 project";
         QTest::newRow("plural 21") << en->usedInProjects(21) << "Used in 21 projects";
@@ -276,8 +278,8 @@ private Q_SLOTS:
         QTest::newRow("select other") << en->catalogueShapeDrills("hexagon") << "special drills";
         QTest::newRow("parameter not shown") << en->statsLongSessions(2, "look")
                                              << "2 sessions longer than 12 hours aren't counted.";
-        QTest::newRow("the platform's shortcut")
-            << en->legendScanOrPaste("Ctrl+V") << "or paste it from the clipboard with Ctrl+V";
+        QTest::newRow("the platform's shortcut") << legendScan->legendScanOrPaste("Ctrl+V")
+                                                 << "or paste it from the clipboard with Ctrl+V";
         QTest::newRow("value as numbers")
             << en->filterNumberOfDrillsRange(1000, 2000) << "1000-2000";
         QTest::newRow("value as text")

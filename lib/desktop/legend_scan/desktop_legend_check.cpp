@@ -3,7 +3,7 @@
 
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
-#include "l10n/texts/desktop_legend_scan_texts.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/views/legend_row_sheets.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
@@ -370,7 +370,7 @@ public:
     }
     void retranslate()
     {
-        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const int number = row_.index + 1;
         status_->setText(row_.inKit ? l10n.legendScanRowInKit(number)
                 : row_.newColor     ? l10n.legendScanRowCustom(number)
@@ -560,7 +560,7 @@ public:
 
     void retranslate()
     {
-        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         QPalette colors = this->palette();
@@ -711,7 +711,7 @@ void DesktopLegendCheck::changeEvent(QEvent *event)
 
 void DesktopLegendCheck::render()
 {
-    const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const ThemeData &theme = rolesOf(this);
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     const QColor accent = legendAccentText(this);

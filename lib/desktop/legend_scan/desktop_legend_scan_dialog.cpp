@@ -3,7 +3,6 @@
 #include "desktop/legend_scan/desktop_legend_check.h"
 #include "desktop/legend_scan/desktop_legend_parts.h"
 #include "desktop/widgets/desktop_page_routes.h"
-#include "l10n/texts/desktop_legend_scan_texts.h"
 #include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_review.h"
 #include "pages/legend_scan/legend_scan_cubit.h"
@@ -331,7 +330,7 @@ public:
 
     void retranslate()
     {
-        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         dropHere_->setText(l10n.legendScanDropHere());
@@ -442,7 +441,7 @@ public:
 
     void retranslate()
     {
-        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         hint_->setText(l10n.legendScanCropHint());
         turn_->setToolTip(l10n.legendScanTurn());
@@ -593,7 +592,7 @@ public:
     }
     void retranslate()
     {
-        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         text_->setText(l10n.legendScanReading() + QLatin1Char(' ') + l10n.legendScanReadingHint());
         setLegendTextColor(text_, ProjectColorsPalette::of(this).text);
@@ -865,7 +864,7 @@ public:
         cancel_->setVisible(checking);
         add_->setVisible(checking);
         close_->setVisible(!checking);
-        const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         stepper_->set(step,
             { l10n.legendScanStepPhoto(), l10n.legendScanStepCrop(), l10n.legendScanStepCheck() });
         placeStepper();
@@ -878,8 +877,8 @@ public:
         setLegendTextColor(title_, palette.text);
         setLegendTextColor(subtitle_, palette.mutedText);
         close_->setIcon(Icon::icon(Icons::close, theme.scheme.onSurfaceVariant, 20));
-        close_->setToolTip(DesktopLegendScanTexts::of(this).close());
-        cancel_->setText(DesktopLegendScanTexts::of(this).cancel());
+        close_->setToolTip(LegendScanTexts::of(this).close());
+        cancel_->setText(LegendScanTexts::of(this).cancel());
         cancel_->setStyleSheet(desktopOutlinedButtonStyle(theme.scheme));
         add_->setStyleSheet(desktopFilledButtonStyle(theme.scheme));
     }
@@ -1013,7 +1012,7 @@ QRect DesktopLegendScanDialog::geometryIn(const QSize &overlay) const
 
 void DesktopLegendScanDialog::render()
 {
-    const DesktopLegendScanTexts &l10n = DesktopLegendScanTexts::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const LegendScanState &state = scan_->state();
     if (const auto *checking = std::get_if<LegendScanChecking>(&state)) {
         const LegendReview &review = checking->review;
@@ -1066,7 +1065,7 @@ void DesktopLegendScanDialog::renderBody()
             [this] { scan_->retake(); },
             [this](QImage picture) { scan_->read(picture); },
             [this] {
-                message_ = DesktopLegendScanTexts::of(this).legendScanBadImageTitle();
+                message_ = LegendScanTexts::of(this).legendScanBadImageTitle();
                 scan_->retake();
             },
             this);
@@ -1174,7 +1173,7 @@ QCoro::Task<> DesktopLegendScanDialog::pasteNow()
     if (!self || closed_)
         co_return;
     if (files.isEmpty()) {
-        message_ = DesktopLegendScanTexts::of(this).noImageOnClipboard();
+        message_ = LegendScanTexts::of(this).noImageOnClipboard();
         if (std::holds_alternative<LegendScanTips>(scan_->state())) {
             bodyKind_ = std::variant_npos;
             renderBody();
@@ -1190,7 +1189,7 @@ void DesktopLegendScanDialog::choose()
     if (closed_)
         return;
     if (result.error) {
-        message_ = DesktopLegendScanTexts::of(this).couldNotAccessPhotos();
+        message_ = LegendScanTexts::of(this).couldNotAccessPhotos();
         if (std::holds_alternative<LegendScanTips>(scan_->state())) {
             bodyKind_ = std::variant_npos;
             renderBody();
