@@ -1134,7 +1134,7 @@ void statsPageScenes(test::ScreenshotScene &scene)
             RecapCardController *controller = page->recapController();
             if (controller && scene.variant().name == QStringLiteral("light")
                 && !test::screenshotFolder().isEmpty()) {
-                auto rendering = controller->png(DesktopStatsTexts::of());
+                auto rendering = controller->png(StatsTexts::of());
                 QImage::fromData(awaitTask(std::move(rendering)), "PNG")
                     .save(test::screenshotFolder() + QStringLiteral("/stats_recap_card.png"));
             }
