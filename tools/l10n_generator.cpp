@@ -1,8 +1,11 @@
 // Writes the typed accessors of the message catalogue from assets/l10n/app_<language>.json:
-// AppLocalizationsKeys with a pure virtual member per key, one class per language whose members
-// build their texts from the parsed templates, and a table that renders any key by name for the
-// tests. Every fault of the catalogue files stops the build here, naming the file and the key,
-// so that no message can fail at run time.
+// AppLocalizationsKeys with a pure virtual member per common key, one class per feature area
+// (texts/<area>_texts.h) with the members of the keys that areas.json gives that area, one class
+// per language whose members build their texts from the parsed templates, and a table that
+// renders any key by name for the tests. A feature's views include only their area's header, so
+// that a text added to one feature recompiles that feature and the languages, not every view. Every
+// fault of the catalogue files stops the build here, naming the file and the key, so that no
+// message can fail at run time.
 //
 // Usage: mosalo_l10n_generator <catalogue folder> <output folder> [name=value ...]
 //
@@ -157,12 +160,23 @@ struct Message {
     std::string english;
     std::vector<MessageParameter> parameters;
     std::vector<std::string> descriptions;
+    // The feature area ("pages/stats", "desktop/projects") whose class declares the member;
+    // empty for the common keys of AppLocalizations.
+    std::string area;
+};
+
+// A feature area of the catalogue and the names of its generated class and header.
+struct Area {
+    std::string name;
+    std::string className;
+    std::string header;
 };
 
 struct Catalogue {
     std::vector<Message> messages;
     // Per language, per message (same order): the parsed template.
     std::vector<std::vector<std::vector<MessagePart>>> templates;
+    std::vector<Area> areas;
 };
 
 std::vector<std::string> problems;
@@ -267,7 +281,7 @@ std::vector<Message> readEnglish(const fs::path &file, const Json &json)
             report(file, key, "the template must be a text");
             continue;
         }
-        Message message { key, value.get<std::string>(), {}, {} };
+        Message message { key, value.get<std::string>(), {}, {}, {} };
         if (const auto meta = json.find("@" + key); meta != json.end()) {
             const auto parameters = meta->find("parameters");
             if (parameters == meta->end() || !parameters->is_array()) {
@@ -343,6 +357,93 @@ std::vector<std::vector<MessagePart>> readLanguage(const fs::path &file,
             report(file, key, "not a key of the English catalogue");
     }
     return templates;
+}
+
+bool isFolderName(const std::string &name)
+{
+    return !name.empty() && std::islower(static_cast<unsigned char>(name.front()))
+        && std::all_of(name.begin(), name.end(), [](char c) {
+               return std::islower(static_cast<unsigned char>(c)) != 0
+                   || std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '_';
+           });
+}
+
+// "legend_scan" → "LegendScan".
+std::string camelCase(const std::string &folder)
+{
+    std::string out;
+    bool upper = true;
+    for (const char c : folder) {
+        if (c == '_') {
+            upper = true;
+            continue;
+        }
+        out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return out;
+}
+
+// Reads which feature area each key belongs to, { "<pages|desktop>/<feature>": [keys] }, and
+// marks the messages; a key no area lists is common. A catalogue without the file has only
+// common keys.
+std::vector<Area> readAreas(const fs::path &file, std::vector<Message> &messages)
+{
+    std::vector<Area> areas;
+    if (!fs::exists(file))
+        return areas;
+    const Json json = readJson(file);
+    if (!json.is_object()) {
+        problems.push_back(file.string() + ": the areas must be a JSON object");
+        return areas;
+    }
+    for (const auto &[name, keys] : json.items()) {
+        const auto slash = name.find('/');
+        const std::string floor = name.substr(0, slash);
+        const std::string folder = slash == std::string::npos ? "" : name.substr(slash + 1);
+        if ((floor != "pages" && floor != "desktop") || !isFolderName(folder)) {
+            problems.push_back(file.string() + ": area \"" + name
+                + "\": an area is a feature folder, pages/<folder> or desktop/<folder>");
+            continue;
+        }
+        Area area { name,
+            (floor == "desktop" ? "Desktop" : "") + camelCase(folder) + "Texts",
+            (floor == "desktop" ? "desktop_" : "") + folder + "_texts.h" };
+        const auto clash = std::find_if(areas.begin(), areas.end(), [&area](const Area &other) {
+            return other.className == area.className;
+        });
+        if (clash != areas.end()) {
+            problems.push_back(file.string() + ": area \"" + name + "\": its class "
+                + area.className + " is also the class of \"" + clash->name + "\"");
+            continue;
+        }
+        if (!keys.is_array()) {
+            problems.push_back(file.string() + ": area \"" + name + "\": must be a list of keys");
+            continue;
+        }
+        for (const auto &key : keys) {
+            if (!key.is_string()) {
+                problems.push_back(file.string() + ": area \"" + name + "\": a key must be a text");
+                continue;
+            }
+            const auto text = key.get<std::string>();
+            const auto message = std::find_if(messages.begin(),
+                messages.end(),
+                [&text](const Message &m) { return m.key == text; });
+            if (message == messages.end())
+                report(file, text, "not a key of the English catalogue");
+            else if (message->area == name)
+                report(file, text, "listed twice in \"" + name + "\"");
+            else if (!message->area.empty())
+                report(file,
+                    text,
+                    "listed in two areas, \"" + message->area + "\" and \"" + name + "\"");
+            else
+                message->area = name;
+        }
+        areas.push_back(std::move(area));
+    }
+    return areas;
 }
 
 // ---- code emission -------------------------------------------------------------------------
@@ -542,18 +643,12 @@ void writeIfChanged(const fs::path &file, const std::string &text)
     }
 }
 
-std::string keysHeader(const std::vector<Message> &messages)
+// The pure virtual members of the keys of one area ("" for the common keys), in catalogue order.
+void writeMembers(std::ostream &out, const std::vector<Message> &messages, const std::string &area)
 {
-    std::ostringstream out;
-    out << "#pragma once\n\n" << kNotice << "\n";
-    out << "#include \"l10n/message_format.h\"\n\n#include <QString>\n\nnamespace mosalo {\n\n";
-    out << "// One member per message key, the texts in the English catalogue's words.\n";
-    out << "class AppLocalizationsKeys {\npublic:\n";
-    out << "    AppLocalizationsKeys() = default;\n";
-    out << "    AppLocalizationsKeys(const AppLocalizationsKeys &) = delete;\n";
-    out << "    AppLocalizationsKeys &operator=(const AppLocalizationsKeys &) = delete;\n";
-    out << "    virtual ~AppLocalizationsKeys() = default;\n";
     for (const auto &message : messages) {
+        if (message.area != area)
+            continue;
         out << "\n    // \"" << commentText(message.english) << "\"\n";
         for (std::size_t at = 0; at < message.descriptions.size(); ++at) {
             if (!message.descriptions[at].empty())
@@ -566,20 +661,78 @@ std::string keysHeader(const std::vector<Message> &messages)
             all.push_back(static_cast<int>(at) + 1);
         out << "    [[nodiscard]] virtual QString " << signature(message, all, true) << " = 0;\n";
     }
+}
+
+std::string keysHeader(const std::vector<Message> &messages)
+{
+    std::ostringstream out;
+    out << "#pragma once\n\n" << kNotice << "\n";
+    out << "#include \"l10n/message_format.h\"\n\n#include <QString>\n\nnamespace mosalo {\n\n";
+    out << "// One member per common message key, the texts in the English catalogue's words.\n";
+    out << "class AppLocalizationsKeys {\npublic:\n";
+    out << "    AppLocalizationsKeys() = default;\n";
+    out << "    AppLocalizationsKeys(const AppLocalizationsKeys &) = delete;\n";
+    out << "    AppLocalizationsKeys &operator=(const AppLocalizationsKeys &) = delete;\n";
+    out << "    virtual ~AppLocalizationsKeys() = default;\n";
+    writeMembers(out, messages, {});
     out << "};\n\n} // namespace mosalo\n";
     return out.str();
 }
 
-std::string languageHeader(const std::vector<Message> &messages, const LanguageInfo &language)
+std::string areaHeader(const std::vector<Message> &messages, const Area &area)
 {
     std::ostringstream out;
     out << "#pragma once\n\n" << kNotice << "\n";
     out << "#include \"l10n/app_localizations.h\"\n\nnamespace mosalo {\n\n";
-    out << "class " << language.className << " final : public AppLocalizations {\npublic:\n";
+    out << "// The texts of " << area.name << ": one member per key of the area, the common texts\n"
+        << "// inherited, in the English catalogue's words.\n";
+    out << "class " << area.className << " : public virtual AppLocalizations {\npublic:\n";
+    out << "    // The installed catalogue's texts, asked for by `context`; see "
+           "AppLocalizations::of.\n";
+    out << "    [[nodiscard]] static const " << area.className
+        << " &of(const QObject *context = nullptr)\n    {\n        return dynamic_cast<const "
+        << area.className << " &>(AppLocalizations::of(context));\n    }\n";
+    writeMembers(out, messages, area.name);
+    out << "};\n\n} // namespace mosalo\n";
+    return out.str();
+}
+
+void includeAreaHeaders(std::ostream &out, const std::vector<Area> &areas)
+{
+    out << "#include \"l10n/app_localizations.h\"\n";
+    for (const auto &area : areas)
+        out << "#include \"l10n/texts/" << area.header << "\"\n";
+}
+
+// The constructors of the language classes, for lookupAppLocalizations: it need not see the
+// classes, whose headers change with every key.
+std::string languagesHeader()
+{
+    std::ostringstream out;
+    out << "#pragma once\n\n" << kNotice << "\n";
+    out << "#include <QString>\n\n#include <memory>\n\nnamespace mosalo {\n\n"
+        << "class AppLocalizations;\n\n";
+    for (const auto &language : kLanguages)
+        out << "[[nodiscard]] std::unique_ptr<AppLocalizations> new" << language.className
+            << "(QString localeName);\n";
+    out << "\n} // namespace mosalo\n";
+    return out.str();
+}
+
+std::string languageHeader(const Catalogue &catalogue, const LanguageInfo &language)
+{
+    std::ostringstream out;
+    out << "#pragma once\n\n" << kNotice << "\n";
+    includeAreaHeaders(out, catalogue.areas);
+    out << "\nnamespace mosalo {\n\n";
+    out << "class " << language.className << " final : public virtual AppLocalizations";
+    for (const auto &area : catalogue.areas)
+        out << ",\n                                 public " << area.className;
+    out << " {\npublic:\n";
     out << "    explicit " << language.className << "(QString localeName = QStringLiteral(\""
         << language.code << "\"))\n        : AppLocalizations(std::move(localeName))\n    {\n"
         << "    }\n\n";
-    for (const auto &message : messages)
+    for (const auto &message : catalogue.messages)
         out << "    [[nodiscard]] QString " << signature(message, {}, false) << " override;\n";
     out << "};\n\n} // namespace mosalo\n";
     return out.str();
@@ -589,8 +742,12 @@ std::string languageSource(const Catalogue &catalogue, std::size_t languageIndex
 {
     const auto &language = kLanguages[languageIndex];
     std::ostringstream out;
-    out << kNotice << "\n#include \"l10n/app_localizations_" << language.code << ".h\"\n\n";
-    out << "namespace mosalo {\n";
+    out << kNotice << "\n#include \"l10n/app_localizations_" << language.code << ".h\"\n";
+    out << "#include \"l10n/app_localizations_languages.h\"\n\n";
+    out << "namespace mosalo {\n\n";
+    out << "std::unique_ptr<AppLocalizations> new" << language.className
+        << "(QString localeName)\n{\n    return std::make_unique<" << language.className
+        << ">(std::move(localeName));\n}\n";
     for (std::size_t at = 0; at < catalogue.messages.size(); ++at) {
         const auto &message = catalogue.messages[at];
         const auto &parts = catalogue.templates[languageIndex][at];
@@ -614,11 +771,13 @@ std::string languageSource(const Catalogue &catalogue, std::size_t languageIndex
 
 // For the tests: renders any key by name from a list of arguments, numbers as double or
 // qint64 and texts as QString, so that every message can be compared with its template.
-std::string byKeySource(const std::vector<Message> &messages)
+std::string byKeySource(const Catalogue &catalogue)
 {
+    const auto &messages = catalogue.messages;
     std::ostringstream out;
     out << kNotice << "\n#include \"l10n/message_by_key.h\"\n\n";
-    out << "#include \"l10n/app_localizations.h\"\n\n#include <QHash>\n\n";
+    includeAreaHeaders(out, catalogue.areas);
+    out << "\n#include <QHash>\n\n";
     out << "namespace mosalo::test {\n\nnamespace {\n\n";
     // A plain function pointer: a std::function per key would instantiate its templates once
     // for each of the thousand lambdas, which makes this one file take over a minute to compile.
@@ -628,8 +787,16 @@ std::string byKeySource(const std::vector<Message> &messages)
     for (const auto &message : messages) {
         out << "        {QStringLiteral(\"" << message.key
             << "\"), [](const AppLocalizations &l10n, const QVariantList &"
-            << (message.parameters.empty() ? "" : "args") << ") { return l10n."
-            << memberName(message.key) << "(";
+            << (message.parameters.empty() ? "" : "args") << ") { return ";
+        if (message.area.empty()) {
+            out << "l10n.";
+        } else {
+            const auto area = std::find_if(catalogue.areas.begin(),
+                catalogue.areas.end(),
+                [&message](const Area &a) { return a.name == message.area; });
+            out << "dynamic_cast<const " << area->className << " &>(l10n).";
+        }
+        out << memberName(message.key) << "(";
         for (std::size_t at = 0; at < message.parameters.size(); ++at) {
             if (at > 0)
                 out << ", ";
@@ -691,6 +858,7 @@ int main(int argc, char **argv)
     Catalogue catalogue;
     const auto englishFile = input / "app_en.json";
     catalogue.messages = readEnglish(englishFile, readJson(englishFile));
+    catalogue.areas = readAreas(input / "areas.json", catalogue.messages);
     for (const auto &language : kLanguages) {
         const auto file = input / ("app_" + std::string(language.code) + ".json");
         catalogue.templates.push_back(
@@ -705,13 +873,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    fs::create_directories(output);
+    fs::create_directories(output / "texts");
     writeIfChanged(output / "app_localizations_keys.h", keysHeader(catalogue.messages));
+    for (const auto &area : catalogue.areas)
+        writeIfChanged(output / "texts" / area.header, areaHeader(catalogue.messages, area));
+    writeIfChanged(output / "app_localizations_languages.h", languagesHeader());
     for (std::size_t at = 0; at < kLanguages.size(); ++at) {
         const std::string base = "app_localizations_" + std::string(kLanguages[at].code);
-        writeIfChanged(output / (base + ".h"), languageHeader(catalogue.messages, kLanguages[at]));
+        writeIfChanged(output / (base + ".h"), languageHeader(catalogue, kLanguages[at]));
         writeIfChanged(output / (base + ".cpp"), languageSource(catalogue, at));
     }
-    writeIfChanged(output / "message_by_key.cpp", byKeySource(catalogue.messages));
+    writeIfChanged(output / "message_by_key.cpp", byKeySource(catalogue));
     return 0;
 }

@@ -1,11 +1,6 @@
 #include "l10n/app_localizations.h"
 
-#include "l10n/app_localizations_de.h"
-#include "l10n/app_localizations_en.h"
-#include "l10n/app_localizations_es.h"
-#include "l10n/app_localizations_fr.h"
-#include "l10n/app_localizations_nl.h"
-#include "l10n/app_localizations_uk.h"
+#include "l10n/app_localizations_languages.h"
 #include "l10n/localization_scope.h"
 #include "l10n/message_format.h"
 #include "utils/logger.h"
@@ -101,19 +96,19 @@ std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &locale)
     }
     switch (*language) {
     case Language::de:
-        return std::make_unique<AppLocalizationsDe>(code);
+        return newAppLocalizationsDe(code);
     case Language::es:
-        return std::make_unique<AppLocalizationsEs>(code);
+        return newAppLocalizationsEs(code);
     case Language::fr:
-        return std::make_unique<AppLocalizationsFr>(code);
+        return newAppLocalizationsFr(code);
     case Language::nl:
-        return std::make_unique<AppLocalizationsNl>(code);
+        return newAppLocalizationsNl(code);
     case Language::uk:
-        return std::make_unique<AppLocalizationsUk>(code);
+        return newAppLocalizationsUk(code);
     case Language::en:
         break;
     }
-    return std::make_unique<AppLocalizationsEn>(code);
+    return newAppLocalizationsEn(code);
 }
 
 QString chooseAppLanguage(

@@ -1,7 +1,8 @@
 #pragma once
 
 // The member per message key comes from the catalogue files: the build generates
-// AppLocalizationsKeys (a pure virtual member per key) and one class per language.
+// AppLocalizationsKeys (a pure virtual member per common key), one class per feature area
+// (l10n/texts/<area>_texts.h, deriving from this one) and one class per language.
 #include "l10n/app_localizations_keys.h"
 
 #include <QString>
@@ -17,7 +18,9 @@ namespace mosalo {
 
 // Every text the program shows. A view reads it through of() and reads it again when the
 // LocalizationScope announces another language; it never keeps a catalogue object, because a
-// language change replaces it.
+// language change replaces it. The texts of one feature are members of its area's class, which
+// derives from this one: a feature's view reads `<Area>Texts::of(this)` and finds its own texts
+// and the common ones there.
 class AppLocalizations : public AppLocalizationsKeys {
 public:
     explicit AppLocalizations(QString localeName)
@@ -52,6 +55,17 @@ private:
 // A new catalogue object of the locale's language. Any other language is a programming fault:
 // std::invalid_argument naming the locale.
 [[nodiscard]] std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &locale);
+
+// A new catalogue of the locale's language seen as one feature area's texts, for a test or a
+// tool that reads a language it does not install: `lookupAppLocalizations<StatsTexts>("de")`.
+template <class Texts>
+[[nodiscard]] std::unique_ptr<Texts> lookupAppLocalizations(const QString &locale)
+{
+    std::unique_ptr<AppLocalizations> catalogue = lookupAppLocalizations(locale);
+    auto &texts = dynamic_cast<Texts &>(*catalogue);
+    catalogue.release();
+    return std::unique_ptr<Texts>(&texts);
+}
 
 // The language code to show: the stored choice of the settings when it is supported, else the
 // first of the device's preferred languages (QLocale::uiLanguages()) whose language is, else

@@ -4,6 +4,10 @@
 #include "l10n/app_localizations_en.h"
 #include "l10n/app_localizations_uk.h"
 #include "l10n/localization_scope.h"
+#include "l10n/localized_text.h"
+#include "l10n/texts/desktop_update_texts.h"
+#include "l10n/texts/legend_scan_texts.h"
+#include "l10n/texts/stats_texts.h"
 #include "support/log_capture.h"
 #include "support/test_registry.h"
 #include "utils/locator.h"
@@ -186,6 +190,28 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 3);
     }
 
+    // A feature's texts are its area's part of the installed catalogue: they follow a change of
+    // language whether the view reads them itself or hands a LocalizedText to a shared widget.
+    void areaTextsFollowTheInstalledLanguage()
+    {
+        auto &scope = locator().emplace<LocalizationScope>();
+        const LocalizedText member(&StatsTexts::statsTags);
+        const LocalizedText reader(
+            [](const DesktopUpdateTexts &texts) { return texts.desktopUpdateChecking(); });
+
+        scope.install(lookupAppLocalizations("uk"));
+        QCOMPARE(StatsTexts::of().localeName(), QStringLiteral("uk"));
+        QCOMPARE(StatsTexts::of().statsTags(), QStringLiteral("Теги"));
+        QCOMPARE(member.text(nullptr), QStringLiteral("Теги"));
+        QCOMPARE(reader.text(nullptr), QStringLiteral("Пошук оновлення…"));
+
+        scope.install(lookupAppLocalizations("de"));
+        QCOMPARE(DesktopUpdateTexts::of().desktopUpdateChecking(),
+            QStringLiteral("Update wird gesucht…"));
+        QCOMPARE(member.text(nullptr), QStringLiteral("Tags"));
+        QCOMPARE(reader.text(nullptr), QStringLiteral("Update wird gesucht…"));
+    }
+
     // Qt's own controls (standard buttons, context menus, file dialogs) speak the chosen
     // language too, from Qt's translations; English needs none.
     void qtsOwnTextsFollowTheLanguage()
@@ -234,6 +260,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const auto en = lookupAppLocalizations("en");
+        const auto legendScan = lookupAppLocalizations<LegendScanTexts>("en");
         QTest::newRow("plural 0") << en->usedInProjects(0) << "Used in 0 projects";
         QTest::newRow("plural 1") << en->usedInProjects(1) << "Used in 1 project";
         QTest::newRow("plural 21") << en->usedInProjects(21) << "Used in 21 projects";
@@ -251,8 +278,8 @@ private Q_SLOTS:
         QTest::newRow("select other") << en->catalogueShapeDrills("hexagon") << "special drills";
         QTest::newRow("parameter not shown") << en->statsLongSessions(2, "look")
                                              << "2 sessions longer than 12 hours aren't counted.";
-        QTest::newRow("the platform's shortcut")
-            << en->legendScanOrPaste("Ctrl+V") << "or paste it from the clipboard with Ctrl+V";
+        QTest::newRow("the platform's shortcut") << legendScan->legendScanOrPaste("Ctrl+V")
+                                                 << "or paste it from the clipboard with Ctrl+V";
         QTest::newRow("value as numbers")
             << en->filterNumberOfDrillsRange(1000, 2000) << "1000-2000";
         QTest::newRow("value as text")

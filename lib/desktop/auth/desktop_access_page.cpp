@@ -2,7 +2,7 @@
 
 #include "desktop/auth/session_gate.h"
 #include "desktop/widgets/desktop_gate.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_auth_texts.h"
 #include "repos/background_write.h"
 #include "utils/logger.h"
 
@@ -70,7 +70,7 @@ DesktopAccessPage::~DesktopAccessPage() = default;
 
 void DesktopAccessPage::retranslate()
 {
-    const auto &l10n = AppLocalizations::of(this);
+    const auto &l10n = DesktopAuthTexts::of(this);
     QString subtitle;
     if (!access_)
         subtitle = l10n.desktopAccessCheckFailed();
@@ -119,7 +119,7 @@ QCoro::Task<> DesktopAccessPage::request()
     }
     if (self) {
         if (refused)
-            failureNotice_->setNotice(&AppLocalizations::desktopAccessRequestFailed);
+            failureNotice_->setNotice(&DesktopAuthTexts::desktopAccessRequestFailed);
         setBusy(false);
     }
     if (other)

@@ -2,7 +2,7 @@
 
 #include "desktop/auth/session_gate.h"
 #include "desktop/widgets/desktop_gate.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_auth_texts.h"
 #include "platform/auth/auth_exception.h"
 #include "utils/logger.h"
 
@@ -50,7 +50,7 @@ QString toTextForm(DesktopAuthMode mode)
 }
 
 QString desktopAuthErrorText(
-    const AppLocalizations &l10n, const AuthException &error, DesktopAuthMode mode)
+    const DesktopAuthTexts &l10n, const AuthException &error, DesktopAuthMode mode)
 {
     const QString &code = error.code();
     if (code == QLatin1String("user-not-found") && mode == DesktopAuthMode::resetPassword)
@@ -211,7 +211,7 @@ void DesktopSignInPage::buildLayout()
 
 void DesktopSignInPage::retranslate()
 {
-    const auto &l10n = AppLocalizations::of(this);
+    const auto &l10n = DesktopAuthTexts::of(this);
     switch (mode_) {
     case DesktopAuthMode::login:
     case DesktopAuthMode::phoneQuestion:
@@ -357,13 +357,13 @@ QCoro::Task<> DesktopSignInPage::submit()
     if (!self)
         co_return; // the session moved on and the page has gone
     if (authFailure) {
-        errorNotice_->setNotice([failure = *authFailure, mode](const AppLocalizations &l10n) {
+        errorNotice_->setNotice([failure = *authFailure, mode](const DesktopAuthTexts &l10n) {
             return desktopAuthErrorText(l10n, failure, mode);
         });
     } else if (otherFailure) {
         errorNotice_->setNotice(*otherFailure);
     } else if (resetSent) {
-        infoNotice_->setNotice(&AppLocalizations::resetPasswordEmailSent);
+        infoNotice_->setNotice(&DesktopAuthTexts::resetPasswordEmailSent);
     }
     setBusy(false);
 }

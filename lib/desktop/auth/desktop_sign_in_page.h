@@ -11,7 +11,7 @@ class QStackedWidget;
 class QLabel;
 
 namespace mosalo {
-class AppLocalizations;
+class DesktopAuthTexts;
 class AuthException;
 class DesktopGateButton;
 class DesktopGateHeading;
@@ -26,7 +26,7 @@ enum class DesktopAuthMode { login, phoneQuestion, signUp, resetPassword };
 // The text the error notice shows for a failure of the sign-in service in `mode`: the known
 // codes read as the catalogue's sentences, any other as the failure's own message.
 [[nodiscard]] QString desktopAuthErrorText(
-    const AppLocalizations &l10n, const AuthException &error, DesktopAuthMode mode);
+    const DesktopAuthTexts &l10n, const AuthException &error, DesktopAuthMode mode);
 
 // The page the desktop shows while no account is signed in: logging in, the phone question
 // before a sign-up, signing up and sending a password-reset e-mail. It never navigates: a

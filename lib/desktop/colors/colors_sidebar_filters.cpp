@@ -4,7 +4,7 @@
 #include "desktop/widgets/desktop_filter_row.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_colors_texts.h"
 #include "pages/tab_colors/tab_colors_api.h"
 #include "repos/custom_colors_repository.h"
 #include "repos/drills_stock_repository.h"
@@ -99,11 +99,11 @@ ColorsSidebarFilters::ColorsSidebarFilters(ColorsTabBloc &bloc,
     layout->setSpacing(0);
 
     layout->addWidget(
-        new DesktopSectionHeading(&AppLocalizations::drillType, kHeadingInsets, this));
+        new DesktopSectionHeading(&DesktopColorsTexts::drillType, kHeadingInsets, this));
     for (const DrillType type : kDrillTypes) {
         auto *row = new DesktopFilterRow(
             nullptr,
-            [type](const AppLocalizations &l10n) {
+            [type](const DesktopColorsTexts &l10n) {
                 return FilterLocalizations::drillTypeTitle(l10n, type);
             },
             0,
@@ -115,7 +115,7 @@ ColorsSidebarFilters::ColorsSidebarFilters(ColorsTabBloc &bloc,
         typeRows_.at(indexOf(type)) = row;
     }
 
-    layout->addWidget(new DesktopSectionHeading(&AppLocalizations::stock, kHeadingInsets, this));
+    layout->addWidget(new DesktopSectionHeading(&DesktopColorsTexts::stock, kHeadingInsets, this));
     const auto stockRow
         = [this, layout](const char *name, LocalizedText label, FilterLeftoversOptionEnum option) {
               auto *row = new DesktopFilterRow(
@@ -130,11 +130,12 @@ ColorsSidebarFilters::ColorsSidebarFilters(ColorsTabBloc &bloc,
               return row;
           };
     allRow_ = stockRow(
-        "allColorsRow", &AppLocalizations::allColors, FilterLeftoversOptionEnum::ClearFilter);
+        "allColorsRow", &DesktopColorsTexts::allColors, FilterLeftoversOptionEnum::ClearFilter);
     inStockRow_ = stockRow(
-        "inStockRow", &AppLocalizations::inStock, FilterLeftoversOptionEnum::InStockOnly);
-    outOfStockRow_ = stockRow(
-        "outOfStockRow", &AppLocalizations::outOfStock, FilterLeftoversOptionEnum::OutOfStockOnly);
+        "inStockRow", &DesktopColorsTexts::inStock, FilterLeftoversOptionEnum::InStockOnly);
+    outOfStockRow_ = stockRow("outOfStockRow",
+        &DesktopColorsTexts::outOfStock,
+        FilterLeftoversOptionEnum::OutOfStockOnly);
     layout->addStretch(1);
 
     auto *stats = new QWidget(this);
@@ -184,7 +185,7 @@ void ColorsSidebarFilters::render()
     inStockRow_->setSelected(option == FilterLeftoversOptionEnum::InStockOnly);
     outOfStockRow_->setCount(counts_.outOfStock(current));
     outOfStockRow_->setSelected(option == FilterLeftoversOptionEnum::OutOfStockOnly);
-    statsLabel_->setText(AppLocalizations::of(this).bagsInStockShort());
+    statsLabel_->setText(DesktopColorsTexts::of(this).bagsInStockShort());
     statsValue_->setText(formattedDouble(counts_.bagsPerDrillType.at(indexOf(current)))
                              .value_or(QStringLiteral("0")));
 }

@@ -2,7 +2,7 @@
 #include "desktop/colors/colors_sidebar_filters.h"
 #include "desktop/colors/desktop_colors_page.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_colors_texts.h"
 #include "pages/tabs_container/tabs_container_api.h"
 
 namespace mosalo {
@@ -14,7 +14,7 @@ WorkspaceFeature colorsWorkspaceFeature()
         TabIds::colors,
         20,
         TabIcons::colorLens,
-        LocalizedText(&AppLocalizations::colors),
+        LocalizedText(&DesktopColorsTexts::colors),
         {},
         makeDesktopColorsPage,
         makeColorsSidebarFilters,

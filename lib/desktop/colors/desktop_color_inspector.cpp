@@ -4,7 +4,7 @@
 #include "desktop/library/library_api.h"
 #include "desktop/widgets/desktop_field_frame.h"
 #include "desktop/widgets/desktop_toolbar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_colors_texts.h"
 #include "repos/background_write.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
@@ -247,7 +247,7 @@ protected:
         DesktopProjectListRow::Look look;
         look.highlight = underMouse() || hasFocus() ? 0.5 : 0.0;
         look.detail = detail_.isEmpty()
-            ? DesktopProjectListRow::defaultDetail(AppLocalizations::of(this), kit_)
+            ? DesktopProjectListRow::defaultDetail(DesktopColorsTexts::of(this), kit_)
             : detail_;
         look.devicePixelRatio = devicePixelRatioF();
         DesktopProjectListRow::paint(
@@ -328,7 +328,7 @@ DesktopColorInspector::DesktopColorInspector(ColorCodeItem color,
     column->addWidget(typeLabel_);
 
     column->addWidget(
-        new DesktopSectionHeading(&AppLocalizations::bagsInStockShort, kHeadingInsets, body));
+        new DesktopSectionHeading(&DesktopColorsTexts::bagsInStockShort, kHeadingInsets, body));
     auto *stepper = new QHBoxLayout();
     stepper->setContentsMargins(kSide, 0, kSide, 0);
     stepper->setSpacing(8);
@@ -449,7 +449,7 @@ void DesktopColorInspector::render(const ColorDetailsState &state)
             : title);
     title_->setToolTip(title);
     typeLabel_->setText(
-        FilterLocalizations::drillTypeTitle(AppLocalizations::of(this), state.drillTypeValue));
+        FilterLocalizations::drillTypeTitle(DesktopColorsTexts::of(this), state.drillTypeValue));
 
     // A new text from the state replaces the field's only when it differs from both.
     QLineEdit *field = count_->input();
@@ -462,7 +462,7 @@ void DesktopColorInspector::render(const ColorDetailsState &state)
         renderKits(state);
     kitsHeading_->setText(
         LocalizedText([count = state.projects.size()](
-                          const AppLocalizations &l10n) { return l10n.usedInProjects(count); }));
+                          const DesktopColorsTexts &l10n) { return l10n.usedInProjects(count); }));
 }
 
 void DesktopColorInspector::renderKits(const ColorDetailsState &state)
@@ -471,7 +471,7 @@ void DesktopColorInspector::renderKits(const ColorDetailsState &state)
     for (QWidget *row : std::as_const(kitRows_))
         retireWidget(row);
     kitRows_.clear();
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopColorsTexts &l10n = DesktopColorsTexts::of(this);
     for (const Project &kit : state.projects) {
         const double needed = bagsNeeded(kit, colorId_);
         const QString detail = needed > 0 ? l10n.needsBagsCount(needed) : QString();
@@ -487,8 +487,8 @@ void DesktopColorInspector::renderKits(const ColorDetailsState &state)
 
 void DesktopColorInspector::retranslate()
 {
-    noKits_->setText(AppLocalizations::of(this).notUsedInProjects());
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    noKits_->setText(DesktopColorsTexts::of(this).notUsedInProjects());
+    const DesktopColorsTexts &l10n = DesktopColorsTexts::of(this);
     edit_->setToolTip(l10n.edit());
     close_->setToolTip(l10n.close());
     typeLabel_->setText(FilterLocalizations::drillTypeTitle(l10n, shown_.drillTypeValue));

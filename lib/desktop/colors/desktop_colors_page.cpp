@@ -7,7 +7,7 @@
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_colors_texts.h"
 #include "pages/tags/tags_api.h"
 #include "repos/background_write.h"
 #include "repos/custom_colors_repository.h"
@@ -42,7 +42,7 @@ DesktopColorsPage::DesktopColorsPage(DesktopColorsPageServices services, QWidget
     auto *column = new QVBoxLayout(main);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    search_ = new DesktopSearchField(&AppLocalizations::searchColors, kSearchWidth);
+    search_ = new DesktopSearchField(&DesktopColorsTexts::searchColors, kSearchWidth);
     search_->setObjectName(QStringLiteral("colorsSearch"));
     connect(search_, &DesktopSearchField::textEdited, this, [this](const QString &text) {
         services_.bloc.onFilterTextChanged(text);
@@ -51,7 +51,7 @@ DesktopColorsPage::DesktopColorsPage(DesktopColorsPageServices services, QWidget
     newColor_ = makeDesktopLibraryAddButton(QStringLiteral("newCustomColorButton"), nullptr);
     connect(newColor_, &QPushButton::clicked, this, &DesktopColorsPage::newCustomColor);
     toolbar_ = new DesktopToolbar(
-        LocalizedText(&AppLocalizations::colors), {}, { search_, newColor_ }, main);
+        LocalizedText(&DesktopColorsTexts::colors), {}, { search_, newColor_ }, main);
     column->addWidget(toolbar_);
 
     content_ = new QStackedWidget(main);
@@ -133,7 +133,7 @@ void DesktopColorsPage::render(const QList<SectionWithColors> &sections)
     if (count != colorCount_) {
         colorCount_ = count;
         toolbar_->setSubtitle(LocalizedText(
-            [count](const AppLocalizations &l10n) { return l10n.colorsCountShort(count); }));
+            [count](const DesktopColorsTexts &l10n) { return l10n.colorsCountShort(count); }));
     }
     wall_->setSections(sections);
     content_->setCurrentWidget(sections.isEmpty() ? noMatches_.view : wall_);
@@ -191,7 +191,7 @@ void DesktopColorsPage::newCustomColor()
 
 void DesktopColorsPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopColorsTexts &l10n = DesktopColorsTexts::of(this);
     newColor_->setText(l10n.newCustomColor());
     noMatches_.text->setText(l10n.noMatchingColors());
     noMatches_.button->setText(l10n.clearAll());

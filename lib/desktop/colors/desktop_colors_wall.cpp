@@ -1,6 +1,6 @@
 #include "desktop/colors/desktop_colors_wall.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_colors_texts.h"
 #include "styles/app_theme.h"
 #include "utils/number_format.h"
 
@@ -141,7 +141,7 @@ void DesktopColorsWall::relayout()
 
 void DesktopColorsWall::beginPaint(const ThemeData &)
 {
-    l10n_ = &AppLocalizations::of(this);
+    l10n_ = &DesktopColorsTexts::of(this);
 }
 
 void DesktopColorsWall::paintTile(

@@ -11,7 +11,7 @@
 
 namespace mosalo {
 
-class AppLocalizations;
+class DesktopColorsTexts;
 struct ThemeData;
 
 // The colours page's wall: every section of the colours view under a header that sticks to the
@@ -70,7 +70,7 @@ private:
     std::optional<QString> selected_;
     // Reused by every tile of a paint.
     ColorSwatchTileContent tile_;
-    const AppLocalizations *l10n_ = nullptr;
+    const DesktopColorsTexts *l10n_ = nullptr;
 };
 
 } // namespace mosalo

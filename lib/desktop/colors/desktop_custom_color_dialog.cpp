@@ -2,7 +2,7 @@
 
 #include "desktop/widgets/desktop_editor_text_box.h"
 #include "desktop/widgets/desktop_page_routes.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_colors_texts.h"
 #include "repos/custom_colors_repository.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
@@ -142,7 +142,7 @@ private:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopColorsTexts &l10n = DesktopColorsTexts::of(this);
         title_->setText(existing_ ? l10n.editCustomColorTitle() : l10n.newCustomColor());
         codeCaption_->setText(l10n.colorCode());
         nameCaption_->setText(l10n.colorName());
@@ -213,7 +213,7 @@ private:
             logger().w(QStringLiteral("Custom colour not saved: %1")
                            .arg(QString::fromUtf8(failure.what())));
             if (SnackBarHost *host = SnackBarHost::of(this))
-                host->showMessage({ .text = AppLocalizations::of(this).projectSaveFailed() });
+                host->showMessage({ .text = DesktopColorsTexts::of(this).projectSaveFailed() });
             return;
         }
         saved_ = true;

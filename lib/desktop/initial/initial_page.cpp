@@ -2,7 +2,7 @@
 
 #include "desktop/auth/auth_api.h"
 #include "desktop/widgets/desktop_gate.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_initial_texts.h"
 #include "repos/background_write.h"
 #include "styles/app_theme.h"
 #include "utils/overloaded.h"
@@ -104,7 +104,7 @@ InitialLoadingScreen::InitialLoadingScreen(LoadingType type, QWidget *parent)
 
 void InitialLoadingScreen::retranslate()
 {
-    const auto &l10n = AppLocalizations::of(this);
+    const auto &l10n = DesktopInitialTexts::of(this);
     switch (type_) {
     case LoadingType::general:
         text_->setText(l10n.loading());
@@ -186,7 +186,7 @@ InitialErrorScreen::InitialErrorScreen(SessionGate &gate, QString message, QWidg
 
 void InitialErrorScreen::retranslate()
 {
-    const auto &l10n = AppLocalizations::of(this);
+    const auto &l10n = DesktopInitialTexts::of(this);
     heading_->setText(l10n.initializationError());
     note_->setText(l10n.networkRequiredMessage());
     details_->setText(l10n.errorDetails(message_));

@@ -1,7 +1,7 @@
 #include "desktop/legend_scan/desktop_add_colors.h"
 
 #include "desktop/widgets/desktop_popover.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "styles/theme_data.h"
@@ -71,7 +71,7 @@ protected:
 private:
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         scan_->setTexts(
             l10n.legendScanDesktopMenuScan(), mark_, l10n.legendScanDesktopMenuScanText());
         pick_->setTexts(
@@ -270,7 +270,7 @@ void LegendScanEmptyKit::changeEvent(QEvent *event)
 
 void LegendScanEmptyKit::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const ThemeData &theme = rolesOf(this);
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     const auto paint = [](QLabel *label, const QFont &font, const QColor &color) {

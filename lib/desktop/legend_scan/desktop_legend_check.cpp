@@ -3,7 +3,7 @@
 
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/views/legend_row_sheets.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
@@ -371,7 +371,7 @@ public:
     }
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const int number = row_.index + 1;
         status_->setText(row_.inKit ? l10n.legendScanRowInKit(number)
                 : row_.newColor     ? l10n.legendScanRowCustom(number)
@@ -561,7 +561,7 @@ public:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         QPalette colors = this->palette();
@@ -731,7 +731,7 @@ void DesktopLegendCheck::restyle()
 
 void DesktopLegendCheck::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const ThemeData &theme = rolesOf(this);
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     const QColor accent = legendAccentText(this);

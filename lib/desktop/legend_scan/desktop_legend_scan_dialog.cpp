@@ -3,7 +3,7 @@
 #include "desktop/legend_scan/desktop_legend_check.h"
 #include "desktop/legend_scan/desktop_legend_parts.h"
 #include "desktop/widgets/desktop_page_routes.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_review.h"
 #include "pages/legend_scan/legend_scan_cubit.h"
 #include "pages/legend_scan/views/legend_crop_editor.h"
@@ -327,7 +327,7 @@ public:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         dropHere_->setText(l10n.legendScanDropHere());
@@ -426,7 +426,7 @@ public:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         hint_->setText(l10n.legendScanCropHint());
         turn_->setToolTip(l10n.legendScanTurn());
@@ -527,7 +527,7 @@ public:
     }
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         text_->setText(l10n.legendScanReading() + QLatin1Char(' ') + l10n.legendScanReadingHint());
         setLegendTextColor(text_, ProjectColorsPalette::of(this).text);
@@ -611,7 +611,7 @@ public:
     {
         setObjectName(QStringLiteral("legendScanFailureStep"));
         const LegendFailureInfo info
-            = LegendFailureInfo::of(problem, /*onComputer=*/true, AppLocalizations::of(parent));
+            = LegendFailureInfo::of(problem, /*onComputer=*/true, LegendScanTexts::of(parent));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -678,7 +678,7 @@ public:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         const LegendFailureInfo info = LegendFailureInfo::of(problem_, true, l10n);
@@ -799,7 +799,7 @@ public:
         cancel_->setVisible(checking);
         add_->setVisible(checking);
         close_->setVisible(!checking);
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const LegendScanTexts &l10n = LegendScanTexts::of(this);
         stepper_->set(step,
             { l10n.legendScanStepPhoto(), l10n.legendScanStepCrop(), l10n.legendScanStepCheck() });
         placeStepper();
@@ -812,8 +812,8 @@ public:
         setLegendTextColor(title_, palette.text);
         setLegendTextColor(subtitle_, palette.mutedText);
         close_->setIcon(Icon::icon(Icons::close, theme.scheme.onSurfaceVariant, 20));
-        close_->setToolTip(AppLocalizations::of(this).close());
-        cancel_->setText(AppLocalizations::of(this).cancel());
+        close_->setToolTip(LegendScanTexts::of(this).close());
+        cancel_->setText(LegendScanTexts::of(this).cancel());
         cancel_->setStyleSheet(desktopOutlinedButtonStyle(theme.scheme));
         add_->setStyleSheet(desktopFilledButtonStyle(theme.scheme));
     }
@@ -960,7 +960,7 @@ QRect DesktopLegendScanDialog::geometryIn(const QSize &overlay) const
 
 void DesktopLegendScanDialog::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const LegendScanState &state = scan_->state();
     if (const auto *checking = std::get_if<LegendScanChecking>(&state)) {
         const LegendReview &review = checking->review;
@@ -1013,7 +1013,7 @@ void DesktopLegendScanDialog::renderBody()
             [this] { scan_->retake(); },
             [this](QImage picture) { scan_->read(picture); },
             [this] {
-                message_ = AppLocalizations::of(this).legendScanBadImageTitle();
+                message_ = LegendScanTexts::of(this).legendScanBadImageTitle();
                 scan_->retake();
             },
             this);
@@ -1137,7 +1137,7 @@ QCoro::Task<> DesktopLegendScanDialog::pasteNow()
     if (!self || closed_)
         co_return;
     if (files.isEmpty()) {
-        message_ = AppLocalizations::of(this).noImageOnClipboard();
+        message_ = LegendScanTexts::of(this).noImageOnClipboard();
         if (std::holds_alternative<LegendScanTips>(scan_->state())) {
             bodyKind_ = std::variant_npos;
             renderBody();
@@ -1153,7 +1153,7 @@ void DesktopLegendScanDialog::choose()
     if (closed_)
         return;
     if (result.error) {
-        message_ = AppLocalizations::of(this).couldNotAccessPhotos();
+        message_ = LegendScanTexts::of(this).couldNotAccessPhotos();
         if (std::holds_alternative<LegendScanTips>(scan_->state())) {
             bodyKind_ = std::variant_npos;
             renderBody();

@@ -3,7 +3,7 @@
 #include "desktop/projects/desktop_colors_picker_grid.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_search_field.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "services/analytics_events.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
@@ -117,8 +117,8 @@ private:
         title_ = new QLabel(this);
         title_->setObjectName(QStringLiteral("colorsPickerTitle"));
         top->addWidget(title_, 1);
-        search_
-            = new DesktopSearchField(LocalizedText(&AppLocalizations::search), kSearchWidth, this);
+        search_ = new DesktopSearchField(
+            LocalizedText(&DesktopProjectsTexts::search), kSearchWidth, this);
         search_->setObjectName(QStringLiteral("colorsPickerSearch"));
         search_->setClearButtonEnabled(false);
         top->addWidget(search_);
@@ -185,12 +185,12 @@ private:
 
     void retranslateTitle()
     {
-        title_->setText(AppLocalizations::of(this).pickColorsTitle(shownPicked_));
+        title_->setText(DesktopProjectsTexts::of(this).pickColorsTitle(shownPicked_));
     }
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
         retranslateTitle();
         cancel_->setText(l10n.cancel());
         apply_->setText(l10n.apply());

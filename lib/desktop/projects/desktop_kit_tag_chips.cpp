@@ -2,7 +2,7 @@
 
 #include "desktop/widgets/desktop_text_line.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/tags/tags_api.h"
 #include "styles/app_theme.h"
 
@@ -97,7 +97,7 @@ void DesktopKitTagChips::render()
 
 void DesktopKitTagChips::retranslate()
 {
-    addTags_->setText(AppLocalizations::of(this).tagsAddTags());
+    addTags_->setText(DesktopProjectsTexts::of(this).tagsAddTags());
 }
 
 void DesktopKitTagChips::changeEvent(QEvent *event)

@@ -4,8 +4,8 @@
 #include "desktop/shell/shell_api.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_colors/project_colors_notices.h"
 #include "pages/projects/project_colors/project_leftovers_page.h"
 #include "pages/projects/project_colors_controller.h"
@@ -65,7 +65,7 @@ void DesktopProjectsFlow::showEditor(
         return;
     // The form writes the numbers it starts with as the person's language writes them.
     ProjectEditorServices services = editor_;
-    services.numbers = catalogueLocale(AppLocalizations::of(context));
+    services.numbers = catalogueLocale(DesktopProjectsTexts::of(context));
     auto controller = std::make_unique<ProjectEditorController>(
         services, isWishList, std::move(kit), std::move(cover));
     const QString name

@@ -12,7 +12,8 @@
 #include "desktop/widgets/desktop_segmented_switch.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/project_sort_type.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_flow.h"
@@ -244,7 +245,8 @@ QWidget *DesktopProjectsPage::buildLibrary()
 
     QList<QWidget *> actions;
     buildToolbarActions(actions);
-    toolbar_ = new DesktopToolbar(LocalizedText(&AppLocalizations::projects), {}, actions, library);
+    toolbar_
+        = new DesktopToolbar(LocalizedText(&DesktopProjectsTexts::projects), {}, actions, library);
     // In a narrow window the search gives up width first, then the sort's label, so that the
     // toolbar never overlaps.
     toolbar_->setShrinkOrder({ search_, sortFace_ });
@@ -298,10 +300,10 @@ void DesktopProjectsPage::buildToolbarActions(QList<QWidget *> &actions)
     actions << search_;
 
     viewSwitch_ = new DesktopSegmentedSwitch({ { Icons::gridView,
-                                                   LocalizedText(&AppLocalizations::viewGrid),
+                                                   LocalizedText(&DesktopProjectsTexts::viewGrid),
                                                    QStringLiteral("gridSegment") },
         { Icons::viewList,
-            LocalizedText(&AppLocalizations::viewList),
+            LocalizedText(&DesktopProjectsTexts::viewList),
             QStringLiteral("listSegment") } });
     viewSwitch_->setObjectName(QStringLiteral("viewSwitch"));
     connect(viewSwitch_, &DesktopSegmentedSwitch::chosen, this, [this](int index) {
@@ -347,8 +349,8 @@ QWidget *DesktopProjectsPage::buildWorkspace()
         },
         { 16, 2, 16, 4 });
     paneTags_->setObjectName(QStringLiteral("paneTagFilterBar"));
-    listPane_ = new DesktopProjectsListPane(LocalizedText(&AppLocalizations::projects),
-        LocalizedText(&AppLocalizations::newProject),
+    listPane_ = new DesktopProjectsListPane(LocalizedText(&DesktopProjectsTexts::projects),
+        LocalizedText(&DesktopProjectsTexts::newProject),
         &services_.tags,
         services_.tiles.covers,
         paneTags_,
@@ -397,8 +399,8 @@ void DesktopProjectsPage::render()
         count += static_cast<int>(section->projects.size());
     shownKitCount_ = count;
 
-    toolbar_->setSubtitle(
-        LocalizedText([count](const AppLocalizations &l10n) { return l10n.itemsCount(count); }));
+    toolbar_->setSubtitle(LocalizedText(
+        [count](const DesktopProjectsTexts &l10n) { return l10n.itemsCount(count); }));
     libraryTags_->setFilters(filters, count);
     paneTags_->setFilters(filters, count);
 
@@ -413,7 +415,7 @@ void DesktopProjectsPage::render()
     }
     sections_->setSections(sections);
 
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     QList<DesktopProjectListGroup> groups;
     groups.reserve(sections.size());
     for (const SectionPtr &section : sections) {
@@ -429,23 +431,23 @@ void DesktopProjectsPage::render()
 void DesktopProjectsPage::showSearchHints()
 {
     const bool tags = services_.tagsEnabled && services_.tagsEnabled();
-    search_->setHint(tags ? LocalizedText(&AppLocalizations::tagsSearchKits)
-                          : LocalizedText(&AppLocalizations::searchProjects));
+    search_->setHint(tags ? LocalizedText(&DesktopProjectsTexts::tagsSearchKits)
+                          : LocalizedText(&DesktopProjectsTexts::searchProjects));
     if (tags) {
-        listPane_->setSearchHint(LocalizedText(&AppLocalizations::tagsSearchKits));
+        listPane_->setSearchHint(LocalizedText(&DesktopProjectsTexts::tagsSearchKits));
     } else {
         const auto kits = static_cast<qint64>(services_.repository.currentProjects().size());
         listPane_->setSearchHint(LocalizedText(
-            [kits](const AppLocalizations &l10n) { return l10n.filterProjects(kits); }));
+            [kits](const DesktopProjectsTexts &l10n) { return l10n.filterProjects(kits); }));
     }
 }
 
 void DesktopProjectsPage::showSortFace()
 {
     const ProjectSortType current = services_.projects.sortType();
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     static_cast<SortFace *>(sortFace_)->setLabel(
-        l10n.sortBy(ProjectSortTypeExtension::localizedTitle(current, l10n)));
+        l10n.sortBy(ProjectSortTypeExtension::localizedTitle(current, ProjectsTexts::of(this))));
     for (QAction *action : sortMenu_->actions())
         action->setChecked(action->data().toInt() == static_cast<int>(current));
 }
@@ -530,11 +532,11 @@ void DesktopProjectsPage::openSortMenu()
 
 void DesktopProjectsPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     sortFace_->setToolTip(l10n.sort());
     for (QAction *action : sortMenu_->actions())
         action->setText(ProjectSortTypeExtension::localizedTitle(
-            static_cast<ProjectSortType>(action->data().toInt()), l10n));
+            static_cast<ProjectSortType>(action->data().toInt()), ProjectsTexts::of(this)));
     newProject_->setText(l10n.newProject());
     emptyLibrary_.button->setText(l10n.newProject());
     emptyLibrary_.text->setText(l10n.noProjectsYet());

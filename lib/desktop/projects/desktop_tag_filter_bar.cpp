@@ -2,7 +2,7 @@
 
 #include "desktop/widgets/desktop_text_line.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/projects_filter_selections.h"
 #include "pages/tags/tags_api.h"
 #include "styles/app_theme.h"
@@ -110,7 +110,7 @@ void DesktopTagFilterBar::render()
 
     if (untaggedOnly && !untaggedChip_) {
         Tag noTags;
-        noTags.label = AppLocalizations::of(this).tagsFilterNoTags();
+        noTags.label = DesktopProjectsTexts::of(this).tagsFilterNoTags();
         noTags.color = TagColor::gray;
         untaggedChip_ = new TagChip(
             noTags, TagChipSize::desktop, [this](const Tag &) { removeUntagged(); }, this);
@@ -122,7 +122,7 @@ void DesktopTagFilterBar::render()
         untaggedChip_ = nullptr;
     }
 
-    count_->setText(AppLocalizations::of(this).tagKitsCount(kitCount_));
+    count_->setText(DesktopProjectsTexts::of(this).tagKitsCount(kitCount_));
     setVisible(!shown.isEmpty() || untaggedOnly);
     flow_->invalidate();
     updateGeometry();
@@ -132,10 +132,10 @@ void DesktopTagFilterBar::retranslate()
 {
     if (untaggedChip_) {
         Tag tag = untaggedChip_->tag();
-        tag.label = AppLocalizations::of(this).tagsFilterNoTags();
+        tag.label = DesktopProjectsTexts::of(this).tagsFilterNoTags();
         untaggedChip_->setTag(tag);
     }
-    count_->setText(AppLocalizations::of(this).tagKitsCount(kitCount_));
+    count_->setText(DesktopProjectsTexts::of(this).tagKitsCount(kitCount_));
 }
 
 void DesktopTagFilterBar::changeEvent(QEvent *event)

@@ -5,7 +5,7 @@
 #include "desktop/widgets/desktop_filter_row.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_filter_selections.h"
 #include "pages/tags/tags_api.h"
@@ -45,7 +45,7 @@ constexpr std::array kDrillTypes { DrillType::Round,
 constexpr std::array kCoverages { FullOrPartialDrillType::Full, FullOrPartialDrillType::Partial };
 
 // The row label of each status entry, by entry key.
-QString statusEntryLabel(const QString &key, const AppLocalizations &l10n)
+QString statusEntryLabel(const QString &key, const DesktopProjectsTexts &l10n)
 {
     if (key == QLatin1String("notReceived"))
         return l10n.statusNotReceived();
@@ -313,16 +313,22 @@ void ProjectsSidebarFilters::buildLayout()
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
 
-    layout_->addWidget(new DesktopSectionHeading(&AppLocalizations::status, kHeadingInsets, this));
+    layout_->addWidget(
+        new DesktopSectionHeading(&DesktopProjectsTexts::status, kHeadingInsets, this));
     allRow_ = new DesktopFilterRow(
-        nullptr, &AppLocalizations::allProjects, 0, false, [this] { selectAllProjects(); }, this);
+        nullptr,
+        &DesktopProjectsTexts::allProjects,
+        0,
+        false,
+        [this] { selectAllProjects(); },
+        this);
     allRow_->setObjectName(QStringLiteral("allProjectsRow"));
     layout_->addWidget(allRow_);
     for (const StatusEntry &entry : statusEntries()) {
         const QString key = entry.key;
         auto *row = new DesktopFilterRow(
             new ProjectStatusDot(entry.statuses.first()),
-            [key](const AppLocalizations &l10n) { return statusEntryLabel(key, l10n); },
+            [key](const DesktopProjectsTexts &l10n) { return statusEntryLabel(key, l10n); },
             0,
             false,
             [this, statuses = entry.statuses] { selectStatuses(statuses); },
@@ -332,7 +338,8 @@ void ProjectsSidebarFilters::buildLayout()
         statusRows_.append(row);
     }
 
-    tagsHeading_ = new DesktopSectionHeading(&AppLocalizations::tagsTitle, kHeadingInsets, this);
+    tagsHeading_
+        = new DesktopSectionHeading(&DesktopProjectsTexts::tagsTitle, kHeadingInsets, this);
     tagsHeading_->setObjectName(QStringLiteral("tagsHeading"));
     layout_->addWidget(tagsHeading_);
     tagsBox_ = new QWidget(this);
@@ -342,7 +349,7 @@ void ProjectsSidebarFilters::buildLayout()
     tagsLayout_->setSpacing(0);
     noTagsRow_ = new DesktopFilterRow(
         new NoTagsMark,
-        &AppLocalizations::tagsFilterNoTags,
+        &DesktopProjectsTexts::tagsFilterNoTags,
         0,
         false,
         [this] { flipUntagged(); },
@@ -352,14 +359,14 @@ void ProjectsSidebarFilters::buildLayout()
     layout_->addWidget(tagsBox_);
 
     layout_->addWidget(
-        new DesktopSectionHeading(&AppLocalizations::drillType, kHeadingInsets, this));
+        new DesktopSectionHeading(&DesktopProjectsTexts::drillType, kHeadingInsets, this));
     chipsBox_ = new QWidget(this);
     chipsBox_->setObjectName(QStringLiteral("drillChips"));
     chipsFlow_ = new DesktopWrapLayout(kChipSpacing, kChipSpacing, chipsBox_);
     chipsFlow_->setContentsMargins(kChipsInsets);
     for (const FullOrPartialDrillType coverage : kCoverages) {
         auto *chip = new FilterChip(
-            [coverage](const AppLocalizations &l10n) {
+            [coverage](const DesktopProjectsTexts &l10n) {
                 return FilterLocalizations::coverageTitle(l10n, coverage);
             },
             [this, coverage] { flipCoverage(coverage); },
@@ -500,7 +507,7 @@ void ProjectsSidebarFilters::renderDrillChips(
         const bool shown = present.at(index) || selected;
         if (shown && !chip) {
             chip = new FilterChip(
-                [type](const AppLocalizations &l10n) {
+                [type](const DesktopProjectsTexts &l10n) {
                     return FilterLocalizations::drillTypeTitle(l10n, type);
                 },
                 [this, type] { flipDrillType(type); },

@@ -3,7 +3,7 @@
 #include "desktop/projects/desktop_projects_page.h"
 #include "desktop/projects/projects_sidebar_filters.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/tabs_container/tabs_container_api.h"
 
 namespace mosalo {
@@ -14,7 +14,7 @@ WorkspaceFeature projectsWorkspaceFeature()
         TabIds::projects,
         10,
         TabIcons::picture,
-        LocalizedText(&AppLocalizations::projects),
+        LocalizedText(&DesktopProjectsTexts::projects),
         {},
         makeDesktopProjectsPage,
         [](const WorkspaceContext &context, QWidget *parent) {

@@ -1,7 +1,7 @@
 #include "desktop/settings/change_password_page.h"
 
 #include "desktop/widgets/desktop_gate.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_settings_texts.h"
 #include "pages/settings/account_page.h"
 #include "platform/auth/auth_exception.h"
 #include "repos/user_repository.h"
@@ -174,7 +174,7 @@ ChangePasswordPage::~ChangePasswordPage() = default;
 
 std::optional<QString> ChangePasswordPage::ruleMessage(Field field) const
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopSettingsTexts &l10n = DesktopSettingsTexts::of(this);
     const QString text = fields_[field]->text();
     switch (field) {
     case current:
@@ -197,7 +197,7 @@ std::optional<QString> ChangePasswordPage::ruleMessage(Field field) const
 
 void ChangePasswordPage::showErrors()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopSettingsTexts &l10n = DesktopSettingsTexts::of(this);
     for (int i = 0; i < fieldCount; ++i) {
         const auto field = static_cast<Field>(i);
         std::optional<QString> message = checked_[i] ? ruleMessage(field) : std::nullopt;
@@ -211,7 +211,7 @@ void ChangePasswordPage::showErrors()
 
 void ChangePasswordPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopSettingsTexts &l10n = DesktopSettingsTexts::of(this);
     frame_->setTitle(l10n.changePassword());
     fields_[current]->setCaption(l10n.currentPassword());
     fields_[fresh]->setCaption(l10n.newPassword());
@@ -258,7 +258,7 @@ QCoro::Task<> ChangePasswordPage::submit()
     if (!authFailure && !otherFailure) {
         // The messenger of the screen below: the message shows there once the page has gone.
         QPointer<SnackBarHost> messenger = SnackBarHost::of(this);
-        const QString changed = AppLocalizations::of(this).passwordChanged();
+        const QString changed = DesktopSettingsTexts::of(this).passwordChanged();
         if (Route *route = Route::of(this))
             route->dismiss();
         if (messenger) {
@@ -270,13 +270,13 @@ QCoro::Task<> ChangePasswordPage::submit()
         const QString code = authFailure->code();
         const QString message = authFailure->message();
         if (isWrongPassword(code))
-            currentError_ = LocalizedText(&AppLocalizations::incorrectPassword);
+            currentError_ = LocalizedText(&DesktopSettingsTexts::incorrectPassword);
         else if (code == QLatin1String("weak-password") && message.isEmpty())
-            newError_ = LocalizedText(&AppLocalizations::passwordTooShort);
+            newError_ = LocalizedText(&DesktopSettingsTexts::passwordTooShort);
         else
             newError_ = LocalizedText(message.isEmpty() ? code : message);
     } else {
-        newError_ = LocalizedText(&AppLocalizations::changePasswordError);
+        newError_ = LocalizedText(&DesktopSettingsTexts::changePasswordError);
     }
     setBusy(false);
     showErrors();

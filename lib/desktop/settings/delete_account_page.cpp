@@ -2,7 +2,7 @@
 
 #include "desktop/settings/change_password_page.h"
 #include "desktop/widgets/desktop_gate.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_settings_texts.h"
 #include "pages/initial/initial_api.h"
 #include "pages/settings/account_page.h"
 #include "platform/auth/auth_exception.h"
@@ -64,7 +64,7 @@ Route *showDeletingDialog(Navigator &navigator)
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(20);
     row->addWidget(new DesktopButtonSpinner(32, 3, body), 0, Qt::AlignVCenter);
-    auto *text = new LocalizedLabel(LocalizedText(&AppLocalizations::deletingAccount), body);
+    auto *text = new LocalizedLabel(LocalizedText(&DesktopSettingsTexts::deletingAccount), body);
     text->setObjectName(QStringLiteral("deletingAccountText"));
     row->addWidget(text, 1, Qt::AlignVCenter);
     auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
@@ -208,7 +208,7 @@ DeleteAccountPage::~DeleteAccountPage() = default;
 
 bool DeleteAccountPage::isDeletionAllowed() const
 {
-    const QString word = AppLocalizations::of(this).deleteAccountConfirmWord();
+    const QString word = DesktopSettingsTexts::of(this).deleteAccountConfirmWord();
     return deleteConfirmationMatches(confirmation_->text(), word)
         && (guest_ || (password_ && !password_->text().isEmpty()));
 }
@@ -223,12 +223,12 @@ void DeleteAccountPage::followInput()
 void DeleteAccountPage::showError()
 {
     if (password_)
-        password_->setError(error_ ? (*error_)(AppLocalizations::of(this)) : QString());
+        password_->setError(error_ ? (*error_)(DesktopSettingsTexts::of(this)) : QString());
 }
 
 void DeleteAccountPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopSettingsTexts &l10n = DesktopSettingsTexts::of(this);
     frame_->setTitle(l10n.deleteAccount());
     summaryTitle_->setText(l10n.deleteAccountSummaryTitle());
     projectsLine_->setText(l10n.deleteAccountProjectsCount(counts_.projects));
@@ -308,7 +308,7 @@ QCoro::Task<> DeleteAccountPage::deleteAccount()
             co_await users.reauthenticateWithPassword(password);
         } catch (const AuthException &error) {
             if (isWrongPassword(error.code()))
-                failure = LocalizedText(&AppLocalizations::incorrectPassword);
+                failure = LocalizedText(&DesktopSettingsTexts::incorrectPassword);
             else
                 failure = LocalizedText(error.message().isEmpty() ? error.code() : error.message());
         } catch (const std::exception &error) {
@@ -338,8 +338,8 @@ QCoro::Task<> DeleteAccountPage::deleteAccount()
     finish();
     if (self)
         showMessageDialog(self,
-            LocalizedText(&AppLocalizations::deleteAccountError),
-            LocalizedText(&AppLocalizations::deleteAccountErrorMessage));
+            LocalizedText(&DesktopSettingsTexts::deleteAccountError),
+            LocalizedText(&DesktopSettingsTexts::deleteAccountErrorMessage));
 }
 
 void DeleteAccountPage::changeEvent(QEvent *event)

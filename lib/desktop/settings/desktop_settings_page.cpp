@@ -7,7 +7,7 @@
 #include "desktop/widgets/desktop_popover.h"
 #include "desktop/widgets/desktop_popover_card.h"
 #include "desktop/widgets/desktop_toolbar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_settings_texts.h"
 #include "pages/settings/default_currency_change.h"
 #include "pages/settings/views/language_option.h"
 #include "pages/settings/views/theme_mode_option.h"
@@ -525,7 +525,8 @@ void DesktopSettingsPage::buildLayout()
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new DesktopToolbar(LocalizedText(&AppLocalizations::settings), {}, {}, this));
+    page->addWidget(
+        new DesktopToolbar(LocalizedText(&DesktopSettingsTexts::settings), {}, {}, this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("settingsScroll"));
@@ -549,13 +550,13 @@ void DesktopSettingsPage::buildLayout()
     const auto heading = [content, column](auto key) {
         column->addWidget(new DesktopSectionHeading(LocalizedText(key), { 4, 24, 4, 8 }, content));
     };
-    heading(&AppLocalizations::appearance);
+    heading(&DesktopSettingsTexts::appearance);
     column->addWidget(buildAppearanceCard());
-    heading(&AppLocalizations::general);
+    heading(&DesktopSettingsTexts::general);
     column->addWidget(buildGeneralCard());
-    heading(&AppLocalizations::account);
+    heading(&DesktopSettingsTexts::account);
     column->addWidget(buildAccountCard());
-    heading(&AppLocalizations::help);
+    heading(&DesktopSettingsTexts::help);
     column->addWidget(buildHelpCard());
     version_ = new QLabel(content);
     version_->setObjectName(QStringLiteral("settingsVersion"));
@@ -684,7 +685,7 @@ void DesktopSettingsPage::changeEvent(QEvent *event)
 
 void DesktopSettingsPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopSettingsTexts &l10n = DesktopSettingsTexts::of(this);
     themeRow_->setTitle(l10n.theme());
     auto *currency = findChild<SettingRow *>(QStringLiteral("currencyRow"));
     currency->setTitle(l10n.defaultCurrency());

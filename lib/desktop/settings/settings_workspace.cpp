@@ -2,7 +2,7 @@
 #include "account/account_scope.h"
 #include "desktop/settings/desktop_settings_page.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_settings_texts.h"
 #include "pages/app_actions/app_actions_api.h"
 #include "pages/tabs_container/tabs_container_api.h"
 #include "repos/sponsor_service.h"
@@ -48,7 +48,7 @@ WorkspaceFeature settingsWorkspaceFeature()
         TabIds::settings,
         90,
         TabIcons::gear,
-        LocalizedText(&AppLocalizations::settings),
+        LocalizedText(&DesktopSettingsTexts::settings),
         {},
         makeSettingsPage,
         {},

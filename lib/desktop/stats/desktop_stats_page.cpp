@@ -5,7 +5,8 @@
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_stats_texts.h"
+#include "l10n/texts/stats_texts.h"
 #include "pages/stats/recap_card.h"
 #include "pages/stats/stats_kits_list.h"
 #include "pages/stats/stats_section_tracker.h"
@@ -170,7 +171,7 @@ struct RecapButtons {
 
 RecapButtons recapButtons(const QWidget *context)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(context);
+    const DesktopStatsTexts &l10n = DesktopStatsTexts::of(context);
     const ThemeData &roles = AppTheme::of(context).desktop();
     ColorScheme brand = roles.scheme;
     brand.primary = QColor::fromRgba(0xFFB8009A);
@@ -202,11 +203,11 @@ void setBusy(const RecapButtons &buttons, bool busy)
 
 // The PNG of the controller's card on the clipboard.
 QCoro::Task<std::optional<QString>> copyImage(
-    QPointer<RecapCardController> controller, const AppLocalizations *l10n)
+    QPointer<RecapCardController> controller, const DesktopStatsTexts *l10n)
 {
     if (!controller)
         throw std::runtime_error("The recap went before it was copied");
-    auto rendering = controller->png(*l10n);
+    auto rendering = controller->png(dynamic_cast<const StatsTexts &>(*l10n));
     const QByteArray png = co_await std::move(rendering);
     QImage image;
     if (png.isEmpty() || !image.loadFromData(png, "PNG"))
@@ -222,7 +223,7 @@ QCoro::Task<std::optional<QString>> copyImage(
 QCoro::Task<std::optional<QString>> saveImage(QPointer<QWidget> view,
     QPointer<RecapCardController> controller,
     RecapSaveDialog dialog,
-    const AppLocalizations *l10n)
+    const DesktopStatsTexts *l10n)
 {
     if (!controller || !dialog)
         throw std::runtime_error("The recap went before it was saved");
@@ -236,7 +237,7 @@ QCoro::Task<std::optional<QString>> saveImage(QPointer<QWidget> view,
     const QString &path = *chosen;
     if (!controller)
         throw std::runtime_error("The recap went before it was saved");
-    auto rendering = controller->png(*l10n);
+    auto rendering = controller->png(dynamic_cast<const StatsTexts &>(*l10n));
     const QByteArray png = co_await std::move(rendering);
     if (png.isEmpty())
         throw std::runtime_error("The recap image could not be made");
@@ -259,7 +260,7 @@ public:
         , busy_(std::make_shared<bool>(false))
     {
         setObjectName(QStringLiteral("statsRecapPreview"));
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopStatsTexts &l10n = DesktopStatsTexts::of(this);
         const StatsLook look = StatsLook::computerOf(this);
         auto *column = plainColumn(this, 0);
         auto *bar = new QWidget;
@@ -338,7 +339,7 @@ private:
     {
         if (*busy_)
             return;
-        const AppLocalizations *l10n = &AppLocalizations::of(this);
+        const DesktopStatsTexts *l10n = &DesktopStatsTexts::of(this);
         QPointer<QWidget> self(this);
         RecapButtons buttons = buttons_;
         std::function<QCoro::Task<std::optional<QString>>()> action;
@@ -480,7 +481,7 @@ QCoro::Task<> runRecapAction(QPointer<QWidget> view,
         if (view) {
             if (SnackBarHost *host = SnackBarHost::of(view.data()))
                 host->showMessage(SnackBarMessage {
-                    .text = AppLocalizations::of(view.data()).statsRecapFailed() });
+                    .text = DesktopStatsTexts::of(view.data()).statsRecapFailed() });
         }
     }
     // A view closed meanwhile leaves its flag alone; the flag goes with it.
@@ -515,7 +516,7 @@ DesktopStatsPage::DesktopStatsPage(DesktopStatsPageServices services, QWidget *p
         cubit_->setMoneyHidden(!cubit_->state().moneyHidden);
     });
     toolbar_ = new DesktopToolbar(
-        LocalizedText(&AppLocalizations::statsTab), {}, { periodHolder_, money_ }, this);
+        LocalizedText(&DesktopStatsTexts::statsTab), {}, { periodHolder_, money_ }, this);
     column->addWidget(toolbar_);
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("statsScroll"));
@@ -647,10 +648,13 @@ void DesktopStatsPage::openKits(StatsHintKind kind, const QList<Project> &kits, 
 
 QWidget *DesktopStatsPage::buildOverview(const StatsState &state)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopStatsTexts &l10n = DesktopStatsTexts::of(this);
     const StatsLook look = StatsLook::computerOf(this);
-    const StatsOverviewTexts texts(
-        l10n, state.stats.overview, state.year, state.period, state.stats.firstKitYear);
+    const StatsOverviewTexts texts(StatsTexts::of(this),
+        state.stats.overview,
+        state.year,
+        state.period,
+        state.stats.firstKitYear);
 
     auto *finished = new QWidget;
     auto *finishedColumn = plainColumn(finished, 6);
@@ -708,7 +712,7 @@ QWidget *DesktopStatsPage::buildOverview(const StatsState &state)
 
 QWidget *DesktopStatsPage::buildRecapCard()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopStatsTexts &l10n = DesktopStatsTexts::of(this);
     const StatsLook look = StatsLook::computerOf(this);
     auto *content = new QWidget;
     auto *column = plainColumn(content, 14);
@@ -758,10 +762,10 @@ void DesktopStatsPage::rebuild()
     if (!scroll_ || !cubit_->hasFigures())
         return;
     const StatsState &state = cubit_->state();
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopStatsTexts &l10n = DesktopStatsTexts::of(this);
     const StatsLook look = StatsLook::computerOf(this);
     const QDateTime now = appClock().now().toLocalTime();
-    const StatsFormat format = statsFormatOf(l10n, state);
+    const StatsFormat format = statsFormatOf(StatsTexts::of(this), state);
 
     // The toolbar's actions.
     retireWidget(periodControl_);
@@ -907,7 +911,7 @@ void DesktopStatsPage::relayout()
 QCoro::Task<> DesktopStatsPage::saveRecap()
 {
     QPointer<RecapCardController> controller = recap_;
-    const AppLocalizations *l10n = &AppLocalizations::of(this);
+    const DesktopStatsTexts *l10n = &DesktopStatsTexts::of(this);
     RecapSaveDialog dialog = services_.saveDialog;
     QPointer<QWidget> self(this);
     auto running = runRecapAction(self,
@@ -923,7 +927,7 @@ QCoro::Task<> DesktopStatsPage::saveRecap()
 QCoro::Task<> DesktopStatsPage::copyRecap()
 {
     QPointer<RecapCardController> controller = recap_;
-    const AppLocalizations *l10n = &AppLocalizations::of(this);
+    const DesktopStatsTexts *l10n = &DesktopStatsTexts::of(this);
     QPointer<QWidget> self(this);
     auto running = runRecapAction(self,
         cardBusy_,

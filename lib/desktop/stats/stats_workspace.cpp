@@ -1,7 +1,7 @@
 // The statistics tab, shown while its feature flag is on.
 #include "desktop/stats/desktop_stats_page.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_stats_texts.h"
 #include "pages/tabs_container/tabs_container_api.h"
 
 namespace mosalo {
@@ -12,7 +12,7 @@ WorkspaceFeature statsWorkspaceFeature()
         TabIds::stats,
         40,
         TabIcons::barChart,
-        LocalizedText(&AppLocalizations::statsTab),
+        LocalizedText(&DesktopStatsTexts::statsTab),
         AppTabsShellState::kStatsFlag,
         makeDesktopStatsPage,
         {},

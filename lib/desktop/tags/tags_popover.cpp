@@ -3,7 +3,8 @@
 #include "desktop/widgets/desktop_popover.h"
 #include "desktop/widgets/desktop_popover_card.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_tags_texts.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/tag_delete_question.h"
 #include "pages/tags/tag_input_limits.h"
 #include "pages/tags/tag_picker_controller.h"
@@ -855,14 +856,14 @@ private:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopTagsTexts &l10n = DesktopTagsTexts::of(this);
         nameCaption_->setText(l10n.tagNameLabel());
         nameTaken_->setText(l10n.tagNameTaken());
         noteCaption_->setText(l10n.tagNoteLabel());
         deleteWord_->setText(l10n.delete_());
         colorCaption_->setText(l10n.tagColorLabel());
         for (ColorLine *line : colorLines_)
-            line->setText(tagColorName(l10n, line->color()));
+            line->setText(tagColorName(TagsTexts::of(this), line->color()));
     }
 
     void restyle()
@@ -911,7 +912,7 @@ private:
         }
         showNameTaken();
         const std::optional<int> count = state_->kitsWith(*tag);
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopTagsTexts &l10n = DesktopTagsTexts::of(this);
         usage_->setVisible(count.has_value());
         if (count)
             usage_->setText(*count == 0 ? l10n.tagNotUsed() : l10n.tagOnKitsCount(*count));
@@ -1062,7 +1063,7 @@ void TagsPopover::buildLayout()
 
 void TagsPopover::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopTagsTexts &l10n = DesktopTagsTexts::of(this);
     hint_->setText(l10n.tagsPopoverHint());
     query_->setPlaceholderText(l10n.tagsFindOrCreate());
 }
@@ -1184,7 +1185,7 @@ QWidget *TagsPopover::editCard() const
 void TagsPopover::render()
 {
     const TagPickerController &picker = state_->picker();
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopTagsTexts &l10n = DesktopTagsTexts::of(this);
     Rows::Look look;
     look.tags = picker.matchingTags();
     look.picked.reserve(look.tags.size());
@@ -1254,7 +1255,7 @@ bool TagsPopover::renderChips()
     }
     // The hint stands in for the chips only while no tag is chosen.
     query_->setPlaceholderText(
-        chosen.isEmpty() ? AppLocalizations::of(this).tagsFindOrCreate() : QString());
+        chosen.isEmpty() ? DesktopTagsTexts::of(this).tagsFindOrCreate() : QString());
     return true;
 }
 
@@ -1354,7 +1355,7 @@ QCoro::Task<> TagsPopover::createTyped()
 void TagsPopover::openColorMenu(const QPoint &globalPos)
 {
     const ThemeData &theme = rolesOf(this);
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const TagsTexts &l10n = TagsTexts::of(this);
     const TagColor offered = state_->picker().colorToCreate();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("tagColorMenu"));

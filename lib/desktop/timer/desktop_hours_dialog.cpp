@@ -2,8 +2,8 @@
 
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_popover.h"
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
+#include "l10n/texts/desktop_timer_texts.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
 #include "utils/clock.h"
@@ -34,7 +34,7 @@ QCoro::Task<std::optional<QDate>> pickDayUnder(QPointer<QWidget> anchor, QDate d
     const QDate today = appClock().now().date();
     auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("hoursDialogCalendar"));
-    calendar->setLocale(catalogueLocale(AppLocalizations::of(anchor)));
+    calendar->setLocale(catalogueLocale(DesktopTimerTexts::of(anchor)));
     calendar->setDateRange(QDate(2015, 1, 1), today);
     calendar->setSelectedDate(std::min(day, today));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -145,7 +145,7 @@ private:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopTimerTexts &l10n = DesktopTimerTexts::of(this);
         title_->setText(options_.title(l10n));
         if (message_)
             message_->setText((*options_.message)(l10n));

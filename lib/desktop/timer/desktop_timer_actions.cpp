@@ -3,7 +3,7 @@
 #include "account/account_scope.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/timer/desktop_hours_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_timer_texts.h"
 #include "repos/background_write.h"
 #include "repos/projects_repository.h"
 #include "services/analytics_manager.h"
@@ -66,7 +66,7 @@ std::optional<TimerContext> timerContextOf(QWidget *context, const DesktopTimerS
 void reportFailure(QPointer<QWidget> context,
     const QString &what,
     const std::exception &error,
-    QString (AppLocalizations::*message)() const)
+    const LocalizedText &message)
 {
     logger().e(what + QString::fromUtf8(error.what()));
     if (!context)
@@ -75,8 +75,7 @@ void reportFailure(QPointer<QWidget> context,
     if (!host)
         return;
     host->hideMessage();
-    host->showMessage(
-        SnackBarMessage { (AppLocalizations::of(context).*message)(), kFailureDuration });
+    host->showMessage(SnackBarMessage { message.text(context), kFailureDuration });
 }
 
 // Replaces what the messenger shows with `text`, its Undo and, when given, a View.
@@ -90,7 +89,7 @@ void showTimerMessage(const TimerContext &flow,
     SnackBarHost *host = SnackBarHost::of(flow.context);
     if (!host)
         return;
-    const AppLocalizations &l10n = AppLocalizations::of(flow.context);
+    const DesktopTimerTexts &l10n = DesktopTimerTexts::of(flow.context);
     SnackBarMessage message { text, kMessageDuration, undoAction(l10n, std::move(undo)) };
     if (onView)
         message.inlineAction = SnackBarAction { l10n.view(), std::move(onView) };
@@ -118,12 +117,12 @@ QCoro::Task<> save(TimerContext flow, std::optional<QDateTime> start, std::optio
         reportFailure(flow.context,
             QStringLiteral("The timer's sitting could not be saved, so the timer is kept: "),
             error,
-            &AppLocalizations::timerStopFailed);
+            &DesktopTimerTexts::timerStopFailed);
         co_return;
     }
     if (!stopped || !flow.context)
         co_return;
-    const AppLocalizations &l10n = AppLocalizations::of(flow.context);
+    const DesktopTimerTexts &l10n = DesktopTimerTexts::of(flow.context);
     const QString duration = loggedTimeLabel(stopped->duration());
     const std::optional<Project> kit
         = flow.projects ? flow.projects->projectByDocumentId(flow.kitId) : std::nullopt;
@@ -150,12 +149,12 @@ QCoro::Task<> dropShortSitting(TimerContext flow)
             QStringLiteral(
                 "The timer's short sitting could not be dropped, so the timer is kept: "),
             error,
-            &AppLocalizations::timerStopFailed);
+            &DesktopTimerTexts::timerStopFailed);
         co_return;
     }
     if (flow.context)
         showTimerMessage(flow,
-            AppLocalizations::of(flow.context).timerUnderMinuteNotLogged(),
+            DesktopTimerTexts::of(flow.context).timerUnderMinuteNotLogged(),
             undoStopOf(flow, std::nullopt));
 }
 
@@ -170,12 +169,12 @@ QCoro::Task<> discard(TimerContext flow)
         reportFailure(flow.context,
             QStringLiteral("The timer's sitting could not be discarded, so the timer is kept: "),
             error,
-            &AppLocalizations::timerDiscardFailed);
+            &DesktopTimerTexts::timerDiscardFailed);
         co_return;
     }
     if (!discarded || !flow.context)
         co_return;
-    showTimerMessage(flow, AppLocalizations::of(flow.context).timerDiscarded(), [flow, discarded] {
+    showTimerMessage(flow, DesktopTimerTexts::of(flow.context).timerDiscarded(), [flow, discarded] {
         if (flow.timer)
             finishInBackground(flow.timer->undoDiscard(*discarded),
                 QStringLiteral("Undoing the timer's discard failed: "));
@@ -189,11 +188,11 @@ QCoro::Task<LongSittingAnswer> askInHoursDialog(QWidget *context, LongSittingQue
     LongSittingAnswer answer;
     DesktopHoursDialogOptions options;
     options.routeName = QStringLiteral("Long Session");
-    options.title = LocalizedText(&AppLocalizations::longSessionTitle);
-    options.message = LocalizedText([unsaved = question.unsaved](const AppLocalizations &l10n) {
+    options.title = LocalizedText(&DesktopTimerTexts::longSessionTitle);
+    options.message = LocalizedText([unsaved = question.unsaved](const DesktopTimerTexts &l10n) {
         return l10n.longSessionMessage(loggedTimeLabel(unsaved));
     });
-    options.cancelLabel = LocalizedText(&AppLocalizations::keepRunning);
+    options.cancelLabel = LocalizedText(&DesktopTimerTexts::keepRunning);
     options.initial = TimeEntryDraft(question.start, question.end);
     options.allowBreaks = false;
     options.onDiscard = [&answer] { answer.kind = LongSittingAnswer::Kind::discard; };
@@ -248,7 +247,7 @@ QCoro::Task<> pauseDesktopTimer(QWidget *context, RunningTimerCubit &timer)
         reportFailure(shown,
             QStringLiteral("The timer's pause could not be saved, so the timer is kept: "),
             error,
-            &AppLocalizations::timerPauseFailed);
+            &DesktopTimerTexts::timerPauseFailed);
     }
 }
 
@@ -260,10 +259,10 @@ void discardDesktopTimer(QWidget *context, DesktopTimerServices services)
     const milliseconds worked = workedBy(flow->state, appClock().now());
     QuestionDialog question { QStringLiteral("discardTimer"),
         QStringLiteral("Discard Timer"),
-        LocalizedText(&AppLocalizations::discardTimerTitle),
-        LocalizedText(&AppLocalizations::keepTimer),
-        LocalizedText(&AppLocalizations::discard) };
-    question.message = LocalizedText([worked](const AppLocalizations &l10n) {
+        LocalizedText(&DesktopTimerTexts::discardTimerTitle),
+        LocalizedText(&DesktopTimerTexts::keepTimer),
+        LocalizedText(&DesktopTimerTexts::discard) };
+    question.message = LocalizedText([worked](const DesktopTimerTexts &l10n) {
         return l10n.discardTimerMessage(loggedTimeLabel(worked));
     });
     question.destructive = true;

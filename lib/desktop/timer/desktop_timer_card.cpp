@@ -3,7 +3,7 @@
 #include "account/account_scope.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/shell/shell_api.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_timer_texts.h"
 #include "repos/background_write.h"
 #include "repos/projects_repository.h"
 #include "styles/app_theme.h"
@@ -236,7 +236,7 @@ void DesktopRunningTimerCard::changeEvent(QEvent *event)
 
 void DesktopRunningTimerCard::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopTimerTexts &l10n = DesktopTimerTexts::of(this);
     const bool paused = std::holds_alternative<RunningTimerPaused>(services_.timer.state());
     pauseResume_->setToolTip(paused ? l10n.resumeTimer() : l10n.pauseTimer());
     pauseResume_->setAccessibleName(pauseResume_->toolTip());

@@ -1,7 +1,7 @@
 #include "desktop/update/desktop_update_dialogs.h"
 
 #include "desktop/update/desktop_update_cubit.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_update_texts.h"
 #include "repos/background_write.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
@@ -74,15 +74,15 @@ class DesktopRestartPrompt final : public UpdateDialogBody {
 public:
     DesktopRestartPrompt()
         : UpdateDialogBody(QStringLiteral("desktopRestartPrompt"),
-            LocalizedText(&AppLocalizations::desktopUpdateReadyTitle))
+            LocalizedText(&DesktopUpdateTexts::desktopUpdateReadyTitle))
     {
         addText(QStringLiteral("desktopRestartPromptText"),
-            LocalizedText(&AppLocalizations::desktopUpdateReadyMessage));
+            LocalizedText(&DesktopUpdateTexts::desktopUpdateReadyMessage));
         later_ = addButton(QStringLiteral("desktopRestartPromptLater"),
-            LocalizedText(&AppLocalizations::later),
+            LocalizedText(&DesktopUpdateTexts::later),
             false);
         restart_ = addButton(QStringLiteral("desktopRestartPromptRestart"),
-            LocalizedText(&AppLocalizations::desktopUpdateRestartNow),
+            LocalizedText(&DesktopUpdateTexts::desktopUpdateRestartNow),
             true);
     }
 
@@ -230,7 +230,7 @@ void UpdateDialogBody::changeEvent(QEvent *event)
 
 void UpdateDialogBody::retranslateButtons()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopUpdateTexts &l10n = DesktopUpdateTexts::of(this);
     for (const auto &[button, label] : std::as_const(buttons_))
         button->setText(label(l10n));
 }
@@ -240,18 +240,18 @@ void UpdateDialogBody::retranslateButtons()
 DesktopForceUpdateDialog::DesktopForceUpdateDialog(
     DesktopUpdateCubit &updates, UrlOpener openUrl, QString website, QWidget *parent)
     : UpdateDialogBody(QStringLiteral("desktopForceUpdate"),
-        LocalizedText(&AppLocalizations::desktopUpdateRequiredTitle),
+        LocalizedText(&DesktopUpdateTexts::desktopUpdateRequiredTitle),
         parent)
     , updates_(&updates)
     , openUrl_(std::move(openUrl))
     , website_(std::move(website))
 {
     addText(QStringLiteral("desktopForceUpdateText"),
-        LocalizedText(&AppLocalizations::desktopUpdateRequiredMessage));
+        LocalizedText(&DesktopUpdateTexts::desktopUpdateRequiredMessage));
 
     // The part of the state stands 16 below the message; nothing at all when there is none.
     manual_ = addText(QStringLiteral("desktopForceUpdateManual"),
-        LocalizedText(&AppLocalizations::desktopUpdateManual),
+        LocalizedText(&DesktopUpdateTexts::desktopUpdateManual),
         kPartSpace);
 
     progress_ = new QWidget(this);
@@ -270,16 +270,16 @@ DesktopForceUpdateDialog::DesktopForceUpdateDialog(
     content()->addWidget(progress_);
 
     failed_ = addText(QStringLiteral("desktopForceUpdateFailed"),
-        LocalizedText(&AppLocalizations::desktopUpdateFailed),
+        LocalizedText(&DesktopUpdateTexts::desktopUpdateFailed),
         kPartSpace);
 
     websiteButton_ = addButton(QStringLiteral("desktopForceUpdateWebsite"),
-        LocalizedText(&AppLocalizations::desktopUpdateOpenWebsite),
+        LocalizedText(&DesktopUpdateTexts::desktopUpdateOpenWebsite),
         false);
     retry_ = addButton(
-        QStringLiteral("desktopForceUpdateRetry"), LocalizedText(&AppLocalizations::retry), true);
+        QStringLiteral("desktopForceUpdateRetry"), LocalizedText(&DesktopUpdateTexts::retry), true);
     restart_ = addButton(QStringLiteral("desktopForceUpdateRestart"),
-        LocalizedText(&AppLocalizations::desktopUpdateRestartNow),
+        LocalizedText(&DesktopUpdateTexts::desktopUpdateRestartNow),
         true);
     connect(websiteButton_, &QPushButton::clicked, this, [this] {
         if (openUrl_)
@@ -332,7 +332,7 @@ void DesktopForceUpdateDialog::retranslate()
 {
     if (!updates_)
         return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopUpdateTexts &l10n = DesktopUpdateTexts::of(this);
     if (const auto *downloading = updates_->state().as<DesktopUpdateState::Downloading>())
         progressText_->setText(l10n.desktopUpdateDownloading(downloading->percent));
     else

@@ -4,7 +4,7 @@
 #include "desktop/update/desktop_update_cubit.h"
 #include "desktop/update/desktop_update_dialogs.h"
 #include "desktop/update/desktop_update_policy.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_update_texts.h"
 #include "repos/background_write.h"
 #include "utils/clock.h"
 #include "utils/timer_source.h"
@@ -139,7 +139,7 @@ void DesktopUpdatePrompts::maybeAskToRestart()
 QWidget *makeDesktopRestartItem(DesktopUpdateCubit &updates, QWidget *parent)
 {
     auto *item = new DesktopSidebarItem(
-        kSystemUpdateIcon, LocalizedText(&AppLocalizations::desktopUpdateRestart), parent);
+        kSystemUpdateIcon, LocalizedText(&DesktopUpdateTexts::desktopUpdateRestart), parent);
     item->setObjectName(QStringLiteral("sidebarRestartToUpdate"));
     item->setEmphasised(true);
     const auto follow = [item, &updates] {

@@ -10,7 +10,7 @@
 #include "desktop/widgets/desktop_segmented_switch.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_wishlist_texts.h"
 #include "pages/projects/projects_api.h"
 #include "pages/tags/tags_api.h"
 #include "pages/wishlist/wishlists_cubit.h"
@@ -126,10 +126,10 @@ QWidget *DesktopWishlistPage::buildLibrary()
     connect(search_, &DesktopSearchField::cleared, this, &DesktopWishlistPage::clearSearch);
 
     viewSwitch_ = new DesktopSegmentedSwitch({ { Icons::gridView,
-                                                   LocalizedText(&AppLocalizations::viewGrid),
+                                                   LocalizedText(&DesktopWishlistTexts::viewGrid),
                                                    QStringLiteral("gridSegment") },
         { Icons::viewList,
-            LocalizedText(&AppLocalizations::viewList),
+            LocalizedText(&DesktopWishlistTexts::viewList),
             QStringLiteral("listSegment") } });
     viewSwitch_->setObjectName(QStringLiteral("viewSwitch"));
     connect(viewSwitch_, &DesktopSegmentedSwitch::chosen, this, [this](int index) {
@@ -140,8 +140,10 @@ QWidget *DesktopWishlistPage::buildLibrary()
     add_ = makeDesktopLibraryAddButton(QStringLiteral("addToWishlistButton"), nullptr);
     connect(add_, &QPushButton::clicked, this, &DesktopWishlistPage::addItem);
 
-    toolbar_ = new DesktopToolbar(
-        LocalizedText(&AppLocalizations::wishlist), {}, { search_, viewSwitch_, add_ }, library);
+    toolbar_ = new DesktopToolbar(LocalizedText(&DesktopWishlistTexts::wishlist),
+        {},
+        { search_, viewSwitch_, add_ },
+        library);
     // In a narrow window the search gives up width, so that the toolbar never overlaps.
     toolbar_->setShrinkOrder({ search_ });
     column->addWidget(toolbar_);
@@ -181,8 +183,8 @@ QWidget *DesktopWishlistPage::buildWorkspace()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    listPane_ = new DesktopProjectsListPane(LocalizedText(&AppLocalizations::wishlist),
-        LocalizedText(&AppLocalizations::addToWishlist),
+    listPane_ = new DesktopProjectsListPane(LocalizedText(&DesktopWishlistTexts::wishlist),
+        LocalizedText(&DesktopWishlistTexts::addToWishlist),
         &services_.tagsScope,
         services_.tiles.covers,
         nullptr,
@@ -228,8 +230,8 @@ void DesktopWishlistPage::render()
     const QList<Project> &items = itemsOf(state);
     const int count = static_cast<int>(items.size());
     shownItemCount_ = count;
-    toolbar_->setSubtitle(
-        LocalizedText([count](const AppLocalizations &l10n) { return l10n.itemsCount(count); }));
+    toolbar_->setSubtitle(LocalizedText(
+        [count](const DesktopWishlistTexts &l10n) { return l10n.itemsCount(count); }));
 
     if (std::holds_alternative<WishlistsLoading>(state))
         content_->setCurrentWidget(loading_);
@@ -259,16 +261,16 @@ void DesktopWishlistPage::showGridMode()
 void DesktopWishlistPage::showSearchHints()
 {
     const bool tags = services_.tagsEnabled && services_.tagsEnabled();
-    search_->setHint(tags ? LocalizedText(&AppLocalizations::tagsSearchWishlist)
-                          : LocalizedText(&AppLocalizations::searchWishlist));
+    search_->setHint(tags ? LocalizedText(&DesktopWishlistTexts::tagsSearchWishlist)
+                          : LocalizedText(&DesktopWishlistTexts::searchWishlist));
     if (tags) {
-        listPane_->setSearchHint(LocalizedText(&AppLocalizations::tagsSearchWishlist));
+        listPane_->setSearchHint(LocalizedText(&DesktopWishlistTexts::tagsSearchWishlist));
         return;
     }
     // The whole wishlist, however far a search narrows what is shown.
     const auto items = static_cast<qint64>(services_.repository.currentWishlist().size());
     listPane_->setSearchHint(LocalizedText(
-        [items](const AppLocalizations &l10n) { return l10n.filterWishlist(items); }));
+        [items](const DesktopWishlistTexts &l10n) { return l10n.filterWishlist(items); }));
 }
 
 void DesktopWishlistPage::showSelection()
@@ -324,7 +326,7 @@ void DesktopWishlistPage::clearSearch()
 
 void DesktopWishlistPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopWishlistTexts &l10n = DesktopWishlistTexts::of(this);
     add_->setText(l10n.addToWishlist());
     emptyWishlist_.button->setText(l10n.addToWishlist());
     emptyWishlist_.text->setText(l10n.noWishlistItemsYet());

@@ -1,7 +1,7 @@
 // The wishlist tab: the kits the person wants, with the kit inspector.
 #include "desktop/wishlist/desktop_wishlist_page.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_wishlist_texts.h"
 #include "pages/tabs_container/tabs_container_api.h"
 
 namespace mosalo {
@@ -12,7 +12,7 @@ WorkspaceFeature wishlistWorkspaceFeature()
         TabIds::wishlist,
         30,
         TabIcons::heartOutline,
-        LocalizedText(&AppLocalizations::wishlist),
+        LocalizedText(&DesktopWishlistTexts::wishlist),
         {},
         makeDesktopWishlistPage,
         {},

@@ -1,7 +1,7 @@
 #include "pages/app_actions/app_actions.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/texts/app_actions_texts.h"
 #include "pages/initial/initial_api.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
@@ -34,7 +34,7 @@ QCoro::Task<> runLogout(QPointer<QWidget> context, LogoutStarter logout)
     }
     logger().e("Sign-out failed: " + failure);
     if (context)
-        showMessageDialog(context, LocalizedText(&AppLocalizations::logoutError), failure);
+        showMessageDialog(context, LocalizedText(&AppActionsTexts::logoutError), failure);
 }
 } // namespace
 
@@ -85,7 +85,7 @@ AppActions::AppActions(AnalyticsManager &analytics,
 
 QUrl AppActions::supportMailLink(const QString &version, const DeviceDescription &device) const
 {
-    const AppLocalizations &l10n = AppLocalizations::of();
+    const AppActionsTexts &l10n = AppActionsTexts::of();
     const QString system = platformDisplayName(QString::fromUtf8(build::kPlatform));
     // Three empty lines first leave room for the user's message above the details.
     const QStringList lines { QString(),
@@ -113,8 +113,8 @@ void AppActions::contactSupport(
     }
     logger().w("No mail application opened the support e-mail");
     showMessageDialog(context,
-        LocalizedText(&AppLocalizations::emailError),
-        LocalizedText(&AppLocalizations::emailErrorMessage));
+        LocalizedText(&AppActionsTexts::emailError),
+        LocalizedText(&AppActionsTexts::emailErrorMessage));
 }
 
 void AppActions::openFacebookPage()
@@ -144,9 +144,9 @@ void confirmLogout(QWidget *context, LogoutStarter logout)
 {
     const QuestionDialog question { QStringLiteral("confirmLogout"),
         QStringLiteral("Confirm Logout Dialog"),
-        LocalizedText(&AppLocalizations::confirmLogout),
-        LocalizedText(&AppLocalizations::cancel),
-        LocalizedText(&AppLocalizations::yes) };
+        LocalizedText(&AppActionsTexts::confirmLogout),
+        LocalizedText(&AppActionsTexts::cancel),
+        LocalizedText(&AppActionsTexts::yes) };
     showQuestionDialog(
         context, question, [logout = std::move(logout), caller = QPointer<QWidget>(context)] {
             auto running = runLogout(caller, logout);

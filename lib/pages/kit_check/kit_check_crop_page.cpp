@@ -1,6 +1,6 @@
 #include "pages/kit_check/kit_check_crop_page.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/kit_check_texts.h"
 #include "pages/kit_check/crop_page_closing.h"
 #include "services/run_off_thread.h"
 #include "styles/icon_codes.h"
@@ -838,7 +838,7 @@ void KitCheckCropPage::finish(std::optional<QString> file)
 
 void KitCheckCropPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const KitCheckTexts &l10n = KitCheckTexts::of(this);
     title_->setText(coloured(l10n.kitCheckCrop(), Qt::white));
     const QString hint = options_.hint ? (*options_.hint)(l10n) : l10n.kitCheckCropHint();
     hint_->setText(coloured(hint, kHintColor, 1.4));

@@ -1,6 +1,6 @@
 #include "pages/legend_scan/legend_scan_switches.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "services/feature_flags.h"
 
 namespace mosalo {
@@ -20,7 +20,7 @@ KitSymbolsStore *legendSymbolsStore(const FeatureFlags *flags, KitSymbolsStore *
     return legendSymbolsEnabled(flags) ? store : nullptr;
 }
 
-std::optional<QString> legendScanMark(const AppLocalizations &texts, bool scannedBefore)
+std::optional<QString> legendScanMark(const LegendScanTexts &texts, bool scannedBefore)
 {
     if (scannedBefore)
         return std::nullopt;
@@ -40,7 +40,7 @@ bool AddColorsOffer::showsEmptyKit(int kitColorCount) const
 }
 
 AddColorsOffer addColorsOffer(
-    const FeatureFlags *flags, const AppLocalizations &texts, bool scannedBefore)
+    const FeatureFlags *flags, const LegendScanTexts &texts, bool scannedBefore)
 {
     const bool enabled = legendScanEnabled(flags);
     return AddColorsOffer { enabled,

@@ -7,7 +7,7 @@
 
 namespace mosalo {
 
-class AppLocalizations;
+class LegendScanTexts;
 class FeatureFlags;
 class KitSymbolsStore;
 
@@ -22,7 +22,7 @@ class KitSymbolsStore;
     const FeatureFlags *flags, KitSymbolsStore *store);
 // "New" until the person has scanned before; none afterwards.
 [[nodiscard]] std::optional<QString> legendScanMark(
-    const AppLocalizations &texts, bool scannedBefore);
+    const LegendScanTexts &texts, bool scannedBefore);
 
 // The ways to add colours to a kit that the add-colours controls offer.
 enum class AddColorsWay { scanLegend, pickByHand };
@@ -48,6 +48,6 @@ struct AddColorsOffer {
 
 // The offer for the current flags; the scan's mark as for a person who has not scanned before.
 [[nodiscard]] AddColorsOffer addColorsOffer(
-    const FeatureFlags *flags, const AppLocalizations &texts, bool scannedBefore = false);
+    const FeatureFlags *flags, const LegendScanTexts &texts, bool scannedBefore = false);
 
 } // namespace mosalo

@@ -1,7 +1,7 @@
 #include "pages/projects/filter_options.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
+#include "l10n/texts/projects_texts.h"
 #include "models/project.h"
 #include "utils/json.h"
 #include "utils/logger.h"

@@ -16,7 +16,7 @@
 
 namespace mosalo {
 
-class AppLocalizations;
+class ProjectsTexts;
 class Project;
 
 // Which date of a kit a date filter looks at. The names are stored in the filter's map form,
@@ -39,7 +39,7 @@ namespace DatesFilterOptionTypeBuilder {
 // What the titles of filter options are asked with: the view's catalogue, the symbol of the
 // account's default currency and the account's tags in their order.
 struct FilterTextContext {
-    const AppLocalizations &l10n;
+    const ProjectsTexts &l10n;
     QString currencySymbol;
     QList<Tag> tags;
 };

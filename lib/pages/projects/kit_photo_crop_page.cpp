@@ -1,6 +1,6 @@
 #include "pages/projects/kit_photo_crop_page.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/kit_check/kit_check_api.h"
 #include "pages/projects/failure_text.h"
 #include "styles/app_theme.h"
@@ -212,8 +212,8 @@ void KitPhotoCropPage::showStatus(Phase phase)
 void KitPhotoCropPage::showCropView(const QString &file)
 {
     KitCheckCropPage::Options options;
-    options.hint = LocalizedText(&AppLocalizations::canvasSizesCropHint);
-    options.actionLabel = LocalizedText(&AppLocalizations::canvasSizesCropDone);
+    options.hint = LocalizedText(&ProjectsTexts::canvasSizesCropHint);
+    options.actionLabel = LocalizedText(&ProjectsTexts::canvasSizesCropDone);
     options.frameRatio = kitPhotoFrameRatio(size_);
     // Its controls are "kitPhotoCropDone", "kitPhotoCropCancel", "kitPhotoCropReset", ….
     options.objectNamePrefix = QStringLiteral("kitPhotoCrop");
@@ -251,7 +251,7 @@ void KitPhotoCropPage::retranslate()
 {
     if (!status_)
         return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     title_->setText(l10n.kitCheckCrop());
     message_->setText(l10n.kitPhotoLoadFailed());
     message_->setMinimumHeight(message_->heightForWidth(message_->width()));

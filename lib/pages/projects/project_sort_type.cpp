@@ -1,6 +1,6 @@
 #include "pages/projects/project_sort_type.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 
 #include <array>
 #include <cstddef>
@@ -163,7 +163,7 @@ int compare(ProjectSortType type, const Project &a, const Project &b)
     return 0;
 }
 
-QString localizedTitle(ProjectSortType type, const AppLocalizations &l10n)
+QString localizedTitle(ProjectSortType type, const ProjectsTexts &l10n)
 {
     switch (type) {
     case ProjectSortType::activeFirst:
@@ -190,7 +190,7 @@ QString localizedTitle(ProjectSortType type, const AppLocalizations &l10n)
     return {};
 }
 
-QString localizedSubtitle(ProjectSortType type, const AppLocalizations &l10n)
+QString localizedSubtitle(ProjectSortType type, const ProjectsTexts &l10n)
 {
     switch (type) {
     case ProjectSortType::activeFirst:
@@ -217,7 +217,7 @@ QString localizedSubtitle(ProjectSortType type, const AppLocalizations &l10n)
     return {};
 }
 
-QString localizedCategory(ProjectSortType type, const AppLocalizations &l10n)
+QString localizedCategory(ProjectSortType type, const ProjectsTexts &l10n)
 {
     switch (type) {
     case ProjectSortType::activeFirst:

@@ -10,7 +10,7 @@
 
 namespace mosalo {
 
-class AppLocalizations;
+class ProjectsTexts;
 
 // How the kit lists are arranged, in the order the sort pickers list the choices. The first
 // three group the kits by status; the others give one sorted list.
@@ -61,9 +61,9 @@ namespace ProjectSortTypeExtension {
 [[nodiscard]] QString lowerCasedName(const Project &kit);
 
 // The texts of the sort pickers.
-[[nodiscard]] QString localizedTitle(ProjectSortType type, const AppLocalizations &l10n);
-[[nodiscard]] QString localizedSubtitle(ProjectSortType type, const AppLocalizations &l10n);
-[[nodiscard]] QString localizedCategory(ProjectSortType type, const AppLocalizations &l10n);
+[[nodiscard]] QString localizedTitle(ProjectSortType type, const ProjectsTexts &l10n);
+[[nodiscard]] QString localizedSubtitle(ProjectSortType type, const ProjectsTexts &l10n);
+[[nodiscard]] QString localizedCategory(ProjectSortType type, const ProjectsTexts &l10n);
 
 } // namespace ProjectSortTypeExtension
 

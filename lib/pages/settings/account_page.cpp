@@ -1,6 +1,6 @@
 #include "pages/settings/account_page.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/settings_texts.h"
 #include "pages/settings/views/settings_colors.h"
 #include "pages/settings/views/settings_tile.h"
 #include "platform/auth/auth_client.h"
@@ -307,7 +307,7 @@ AccountPage::AccountPage(UserRepository &users, AccountPageActions actions, QWid
 
 void AccountPage::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const SettingsTexts &l10n = SettingsTexts::of(this);
     frame_->setTitle(l10n.account());
     delete tiles_;
     tiles_ = new QWidget(frame_->body());

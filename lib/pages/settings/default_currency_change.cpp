@@ -1,6 +1,6 @@
 #include "pages/settings/default_currency_change.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/settings_texts.h"
 #include "repos/account_preferences.h"
 #include "services/analytics_manager.h"
 #include "styles/app_theme.h"
@@ -47,9 +47,9 @@ void reportFailure(QWidget *context, const QString &step, const QString &failure
     logger().e(QStringLiteral("Changing the default currency failed while ") + step + failure);
     if (context)
         showMessageDialog(context,
-            LocalizedText(&AppLocalizations::defaultCurrency),
+            LocalizedText(&SettingsTexts::defaultCurrency),
             LocalizedText(
-                [failure](const AppLocalizations &l10n) { return l10n.errorDetails(failure); }));
+                [failure](const SettingsTexts &l10n) { return l10n.errorDetails(failure); }));
 }
 
 } // namespace
@@ -209,7 +209,7 @@ void OlderKitsDialog::changeEvent(QEvent *event)
 
 void OlderKitsDialog::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const SettingsTexts &l10n = SettingsTexts::of(this);
     title_->setText(l10n.olderKitsTitle(count_));
     text_->setText(l10n.olderKitsText(count_, previous_.name, next_.name));
     keep_->setTexts(l10n.olderKitsKeep(count_, previous_.name), l10n.olderKitsKeepNote(next_.name));

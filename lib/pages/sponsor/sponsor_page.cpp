@@ -1,6 +1,6 @@
 #include "pages/sponsor/sponsor_page.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/sponsor_texts.h"
 #include "pages/sponsor/sponsor_page_state_holder.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
@@ -71,7 +71,7 @@ void SponsorTierBadge::setTier(SponsorTier tier)
 
 void SponsorTierBadge::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const SponsorTexts &l10n = SponsorTexts::of(this);
     thanks_->setText(l10n.thankYou());
     // The tier's name is the same in every language.
     title_->setText(
@@ -185,7 +185,7 @@ void SponsorPage::render()
 
 void SponsorPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const SponsorTexts &l10n = SponsorTexts::of(this);
     titleBarText_->setText(l10n.supportDevelopment());
     title_->setText(l10n.supportMosalo());
     description_->setText(QStringLiteral("<p style=\"line-height:150%\">%1</p>")

@@ -1,6 +1,6 @@
 #include "pages/stats/kit_estimate_block.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/stats_texts.h"
 #include "pages/stats/stats_cubit.h"
 #include "pages/stats/stats_look.h"
 #include "repos/projects_repository.h"
@@ -34,7 +34,7 @@ DayCache &dayCache()
     return cache;
 }
 
-QString wholeHours(const AppLocalizations &l10n, std::chrono::milliseconds duration)
+QString wholeHours(const StatsTexts &l10n, std::chrono::milliseconds duration)
 {
     return statsNumber(
         l10n, double(std::chrono::duration_cast<std::chrono::hours>(duration).count()));
@@ -99,7 +99,7 @@ std::optional<Pace> dayCachedPace(const QList<Project> &kits, const QDateTime &n
 }
 
 std::optional<KitEstimateTexts> kitEstimateTexts(
-    const AppLocalizations &l10n, const Project &kit, const std::optional<Pace> &pace)
+    const StatsTexts &l10n, const Project &kit, const std::optional<Pace> &pace)
 {
     if (!isStatsKit(kit) || ProjectStatusTypeBuilder::isEnded(kit->status) || !pace)
         return std::nullopt;
@@ -168,8 +168,8 @@ void KitEstimateBlock::render()
     texts_.reset();
     if (kit_ && enabled_ && enabled_()) {
         const QList<Project> kits = projects_ ? projects_->currentProjects() : QList<Project>();
-        texts_ = kitEstimateTexts(
-            AppLocalizations::of(this), *kit_, dayCachedPace(kits, appClock().now()));
+        texts_
+            = kitEstimateTexts(StatsTexts::of(this), *kit_, dayCachedPace(kits, appClock().now()));
     }
     setVisible(texts_.has_value());
     updateGeometry();

@@ -14,7 +14,7 @@
 
 namespace mosalo {
 
-class AppLocalizations;
+class StatsTexts;
 class ProjectsRepository;
 
 // The pace of a kit list, kept for the whole process per list object and calendar day: the
@@ -33,7 +33,7 @@ struct KitEstimateTexts final {
     bool operator==(const KitEstimateTexts &) const = default;
 };
 [[nodiscard]] std::optional<KitEstimateTexts> kitEstimateTexts(
-    const AppLocalizations &l10n, const Project &kit, const std::optional<Pace> &pace);
+    const StatsTexts &l10n, const Project &kit, const std::optional<Pace> &pace);
 
 // How long the kit takes at the user's own pace, how much is left, and what the estimate rests
 // on, in a small rounded panel. It takes no space while the statistics are off or there is

@@ -1,7 +1,7 @@
 #include "pages/stats/recap_card.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/message_format.h"
+#include "l10n/texts/stats_texts.h"
 #include "styles/app_fonts.h"
 #include "utils/logger.h"
 #include "widgets/photo_thumbnails.h"
@@ -115,12 +115,12 @@ QFont fontOf(const QString &family, qreal pixelSize, int weight, qreal letterSpa
     return font;
 }
 
-Language languageOf(const AppLocalizations &l10n)
+Language languageOf(const StatsTexts &l10n)
 {
     return languageFromCode(l10n.localeName()).value_or(Language::en);
 }
 
-QString numberText(const AppLocalizations &l10n, qint64 value)
+QString numberText(const StatsTexts &l10n, qint64 value)
 {
     return decimalPatternNumber(languageOf(l10n), value);
 }
@@ -205,7 +205,7 @@ struct RecapLine {
     QString label;
 };
 
-QList<RecapLine> linesOf(const RecapCardContent &content, const AppLocalizations &l10n)
+QList<RecapLine> linesOf(const RecapCardContent &content, const StatsTexts &l10n)
 {
     const StatsRecap &recap = content.recap;
     QList<RecapLine> lines;
@@ -225,7 +225,7 @@ struct Favourite {
     QString name;
 };
 
-QList<Favourite> favouritesOf(const StatsRecap &recap, const AppLocalizations &l10n)
+QList<Favourite> favouritesOf(const StatsRecap &recap, const StatsTexts &l10n)
 {
     QList<Favourite> favourites;
     if (recap.favouriteShop)
@@ -285,7 +285,7 @@ QFont titleFont(const RecapFonts &fonts, qreal size)
 // The body without covers; gives its height.
 qreal bodyWithoutCovers(QPainter *painter,
     const RecapCardContent &content,
-    const AppLocalizations &l10n,
+    const StatsTexts &l10n,
     const RecapFonts &fonts)
 {
     qreal y = 0;
@@ -331,7 +331,7 @@ constexpr int kCoverGridGap = 48;
 // The body with covers; gives its height.
 qreal bodyWithCovers(QPainter *painter,
     const RecapCardContent &content,
-    const AppLocalizations &l10n,
+    const StatsTexts &l10n,
     const RecapFonts &fonts)
 {
     const qreal left = kContentWidth - kCoverGridGap - kCoverGridWidth;
@@ -531,8 +531,7 @@ QString recapFileName(int year)
     return QStringLiteral("mosalo-%1.png").arg(year);
 }
 
-void paintRecapCard(
-    QPainter &painter, const RecapCardContent &content, const AppLocalizations &l10n)
+void paintRecapCard(QPainter &painter, const RecapCardContent &content, const StatsTexts &l10n)
 {
     const RecapFonts fonts = recapFontsFor(l10n.localeName());
     painter.save();
@@ -570,7 +569,7 @@ void paintRecapCard(
     painter.restore();
 }
 
-QImage renderRecapImage(const RecapCardContent &content, const AppLocalizations &l10n)
+QImage renderRecapImage(const RecapCardContent &content, const StatsTexts &l10n)
 {
     QImage image(kRecapCardSize, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1);
@@ -581,7 +580,7 @@ QImage renderRecapImage(const RecapCardContent &content, const AppLocalizations 
     return image;
 }
 
-QByteArray renderRecapPng(const RecapCardContent &content, const AppLocalizations &l10n)
+QByteArray renderRecapPng(const RecapCardContent &content, const StatsTexts &l10n)
 {
     const QImage image = renderRecapImage(content, l10n);
     QByteArray bytes;
@@ -794,7 +793,7 @@ void RecapCardController::pollLoad()
     Q_EMIT changed();
 }
 
-QCoro::Task<QByteArray> RecapCardController::png(const AppLocalizations &l10n)
+QCoro::Task<QByteArray> RecapCardController::png(const StatsTexts &l10n)
 {
     const std::shared_ptr<bool> alive = alive_;
     auto load = loadCovers();
@@ -850,7 +849,7 @@ void RecapCard::paintEvent(QPaintEvent *)
     }
     painter.translate(origin);
     painter.scale(scale, scale);
-    paintRecapCard(painter, controller_->content(), AppLocalizations::of(this));
+    paintRecapCard(painter, controller_->content(), StatsTexts::of(this));
 }
 
 } // namespace mosalo

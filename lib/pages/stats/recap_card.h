@@ -19,7 +19,7 @@ class QPainter;
 
 namespace mosalo {
 
-class AppLocalizations;
+class StatsTexts;
 class PhotoThumbnails;
 
 // The recap card: a picture of the user's year, 1080 × 1350 pixels, painted by one function for
@@ -56,14 +56,11 @@ struct RecapCardContent final {
 
 // Paints the card into the 1080 × 1350 box at the painter's origin (scale the painter for
 // other sizes). The card keeps its own light colours whatever the theme.
-void paintRecapCard(
-    QPainter &painter, const RecapCardContent &content, const AppLocalizations &l10n);
+void paintRecapCard(QPainter &painter, const RecapCardContent &content, const StatsTexts &l10n);
 // The card at 1080 × 1350 pixels, pixel ratio 1.
-[[nodiscard]] QImage renderRecapImage(
-    const RecapCardContent &content, const AppLocalizations &l10n);
+[[nodiscard]] QImage renderRecapImage(const RecapCardContent &content, const StatsTexts &l10n);
 // The card as PNG bytes; empty when encoding failed.
-[[nodiscard]] QByteArray renderRecapPng(
-    const RecapCardContent &content, const AppLocalizations &l10n);
+[[nodiscard]] QByteArray renderRecapPng(const RecapCardContent &content, const StatsTexts &l10n);
 
 // The year drawing: whether the cell (row 0–25, column 0–45) of the 46 × 26 grid is lit by the
 // year's digits.
@@ -120,7 +117,7 @@ public:
     // whose thumbnail and full photo both fail is left out.
     QCoro::Task<> loadCovers();
     // Waits for the covers, then renders the card.
-    QCoro::Task<QByteArray> png(const AppLocalizations &l10n);
+    QCoro::Task<QByteArray> png(const StatsTexts &l10n);
 
 Q_SIGNALS:
     void changed();

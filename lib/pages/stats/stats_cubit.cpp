@@ -1,7 +1,7 @@
 #include "pages/stats/stats_cubit.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/message_format.h"
+#include "l10n/texts/stats_texts.h"
 #include "repos/projects_repository.h"
 #include "services/analytics_manager.h"
 #include "services/default_currency.h"
@@ -45,7 +45,7 @@ bool isAllTime(const StatsPeriod &period)
     return std::holds_alternative<StatsAllTime>(period);
 }
 
-Language languageOf(const AppLocalizations &l10n)
+Language languageOf(const StatsTexts &l10n)
 {
     return languageFromCode(l10n.localeName()).value_or(Language::en);
 }
@@ -208,19 +208,19 @@ double hoursValue(std::chrono::milliseconds duration)
     return std::round(hours * 10.0) / 10.0;
 }
 
-QString statsNumber(const AppLocalizations &l10n, double value)
+QString statsNumber(const StatsTexts &l10n, double value)
 {
     return decimalPatternNumber(languageOf(l10n), value);
 }
 
-QString drillsText(const AppLocalizations &l10n, bool estimated, double drills)
+QString drillsText(const StatsTexts &l10n, bool estimated, double drills)
 {
     const double rounded = std::isfinite(drills) ? std::round(drills) : 0.0;
     const QString number = statsNumber(l10n, rounded);
     return estimated && rounded > 0 ? QStringLiteral("≈ ") + number : number;
 }
 
-QString statsOverviewHeading(const AppLocalizations &l10n,
+QString statsOverviewHeading(const StatsTexts &l10n,
     int currentYear,
     std::optional<int> firstKitYear,
     const StatsPeriod &period)
@@ -235,7 +235,7 @@ QString statsOverviewHeading(const AppLocalizations &l10n,
     return l10n.statsOverviewAllKits();
 }
 
-StatsOverviewTexts::StatsOverviewTexts(const AppLocalizations &l10n,
+StatsOverviewTexts::StatsOverviewTexts(const StatsTexts &l10n,
     const StatsOverview &overview,
     int currentYear,
     const StatsPeriod &period,

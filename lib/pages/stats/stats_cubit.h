@@ -21,7 +21,7 @@
 namespace mosalo {
 
 class AnalyticsManager;
-class AppLocalizations;
+class StatsTexts;
 class MosaSharedPreferences;
 class ProjectsRepository;
 
@@ -120,10 +120,10 @@ private:
 
 // The rounded drills in the locale's decimal pattern, "≈ " before them when estimated and
 // above zero.
-[[nodiscard]] QString drillsText(const AppLocalizations &l10n, bool estimated, double drills);
+[[nodiscard]] QString drillsText(const StatsTexts &l10n, bool estimated, double drills);
 
 // "In 2026 so far", "In 2024", "Since your first kit in 2019", "All your kits".
-[[nodiscard]] QString statsOverviewHeading(const AppLocalizations &l10n,
+[[nodiscard]] QString statsOverviewHeading(const StatsTexts &l10n,
     int currentYear,
     std::optional<int> firstKitYear,
     const StatsPeriod &period);
@@ -131,7 +131,7 @@ private:
 // The texts of the overview's figures, each a number and its label.
 class StatsOverviewTexts final {
 public:
-    StatsOverviewTexts(const AppLocalizations &l10n,
+    StatsOverviewTexts(const StatsTexts &l10n,
         const StatsOverview &overview,
         int currentYear,
         const StatsPeriod &period,
@@ -152,7 +152,7 @@ public:
     [[nodiscard]] QString stashChangeLabel() const;
 
 private:
-    const AppLocalizations &l10n_;
+    const StatsTexts &l10n_;
     StatsOverview overview_;
     int currentYear_ = 0;
     StatsPeriod period_;
@@ -160,6 +160,6 @@ private:
 };
 
 // A number in the decimal pattern of the catalogue's language.
-[[nodiscard]] QString statsNumber(const AppLocalizations &l10n, double value);
+[[nodiscard]] QString statsNumber(const StatsTexts &l10n, double value);
 
 } // namespace mosalo

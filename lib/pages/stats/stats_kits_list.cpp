@@ -1,6 +1,6 @@
 #include "pages/stats/stats_kits_list.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/stats_texts.h"
 #include "pages/projects/projects_api.h"
 #include "services/analytics_manager.h"
 #include "styles/icon_codes.h"
@@ -65,7 +65,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(72);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const StatsTexts &l10n = StatsTexts::of(this);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 10, 0, 10);
         row->setSpacing(0);
@@ -176,7 +176,7 @@ QString statsHintAnalyticsName(StatsHintKind kind)
     return {};
 }
 
-QString statsKitDetails(const AppLocalizations &l10n, const Project &kit)
+QString statsKitDetails(const StatsTexts &l10n, const Project &kit)
 {
     const QString status = LocalizedProjectStatus::localizedTitle(kit->status, l10n);
     if (const auto started = presentDate(kit->dateStarted)) {
@@ -202,7 +202,7 @@ StatsKitsList::StatsKitsList(StatsHintKind kind,
     , kind_(kind)
 {
     setObjectName(QStringLiteral("statsKitsList"));
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const StatsTexts &l10n = StatsTexts::of(this);
     const StatsLook look = desktop ? StatsLook::computerOf(this) : StatsLook::phone(this);
     QString title;
     QString explanation;

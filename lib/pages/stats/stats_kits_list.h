@@ -27,7 +27,7 @@ class ProjectsFlow;
 [[nodiscard]] QString statsHintAnalyticsName(StatsHintKind kind);
 
 // "Round, started March 2025", "Started, no dates at all" or the status title alone.
-[[nodiscard]] QString statsKitDetails(const AppLocalizations &l10n, const Project &kit);
+[[nodiscard]] QString statsKitDetails(const StatsTexts &l10n, const Project &kit);
 
 class StatsKitsList final : public QWidget {
     Q_OBJECT

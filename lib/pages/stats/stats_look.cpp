@@ -1,6 +1,6 @@
 #include "pages/stats/stats_look.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/stats_texts.h"
 #include "models/project.h"
 #include "pages/stats/stats_cubit.h"
 #include "styles/app_fonts.h"
@@ -250,7 +250,7 @@ StatsLook StatsLook::computerOf(const QWidget *widget)
 
 // Formatting
 
-StatsFormat::StatsFormat(const AppLocalizations &l10n,
+StatsFormat::StatsFormat(const StatsTexts &l10n,
     StatsPeriod period,
     int currentYear,
     std::optional<int> firstKitYear,
@@ -265,7 +265,7 @@ StatsFormat::StatsFormat(const AppLocalizations &l10n,
 {
 }
 
-StatsFormat statsFormatOf(const AppLocalizations &l10n, const StatsState &state)
+StatsFormat statsFormatOf(const StatsTexts &l10n, const StatsState &state)
 {
     return StatsFormat(l10n,
         state.period,
@@ -632,8 +632,8 @@ StatsEyeButton::StatsEyeButton(
     setObjectName(QStringLiteral("statsEyeButton"));
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
-    const QString tip = hidden ? AppLocalizations::of(this).statsShowAmounts()
-                               : AppLocalizations::of(this).statsHideAmounts();
+    const QString tip = hidden ? StatsTexts::of(this).statsShowAmounts()
+                               : StatsTexts::of(this).statsHideAmounts();
     setToolTip(tip);
     setAccessibleName(tip);
     connect(this, &QAbstractButton::clicked, this, [this, onChanged = std::move(onChanged)] {
@@ -1092,7 +1092,7 @@ StatsPeriodControl::StatsPeriodControl(const StatsLook &look,
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("statsPeriodControl"));
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const StatsTexts &l10n = StatsTexts::of(this);
     const auto *year = std::get_if<StatsYear>(&period);
     shownYear_ = year ? year->year : currentYear;
     const int firstYear = yearsWithData.isEmpty() ? currentYear : yearsWithData.first();

@@ -21,7 +21,7 @@ class QHBoxLayout;
 
 namespace mosalo {
 
-class AppLocalizations;
+class StatsTexts;
 class Project;
 struct ThemeData;
 
@@ -72,14 +72,14 @@ struct StatsLook final {
 // Formats the figures of one shown period in the catalogue's language.
 class StatsFormat final {
 public:
-    StatsFormat(const AppLocalizations &l10n,
+    StatsFormat(const StatsTexts &l10n,
         StatsPeriod period,
         int currentYear,
         std::optional<int> firstKitYear,
         Currency currency,
         bool moneyHidden);
 
-    [[nodiscard]] const AppLocalizations &l10n() const { return *l10n_; }
+    [[nodiscard]] const StatsTexts &l10n() const { return *l10n_; }
     [[nodiscard]] const StatsPeriod &period() const { return period_; }
     [[nodiscard]] int currentYear() const { return currentYear_; }
     [[nodiscard]] std::optional<int> firstKitYear() const { return firstKitYear_; }
@@ -112,7 +112,7 @@ public:
     [[nodiscard]] static qint64 rounded(double value);
 
 private:
-    const AppLocalizations *l10n_;
+    const StatsTexts *l10n_;
     StatsPeriod period_;
     int currentYear_;
     std::optional<int> firstKitYear_;
@@ -124,7 +124,7 @@ struct StatsState;
 
 // The format of a statistics state: its period, year, first kit year, currency and whether
 // amounts are hidden.
-[[nodiscard]] StatsFormat statsFormatOf(const AppLocalizations &l10n, const StatsState &state);
+[[nodiscard]] StatsFormat statsFormatOf(const StatsTexts &l10n, const StatsState &state);
 
 // The text "•••" that stands for every hidden amount.
 [[nodiscard]] QString statsHiddenAmount();

@@ -1,6 +1,6 @@
 #include "pages/stats/stats_sections.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/stats_texts.h"
 #include "models/project.h"
 #include "widgets/localized_texts.h"
 
@@ -303,7 +303,7 @@ private:
 QWidget *sizeTiles(
     const StatsLook &look, const StatsFormat &format, const StatsCollection &collection)
 {
-    const AppLocalizations &l10n = format.l10n();
+    const StatsTexts &l10n = format.l10n();
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("statsSizeTiles"));
     auto *row = new QHBoxLayout(view);
@@ -443,7 +443,7 @@ StatsStashSection::StatsStashSection(const StatsLook &look,
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("statsStashSection"));
-    const AppLocalizations &l10n = format.l10n();
+    const StatsTexts &l10n = format.l10n();
     auto *content = new QWidget;
     auto *column = cardColumn(content);
     const int waiting = stash.waiting();
@@ -531,7 +531,7 @@ StatsMoneySection::StatsMoneySection(const StatsLook &look,
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("statsMoneySection"));
-    const AppLocalizations &l10n = format.l10n();
+    const StatsTexts &l10n = format.l10n();
     auto *content = new QWidget;
     auto *column = cardColumn(content);
     column->addWidget(
@@ -701,7 +701,7 @@ StatsTimeSection::StatsTimeSection(const StatsLook &look,
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("statsTimeSection"));
-    const AppLocalizations &l10n = format.l10n();
+    const StatsTexts &l10n = format.l10n();
     auto *content = new QWidget;
     auto *column = cardColumn(content);
     column->addWidget(statsSectionTitle(look, l10n.statsTimeTitle()));
@@ -787,7 +787,7 @@ StatsCollectionSection::StatsCollectionSection(const StatsLook &look,
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("statsCollectionSection"));
-    const AppLocalizations &l10n = format.l10n();
+    const StatsTexts &l10n = format.l10n();
     auto *content = new QWidget;
     auto *column = cardColumn(content);
     auto *all = new StatsText(l10n.statsAllKits(collection.kits), statsFont(13), look.muted);

@@ -1,6 +1,6 @@
 #include "pages/tab_colors/add_color_bottom_sheet.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tab_colors_texts.h"
 #include "repos/custom_colors_repository.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
@@ -123,7 +123,7 @@ void AddColorBottomSheet::showEvent(QShowEvent *event)
 
 void AddColorBottomSheet::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const TabColorsTexts &l10n = TabColorsTexts::of(this);
     title_->setText(existing_ ? l10n.editCustomColor() : l10n.addCustomColor());
     codeCaption_->setText(l10n.colorCode());
     nameCaption_->setText(l10n.colorName());
@@ -200,7 +200,7 @@ void AddColorBottomSheet::confirm()
         logger().w(
             QStringLiteral("Custom colour not saved: %1").arg(QString::fromUtf8(failure.what())));
         if (SnackBarHost *host = SnackBarHost::of(this))
-            host->showMessage({ .text = AppLocalizations::of(this).projectSaveFailed() });
+            host->showMessage({ .text = TabColorsTexts::of(this).projectSaveFailed() });
         return;
     }
     saved_ = true;

@@ -1,6 +1,6 @@
 #include "pages/tab_colors/page_color_details.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tab_colors_texts.h"
 #include "pages/projects/projects_api.h"
 #include "pages/tab_colors/add_color_bottom_sheet.h"
 #include "styles/app_theme.h"
@@ -119,7 +119,7 @@ public:
         retranslate();
     }
 
-    void retranslate() { bags_->setText(AppLocalizations::of(this).requiredDrillBags(bagsText_)); }
+    void retranslate() { bags_->setText(TabColorsTexts::of(this).requiredDrillBags(bagsText_)); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -295,7 +295,7 @@ void PageColorDetails::restyle()
 
 void PageColorDetails::retranslate()
 {
-    const AppLocalizations &texts = AppLocalizations::of(this);
+    const TabColorsTexts &texts = TabColorsTexts::of(this);
     drillTypeLabel_->setText(texts.drillTypeLabel() + QLatin1Char(' '));
     for (int index = 0; index < drillTypes_->count(); ++index) {
         drillTypes_->setItemText(index,
@@ -314,7 +314,7 @@ void PageColorDetails::render()
     const QString code = state.colorCodeItem.colorCode.value_or(QString());
     if (shownCode_ != code) {
         shownCode_ = code;
-        title_->setText(AppLocalizations::of(this).colorWithCode(*shownCode_));
+        title_->setText(TabColorsTexts::of(this).colorWithCode(*shownCode_));
     }
     const int typeIndex = drillTypes_->findData(static_cast<int>(state.drillTypeValue));
     if (drillTypes_->currentIndex() != typeIndex)

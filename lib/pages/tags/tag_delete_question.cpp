@@ -1,6 +1,6 @@
 #include "pages/tags/tag_delete_question.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "widgets/message_dialog.h"
 #include "widgets/navigator.h"
 #include "widgets/route.h"
@@ -23,14 +23,13 @@ QCoro::Task<bool> confirmTagDelete(QWidget *caller, Tag tag, int kitCount)
     question.name = QStringLiteral("tagDelete");
     question.routeName = QStringLiteral("Delete Tag");
     const QString label = tag.label;
-    question.title = LocalizedText(
-        [label](const AppLocalizations &l10n) { return l10n.tagDeleteQuestion(label); });
+    question.title
+        = LocalizedText([label](const TagsTexts &l10n) { return l10n.tagDeleteQuestion(label); });
     if (kitCount >= 0)
-        question.message = LocalizedText([kitCount](const AppLocalizations &l10n) {
-            return l10n.tagDeleteQuestionUsed(kitCount);
-        });
-    question.cancelLabel = &AppLocalizations::cancel;
-    question.confirmLabel = &AppLocalizations::delete_;
+        question.message = LocalizedText(
+            [kitCount](const TagsTexts &l10n) { return l10n.tagDeleteQuestionUsed(kitCount); });
+    question.cancelLabel = &TagsTexts::cancel;
+    question.confirmLabel = &TagsTexts::delete_;
     question.destructive = true;
     auto confirmed = std::make_shared<bool>(false);
     const int before = navigator->overlayCount();

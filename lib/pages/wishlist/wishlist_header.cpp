@@ -1,6 +1,6 @@
 #include "pages/wishlist/wishlist_header.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/wishlist_texts.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
@@ -51,7 +51,7 @@ char16_t iconOf(WishlistAction action)
     return kLinkIcon;
 }
 
-QString labelOf(WishlistAction action, const AppLocalizations &l10n)
+QString labelOf(WishlistAction action, const WishlistTexts &l10n)
 {
     switch (action) {
     case WishlistAction::kitCheck:
@@ -322,7 +322,7 @@ void WishlistActionRow::place()
 
 void WishlistActionRow::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const WishlistTexts &l10n = WishlistTexts::of(this);
     for (qsizetype i = 0; i < buttons_.size(); ++i)
         buttons_.at(i)->setText(keepMarksWithWord(labelOf(actions_.at(i), l10n)));
 }
@@ -381,7 +381,7 @@ void WishlistHeader::setTextScale(qreal scale)
 
 void WishlistHeader::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const WishlistTexts &l10n = WishlistTexts::of(this);
     search_->setPlaceholderText(hint_ ? (*hint_)(l10n) : l10n.search());
 }
 

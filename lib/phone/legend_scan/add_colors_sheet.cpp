@@ -1,6 +1,6 @@
 #include "phone/legend_scan/add_colors_sheet.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "phone/legend_scan/legend_phone_parts.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
@@ -183,7 +183,7 @@ AddColorsSheet::AddColorsSheet(bool scannedBefore, QWidget *parent)
 
 void AddColorsSheet::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     title_->setText(l10n.addColors());
     close_->setToolTip(l10n.close());
     close_->setIcon(Icon::icon(Icons::close, legendInk(this), 22));

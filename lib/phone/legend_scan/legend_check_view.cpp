@@ -1,6 +1,6 @@
 #include "phone/legend_scan/legend_check_view.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "phone/legend_scan/legend_phone_parts.h"
 #include "phone/legend_scan/legend_phone_sheets.h"
 #include "phone/legend_scan/legend_scan_steps.h"
@@ -306,7 +306,7 @@ LegendCheckView::LegendCheckView(
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    bar_ = new LegendScanAppBar(&AppLocalizations::legendScanCheckTitle, false, this);
+    bar_ = new LegendScanAppBar(&LegendScanTexts::legendScanCheckTitle, false, this);
     bar_->closeButton()->setObjectName(QStringLiteral("legendCheckClose"));
     connect(bar_, &LegendScanAppBar::closeClicked, this, [this] { actions_.close(); });
     column->addWidget(bar_);
@@ -359,7 +359,7 @@ void LegendCheckView::changeEvent(QEvent *event)
 QWidget *LegendCheckView::rowSwatch(const LegendReviewRow &row, QWidget *parent)
 {
     auto *swatch = new RowSwatch(row, parent);
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     swatch->setAccessibleName(
         swatch->isDotted() ? l10n.legendSymbolCheck() : l10n.legendSymbolRowTitle(row.index + 1));
     if (row.row.symbol) {
@@ -371,7 +371,7 @@ QWidget *LegendCheckView::rowSwatch(const LegendReviewRow &row, QWidget *parent)
 
 QWidget *LegendCheckView::openRowView(const LegendReviewRow &row, QWidget *parent)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const int index = row.index;
     auto *box = new RowBox(parent);
     box->setObjectName(QStringLiteral("legendCheckOpen"));
@@ -460,7 +460,7 @@ QWidget *LegendCheckView::openRowView(const LegendReviewRow &row, QWidget *paren
 
 QWidget *LegendCheckView::settledRowView(const LegendReviewRow &row, QWidget *parent)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const int index = row.index;
     auto *box = new RowBox(parent);
     box->setObjectName(QStringLiteral("legendCheckSettled"));
@@ -495,7 +495,7 @@ QWidget *LegendCheckView::settledRowView(const LegendReviewRow &row, QWidget *pa
 
 QWidget *LegendCheckView::readyRowView(const LegendReviewRow &row, QWidget *parent)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const int index = row.index;
     auto *box = new RowBox(parent);
     box->setObjectName(QStringLiteral("legendCheckReady"));
@@ -548,7 +548,7 @@ QWidget *LegendCheckView::inKitRowView(const LegendReviewRow &row, QWidget *pare
 
 void LegendCheckView::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     auto *list = new QWidget();
     list->setObjectName(QStringLiteral("legendCheckList"));
     auto *rows = new QVBoxLayout(list);

@@ -1,6 +1,6 @@
 #include "phone/legend_scan/legend_phone_sheets.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "phone/legend_scan/legend_phone_parts.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
@@ -271,7 +271,7 @@ void LegendSymbolSheet::refresh()
 
 void LegendSymbolSheet::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     setTitle(l10n.legendSymbolRowTitle(row_.index + 1));
     for (qsizetype i = 0; i < options_.size(); ++i) {
         const Pick pick = picks_.at(i);

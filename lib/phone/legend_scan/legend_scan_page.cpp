@@ -1,6 +1,6 @@
 #include "phone/legend_scan/legend_scan_page.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_scan_cubit.h"
 #include "pages/legend_scan/views/legend_failure_info.h"
 #include "phone/legend_scan/legend_check_view.h"
@@ -214,7 +214,7 @@ void LegendScanPage::scanGone()
 
 void LegendScanPage::unreadablePhoto()
 {
-    showSnack(this, AppLocalizations::of(this).legendScanBadImageTitle());
+    showSnack(this, LegendScanTexts::of(this).legendScanBadImageTitle());
     if (scan_)
         scan_->retake();
 }
@@ -250,7 +250,7 @@ void LegendScanPage::pick(LegendScanSource source)
     if (!self)
         return;
     if (picked.error) {
-        showSnack(this, AppLocalizations::of(this).couldNotAccessPhotos());
+        showSnack(this, LegendScanTexts::of(this).couldNotAccessPhotos());
         return;
     }
     if (picked.file && scan_ && !scan_->isClosed())

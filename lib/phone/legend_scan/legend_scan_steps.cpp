@@ -1,6 +1,7 @@
 #include "phone/legend_scan/legend_scan_steps.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_picture.h"
 #include "pages/legend_scan/views/legend_crop_editor.h"
 #include "pages/legend_scan/views/legend_failure_info.h"
@@ -130,7 +131,7 @@ private:
 
     void retranslate()
     {
-        pillText_ = AppLocalizations::of(this).legendScanThisIsLegend();
+        pillText_ = LegendScanTexts::of(this).legendScanThisIsLegend();
         setAccessibleName(pillText_);
         update();
     }
@@ -231,7 +232,7 @@ LegendTipsView::LegendTipsView(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new LegendScanAppBar(&AppLocalizations::legendScanAction, false, this);
+    auto *bar = new LegendScanAppBar(&LegendScanTexts::legendScanAction, false, this);
     connect(bar, &LegendScanAppBar::closeClicked, this, &LegendTipsView::closeClicked);
     column->addWidget(bar);
 
@@ -292,7 +293,7 @@ LegendTipsView::LegendTipsView(QWidget *parent)
 
 void LegendTipsView::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const QList<LegendTip> texts = legendTips(l10n, /*onComputer=*/false);
     for (qsizetype i = 0; i < tips_.size() && i < texts.size(); ++i) {
         tips_.at(i).title->setText(texts.at(i).title);
@@ -393,7 +394,7 @@ LegendCropView::~LegendCropView()
 
 void LegendCropView::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const ThemeData &theme = rolesOf(this);
     title_->setText(l10n.legendScanCropTitle());
     close_->setToolTip(l10n.close());
@@ -441,7 +442,7 @@ LegendReadingView::LegendReadingView(const QImage &picture, QWidget *parent)
 {
     setObjectName(QStringLiteral("legendReadingView"));
     const auto [dark, column] = legendDarkPanel(this, QMargins(0, 0, 0, 16), 0);
-    auto *bar = new LegendScanAppBar(&AppLocalizations::legendScanAction, true, dark);
+    auto *bar = new LegendScanAppBar(&LegendScanTexts::legendScanAction, true, dark);
     bar->closeButton()->setObjectName(QStringLiteral("legendReadingClose"));
     connect(bar, &LegendScanAppBar::closeClicked, this, &LegendReadingView::cancelClicked);
     column->addWidget(bar);
@@ -481,7 +482,7 @@ LegendReadingView::LegendReadingView(const QImage &picture, QWidget *parent)
 
 void LegendReadingView::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     reading_->setText(l10n.legendScanReading());
     hint_->setText(l10n.legendScanReadingHint());
     cancel_->setText(l10n.cancel());
@@ -504,12 +505,12 @@ LegendFailureView::LegendFailureView(
 {
     setObjectName(QStringLiteral("legendFailureView"));
     const LegendFailureInfo info
-        = LegendFailureInfo::of(problem, /*onComputer=*/false, AppLocalizations::of(this));
+        = LegendFailureInfo::of(problem, /*onComputer=*/false, LegendScanTexts::of(this));
     actions_ = info.actions;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new LegendScanAppBar(&AppLocalizations::legendScanAction, false, this);
+    auto *bar = new LegendScanAppBar(&LegendScanTexts::legendScanAction, false, this);
     connect(bar, &LegendScanAppBar::closeClicked, this, &LegendFailureView::closeClicked);
     column->addWidget(bar);
 
@@ -588,7 +589,7 @@ LegendFailureView::LegendFailureView(
 
 void LegendFailureView::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const LegendFailureInfo info = LegendFailureInfo::of(problem_, false, l10n);
     title_->setText(info.title);
     text_->setText(info.text);

@@ -7,7 +7,7 @@
 #include "desktop/legend_scan/desktop_legend_check.h"
 #include "desktop/legend_scan/desktop_legend_scan_dialog.h"
 #include "desktop/projects/panes/desktop_colors_pane.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_scan_cubit.h"
 #include "pages/legend_scan/views/legend_crop_editor.h"
 #include "pages/legend_scan/views/legend_failure_info.h"
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QFETCH(LegendScanProblem, problem);
         QFETCH(QList<LegendFailureAction>, actions);
         QFETCH(bool, warn);
-        const AppLocalizations &l10n = AppLocalizations::of(screen_->window());
+        const LegendScanTexts &l10n = LegendScanTexts::of(screen_->window());
         const LegendFailureInfo info = LegendFailureInfo::of(problem, true, l10n);
         QCOMPARE(info.actions, actions);
         QCOMPARE(info.warn, warn);
@@ -425,7 +425,7 @@ private Q_SLOTS:
         open();
         if (step == u"check")
             reach(step);
-        const AppLocalizations &l10n = AppLocalizations::of(dialog_);
+        const LegendScanTexts &l10n = LegendScanTexts::of(dialog_);
         const QString whole
             = step == u"check" ? l10n.legendScanCheckTitle() : l10n.legendScanDesktopTitle();
         auto *title = test::shownChild<QLabel>(dialog_, QStringLiteral("legendScanTitle"));

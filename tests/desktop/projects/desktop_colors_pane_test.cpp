@@ -3,7 +3,7 @@
 // tiles' texts and tooltips, and the dialogs it opens with the controller they share.
 #include "desktop/projects/panes/desktop_colors_pane.h"
 #include "desktop/projects/panes/desktop_colors_pane_grid.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_colors/project_color_sheet_body.h"
 #include "pages/projects/project_colors/project_colors_account.h"
 #include "pages/projects/project_colors/project_colors_notices.h"

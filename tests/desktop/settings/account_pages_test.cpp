@@ -5,7 +5,7 @@
 #include "desktop/settings/account_pages.h"
 #include "desktop/settings/change_password_page.h"
 #include "desktop/settings/delete_account_page.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_settings_texts.h"
 #include "pages/initial/initial_cubit.h"
 #include "pages/projects/published_projects_repository.h"
 #include "pages/settings/account_page.h"
@@ -828,7 +828,7 @@ void accountPagesScene(test::ScreenshotScene &scene)
     scene.save(screen.window(), QStringLiteral("delete_account_empty"));
     type(remove,
         QStringLiteral("deleteAccountConfirmation"),
-        AppLocalizations::of().deleteAccountConfirmWord().toLower());
+        DesktopSettingsTexts::of().deleteAccountConfirmWord().toLower());
     type(remove, QStringLiteral("deleteAccountPassword"), QStringLiteral("wrong"));
     auth.hold = false;
     QTest::mouseClick(deleteButton(remove), Qt::LeftButton);

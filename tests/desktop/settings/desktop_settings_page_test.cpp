@@ -5,7 +5,7 @@
 
 #include "account/account_scope.h"
 #include "blocs/theme_cubit.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_settings_texts.h"
 #include "pages/initial/initial_cubit.h"
 #include "pages/settings/default_currency_change.h"
 #include "pages/shell/shell_test_support.h"
@@ -303,8 +303,8 @@ private Q_SLOTS:
         QCOMPARE(events(), QStringList { "language_changed(language=system)" });
         QCOMPARE(face->text(), QStringLiteral("System Default"));
         // The window follows the system's language (Ukrainian here) without a restart.
-        const auto ukrainian = lookupAppLocalizations(QStringLiteral("uk"));
-        QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("uk"));
+        const auto ukrainian = lookupAppLocalizations<DesktopSettingsTexts>(QStringLiteral("uk"));
+        QCOMPARE(DesktopSettingsTexts::of().localeName(), QStringLiteral("uk"));
         QTRY_COMPARE(rowTitle(page, QStringLiteral("currencyRow")), ukrainian->defaultCurrency());
         QCOMPARE(child<QAbstractButton>(page, QStringLiteral("logoutButton"))->text(),
             ukrainian->logout());
@@ -520,7 +520,7 @@ private Q_SLOTS:
         // The whole page without scrolling, in the narrowest window.
         page->resize(kNarrowestPageWidth, 1100);
         QTest::qWait(20);
-        QCOMPARE(AppLocalizations::of().localeName(), language);
+        QCOMPARE(DesktopSettingsTexts::of().localeName(), language);
         QCOMPARE(overflowingTexts(page), QStringList {});
     }
 };

@@ -4,7 +4,8 @@
 #include "desktop/projects/library_test_account.h"
 #include "desktop/shell/desktop_shell.h"
 #include "desktop/stats/desktop_stats_page.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_stats_texts.h"
+#include "l10n/texts/stats_texts.h"
 #include "pages/stats/recap_card.h"
 #include "pages/stats/stats_kits_list.h"
 #include "pages/stats/stats_look.h"
@@ -76,7 +77,7 @@ QList<StatsBucket> monthBuckets(int year, const QList<double> &values)
 StatsFormat formatFor(
     const QWidget *context, StatsPeriod period, int currentYear, bool hidden = false)
 {
-    return StatsFormat(AppLocalizations::of(context),
+    return StatsFormat(StatsTexts::of(context),
         period,
         currentYear,
         2020,
@@ -545,9 +546,8 @@ private Q_SLOTS:
     {
         QFETCH(Project, kit);
         QFETCH(QString, details);
-        const QString title
-            = LocalizedProjectStatus::localizedTitle(kit->status, AppLocalizations::of());
-        QCOMPARE(statsKitDetails(AppLocalizations::of(), kit),
+        const QString title = LocalizedProjectStatus::localizedTitle(kit->status, StatsTexts::of());
+        QCOMPARE(statsKitDetails(StatsTexts::of(), kit),
             details.replace(QRegularExpression(QStringLiteral("^[^,]+")), title));
     }
 
@@ -570,7 +570,7 @@ private Q_SLOTS:
         QFETCH(QString, details);
         Project started = Project::createEmptyProject(ProjectStatusTypes::started);
         started.edit().dateStarted = localAt(2025, 3, 9);
-        const auto l10n = lookupAppLocalizations(language);
+        const auto l10n = lookupAppLocalizations<StatsTexts>(language);
         const QString title = LocalizedProjectStatus::localizedTitle(started->status, *l10n);
         QCOMPARE(statsKitDetails(*l10n, started),
             details.replace(QRegularExpression(QStringLiteral("^[^,]+")), title));
@@ -877,7 +877,7 @@ private Q_SLOTS:
         QApplication::processEvents();
         auto *content = page->findChild<QWidget *>(QStringLiteral("statsContent"));
         QVERIFY(content);
-        const AppLocalizations &l10n = AppLocalizations::of(page);
+        const DesktopStatsTexts &l10n = DesktopStatsTexts::of(page);
 
         QStringList whole;
         QStringList cut;
@@ -1134,7 +1134,7 @@ void statsPageScenes(test::ScreenshotScene &scene)
             RecapCardController *controller = page->recapController();
             if (controller && scene.variant().name == QStringLiteral("light")
                 && !test::screenshotFolder().isEmpty()) {
-                auto rendering = controller->png(AppLocalizations::of());
+                auto rendering = controller->png(StatsTexts::of());
                 QImage::fromData(awaitTask(std::move(rendering)), "PNG")
                     .save(test::screenshotFolder() + QStringLiteral("/stats_recap_card.png"));
             }

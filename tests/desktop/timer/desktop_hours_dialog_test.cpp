@@ -1,7 +1,7 @@
 // The hours dialog: what it opens with for each caller, the rule that a session may not end in
 // the future, and that only Save and Discard answer, each after the dialog has closed.
 #include "desktop/timer/desktop_hours_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_timer_texts.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
@@ -44,11 +44,11 @@ DesktopHoursDialogOptions longSessionOptions(std::function<void()> onDiscard)
 {
     DesktopHoursDialogOptions options;
     options.routeName = QStringLiteral("Long Session");
-    options.title = LocalizedText(&AppLocalizations::longSessionTitle);
-    options.message = LocalizedText([](const AppLocalizations &l10n) {
+    options.title = LocalizedText(&DesktopTimerTexts::longSessionTitle);
+    options.message = LocalizedText([](const DesktopTimerTexts &l10n) {
         return l10n.longSessionMessage(QStringLiteral("7h 00m"));
     });
-    options.cancelLabel = LocalizedText(&AppLocalizations::keepRunning);
+    options.cancelLabel = LocalizedText(&DesktopTimerTexts::keepRunning);
     options.initial = TimeEntryDraft(at(8, 0), kNow);
     options.allowBreaks = false;
     options.onDiscard = std::move(onDiscard);
@@ -112,9 +112,9 @@ private Q_SLOTS:
         DesktopHoursDialogOptions options;
         TimeEntryDraft expected = TimeEntryDraft::endingAt(kNow); // the hour ending now
         if (caller == QLatin1String("add")) {
-            options.title = LocalizedText(&AppLocalizations::addWorkHours);
+            options.title = LocalizedText(&DesktopTimerTexts::addWorkHours);
         } else if (caller == QLatin1String("edit")) {
-            options.title = LocalizedText(&AppLocalizations::editWorkHours);
+            options.title = LocalizedText(&DesktopTimerTexts::editWorkHours);
             expected = TimeEntryDraft(at(9, 0), at(11, 30), 20min);
             options.initial = expected;
         } else {
@@ -137,7 +137,7 @@ private Q_SLOTS:
     void saveWaitsUntilTheSessionHasEnded()
     {
         DesktopHoursDialogOptions options;
-        options.title = LocalizedText(&AppLocalizations::editWorkHours);
+        options.title = LocalizedText(&DesktopTimerTexts::editWorkHours);
         options.initial = TimeEntryDraft(at(14, 0), at(15, 10)); // ends in ten minutes
         open(std::move(options));
         QVERIFY(!button("hoursDialogSave")->isEnabled());
@@ -223,7 +223,7 @@ private Q_SLOTS:
     void theDayButtonPicksADay()
     {
         DesktopHoursDialogOptions options;
-        options.title = LocalizedText(&AppLocalizations::addWorkHours);
+        options.title = LocalizedText(&DesktopTimerTexts::addWorkHours);
         open(options);
         QVERIFY(
             editor()->findChild<QWidget *>(QStringLiteral("sessionEditorPresets"))->isVisible());
@@ -302,13 +302,13 @@ void showForPicture(test::ScreenshotScene &scene, DesktopHoursDialogOptions opti
 
 MOSALO_SCREENSHOT_SCENE(DesktopHoursDialog, [](test::ScreenshotScene &scene) {
     DesktopHoursDialogOptions add;
-    add.title = LocalizedText(&AppLocalizations::addWorkHours);
+    add.title = LocalizedText(&DesktopTimerTexts::addWorkHours);
     showForPicture(scene, std::move(add));
     scene.save(scene.screen().window(), QStringLiteral("hours_dialog_add"));
     scene.screen().navigator().popUntilFirst();
 
     DesktopHoursDialogOptions edit;
-    edit.title = LocalizedText(&AppLocalizations::editWorkHours);
+    edit.title = LocalizedText(&DesktopTimerTexts::editWorkHours);
     edit.initial = TimeEntryDraft(at(9, 0), at(11, 30), 20min);
     showForPicture(scene, std::move(edit));
     scene.save(scene.screen().window(), QStringLiteral("hours_dialog_edit"));

@@ -4,7 +4,7 @@
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/timer/desktop_timer_card.h"
 #include "desktop/timer/timer_screen.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_timer_texts.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "repos/user_repository.h"
 #include "support/fake_auth_client.h"
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
         screen_->screen->setLanguage(QStringLiteral("de"));
         QTRY_COMPARE(
-            buttonOf(card, "timerCardStop")->toolTip(), AppLocalizations::of(card).stopTimer());
+            buttonOf(card, "timerCardStop")->toolTip(), DesktopTimerTexts::of(card).stopTimer());
         QVERIFY(buttonOf(card, "timerCardStop")->toolTip() != QStringLiteral("Stop Timer"));
     }
 

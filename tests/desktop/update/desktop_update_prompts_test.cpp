@@ -11,7 +11,7 @@
 #include "desktop/update/desktop_updater.h"
 #include "desktop_update_routes.h"
 #include "dev_server.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_update_texts.h"
 #include "platform/channel_registry.h"
 #include "repos/background_write.h"
 #include "scripted_updater_host.h"
@@ -494,7 +494,7 @@ QWidget *sidebarStrip(DesktopUpdateCubit &updates)
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);
     auto *tab = new DesktopSidebarItem(
-        Icons::settings, LocalizedText(&AppLocalizations::settings), strip);
+        Icons::settings, LocalizedText(&DesktopUpdateTexts::settings), strip);
     tab->setSelected(true);
     column->addWidget(tab);
     column->addStretch(1);

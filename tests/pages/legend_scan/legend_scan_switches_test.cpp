@@ -1,6 +1,6 @@
 #include "pages/legend_scan/legend_scan_switches.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "services/feature_flags.h"
 #include "services/kit_symbols.h"
 #include "support/feature_flags_fixture.h"
@@ -60,7 +60,7 @@ private Q_SLOTS:
 
         test::FeatureFlagsFixture features(flagsOn);
         QTRY_VERIFY(features.isReady());
-        const auto texts = lookupAppLocalizations(language);
+        const auto texts = lookupAppLocalizations<LegendScanTexts>(language);
         const AddColorsOffer offer = addColorsOffer(&features.flags(), *texts, scannedBefore);
         QCOMPARE(offer.hasMenu(), menu);
         QCOMPARE(offer.mark, mark);
@@ -82,7 +82,8 @@ private Q_SLOTS:
         NoSymbolsStore store;
         QVERIFY(!legendScanEnabled(nullptr));
         QVERIFY(!legendSymbolsStore(nullptr, &store));
-        QCOMPARE(addColorsOffer(nullptr, *lookupAppLocalizations(QStringLiteral("en"))),
+        QCOMPARE(
+            addColorsOffer(nullptr, *lookupAppLocalizations<LegendScanTexts>(QStringLiteral("en"))),
             AddColorsOffer());
     }
 };

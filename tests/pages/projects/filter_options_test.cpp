@@ -1,6 +1,6 @@
 #include "pages/projects/filter_options.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "models/project.h"
 #include "pages/projects/projects_filter_all_options.h"
 #include "support/log_capture.h"
@@ -465,7 +465,7 @@ private Q_SLOTS:
     {
         QFETCH(FilterOption, option);
         QFETCH(QString, chip);
-        const auto en = lookupAppLocalizations(QStringLiteral("en"));
+        const auto en = lookupAppLocalizations<ProjectsTexts>(QStringLiteral("en"));
         const QList<Tag> tags {
             tag("a", "A", 1),
             tag("b", "B", 2),
@@ -512,7 +512,7 @@ private Q_SLOTS:
     {
         QFETCH(FilterOption, option);
         QFETCH(QString, title);
-        const auto en = lookupAppLocalizations(QStringLiteral("en"));
+        const auto en = lookupAppLocalizations<ProjectsTexts>(QStringLiteral("en"));
         const FilterTextContext context { *en, QString::fromUtf8("€"), {} };
         QCOMPARE(option->localizedTitle(context), title);
     }

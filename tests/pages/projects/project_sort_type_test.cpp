@@ -1,5 +1,5 @@
 // The sort types' names and picker texts, and the date order the sorted lists share.
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/project_sort_type.h"
 #include "support/test_registry.h"
 
@@ -87,14 +87,14 @@ private Q_SLOTS:
         QCOMPARE(Sort::name(type), name);
         QCOMPARE(Sort::textForm(type), "ProjectSortType." + name);
         QCOMPARE(Sort::fromStorageString(name), type);
-        const auto english = lookupAppLocalizations("en");
+        const auto english = lookupAppLocalizations<ProjectsTexts>("en");
         QCOMPARE(Sort::localizedTitle(type, *english), title);
         QCOMPARE(Sort::localizedSubtitle(type, *english), subtitle);
         QCOMPARE(Sort::localizedCategory(type, *english), category);
         // The section titles of the sorted lists are the English titles in every language.
         if (!Sort::usesSections(type))
             QCOMPARE(Sort::sectionTitle(type), title);
-        const auto german = lookupAppLocalizations("de");
+        const auto german = lookupAppLocalizations<ProjectsTexts>("de");
         QVERIFY(!Sort::localizedTitle(type, *german).isEmpty());
     }
 

@@ -1,7 +1,7 @@
 // The kit list's state: what it shows for the repository's kits, the search, the filters and the
 // sort, and how it follows the repository and the account's tags.
 #include "account/account_scope.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/filter_options.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_filter_selections.h"
@@ -198,7 +198,7 @@ private Q_SLOTS:
         const SectionWithProjects &section = *available.sectionsWithProjects.first();
         QVERIFY(!section.status);
         QCOMPARE(section.title, title);
-        const auto german = lookupAppLocalizations("de");
+        const auto german = lookupAppLocalizations<ProjectsTexts>("de");
         QCOMPARE(section.sectionName(*german), title); // the same in every language
 
         QCOMPARE(section.projects.size(), collection().size());

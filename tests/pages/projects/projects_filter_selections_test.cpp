@@ -1,6 +1,6 @@
 #include "pages/projects/projects_filter_selections.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "models/project.h"
 #include "pages/projects/projects_filter_all_options.h"
 #include "support/test_registry.h"
@@ -89,7 +89,7 @@ private Q_SLOTS:
             for (const auto &kit : sampleKits())
                 QVERIFY(selections->isPass(kit, kKnownTags));
         }
-        const auto en = lookupAppLocalizations(QStringLiteral("en"));
+        const auto en = lookupAppLocalizations<ProjectsTexts>(QStringLiteral("en"));
         QVERIFY(
             reset->activeFilterTexts(FilterTextContext { *en, QStringLiteral("$"), {} }).isEmpty());
         QVERIFY(reset->activeOptions().isEmpty());
@@ -346,7 +346,7 @@ private Q_SLOTS:
                 "filter_artist_name",
                 "filter_untagged" }));
 
-        const auto en = lookupAppLocalizations(QStringLiteral("en"));
+        const auto en = lookupAppLocalizations<ProjectsTexts>(QStringLiteral("en"));
         QCOMPARE(selections->activeFilterTexts(FilterTextContext { *en, QStringLiteral("$"), {} }),
             (QStringList { "Status: Completed - Kept",
                 "Ordered",

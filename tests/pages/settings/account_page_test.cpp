@@ -1,6 +1,6 @@
 // The phone layout's account screen over the real account repository: what a registered user
 // and a guest see, what each tile opens, and that it follows the signed-in user and the language.
-#include "l10n/app_localizations.h"
+#include "l10n/texts/settings_texts.h"
 #include "pages/settings/account_page.h"
 #include "pages/settings/views/settings_colors.h"
 #include "platform/auth/auth_client.h"
@@ -159,9 +159,8 @@ private Q_SLOTS:
         QCOMPARE(tileTitles(*page).first(), QStringLiteral("Guest account"));
 
         screen_->setLanguage(QStringLiteral("de"));
-        QTRY_COMPARE(
-            page->findChild<AccountPageFrame *>()->title(), AppLocalizations::of().account());
-        QCOMPARE(tileTitles(*page).last(), AppLocalizations::of().deleteAccount());
+        QTRY_COMPARE(page->findChild<AccountPageFrame *>()->title(), SettingsTexts::of().account());
+        QCOMPARE(tileTitles(*page).last(), SettingsTexts::of().deleteAccount());
         QVERIFY(tileTitles(*page).last() != QStringLiteral("Delete account"));
     }
 

@@ -1,5 +1,5 @@
 // The option tables and small views both settings screens share.
-#include "l10n/app_localizations.h"
+#include "l10n/texts/settings_texts.h"
 #include "pages/settings/views/language_option.h"
 #include "pages/settings/views/settings_colors.h"
 #include "pages/settings/views/settings_section_header.h"
@@ -32,13 +32,13 @@ private Q_SLOTS:
         for (const ThemeModeOption &option : options) {
             QCOMPARE(ThemeModeOption::fromMode(option.mode).mode, option.mode);
             QCOMPARE(ThemeModeOption::fromMode(option.mode).icon, option.icon);
-            labels << option.label(AppLocalizations::of());
+            labels << option.label(SettingsTexts::of());
         }
         QCOMPARE(options.at(0).mode, ThemeMode::system);
         QCOMPARE(options.at(1).mode, ThemeMode::light);
         QCOMPARE(options.at(2).mode, ThemeMode::dark);
         QCOMPARE(labels, (QStringList { "System Default", "Light", "Dark" }));
-        const auto german = lookupAppLocalizations(QStringLiteral("de"));
+        const auto german = lookupAppLocalizations<SettingsTexts>(QStringLiteral("de"));
         QCOMPARE(options.at(2).label(*german), german->themeDark());
         QVERIFY(german->themeDark() != QStringLiteral("Dark"));
     }
@@ -81,17 +81,17 @@ private Q_SLOTS:
         QCOMPARE(codes, (QStringList { "-", "en", "de", "fr", "nl", "es", "uk" }));
         // Every code offered is one the catalogue has.
         for (const QString &code : codes.mid(1))
-            QVERIFY2(AppLocalizations::isSupported(code), qPrintable(code));
+            QVERIFY2(SettingsTexts::isSupported(code), qPrintable(code));
     }
 
     void sectionHeaderUpperCasesTheTitleInTheLanguage()
     {
-        SettingsSectionHeader header(LocalizedText(&AppLocalizations::appearance));
+        SettingsSectionHeader header(LocalizedText(&SettingsTexts::appearance));
         header.show();
         QCOMPARE(header.shownText(), QStringLiteral("APPEARANCE"));
         screen_->setLanguage(QStringLiteral("de"));
         const QString german
-            = QLocale(QStringLiteral("de")).toUpper(AppLocalizations::of().appearance());
+            = QLocale(QStringLiteral("de")).toUpper(SettingsTexts::of().appearance());
         QTRY_COMPARE(header.shownText(), german);
         QVERIFY(german != QStringLiteral("APPEARANCE"));
         auto *label = header.findChild<QLabel *>(QStringLiteral("settingsSectionHeaderText"));

@@ -1,4 +1,4 @@
-#include "l10n/app_localizations.h"
+#include "l10n/texts/sponsor_texts.h"
 #include "pages/sponsor/sponsor_page.h"
 #include "pages/sponsor/sponsor_page_state_holder.h"
 #include "pages/sponsor/tier_source.h"
@@ -72,15 +72,15 @@ private Q_SLOTS:
         screen_->setLanguage(QStringLiteral("de"));
         // The change reaches the open page as Qt's LanguageChange, on the next turn of the loop.
         QTRY_VERIFY(labelText(page, "sponsorThanks") != englishThanks);
-        QCOMPARE(labelText(page, "sponsorThanks"), AppLocalizations::of().thankYou());
-        QCOMPARE(labelText(page, "sponsorPageTitle"), AppLocalizations::of().supportDevelopment());
+        QCOMPARE(labelText(page, "sponsorThanks"), SponsorTexts::of().thankYou());
+        QCOMPARE(labelText(page, "sponsorPageTitle"), SponsorTexts::of().supportDevelopment());
         QCOMPARE(labelText(page, "sponsorTierTitle"),
-            AppLocalizations::of().youAreASponsor(QStringLiteral("Ruby Sponsor")));
+            SponsorTexts::of().youAreASponsor(QStringLiteral("Ruby Sponsor")));
         QVERIFY(labelText(page, "sponsorTierTitle") != englishTier);
         // A tier that changes afterwards is named in the new language too.
         tiers.set(SponsorTier::diamond);
         QCOMPARE(labelText(page, "sponsorTierTitle"),
-            AppLocalizations::of().youAreASponsor(QStringLiteral("Diamond Sponsor")));
+            SponsorTexts::of().youAreASponsor(QStringLiteral("Diamond Sponsor")));
     }
 
     void takesItsColoursFromTheTheme()

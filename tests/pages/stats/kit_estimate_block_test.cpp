@@ -3,7 +3,7 @@
 #include "pages/stats/stats_cubit.h"
 
 #include "../projects/published_projects_repository.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/stats_texts.h"
 #include "services/stats/stats_kits.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
@@ -116,13 +116,13 @@ private Q_SLOTS:
     {
         QFETCH(Project, kit);
         QFETCH(std::optional<KitEstimateTexts>, texts);
-        const auto l10n = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l10n = lookupAppLocalizations<StatsTexts>(QStringLiteral("en"));
         QCOMPARE(kitEstimateTexts(*l10n, kit, paceFrom(pastKits(), kNow)), texts);
     }
 
     void roundKitWithoutARoundRate()
     {
-        const auto l10n = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l10n = lookupAppLocalizations<StatsTexts>(QStringLiteral("en"));
         const std::optional<Pace> pace = paceFrom(pastKits(), kNow);
         QVERIFY(pace && !pace->byShape.contains(DrillShape::round));
         const auto texts = kitEstimateTexts(*l10n, startedKit(3000, 0ms, DrillType::Round), pace);

@@ -1,6 +1,6 @@
 #include "pages/stats/recap_card.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/stats_texts.h"
 #include "services/stats/stats_kits.h"
 #include "styles/app_fonts.h"
 #include "support/await_task.h"
@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     void pngIsTheFullCard()
     {
-        const auto l10n = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l10n = lookupAppLocalizations<StatsTexts>(QStringLiteral("en"));
         RecapCardContent content {
             .recap = recapWithCovers({}), .covers = {}, .showCovers = true, .showHours = true
         };
@@ -218,7 +218,7 @@ private Q_SLOTS:
         RecapCardController controller(photos,
             recapWithCovers({ QStringLiteral("https://photos.example/gone-1.jpg"),
                 QStringLiteral("https://photos.example/gone-2.jpg") }));
-        const auto l10n = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l10n = lookupAppLocalizations<StatsTexts>(QStringLiteral("en"));
         const QByteArray png = awaitTask(controller.png(*l10n));
         QVERIFY(controller.coversLoaded());
         QVERIFY(!controller.offersCovers());
@@ -267,7 +267,7 @@ namespace {
 void recapScenes(ScreenshotScene &scene)
 {
     const auto writeCard = [&scene](const QString &locale, bool covers, const QString &shot) {
-        const auto l10n = lookupAppLocalizations(locale);
+        const auto l10n = lookupAppLocalizations<StatsTexts>(locale);
         QImage coverImage(256, 256, QImage::Format_RGB32);
         coverImage.fill(QColor(0x7A, 0x4E, 0xC8));
         RecapCardContent content {

@@ -1,7 +1,7 @@
 #include "pages/stats/stats_cubit.h"
 
 #include "../tags/tags_test_account.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/stats_texts.h"
 #include "repos/power_sync_projects_repository.h"
 #include "services/default_currency.h"
 #include "services/mosa_shared_preferences.h"
@@ -361,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(stats.overview.hours, milliseconds(4h));
         QVERIFY(stats.overview.drills >= 0);
         QVERIFY(stats.overview.stashChange == 1);
-        const auto l10n = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l10n = lookupAppLocalizations<StatsTexts>(QStringLiteral("en"));
         const StatsOverviewTexts texts(
             *l10n, stats.overview, 2026, cubit_->state().period, stats.firstKitYear);
         for (const QString &text : { texts.finished(),
@@ -395,7 +395,7 @@ private Q_SLOTS:
         QFETCH(double, hours);
         QFETCH(QString, text);
         QCOMPARE(hoursValue(duration), hours);
-        const auto l10n = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l10n = lookupAppLocalizations<StatsTexts>(QStringLiteral("en"));
         StatsOverview overview;
         overview.hours = duration;
         const StatsOverviewTexts texts(*l10n, overview, 2026, StatsYear { .year = 2026 }, 2020);
@@ -453,7 +453,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, split);
         QFETCH(QString, stash);
         QFETCH(QString, drills);
-        const auto l10n = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l10n = lookupAppLocalizations<StatsTexts>(QStringLiteral("en"));
         const StatsOverviewTexts texts(*l10n, overview, 2026, period, firstKitYear);
         QCOMPARE(texts.heading(), heading);
         QCOMPARE(texts.split(), split);
@@ -463,7 +463,7 @@ private Q_SLOTS:
 
     void overviewLabels()
     {
-        const auto l10n = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l10n = lookupAppLocalizations<StatsTexts>(QStringLiteral("en"));
         StatsOverview overview;
         overview.finished = 1;
         overview.added = 3;

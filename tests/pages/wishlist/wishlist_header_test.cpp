@@ -1,8 +1,8 @@
 // The phone wishlist's header: which tool actions it offers, how tall its row is at a text scale,
 // how button labels keep a mark with its word, what a tap runs, and the value behaviour of the
 // wishlist's states.
-#include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/texts/wishlist_texts.h"
 #include "pages/wishlist/wishlist_header.h"
 #include "pages/wishlist/wishlists_tab_state.h"
 #include "support/screen_fixture.h"
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(bool, tagsHint);
         QFETCH(QString, placeholder);
         const std::optional<LocalizedText> hint = tagsHint
-            ? std::optional(LocalizedText(&AppLocalizations::tagsSearchWishlist))
+            ? std::optional(LocalizedText(&WishlistTexts::tagsSearchWishlist))
             : std::nullopt;
         auto *header = new WishlistHeader({}, {}, hint, screen_->window());
         header->show();
@@ -248,7 +248,7 @@ void headerScene(test::ScreenshotScene &scene)
         QWidget host(scene.screen().window());
         host.setAutoFillBackground(true);
         auto *header = new WishlistHeader(
-            actions, {}, LocalizedText(&AppLocalizations::tagsSearchWishlist), &host);
+            actions, {}, LocalizedText(&WishlistTexts::tagsSearchWishlist), &host);
         host.resize(390, header->height());
         header->setGeometry(host.rect());
         host.show();

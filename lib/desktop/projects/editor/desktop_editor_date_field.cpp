@@ -2,8 +2,8 @@
 
 #include "desktop/widgets/desktop_clear_button.h"
 #include "desktop/widgets/desktop_popover.h"
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_editor_controller.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
@@ -78,8 +78,8 @@ QDate DesktopEditorDateField::pickerStartDate(const std::optional<QDate> &shown,
 
 QString DesktopEditorDateField::shownText() const
 {
-    return shown_ ? longDateLabel(AppLocalizations::of(this), *shown_)
-                  : AppLocalizations::of(this).addDate();
+    return shown_ ? longDateLabel(DesktopProjectsTexts::of(this), *shown_)
+                  : DesktopProjectsTexts::of(this).addDate();
 }
 
 QSize DesktopEditorDateField::sizeHint() const
@@ -107,7 +107,7 @@ void DesktopEditorDateField::render()
 
 void DesktopEditorDateField::retranslate()
 {
-    clear_->setToolTip(AppLocalizations::of(this).clear());
+    clear_->setToolTip(DesktopProjectsTexts::of(this).clear());
     showText();
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<> DesktopEditorDateField::pick()
     QPointer<DesktopEditorDateField> self(this);
     auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("projectEditorDatePicker"));
-    calendar->setLocale(catalogueLocale(AppLocalizations::of(this)));
+    calendar->setLocale(catalogueLocale(DesktopProjectsTexts::of(this)));
     calendar->setDateRange(firstPickableDate(), lastPickableDate());
     // QCalendarWidget would clamp the day silently; this picks the day it opens on on purpose,
     // and nothing is written until a day is picked.

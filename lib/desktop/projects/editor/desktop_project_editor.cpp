@@ -6,7 +6,7 @@
 #include "desktop/projects/editor/desktop_star_rating.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_toolbar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_editor_controller.h"
 #include "pages/projects/project_editor_text_bindings.h"
 #include "services/feature_flags.h"
@@ -282,7 +282,7 @@ DesktopProjectEditor::DesktopProjectEditor(DesktopProjectEditorServices services
         &ProjectEditorController::coverUploadFailed,
         this,
         [this](CoverUploadFailure reason) {
-            const AppLocalizations &l10n = AppLocalizations::of(this);
+            const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
             showSnackBar(reason == CoverUploadFailure::unreadable ? l10n.coverUnreadable()
                                                                   : l10n.coverUploadFailed());
         });
@@ -428,7 +428,7 @@ QWidget *DesktopProjectEditor::buildImageAndNotes(QWidget *parent)
     stack->addWidget(drop);
 
     notesHeading_ = new DesktopSectionHeading(
-        LocalizedText(&AppLocalizations::notesAndRating), QMargins(0, 20, 0, 8), left);
+        LocalizedText(&DesktopProjectsTexts::notesAndRating), QMargins(0, 20, 0, 8), left);
     stack->addWidget(notesHeading_);
     QPlainTextEdit *notes = bindings_->notes();
     notes->setParent(left);
@@ -477,7 +477,7 @@ void DesktopProjectEditor::followNotesHeight()
 
 void DesktopProjectEditor::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     if (openedOnStoredKit_)
         title_->setText(openedAsWishList_ ? l10n.editWishlistItem() : l10n.editProject());
     else
@@ -580,13 +580,13 @@ QCoro::Task<> DesktopProjectEditor::save()
     std::visit(
         overloaded {
             [this](const ProjectSaveValidationFailed &) {
-                showHeaderError(LocalizedText(&AppLocalizations::pleaseCheckFormForErrors));
+                showHeaderError(LocalizedText(&DesktopProjectsTexts::pleaseCheckFormForErrors));
             },
             [this](const ProjectSaveUpdateFailed &) {
-                showHeaderError(LocalizedText(&AppLocalizations::projectSaveFailed));
+                showHeaderError(LocalizedText(&DesktopProjectsTexts::projectSaveFailed));
             },
             [this](const ProjectSaveKitGone &) {
-                showHeaderError(LocalizedText(&AppLocalizations::projectDeleted));
+                showHeaderError(LocalizedText(&DesktopProjectsTexts::projectDeleted));
             },
             [](const ProjectSaveInsertFailed &) {
                 // The dialog stays open with everything as typed.
@@ -617,9 +617,9 @@ void DesktopProjectEditor::confirmDelete()
     QuestionDialog question;
     question.name = QStringLiteral("projectDelete");
     question.routeName = QStringLiteral("Confirm Delete Project");
-    question.title = LocalizedText(&AppLocalizations::confirmDeleteProject);
-    question.cancelLabel = LocalizedText(&AppLocalizations::cancel);
-    question.confirmLabel = LocalizedText(&AppLocalizations::delete_);
+    question.title = LocalizedText(&DesktopProjectsTexts::confirmDeleteProject);
+    question.cancelLabel = LocalizedText(&DesktopProjectsTexts::cancel);
+    question.confirmLabel = LocalizedText(&DesktopProjectsTexts::delete_);
     question.destructive = true;
     showQuestionDialog(this, question, [self = QPointer<DesktopProjectEditor>(this)] {
         // The answer may come after the dialog went or began to save.
@@ -661,7 +661,7 @@ bool DesktopProjectEditor::takesNewCover()
         return false;
     if (saving_) {
         // The save already took the cover it writes: a picture uploaded now would be lost.
-        showSnackBar(AppLocalizations::of(this).coverWaitForSave());
+        showSnackBar(DesktopProjectsTexts::of(this).coverWaitForSave());
         return false;
     }
     return true;
@@ -716,7 +716,7 @@ QCoro::Task<> DesktopProjectEditor::pasteImage()
     QPointer<DesktopProjectEditor> self(this);
     const QStringList files = co_await pastedImageFiles();
     if (self && files.isEmpty()) {
-        self->showSnackBar(AppLocalizations::of(self).noImageOnClipboard());
+        self->showSnackBar(DesktopProjectsTexts::of(self).noImageOnClipboard());
         co_return;
     }
     // Only the first picture becomes the cover; a pasted one that nothing uploads goes at once.

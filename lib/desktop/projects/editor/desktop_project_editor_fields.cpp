@@ -9,7 +9,7 @@
 #include "desktop/widgets/desktop_editor_text_box.h"
 #include "desktop/widgets/desktop_segmented_switch.h"
 #include "desktop/widgets/desktop_toolbar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_editor_text_bindings.h"
 #include "pages/tags/tags_api.h"
 #include "repos/projects_repository.h"
@@ -77,7 +77,7 @@ QString fieldName(ProjectTextField field)
 }
 
 // What a field's rule said, in words.
-QString fieldErrorText(ProjectFieldError error, const AppLocalizations &l10n)
+QString fieldErrorText(ProjectFieldError error, const DesktopProjectsTexts &l10n)
 {
     switch (error) {
     case ProjectFieldError::required:
@@ -170,7 +170,8 @@ void showFieldError(FormLabel *label, std::optional<ProjectFieldError> error)
 {
     LocalizedText text;
     if (error)
-        text = [kind = *error](const AppLocalizations &l10n) { return fieldErrorText(kind, l10n); };
+        text = [kind = *error](
+                   const DesktopProjectsTexts &l10n) { return fieldErrorText(kind, l10n); };
     label->setLocalizedText(std::move(text));
     label->setVisible(error.has_value());
 }
@@ -268,7 +269,7 @@ protected:
 private:
     void retranslate()
     {
-        setAccessibleName(AppLocalizations::of(this).currencyOfKitChange(currency_.name));
+        setAccessibleName(DesktopProjectsTexts::of(this).currencyOfKitChange(currency_.name));
     }
 
     Currency currency_;
@@ -319,7 +320,7 @@ protected:
     }
 
 private:
-    void retranslate() { title_->setText(AppLocalizations::of(this).total()); }
+    void retranslate() { title_->setText(DesktopProjectsTexts::of(this).total()); }
     void restyle()
     {
         const ThemeData &theme = rolesOf(this);
@@ -392,7 +393,7 @@ protected:
 private:
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
         for (qsizetype i = 0; i < statuses_.size(); ++i)
             setItemText(
                 static_cast<int>(i), LocalizedProjectStatus::localizedTitle(statuses_.at(i), l10n));
@@ -488,7 +489,7 @@ protected:
     }
 
 private:
-    void retranslate() { setAccessibleName(AppLocalizations::of(this).tagsChange()); }
+    void retranslate() { setAccessibleName(DesktopProjectsTexts::of(this).tagsChange()); }
 
     DesktopKitTagChips *chips_ = nullptr;
 };
@@ -596,15 +597,16 @@ void DesktopProjectEditorFields::buildBasicAndPurchase(
     const bool wishList = editor_->openedAsWishList();
 
     layout->addWidget(
-        new DesktopSectionHeading(&AppLocalizations::basicInfo, kFirstHeadingInsets, column));
-    layout->addWidget(
-        textField(bindings, ProjectTextField::projectName, &AppLocalizations::projectName, column));
+        new DesktopSectionHeading(&DesktopProjectsTexts::basicInfo, kFirstHeadingInsets, column));
+    layout->addWidget(textField(
+        bindings, ProjectTextField::projectName, &DesktopProjectsTexts::projectName, column));
 
-    unit_ = new DesktopSegmentedSwitch(
-        { { 0, LocalizedText(&AppLocalizations::unitCm), QStringLiteral("projectEditorUnit_cm") },
-            { 0,
-                LocalizedText(&AppLocalizations::unitInch),
-                QStringLiteral("projectEditorUnit_inch") } },
+    unit_ = new DesktopSegmentedSwitch({ { 0,
+                                             LocalizedText(&DesktopProjectsTexts::unitCm),
+                                             QStringLiteral("projectEditorUnit_cm") },
+                                           { 0,
+                                               LocalizedText(&DesktopProjectsTexts::unitInch),
+                                               QStringLiteral("projectEditorUnit_inch") } },
         column);
     unit_->setObjectName(QStringLiteral("projectEditorUnit"));
     matchTextFieldHeight(unit_);
@@ -619,45 +621,47 @@ void DesktopProjectEditorFields::buildBasicAndPurchase(
     });
     layout->addWidget(row(
         {
-            { textField(bindings, ProjectTextField::width, &AppLocalizations::width, column), 1 },
-            { textField(bindings, ProjectTextField::height, &AppLocalizations::height, column), 1 },
-            { labeled(&AppLocalizations::unit, unit_, nullptr, column), 0 },
+            { textField(bindings, ProjectTextField::width, &DesktopProjectsTexts::width, column),
+                1 },
+            { textField(bindings, ProjectTextField::height, &DesktopProjectsTexts::height, column),
+                1 },
+            { labeled(&DesktopProjectsTexts::unit, unit_, nullptr, column), 0 },
         },
         kRowGap,
         column));
     layout->addWidget(row({ { textField(bindings,
                                   ProjectTextField::numberOfColors,
-                                  &AppLocalizations::numberOfColors,
+                                  &DesktopProjectsTexts::numberOfColors,
                                   column),
                                 1 },
                               { textField(bindings,
                                     ProjectTextField::numberOfDrills,
-                                    &AppLocalizations::numberOfDrills,
+                                    &DesktopProjectsTexts::numberOfDrills,
                                     column),
                                   1 } },
         kRowGap,
         column));
-    layout->addWidget(
-        textField(bindings, ProjectTextField::artistName, &AppLocalizations::artistName, column));
+    layout->addWidget(textField(
+        bindings, ProjectTextField::artistName, &DesktopProjectsTexts::artistName, column));
 
     layout->addWidget(
-        new DesktopSectionHeading(&AppLocalizations::purchaseDetails, kHeadingInsets, column));
+        new DesktopSectionHeading(&DesktopProjectsTexts::purchaseDetails, kHeadingInsets, column));
     layout->addWidget(textField(bindings,
         ProjectTextField::obtainedFrom,
-        wishList ? LocalizedText(&AppLocalizations::shopName)
-                 : LocalizedText(&AppLocalizations::obtainedFrom),
+        wishList ? LocalizedText(&DesktopProjectsTexts::shopName)
+                 : LocalizedText(&DesktopProjectsTexts::obtainedFrom),
         column));
     layout->addWidget(textField(bindings,
         ProjectTextField::obtainedFromUrl,
-        wishList ? LocalizedText(&AppLocalizations::shopUrl)
-                 : LocalizedText(&AppLocalizations::obtainedFromUrl),
+        wishList ? LocalizedText(&DesktopProjectsTexts::shopUrl)
+                 : LocalizedText(&DesktopProjectsTexts::obtainedFromUrl),
         column));
     layout->addWidget(priceRow(bindings, column));
     total_ = new TotalCost(column);
     layout->addWidget(total_);
     layout->addSpacing(12);
     layout->addWidget(
-        textField(bindings, ProjectTextField::soldPrice, &AppLocalizations::soldPrice, column));
+        textField(bindings, ProjectTextField::soldPrice, &DesktopProjectsTexts::soldPrice, column));
     layout->addStretch(1);
 
     boxes_.value(ProjectTextField::obtainedFromUrl)
@@ -692,13 +696,14 @@ QWidget *DesktopProjectEditorFields::priceRow(ProjectEditorTextBindings &binding
 
     return row(
         {
-            { labeled(&AppLocalizations::price, price, costError, parent), 2 },
+            { labeled(&DesktopProjectsTexts::price, price, costError, parent), 2 },
             { textField(bindings,
                   ProjectTextField::shippingCost,
-                  &AppLocalizations::shippingCost,
+                  &DesktopProjectsTexts::shippingCost,
                   parent),
                 1 },
-            { textField(bindings, ProjectTextField::taxCost, &AppLocalizations::tax, parent), 1 },
+            { textField(bindings, ProjectTextField::taxCost, &DesktopProjectsTexts::tax, parent),
+                1 },
         },
         kRowGap,
         parent);
@@ -715,8 +720,8 @@ void DesktopProjectEditorFields::buildProjectDetails(QWidget *parent)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(
-        new DesktopSectionHeading(&AppLocalizations::projectDetails, kFirstHeadingInsets, column));
+    layout->addWidget(new DesktopSectionHeading(
+        &DesktopProjectsTexts::projectDetails, kFirstHeadingInsets, column));
 
     auto *chips = new QWidget(column);
     auto *grid = new QGridLayout(chips);
@@ -726,7 +731,7 @@ void DesktopProjectEditorFields::buildProjectDetails(QWidget *parent)
     for (qsizetype i = 0; i < qsizetype(kDrillTypes.size()); ++i) {
         const DrillType type = kDrillTypes.at(i);
         auto *chip = new DesktopEditorChoiceButton(
-            [type](const AppLocalizations &l10n) {
+            [type](const DesktopProjectsTexts &l10n) {
                 return FilterLocalizations::drillTypeTitle(l10n, type);
             },
             chips);
@@ -739,16 +744,16 @@ void DesktopProjectEditorFields::buildProjectDetails(QWidget *parent)
     }
     for (int c = 0; c < 3; ++c)
         grid->setColumnStretch(c, 1);
-    layout->addWidget(labeled(&AppLocalizations::drillType, chips, nullptr, column));
+    layout->addWidget(labeled(&DesktopProjectsTexts::drillType, chips, nullptr, column));
 
     coverage_ = new DesktopSegmentedSwitch(
         { { 0,
-              [](const AppLocalizations &l10n) {
+              [](const DesktopProjectsTexts &l10n) {
                   return FilterLocalizations::coverageTitle(l10n, FullOrPartialDrillType::Full);
               },
               QStringLiteral("projectEditorCoverage_Full") },
             { 0,
-                [](const AppLocalizations &l10n) {
+                [](const DesktopProjectsTexts &l10n) {
                     return FilterLocalizations::coverageTitle(
                         l10n, FullOrPartialDrillType::Partial);
                 },
@@ -765,7 +770,7 @@ void DesktopProjectEditorFields::buildProjectDetails(QWidget *parent)
             = index == 0 ? FullOrPartialDrillType::Full : FullOrPartialDrillType::Partial;
         writeKit([coverage](ProjectFields &kit) { kit.fullOrPartialDrillType = coverage; });
     });
-    layout->addWidget(labeled(&AppLocalizations::coverage, coverage_, nullptr, column));
+    layout->addWidget(labeled(&DesktopProjectsTexts::coverage, coverage_, nullptr, column));
 
     auto *status = new StatusDropdown(column);
     status_ = status;
@@ -773,42 +778,43 @@ void DesktopProjectEditorFields::buildProjectDetails(QWidget *parent)
         if (index >= 0 && editor_ && !editor_->isClosed())
             editor_->changeStatus(status->statusAt(index));
     });
-    layout->addWidget(labeled(&AppLocalizations::status, status, nullptr, column));
+    layout->addWidget(labeled(&DesktopProjectsTexts::status, status, nullptr, column));
 
     if (services_.personTags && services_.tags) {
         tagsRow_ = tagsField(column);
         layout->addWidget(tagsRow_);
     }
 
-    layout->addWidget(new DesktopSectionHeading(&AppLocalizations::dates, kHeadingInsets, column));
+    layout->addWidget(
+        new DesktopSectionHeading(&DesktopProjectsTexts::dates, kHeadingInsets, column));
     const auto dateField = [this, column](const LocalizedText &label,
                                DesktopEditorDateField::DateOfKit date,
                                const QString &name) {
         return labeled(
             label, new DesktopEditorDateField(*editor_, date, name, column), nullptr, column);
     };
-    layout->addWidget(row({ { dateField(&AppLocalizations::dateOrdered,
+    layout->addWidget(row({ { dateField(&DesktopProjectsTexts::dateOrdered,
                                   &ProjectFields::dateOrdered,
                                   QStringLiteral("dateOrdered")),
                                 1 },
-                              { dateField(&AppLocalizations::dateReceived,
+                              { dateField(&DesktopProjectsTexts::dateReceived,
                                     &ProjectFields::dateReceived,
                                     QStringLiteral("dateReceived")),
                                   1 } },
         kRowGap,
         column));
-    layout->addWidget(row({ { dateField(&AppLocalizations::dateStarted,
+    layout->addWidget(row({ { dateField(&DesktopProjectsTexts::dateStarted,
                                   &ProjectFields::dateStarted,
                                   QStringLiteral("dateStarted")),
                                 1 },
-                              { dateField(&AppLocalizations::dateFinished,
+                              { dateField(&DesktopProjectsTexts::dateFinished,
                                     &ProjectFields::dateFinished,
                                     QStringLiteral("dateFinished")),
                                   1 } },
         kRowGap,
         column));
     // The left half of a row: an empty right half keeps its width.
-    abandonedRow_ = row({ { dateField(&AppLocalizations::dateAbandoned,
+    abandonedRow_ = row({ { dateField(&DesktopProjectsTexts::dateAbandoned,
                                 &ProjectFields::dateAbandoned,
                                 QStringLiteral("dateAbandoned")),
                               1 },
@@ -843,7 +849,7 @@ QWidget *DesktopProjectEditorFields::tagsField(QWidget *parent)
                 analytics);
         });
     });
-    return labeled(&AppLocalizations::tagsTitle, box, nullptr, parent);
+    return labeled(&DesktopProjectsTexts::tagsTitle, box, nullptr, parent);
 }
 
 void DesktopProjectEditorFields::writeKit(const std::function<void(ProjectFields &)> &change)

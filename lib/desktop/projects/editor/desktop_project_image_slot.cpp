@@ -1,7 +1,7 @@
 #include "desktop/projects/editor/desktop_project_image_slot.h"
 
 #include "desktop/widgets/desktop_gate.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_editor_controller.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
@@ -115,7 +115,7 @@ void DesktopProjectImageSlot::buildChildren()
 
 void DesktopProjectImageSlot::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     setImage_->setText(l10n.setImage());
     hint_->setText(dropOrPasteHint(l10n));
     crop_->setText(l10n.kitCheckCrop());

@@ -3,8 +3,8 @@
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/library/library_api.h"
 #include "desktop/projects/desktop_kit_tag_chips.h"
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "services/color_codes_service.h"
 #include "services/money_format.h"
 #include "styles/icon_codes.h"
@@ -221,7 +221,7 @@ QList<WorkLogRecord> chartedSessions(
     return sessions;
 }
 
-QList<SessionBar> sessionBars(const AppLocalizations &l10n,
+QList<SessionBar> sessionBars(const DesktopProjectsTexts &l10n,
     const QList<WorkLogRecord> &sessions,
     std::optional<milliseconds> running)
 {
@@ -267,7 +267,7 @@ StatsStrip::StatsStrip(RunningTimerCubit &timer, SecondTick &tick, QWidget *pare
 
 void StatsStrip::render(const Project &kit, const Currency &currency)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     const bool showsTime = !kit->isWishList;
     if (showsTime)
         liveTime_->setKit(kit);
@@ -305,7 +305,7 @@ QStringList StatsStrip::labels() const
 {
     QStringList texts;
     if (showsTime_)
-        texts << AppLocalizations::of(this).totalTime().toUpper();
+        texts << DesktopProjectsTexts::of(this).totalTime().toUpper();
     for (const Cell &cell : cells_)
         texts << cell.label;
     return texts;
@@ -829,7 +829,7 @@ void TagsRow::setTagIds(const QStringList &ids)
 
 void TagsRow::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     label_ = l10n.tagsTitle();
     setText(label_);
     setAccessibleName(l10n.tagsChange());
@@ -1189,7 +1189,7 @@ void SessionActions::place()
 
 void SessionActions::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     add_->setText(l10n.addPastTime());
     viewLog_->setText(l10n.viewLog());
     updateGeometry();
@@ -1298,7 +1298,7 @@ SessionsCard::SessionsCard(RunningTimerCubit &timer,
     body()->addWidget(bars_);
     body()->addWidget(gap_);
     body()->addWidget(actions_);
-    setTitle(AppLocalizations::of(this).sessions());
+    setTitle(DesktopProjectsTexts::of(this).sessions());
     connect(&timer_, &RunningTimerCubit::stateChanged, this, &SessionsCard::follow);
 }
 
@@ -1333,7 +1333,7 @@ void SessionsCard::render()
 {
     if (!kit_)
         return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     const QList<WorkLogRecord> sessions = chartedSessions(*kit_, running_);
     std::optional<milliseconds> live;
     if (running_) {
@@ -1351,7 +1351,7 @@ void SessionsCard::render()
 void SessionsCard::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
-        setTitle(AppLocalizations::of(this).sessions());
+        setTitle(DesktopProjectsTexts::of(this).sessions());
         render();
     }
     InspectorCard::changeEvent(event);
@@ -1370,7 +1370,7 @@ PaletteCard::PaletteCard(ColorCodesService &colors, std::function<void()> onTap,
 
 void PaletteCard::setKit(const Project &kit)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     setTitle(l10n.palette());
     setTrailing(
         paletteShortfallLabel(l10n, kit).value_or(l10n.colorsCountShort(kit->bagsRequired.size())));

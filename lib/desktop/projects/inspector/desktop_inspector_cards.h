@@ -21,7 +21,7 @@ class QVBoxLayout;
 
 namespace mosalo {
 
-class AppLocalizations;
+class DesktopProjectsTexts;
 class ColorCodesService;
 class DesktopKitTagChips;
 class LiveLoggedTime;
@@ -58,7 +58,7 @@ struct SessionBar {
     const Project &kit, const std::optional<RunningTimerRunning> &running);
 // The bars of `sessions`, plus the live bar of `running` time when given, with their heights
 // against the longest bar.
-[[nodiscard]] QList<SessionBar> sessionBars(const AppLocalizations &l10n,
+[[nodiscard]] QList<SessionBar> sessionBars(const DesktopProjectsTexts &l10n,
     const QList<WorkLogRecord> &sessions,
     std::optional<std::chrono::milliseconds> running);
 

@@ -2,7 +2,7 @@
 
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/library/library_api.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
 #include "styles/status_colors.h"
@@ -71,7 +71,7 @@ QFont buttonFont(const ThemeData &theme)
 
 } // namespace
 
-QString inspectorSubtitle(const AppLocalizations &l10n, const Project &kit)
+QString inspectorSubtitle(const DesktopProjectsTexts &l10n, const Project &kit)
 {
     const std::optional<QString> parts[] = { kit->artistName,
         projectDimensionsLabel(l10n, kit->dimensions),
@@ -325,7 +325,7 @@ void DesktopInspectorTimerButton::render()
     const auto *paused = state ? std::get_if<RunningTimerPaused>(&*state) : nullptr;
     running_ = state && std::holds_alternative<RunningTimerRunning>(*state);
     icon_ = running_ ? kPauseIcon : kPlayIcon;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     if (!state) {
         stopwatch_->setCounting(std::nullopt);
         stopwatch_->setText(l10n.startTimer());
@@ -439,7 +439,7 @@ void DesktopInspectorHero::setKit(const Project &kit)
         showCover();
     timerButton_->setHidden(kit->isWishList);
     timerButton_->setKitId(kit->documentID.value_or(QString()));
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     text_->setTexts(LocalizedProjectStatus::localizedTitle(kit->status, l10n),
         getStatusColor(kit->status),
         kit->projectName.value_or(QString()),
@@ -485,7 +485,7 @@ QString DesktopInspectorHero::statusText() const
 
 void DesktopInspectorHero::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     close_->setToolTip(l10n.close());
     if (edit_) {
         edit_->setText(l10n.edit());

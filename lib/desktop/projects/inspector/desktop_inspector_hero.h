@@ -11,7 +11,7 @@
 
 namespace mosalo {
 
-class AppLocalizations;
+class DesktopProjectsTexts;
 class BlurredFillImage;
 class ElapsedTimerDisplay;
 class PhotoThumbnails;
@@ -27,7 +27,7 @@ class CloseButton;
 
 // The line under a kit's name in the inspector: the artist, the size, the drill type and the
 // coverage, in this order, without the absent and empty ones, joined with " · ".
-[[nodiscard]] QString inspectorSubtitle(const AppLocalizations &l10n, const Project &kit);
+[[nodiscard]] QString inspectorSubtitle(const DesktopProjectsTexts &l10n, const Project &kit);
 
 // The timer's state for one kit: running or paused on it, or none (idle, or on another kit).
 [[nodiscard]] std::optional<RunningTimerState> timerStateOfKit(

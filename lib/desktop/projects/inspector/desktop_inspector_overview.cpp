@@ -3,8 +3,8 @@
 #include "desktop/library/library_api.h"
 #include "desktop/projects/inspector/desktop_inspector_cards.h"
 #include "desktop/tags/tags_api.h"
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "models/currency.h"
 #include "pages/tags/tags_api.h"
 #include "repos/account_preferences.h"
@@ -59,7 +59,7 @@ bool hasUsableSize(const Project &kit)
 }
 
 TimelineRows::Row timelineRow(
-    const AppLocalizations &l10n, const QString &label, const std::optional<QDateTime> &date)
+    const DesktopProjectsTexts &l10n, const QString &label, const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return { label, l10n.notSet(), false };
@@ -199,7 +199,7 @@ void DesktopInspectorOverview::changeEvent(QEvent *event)
 
 void DesktopInspectorOverview::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     details_->setTitle(l10n.projectDetails());
     sizeRow_->setLabel(l10n.size());
     artistRow_->setLabel(l10n.artist());
@@ -221,7 +221,7 @@ Currency DesktopInspectorOverview::currency() const
 
 void DesktopInspectorOverview::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     const Currency money = currency();
     const bool wishlist = kit_->isWishList;
     strip_->render(kit_, money);
@@ -254,7 +254,7 @@ void DesktopInspectorOverview::render()
 
 void DesktopInspectorOverview::renderDetails(const Currency &money)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
 
     const bool tagsOn = services_.tagsEnabled && services_.tagsEnabled();
     if (tagsOn && !tagsRow_) {
@@ -343,7 +343,7 @@ void DesktopInspectorOverview::openShopLink(const QString &stored)
 {
     // The message goes to the window the tap happened in.
     const QPointer<SnackBarHost> host = SnackBarHost::of(this);
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     const std::optional<QUrl> address = shopLinkAddress(stored);
     if (!address) {
         if (host)

@@ -1,7 +1,7 @@
 #include "desktop/projects/inspector/desktop_inspector_tab_strip.h"
 
 #include "blocs/running_timer/running_timer_cubit.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
 #include "utils/second_tick.h"
@@ -238,7 +238,7 @@ void DesktopInspectorTabStrip::tick()
 
 void DesktopInspectorTabStrip::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     button(InspectorTab::overview)->setLabel(l10n.overview());
     button(InspectorTab::photos)->setLabel(l10n.photos());
     button(InspectorTab::colors)->setLabel(l10n.colors());

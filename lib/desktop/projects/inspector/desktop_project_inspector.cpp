@@ -8,7 +8,7 @@
 #include "desktop/projects/panes/desktop_time_log_pane.h"
 #include "desktop/timer/timer_api.h"
 #include "desktop/workspace/workspace_feature.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_viewer_controller.h"
 #include "pages/projects/projects_flow.h"
 #include "repos/background_write.h"
@@ -45,7 +45,7 @@ QCoro::Task<> finishAddingSession(QPointer<QWidget> view, QCoro::Task<> adding)
             + QString::fromUtf8(error.what()));
         if (SnackBarHost *host = view ? SnackBarHost::of(view) : nullptr) {
             SnackBarMessage message;
-            message.text = AppLocalizations::of(view).projectSaveFailed();
+            message.text = DesktopProjectsTexts::of(view).projectSaveFailed();
             host->showMessage(std::move(message));
         }
     }
@@ -228,7 +228,7 @@ bool DesktopProjectInspector::isStoredElseSay()
 {
     if (isStored())
         return true;
-    showMessage(AppLocalizations::of(this).projectDeleted());
+    showMessage(DesktopProjectsTexts::of(this).projectDeleted());
     return false;
 }
 
@@ -250,7 +250,7 @@ void DesktopProjectInspector::addPastTime()
         return;
     DesktopHoursDialogOptions options;
     options.routeName = QStringLiteral("Add Past Time");
-    options.title = LocalizedText(&AppLocalizations::addWorkHours);
+    options.title = LocalizedText(&DesktopProjectsTexts::addWorkHours);
     QPointer<DesktopProjectInspector> self(this);
     finishInBackground(showDesktopHoursDialog(
                            this,
@@ -282,7 +282,7 @@ void DesktopProjectInspector::pressTimer()
         return;
     }
     if (std::holds_alternative<RunningTimerRunning>(timer.state())) {
-        showMessage(AppLocalizations::of(this).anotherTimerRunning());
+        showMessage(DesktopProjectsTexts::of(this).anotherTimerRunning());
         return;
     }
     timer.startTimer(id);

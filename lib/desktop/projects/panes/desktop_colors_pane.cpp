@@ -7,8 +7,9 @@
 #include "desktop/projects/panes/desktop_colors_pane_grid.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_toolbar.h"
-#include "l10n/app_localizations.h"
 #include "l10n/colour_labels.h"
+#include "l10n/texts/desktop_projects_texts.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_scan_switches.h"
 #include "pages/projects/project_colors/project_colors_notices.h"
 #include "pages/projects/project_colors/project_spares_review_page.h"
@@ -219,7 +220,7 @@ QString DesktopColorsPane::attentionText() const
 void DesktopColorsPane::render()
 {
     const ProjectColorsState &state = controller_->state();
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     const auto colors = state.colors().size();
     count_->setText(l10n.colorsCountShort(colors));
     pill_->setVisible(!state.flagged.isEmpty());
@@ -254,7 +255,7 @@ void DesktopColorsPane::renderSections(const ProjectColorsState &state)
     QList<Shown> shown;
     if (!state.flagged.isEmpty()) {
         const auto count = state.flagged.size();
-        shown.append({ LocalizedText([count](const AppLocalizations &l10n) {
+        shown.append({ LocalizedText([count](const DesktopProjectsTexts &l10n) {
                           return l10n.needsAttention() + QStringLiteral(" · ")
                               + QString::number(count);
                       }),
@@ -355,7 +356,7 @@ void DesktopColorsPane::addPressed()
     }
     auto choosing = [](QPointer<DesktopColorsPane> self) -> QCoro::Task<> {
         const std::optional<AddColorsWay> way = co_await showDesktopAddColorsMenu(
-            self->add_, legendScanMark(AppLocalizations::of(self), false));
+            self->add_, legendScanMark(LegendScanTexts::of(self), false));
         if (!self || !way)
             co_return;
         if (*way == AddColorsWay::pickByHand)
@@ -387,7 +388,7 @@ QCoro::Task<> DesktopColorsPane::scanLegend()
     const LegendColorsAdded added = std::get<LegendScanAdded>(*result).added;
     if (!messenger)
         co_return;
-    const AppLocalizations &l10n = AppLocalizations::of(self);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(self);
     SnackBarMessage message;
     message.text = l10n.legendScanAdded(added.count);
     message.duration = kUndoDuration;
@@ -427,7 +428,7 @@ QCoro::Task<> DesktopColorsPane::reviewSpares(SparesReview review)
     // A pane that went meanwhile drops the answer: the move stays made.
     if (!self || !moved || !messenger)
         co_return;
-    const AppLocalizations &l10n = AppLocalizations::of(self);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(self);
     SnackBarMessage message;
     message.text = l10n.sparesMoved(bagsAmountLabel(l10n, moved->bags),
         FilterLocalizations::drillTypeTitle(l10n, self->controller_->state().project->drillType));

@@ -1,7 +1,7 @@
 #include "desktop/projects/panes/desktop_colors_pane_grid.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/colour_labels.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
 #include "styles/theme_style_sheet.h"
@@ -133,7 +133,7 @@ int DesktopColorTilesGrid::tileAt(const QPoint &point) const
 DesktopColorTilesGrid::SparesLine DesktopColorTilesGrid::sparesLineOf(
     const ProjectColor &color) const
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     const ColorScheme &scheme = rolesOf(this).scheme;
     if (color.spares > 0)
@@ -146,7 +146,8 @@ DesktopColorTilesGrid::SparesLine DesktopColorTilesGrid::sparesLineOf(
     return { l10n.noneInSpares(), scheme.outline };
 }
 
-QString DesktopColorTilesGrid::toolTipOf(const AppLocalizations &l10n, const ProjectColor &color)
+QString DesktopColorTilesGrid::toolTipOf(
+    const DesktopProjectsTexts &l10n, const ProjectColor &color)
 {
     QString text = colorSwatchTileToolTip(color.item);
     if (color.issue)
@@ -182,8 +183,10 @@ void DesktopColorTilesGrid::showToolTip()
     if (hovered_ < 0 || hovered_ >= colors_.size())
         return;
     const QRect tile = tileRect(hovered_);
-    QToolTip::showText(
-        QCursor::pos(), toolTipOf(AppLocalizations::of(this), colors_.at(hovered_)), this, tile);
+    QToolTip::showText(QCursor::pos(),
+        toolTipOf(DesktopProjectsTexts::of(this), colors_.at(hovered_)),
+        this,
+        tile);
 }
 
 void DesktopColorTilesGrid::mouseMoveEvent(QMouseEvent *event)

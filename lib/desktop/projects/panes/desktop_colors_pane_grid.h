@@ -12,7 +12,7 @@ class QTimer;
 
 namespace mosalo {
 
-class AppLocalizations;
+class DesktopProjectsTexts;
 
 // The tiles of one section of a kit's colours: each colour as a card with its colour area
 // (5:3, the code at its lower left, the flag mark at its upper right when the colour is flagged)
@@ -50,7 +50,8 @@ public:
     [[nodiscard]] SparesLine sparesLineOf(const ProjectColor &color) const;
     // The tile's tooltip: the code (the id when there is none) and " · " with the name when it
     // has one; for a flagged colour a second line with its issue.
-    [[nodiscard]] static QString toolTipOf(const AppLocalizations &l10n, const ProjectColor &color);
+    [[nodiscard]] static QString toolTipOf(
+        const DesktopProjectsTexts &l10n, const ProjectColor &color);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;

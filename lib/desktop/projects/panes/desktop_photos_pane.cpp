@@ -1,7 +1,7 @@
 #include "desktop/projects/panes/desktop_photos_pane.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/progress_photos/ask_image_title.h"
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
 #include "pages/projects/progress_photos/progress_photos_bloc.h"
@@ -414,7 +414,7 @@ private:
                     caption);
                 if (record.dateUploaded && record.dateUploaded->isValid())
                     tile.dateText = longDateLabel(
-                        AppLocalizations::of(this), record.dateUploaded->toDateTime().date());
+                        DesktopProjectsTexts::of(this), record.dateUploaded->toDateTime().date());
                 const int dateWidth
                     = tile.dateText.isEmpty() ? 0 : dateMetrics.horizontalAdvance(tile.dateText);
                 tile.date = QRect(
@@ -682,7 +682,7 @@ void DesktopPhotosPane::changeEvent(QEvent *event)
 
 void DesktopPhotosPane::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     grid_->setTexts(l10n.addPhoto(), l10n.noPhotosYet());
 }
 
@@ -735,7 +735,7 @@ QCoro::Task<> DesktopPhotosPane::pasteImage()
         co_return;
     }
     if (files.isEmpty()) {
-        showSnackBar(AppLocalizations::of(this).noImageOnClipboard());
+        showSnackBar(DesktopProjectsTexts::of(this).noImageOnClipboard());
         co_return;
     }
     [[maybe_unused]] auto running = addFiles(files);
@@ -754,7 +754,7 @@ QCoro::Task<> DesktopPhotosPane::addFiles(QStringList files)
     render(model_->state());
     if (files.size() == 1) {
         const QString file = files.first();
-        auto asking = askImageTitle(this, proposedPhotoTitle(AppLocalizations::of(this), file));
+        auto asking = askImageTitle(this, proposedPhotoTitle(DesktopProjectsTexts::of(this), file));
         const std::optional<QString> title = co_await std::move(asking);
         if (!self || !title) {
             discardPasted({ file });
@@ -771,7 +771,7 @@ QCoro::Task<> DesktopPhotosPane::addFiles(QStringList files)
             }
             const QString file = files.at(i);
             auto uploading = model_->uploadSelectedFile(
-                file, proposedPhotoTitle(AppLocalizations::of(this), file));
+                file, proposedPhotoTitle(DesktopProjectsTexts::of(this), file));
             co_await std::move(uploading);
         }
     }

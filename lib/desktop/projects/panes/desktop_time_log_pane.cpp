@@ -4,7 +4,7 @@
 #include "blocs/list_roles.h"
 #include "blocs/time_tracking_bloc.h"
 #include "desktop/timer/timer_api.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/stats/stats_api.h"
 #include "repos/background_write.h"
 #include "services/analytics_events.h"
@@ -237,7 +237,7 @@ protected:
             const QModelIndex index = sessionAt(help->pos());
             if (index.isValid() && index == QModelIndex(hovered_)) {
                 const RowGeometry g = geometryAt(index);
-                const AppLocalizations &l10n = AppLocalizations::of(this);
+                const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
                 if (g.edit.contains(help->pos())) {
                     QToolTip::showText(help->globalPos(), l10n.editLog(), viewport(), g.edit);
                     return true;
@@ -534,7 +534,7 @@ void DesktopTimeLogPane::changeEvent(QEvent *event)
 
 void DesktopTimeLogPane::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     totalLabel_->setText(l10n.totalTime().toLower());
     dailyButton_->setText(l10n.dailyView());
     monthlyButton_->setText(l10n.monthlyView());
@@ -609,7 +609,7 @@ void DesktopTimeLogPane::setStatsEnabled(std::function<bool()> enabled)
 
 void DesktopTimeLogPane::renderRows()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const DesktopProjectsTexts &l10n = DesktopProjectsTexts::of(this);
     const TimeEntryFormat format = TimeEntryFormat::of(this);
     const auto clock = [&format](const QDateTime &time) { return format.clock(time); };
     QList<SessionRow> rows;
@@ -639,7 +639,7 @@ void DesktopTimeLogPane::addPastTime()
     analytics_.timeTrackAddHoursTapped(QStringLiteral("View Hours"));
     DesktopHoursDialogOptions options;
     options.routeName = QStringLiteral("Add Past Time");
-    options.title = LocalizedText(&AppLocalizations::addWorkHours);
+    options.title = LocalizedText(&DesktopProjectsTexts::addWorkHours);
     QPointer<DesktopTimeLogPane> self(this);
     finishInBackground(showDesktopHoursDialog(
                            this,
@@ -657,7 +657,7 @@ void DesktopTimeLogPane::edit(const WorkLogRecord &record)
     analytics_.timeTrackEditLog();
     DesktopHoursDialogOptions options;
     options.routeName = QStringLiteral("Edit Time Entry");
-    options.title = LocalizedText(&AppLocalizations::editWorkHours);
+    options.title = LocalizedText(&DesktopProjectsTexts::editWorkHours);
     options.initial = TimeEntryDraft::of(record);
     QPointer<DesktopTimeLogPane> self(this);
     finishInBackground(
@@ -677,9 +677,9 @@ void DesktopTimeLogPane::remove(const WorkLogRecord &record)
     analytics_.timeTrackDeleteLog();
     const QuestionDialog question { QStringLiteral("deleteLog"),
         QStringLiteral("Delete Log"),
-        LocalizedText(&AppLocalizations::confirmDeleteLog),
-        LocalizedText(&AppLocalizations::cancel),
-        LocalizedText(&AppLocalizations::yes) };
+        LocalizedText(&DesktopProjectsTexts::confirmDeleteLog),
+        LocalizedText(&DesktopProjectsTexts::cancel),
+        LocalizedText(&DesktopProjectsTexts::yes) };
     QPointer<DesktopTimeLogPane> self(this);
     showQuestionDialog(this, question, [self, id = record.recordId] {
         if (self)

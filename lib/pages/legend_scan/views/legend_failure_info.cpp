@@ -1,13 +1,13 @@
 #include "pages/legend_scan/views/legend_failure_info.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_scan_cubit.h"
 #include "styles/icon_codes.h"
 
 namespace mosalo {
 
 LegendFailureInfo LegendFailureInfo::of(
-    LegendScanProblem problem, bool onComputer, const AppLocalizations &texts)
+    LegendScanProblem problem, bool onComputer, const LegendScanTexts &texts)
 {
     using Action = LegendFailureAction;
     LegendFailureInfo info;
@@ -62,7 +62,7 @@ LegendFailureInfo LegendFailureInfo::of(
 QString LegendFailureInfo::labelOf(LegendFailureAction action,
     LegendScanProblem problem,
     bool onComputer,
-    const AppLocalizations &texts)
+    const LegendScanTexts &texts)
 {
     switch (action) {
     case LegendFailureAction::retake:

@@ -11,7 +11,7 @@
 
 namespace mosalo {
 
-class AppLocalizations;
+class LegendScanTexts;
 class LegendScanCubit;
 
 // What a failure step shows for one problem: its icon (a code point of the icons font), whether
@@ -31,12 +31,12 @@ struct LegendFailureInfo {
     bool operator==(const LegendFailureInfo &) const = default;
 
     [[nodiscard]] static LegendFailureInfo of(
-        LegendScanProblem problem, bool onComputer, const AppLocalizations &texts);
+        LegendScanProblem problem, bool onComputer, const LegendScanTexts &texts);
     // The label of an action's button for that problem.
     [[nodiscard]] static QString labelOf(LegendFailureAction action,
         LegendScanProblem problem,
         bool onComputer,
-        const AppLocalizations &texts);
+        const LegendScanTexts &texts);
 };
 
 // Carries out a failure page's button on the scan; pickByHand is the view's to close with.

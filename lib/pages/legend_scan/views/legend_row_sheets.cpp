@@ -1,6 +1,6 @@
 #include "pages/legend_scan/views/legend_row_sheets.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
 #include "styles/theme_data.h"
@@ -234,7 +234,7 @@ LegendSheetFrame::LegendSheetFrame(bool handle, QWidget *parent)
 void LegendSheetFrame::setTitle(const QString &title)
 {
     title_->setText(title);
-    close_->setToolTip(AppLocalizations::of(this).close());
+    close_->setToolTip(LegendScanTexts::of(this).close());
 }
 
 void LegendSheetFrame::setFooter(QWidget *footer)
@@ -326,7 +326,7 @@ std::optional<QString> LegendRowSheet::selectedCandidate() const
 
 void LegendRowSheet::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const ThemeData &theme = rolesOf(this);
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     setTitle(l10n.legendScanRowTitle(row_.index + 1));
@@ -347,7 +347,7 @@ void LegendRowSheet::retranslate()
 
 void LegendRowSheet::refresh()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     const QString code = typed();
     for (qsizetype i = 0; i < options_.size(); ++i)
@@ -480,7 +480,7 @@ void LegendCustomColorSheet::setChosenColor(const std::optional<QColor> &color)
 
 void LegendCustomColorSheet::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const ThemeData &theme = rolesOf(this);
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     setTitle(l10n.legendScanCodeNotInListsTitle(startCode_));
@@ -505,7 +505,7 @@ void LegendCustomColorSheet::retranslate()
 
 void LegendCustomColorSheet::refresh()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const LegendScanTexts &l10n = LegendScanTexts::of(this);
     const QString code = code_->text().trimmed();
     const auto found = code.isEmpty() ? std::nullopt : review_.colorOfTyped(code);
     foundLine_->setVisible(found.has_value());

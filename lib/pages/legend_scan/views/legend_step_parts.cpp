@@ -1,6 +1,6 @@
 #include "pages/legend_scan/views/legend_step_parts.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/legend_scan_texts.h"
 #include "pages/legend_scan/legend_picture.h"
 #include "utils/logger.h"
 
@@ -88,7 +88,7 @@ void cutLegendCrop(LegendCropController *controller, std::function<void(QImage)>
     [[maybe_unused]] auto running = reading(QPointer(controller), std::move(read));
 }
 
-QList<LegendTip> legendTips(const AppLocalizations &texts, bool onComputer)
+QList<LegendTip> legendTips(const LegendScanTexts &texts, bool onComputer)
 {
     if (onComputer)
         return { { texts.legendScanDesktopTipLegendTitle(),

@@ -10,7 +10,7 @@
 
 namespace mosalo {
 
-class AppLocalizations;
+class LegendScanTexts;
 class LegendCropController;
 
 // What the scan's steps share on both layouts: the turning arc of the reading step, the photo
@@ -57,6 +57,6 @@ struct LegendTip {
 
 // The first step's three tips, in order: the legend alone, the numbers upright, no glare; on the
 // computer in its own wording.
-[[nodiscard]] QList<LegendTip> legendTips(const AppLocalizations &texts, bool onComputer);
+[[nodiscard]] QList<LegendTip> legendTips(const LegendScanTexts &texts, bool onComputer);
 
 } // namespace mosalo

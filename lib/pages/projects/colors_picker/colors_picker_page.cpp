@@ -1,6 +1,6 @@
 #include "pages/projects/colors_picker/colors_picker_page.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/colors_picker/colors_picker_list.h"
 #include "services/analytics_events.h"
 #include "styles/app_theme.h"
@@ -154,7 +154,7 @@ void ColorsPickerPage::restyle()
 
 void ColorsPickerPage::retranslate()
 {
-    const AppLocalizations &texts = AppLocalizations::of(this);
+    const ProjectsTexts &texts = ProjectsTexts::of(this);
     search_->setPlaceholderText(texts.search());
     if (kitOnlyChip_)
         kitOnlyChip_->setText(texts.pickColorsKitOnly());
@@ -174,7 +174,7 @@ void ColorsPickerPage::setKitOnly(bool kitOnly)
 void ColorsPickerPage::render()
 {
     const ProjectColorsPickerState &state = bloc_.state();
-    title_->setText(AppLocalizations::of(this).pickColorsTitle(state.selectedColorIds.size()));
+    title_->setText(ProjectsTexts::of(this).pickColorsTitle(state.selectedColorIds.size()));
 
     QSet<QString> listed;
     if (kitOnly_) {

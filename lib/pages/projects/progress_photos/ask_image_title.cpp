@@ -1,8 +1,8 @@
 #include "pages/projects/progress_photos/ask_image_title.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
 #include "l10n/localized_text.h"
+#include "l10n/texts/projects_texts.h"
 #include "styles/app_theme.h"
 #include "widgets/message_dialog.h"
 #include "widgets/navigator.h"
@@ -65,7 +65,7 @@ protected:
 private:
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const ProjectsTexts &l10n = ProjectsTexts::of(this);
         field_->setPlaceholderText(l10n.imageTitle());
         ok_->setText(l10n.ok());
     }
@@ -93,7 +93,7 @@ QCoro::Task<std::optional<QString>> askTitle(
 QCoro::Task<std::optional<QString>> askImageTitle(QWidget *context, QString proposedTitle)
 {
     return askTitle(context,
-        LocalizedText(&AppLocalizations::enterImageTitle),
+        LocalizedText(&ProjectsTexts::enterImageTitle),
         std::move(proposedTitle),
         QStringLiteral("Image Title Dialog"));
 }
@@ -101,7 +101,7 @@ QCoro::Task<std::optional<QString>> askImageTitle(QWidget *context, QString prop
 QCoro::Task<std::optional<QString>> askEditedImageTitle(QWidget *context, QString currentTitle)
 {
     return askTitle(context,
-        LocalizedText(&AppLocalizations::editImageTitle),
+        LocalizedText(&ProjectsTexts::editImageTitle),
         std::move(currentTitle),
         QStringLiteral("Edit Image Title Dialog"));
 }

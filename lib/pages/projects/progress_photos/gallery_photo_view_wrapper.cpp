@@ -1,6 +1,6 @@
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/failure_text.h"
 #include "pages/projects/progress_photos/ask_image_title.h"
 #include "pages/projects/progress_photos/photo_busy_overlay.h"
@@ -251,7 +251,7 @@ void GalleryPhotoViewWrapper::retranslate()
     if (!page_)
         return;
     if (auto *edit = page_->findChild<QWidget *>(QStringLiteral("galleryEdit")))
-        edit->setToolTip(AppLocalizations::of(this).edit());
+        edit->setToolTip(ProjectsTexts::of(this).edit());
 }
 
 void GalleryPhotoViewWrapper::setBusy(bool busy)
@@ -367,11 +367,11 @@ QCoro::Task<> GalleryPhotoViewWrapper::openEditMenu()
         { QMargins(0, 6, 0, 6), 44, 22 },
         { { QStringLiteral("galleryEditTitle"),
               Icons::edit,
-              &AppLocalizations::editTitle,
+              &ProjectsTexts::editTitle,
               EditChoice::editTitle },
             { QStringLiteral("galleryDelete"),
                 Icons::trash,
-                &AppLocalizations::delete_,
+                &ProjectsTexts::delete_,
                 EditChoice::remove,
                 true } });
     menu->setFixedWidth(kMenuWidth);
@@ -447,9 +447,9 @@ void GalleryPhotoViewWrapper::confirmDelete()
         return;
     QuestionDialog question { .name = QStringLiteral("galleryDeleteQuestion"),
         .routeName = QStringLiteral("Delete Progress Photo Dialog"),
-        .title = LocalizedText(&AppLocalizations::confirmDeleteImage),
-        .cancelLabel = LocalizedText(&AppLocalizations::cancel),
-        .confirmLabel = LocalizedText(&AppLocalizations::yes) };
+        .title = LocalizedText(&ProjectsTexts::confirmDeleteImage),
+        .cancelLabel = LocalizedText(&ProjectsTexts::cancel),
+        .confirmLabel = LocalizedText(&ProjectsTexts::yes) };
     QPointer<GalleryPhotoViewWrapper> self(this);
     showQuestionDialog(this, question, [self] {
         if (self) [[maybe_unused]]
@@ -541,7 +541,7 @@ QCoro::Task<> GalleryPhotoViewWrapper::recover(
     logger().e(QStringLiteral("Saving a change of a progress photo failed: ") + failure.text);
     QPointer<GalleryPhotoViewWrapper> self(this);
     if (SnackBarHost *snackBars = SnackBarHost::of(this)) {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const ProjectsTexts &l10n = ProjectsTexts::of(this);
         SnackBarMessage message;
         message.text = failure.kitGone ? l10n.projectDeleted() : l10n.projectSaveFailed();
         snackBars->showMessage(std::move(message));

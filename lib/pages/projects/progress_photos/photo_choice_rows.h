@@ -1,7 +1,7 @@
 #pragma once
 
-#include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/texts/projects_texts.h"
 #include "styles/app_theme.h"
 #include "widgets/icon.h"
 #include "widgets/route.h"
@@ -86,7 +86,7 @@ private:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const ProjectsTexts &l10n = ProjectsTexts::of(this);
         for (qsizetype i = 0; i < rows_.size(); ++i)
             buttons_.at(i)->setText(rows_.at(i).text(l10n));
     }

@@ -1,6 +1,6 @@
 #include "pages/projects/progress_photos/progress_photos_page.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/progress_photos/ask_image_title.h"
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
 #include "pages/projects/progress_photos/photo_busy_overlay.h"
@@ -282,7 +282,7 @@ void ProgressPhotosPage::render(const ProgressPhotosState &state)
 
 void ProgressPhotosPage::retranslate()
 {
-    deleted_->setText(AppLocalizations::of(this).projectDeleted());
+    deleted_->setText(ProjectsTexts::of(this).projectDeleted());
 }
 
 void ProgressPhotosPage::placeChildren()
@@ -343,11 +343,11 @@ QCoro::Task<> ProgressPhotosPage::addImage()
         { QMargins(0, 8, 0, 16), 56, 24 },
         { { QStringLiteral("progressPhotosTakePhoto"),
               kCameraIcon,
-              &AppLocalizations::takePhoto,
+              &ProjectsTexts::takePhoto,
               AddSource::camera },
             { QStringLiteral("progressPhotosChooseFromAlbums"),
                 kAlbumsIcon,
-                &AppLocalizations::chooseFromAlbums,
+                &ProjectsTexts::chooseFromAlbums,
                 AddSource::albums } });
     auto *frame = new RoundedFrame(sheet, [](const ThemeData &t) {
         return RoundedFrame::Look { t.bottomSheet, {}, 16, true };
@@ -377,7 +377,7 @@ QCoro::Task<> ProgressPhotosPage::uploadSelectedImageFile(QString file)
 {
     QPointer<ProgressPhotosPage> self(this);
     logger().t(QStringLiteral("Showing the Title dialog"));
-    auto asking = askImageTitle(this, proposedPhotoTitle(AppLocalizations::of(this), file));
+    auto asking = askImageTitle(this, proposedPhotoTitle(ProjectsTexts::of(this), file));
     const std::optional<QString> title = co_await std::move(asking);
     if (!self || !title)
         co_return;

@@ -1,7 +1,7 @@
 #include "pages/projects/project_colors/project_color_sheet_body.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/colour_labels.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/project_colors/project_color_sheet_widgets.h"
 #include "pages/projects/project_colors_controller.h"
 #include "repos/background_write.h"
@@ -157,7 +157,7 @@ protected:
 };
 
 // "2 finished, 1 in progress": the other kits counted by group, in the groups' order.
-QString otherKitsCounts(const AppLocalizations &l10n, const QList<OtherKit> &kits)
+QString otherKitsCounts(const ProjectsTexts &l10n, const QList<OtherKit> &kits)
 {
     const auto count = [&](OtherKitsGroup group) {
         return static_cast<qint64>(std::count_if(
@@ -175,7 +175,7 @@ QString otherKitsCounts(const AppLocalizations &l10n, const QList<OtherKit> &kit
     return parts.join(QStringLiteral(", "));
 }
 
-QString otherKitsHeading(const AppLocalizations &l10n, OtherKitsGroup group)
+QString otherKitsHeading(const ProjectsTexts &l10n, OtherKitsGroup group)
 {
     switch (group) {
     case OtherKitsGroup::finished:
@@ -192,7 +192,7 @@ QString otherKitsHeading(const AppLocalizations &l10n, OtherKitsGroup group)
 
 // What the other kit's row says under its name: its leftovers of the colour, its finish or
 // abandon date, else its status.
-QString otherKitDetail(const AppLocalizations &l10n, const OtherKit &other)
+QString otherKitDetail(const ProjectsTexts &l10n, const OtherKit &other)
 {
     const Project &kit = other.project;
     if (other.leftoverBags > 0 && kit->leftovers)
@@ -457,7 +457,7 @@ void ProjectColorSheetBody::rebuild()
 
 QWidget *ProjectColorSheetBody::buildHeader(const ProjectColor &color)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsPalette &p = ProjectColorsPalette::of(this);
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
@@ -519,7 +519,7 @@ QWidget *ProjectColorSheetBody::buildHeader(const ProjectColor &color)
 
 QWidget *ProjectColorSheetBody::buildFlagButtons(const ProjectColor &color)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsPalette &p = ProjectColorsPalette::of(this);
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
@@ -605,7 +605,7 @@ QWidget *ProjectColorSheetBody::buildFlagButtons(const ProjectColor &color)
 
 QWidget *ProjectColorSheetBody::buildKitTypeSpares(const ProjectColor &color)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsPalette &p = ProjectColorsPalette::of(this);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -678,7 +678,7 @@ QWidget *ProjectColorSheetBody::buildOtherTypeSpares(
     const ProjectColor &color, const SparesOfType &entry)
 {
     Q_UNUSED(color)
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsPalette &p = ProjectColorsPalette::of(this);
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("projectColorSheetOtherTypeSpares"));
@@ -709,7 +709,7 @@ QWidget *ProjectColorSheetBody::buildOtherTypeSpares(
 
 QWidget *ProjectColorSheetBody::buildColourView(const ProjectColor &color)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsPalette &p = ProjectColorsPalette::of(this);
     auto [view, column] = columnView(QStringLiteral("projectColorSheetColourView"));
     column->addWidget(buildFlagButtons(color));
@@ -788,7 +788,7 @@ QWidget *ProjectColorSheetBody::buildColourView(const ProjectColor &color)
 
 QWidget *ProjectColorSheetBody::buildSparesToTake(const ProjectColor &color)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsPalette &p = ProjectColorsPalette::of(this);
     const ThemeData &t = AppTheme::of(this).rolesFor(this);
     auto *column = new QVBoxLayout;
@@ -827,7 +827,7 @@ QWidget *ProjectColorSheetBody::buildSparesToTake(const ProjectColor &color)
 
 QWidget *ProjectColorSheetBody::buildOtherKits(const ProjectColor &color)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsPalette &p = ProjectColorsPalette::of(this);
     const QString drillType = drillTypeTitle(l10n, controller_.project()->drillType);
     auto [block, column] = columnView(QStringLiteral("projectColorSheetOtherKits"));
@@ -885,7 +885,7 @@ QWidget *ProjectColorSheetBody::buildOtherKits(const ProjectColor &color)
 
 QWidget *ProjectColorSheetBody::buildFindMoreView(const ProjectColor &color)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsPalette &p = ProjectColorsPalette::of(this);
     auto [view, column] = columnView(QStringLiteral("projectColorSheetFindMoreView"));
     if (color.issue) {
@@ -1002,7 +1002,7 @@ void ProjectColorSheetBody::showUndoOn(
     host->hideMessage();
     host->showMessage({ text,
         kUndoDuration,
-        undoAction(AppLocalizations::of(this),
+        undoAction(ProjectsTexts::of(this),
             [undo = std::move(undo)] {
                 if (undo)
                     finishInBackground(
@@ -1016,7 +1016,7 @@ void ProjectColorSheetBody::showSparesChanged(const std::optional<SparesChange> 
     if (!change)
         return;
     showUndoOn(nearestMessenger(),
-        AppLocalizations::of(this).sparesChanged(
+        ProjectsTexts::of(this).sparesChanged(
             formattedBags(change->before), formattedBags(change->after)),
         change->undo);
 }
@@ -1046,7 +1046,7 @@ QCoro::Task<> ProjectColorSheetBody::moveSpares(DrillType from, double bags)
     const std::optional<SparesChange> result = co_await std::move(task);
     if (!self || !result)
         co_return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     showUndoOn(nearestMessenger(),
         l10n.sparesMoved(
             bagsAmountLabel(l10n, bags), drillTypeTitle(l10n, controller_.project()->drillType)),
@@ -1060,7 +1060,7 @@ QCoro::Task<> ProjectColorSheetBody::takeFromSpares()
     const std::optional<SparesTaken> result = co_await std::move(task);
     if (!self || !result)
         co_return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const QString text = l10n.tookFromSpares(bagsAmountLabel(l10n, result->bags()));
     if (result->resolved && outerMessenger_) {
         showUndoOn(outerMessenger_, text, result->undo);
@@ -1092,7 +1092,7 @@ QCoro::Task<> ProjectColorSheetBody::removeFromKit()
     }
     if (outerMessenger_)
         showUndoOn(
-            outerMessenger_, AppLocalizations::of(this).colorRemovedFromKit(code), result->undo);
+            outerMessenger_, ProjectsTexts::of(this).colorRemovedFromKit(code), result->undo);
     closeOnce();
 }
 

@@ -1,7 +1,7 @@
 #include "pages/projects/project_colors/project_colors_notices.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/colour_labels.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/project_colors/project_colors_text.h"
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
@@ -60,7 +60,7 @@ bool isCardKey(const QKeyEvent *event)
 }
 
 // "Kit · Round drills", the name left out with its separator when there is none.
-QString kitLine(const AppLocalizations &l10n, const Project &kit)
+QString kitLine(const ProjectsTexts &l10n, const Project &kit)
 {
     const QString drills
         = l10n.drillTypeDrills(FilterLocalizations::drillTypeTitle(l10n, kit->drillType));
@@ -141,7 +141,7 @@ void ProjectColorsAppBarTitle::changeEvent(QEvent *event)
 void ProjectColorsAppBarTitle::retranslate()
 {
     titleLine_->setText(title_);
-    subtitleLine_->setText(kitLine(AppLocalizations::of(this), kit_));
+    subtitleLine_->setText(kitLine(ProjectsTexts::of(this), kit_));
 }
 
 void ProjectColorsAppBarTitle::restyle()
@@ -283,7 +283,7 @@ void SparesReviewBanner::changeEvent(QEvent *event)
 
 void SparesReviewBanner::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     text_->setText(l10n.sparesOnlyUnderType(
         review_.colors.size(), FilterLocalizations::drillTypeTitle(l10n, review_.drillType)));
     reviewLabel_->setText(l10n.review());
@@ -369,7 +369,7 @@ void FinishedKitCard::changeEvent(QEvent *event)
 
 void FinishedKitCard::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     if (const auto &leftovers = kit_->leftovers) {
         double bags = 0;
         for (const double amount : leftovers->bags)
@@ -469,7 +469,7 @@ void StickerSheetOffer::changeEvent(QEvent *event)
 
 void StickerSheetOffer::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     text_->setText(l10n.stickerSheetOfferText(symbolCount_));
     title_->setText(l10n.stickerSheetTitle());
     close_->setToolTip(l10n.close());
@@ -507,7 +507,7 @@ public:
         column->setContentsMargins(24, 24, 16, 12);
         column->setSpacing(14);
         const Project shown = kit_;
-        title_ = makeDialogTitle(LocalizedText([shown](const AppLocalizations &l10n) {
+        title_ = makeDialogTitle(LocalizedText([shown](const ProjectsTexts &l10n) {
             const QString name = kitName(shown);
             const bool abandoned = shown->status == ProjectStatusTypes::abandoned;
             if (name.isEmpty())
@@ -560,7 +560,7 @@ private:
 
     void retranslate()
     {
-        const AppLocalizations &l10n = AppLocalizations::of(this);
+        const ProjectsTexts &l10n = ProjectsTexts::of(this);
         text_->setText(l10n.finishPromptQuestion(kit_->bagsRequired.size()) + QStringLiteral("\n\n")
             + l10n.finishPromptLater());
         notNow_->setText(l10n.notNow());

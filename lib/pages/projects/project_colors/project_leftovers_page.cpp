@@ -1,7 +1,7 @@
 #include "pages/projects/project_colors/project_leftovers_page.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/colour_labels.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/project_colors/project_colors_notices.h"
 #include "pages/projects/project_colors/project_leftovers_row.h"
 #include "pages/projects/project_colors_controller.h"
@@ -213,7 +213,7 @@ void ProjectLeftoversPage::changeEvent(QEvent *event)
 
 void ProjectLeftoversPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     close_->setToolTip(l10n.close());
     close_->setAccessibleName(l10n.close());
     title_->setTitle(l10n.addLeftovers());
@@ -305,7 +305,7 @@ void ProjectLeftoversPage::showEntries()
 {
     if (!summary_)
         return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const ProjectColorsState &state = controller_.state();
     const bool hasColors = !state.allSections.isEmpty();
     const QString drillType = FilterLocalizations::drillTypeTitle(l10n, state.project->drillType);
@@ -393,7 +393,7 @@ QCoro::Task<> ProjectLeftoversPage::addPicksToSpares(QPointer<ProjectLeftoversPa
         page->showEntries();
         if (host) {
             SnackBarMessage message;
-            message.text = AppLocalizations::of(page).leftoversAddFailed();
+            message.text = ProjectsTexts::of(page).leftoversAddFailed();
             host->hideMessage();
             host->showMessage(std::move(message));
         }
@@ -404,7 +404,7 @@ QCoro::Task<> ProjectLeftoversPage::addPicksToSpares(QPointer<ProjectLeftoversPa
     page->show(Picks {});
     if (!host)
         co_return;
-    const AppLocalizations &l10n = AppLocalizations::of(page);
+    const ProjectsTexts &l10n = ProjectsTexts::of(page);
     SnackBarMessage message;
     message.text = l10n.leftoversAddedMessage(added->colours,
         bagsAmountLabel(l10n, added->bags),

@@ -1,6 +1,6 @@
 #include "pages/projects/project_colors/project_leftovers_row.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "styles/app_theme.h"
 #include "styles/theme_style_sheet.h"
 #include "utils/number_format.h"
@@ -145,7 +145,7 @@ void LeftoversColorRow::setColor(const ProjectColor &color)
     color_ = color;
     swatch_->setItem(color.item);
     label_->setItem(color.item);
-    spares_->setText(AppLocalizations::of(this).sparesNow(formattedBags(color.spares)));
+    spares_->setText(ProjectsTexts::of(this).sparesNow(formattedBags(color.spares)));
     if (codeChanged)
         retranslate();
 }
@@ -175,7 +175,7 @@ void LeftoversColorRow::openField(const QString &text)
     field_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), field_));
     field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field_->setAccessibleName(AppLocalizations::of(this).leftoversAmount());
+    field_->setAccessibleName(ProjectsTexts::of(this).leftoversAmount());
     static_cast<QHBoxLayout *>(typedRow_->layout())->insertWidget(1, field_);
     connect(field_, &QLineEdit::textEdited, this, &LeftoversColorRow::typed);
     restyle();
@@ -207,7 +207,7 @@ void LeftoversColorRow::changeEvent(QEvent *event)
 
 void LeftoversColorRow::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const QString code = codeOf(color_);
     spares_->setText(l10n.sparesNow(formattedBags(color_.spares)));
     for (qsizetype i = 0; i < chips_.size(); ++i)

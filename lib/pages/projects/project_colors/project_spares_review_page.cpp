@@ -1,7 +1,7 @@
 #include "pages/projects/project_colors/project_spares_review_page.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/colour_labels.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/project_colors/project_colors_notices.h"
 #include "pages/projects/project_colors/project_colors_text.h"
 #include "pages/projects/project_colors_controller.h"
@@ -370,7 +370,7 @@ void ProjectSparesReviewPage::changeEvent(QEvent *event)
 
 void ProjectSparesReviewPage::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const QString kitType
         = FilterLocalizations::drillTypeTitle(l10n, controller_.state().project->drillType);
     const QString otherType = FilterLocalizations::drillTypeTitle(l10n, review_.drillType);
@@ -397,7 +397,7 @@ void ProjectSparesReviewPage::restyle()
 
 void ProjectSparesReviewPage::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const ProjectsTexts &l10n = ProjectsTexts::of(this);
     const double total = tickedTotal();
     title_->setProject(controller_.state().project);
     change_->setText(l10n.changeBagsToType(bagsAmountLabel(l10n, total),

@@ -1,6 +1,6 @@
 #include "pages/settings/views/settings_section_header.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/settings_texts.h"
 #include "pages/settings/views/settings_colors.h"
 #include "styles/app_theme.h"
 
@@ -46,7 +46,7 @@ void SettingsSectionHeader::changeEvent(QEvent *event)
 void SettingsSectionHeader::retranslate()
 {
     // Upper-cased in the language's own rules (the German ß, the Ukrainian letters).
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const SettingsTexts &l10n = SettingsTexts::of(this);
     label_->setText(QLocale(l10n.localeName()).toUpper(title_(l10n)));
 }
 

@@ -1,6 +1,6 @@
 #include "pages/settings/views/theme_mode_option.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/settings_texts.h"
 #include "styles/icon_codes.h"
 
 namespace mosalo {
@@ -8,9 +8,9 @@ namespace mosalo {
 QList<ThemeModeOption> ThemeModeOption::options()
 {
     return {
-        { ThemeMode::system, LocalizedText(&AppLocalizations::themeSystem), Icons::brightnessAuto },
-        { ThemeMode::light, LocalizedText(&AppLocalizations::themeLight), Icons::lightMode },
-        { ThemeMode::dark, LocalizedText(&AppLocalizations::themeDark), Icons::darkMode },
+        { ThemeMode::system, LocalizedText(&SettingsTexts::themeSystem), Icons::brightnessAuto },
+        { ThemeMode::light, LocalizedText(&SettingsTexts::themeLight), Icons::lightMode },
+        { ThemeMode::dark, LocalizedText(&SettingsTexts::themeDark), Icons::darkMode },
     };
 }
 

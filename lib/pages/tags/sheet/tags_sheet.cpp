@@ -1,6 +1,6 @@
 #include "pages/tags/sheet/tags_sheet.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/kit_tags_controller.h"
 #include "pages/tags/sheet/tags_sheet_edit_list.h"
 #include "pages/tags/sheet/tags_sheet_pick_view.h"

@@ -1,7 +1,7 @@
 #include "pages/tags/sheet/tags_sheet_edit_list.h"
 
 #include "blocs/keyed_list_model.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/sheet/tags_sheet_button.h"
 #include "pages/tags/sheet/tags_sheet_header.h"
 #include "pages/tags/sheet/tags_sheet_list_view.h"
@@ -180,7 +180,7 @@ TagsSheetEditList::~TagsSheetEditList() = default;
 
 void TagsSheetEditList::render()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const TagsTexts &l10n = TagsTexts::of(this);
     header_->setLeading(false, QString());
     header_->setTitle(l10n.tagsEditTitle());
     header_->setSubtitle(std::nullopt);
@@ -213,7 +213,7 @@ void TagsSheetEditList::showTags()
     // A publish that arrives mid-drag waits for the drop, so the lifted row stays where it is.
     if (list_->liftedRow() >= 0)
         return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const TagsTexts &l10n = TagsTexts::of(this);
     QList<ManageItem> items;
     for (const Tag &tag : state_.picker().availableTags()) {
         const std::optional<int> count = state_.kitsWith(tag);

@@ -1,7 +1,7 @@
 #include "pages/tags/sheet/tags_sheet_pick_view.h"
 
 #include "blocs/keyed_list_model.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/sheet/tags_sheet_button.h"
 #include "pages/tags/sheet/tags_sheet_header.h"
 #include "pages/tags/sheet/tags_sheet_list_view.h"
@@ -263,12 +263,10 @@ struct Example {
 const QList<Example> &examples()
 {
     static const QList<Example> list {
-        { &AppLocalizations::tagExampleGift, TagColor::red, "tagsSheetExampleGift" },
-        { &AppLocalizations::tagExampleToDestash, TagColor::orange, "tagsSheetExampleToDestash" },
-        { &AppLocalizations::tagExampleChristmas, TagColor::green, "tagsSheetExampleChristmas" },
-        { &AppLocalizations::tagExampleReadyToFrame,
-            TagColor::blue,
-            "tagsSheetExampleReadyToFrame" },
+        { &TagsTexts::tagExampleGift, TagColor::red, "tagsSheetExampleGift" },
+        { &TagsTexts::tagExampleToDestash, TagColor::orange, "tagsSheetExampleToDestash" },
+        { &TagsTexts::tagExampleChristmas, TagColor::green, "tagsSheetExampleChristmas" },
+        { &TagsTexts::tagExampleReadyToFrame, TagColor::blue, "tagsSheetExampleReadyToFrame" },
     };
     return list;
 }
@@ -426,7 +424,7 @@ void TagsSheetPickView::buildList(QWidget *page)
 
 void TagsSheetPickView::render(const Look &look)
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const TagsTexts &l10n = TagsTexts::of(this);
     const TagPickerController &picker = state_.picker();
     const bool firstTime = picker.availableTags().isEmpty();
     const int chosen = static_cast<int>(picker.selectedTags().size());

@@ -1,6 +1,6 @@
 #include "pages/tags/sheet/tags_sheet_tag_page.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/sheet/tags_sheet_button.h"
 #include "pages/tags/sheet/tags_sheet_header.h"
 #include "pages/tags/sheet/tags_sheet_text.h"
@@ -263,7 +263,7 @@ void TagsSheetTagPage::render()
     const std::optional<Tag> tag = state_.openedTag();
     if (!tag)
         return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const TagsTexts &l10n = TagsTexts::of(this);
     header_->setLeading(true, l10n.tagsTitle(), kBackIcon, false);
     header_->setTitle(l10n.tagEditTitle());
     header_->setSubtitle(std::nullopt);

@@ -1,6 +1,6 @@
 #include "pages/tags/views/kit_tags_strip.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/views/tag_add_chip.h"
 #include "pages/tags/views/tag_chip.h"
 #include "repos/tags/tags_repository.h"
@@ -113,7 +113,7 @@ void KitTagsStrip::render()
 
 void KitTagsStrip::retranslate()
 {
-    const AppLocalizations &l10n = AppLocalizations::of(this);
+    const TagsTexts &l10n = TagsTexts::of(this);
     const bool hasTags = !shown_.isEmpty();
     addChip_->setLabel(hasTags ? l10n.tagsAddTag() : l10n.tagsAddTags());
     addChip_->setShowIcon(hasTags);

@@ -1,6 +1,6 @@
 #include "pages/tags/views/tag_chip.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/views/tag_tones.h"
 #include "styles/app_fonts.h"
 #include "styles/app_theme.h"
@@ -259,7 +259,7 @@ void TagChip::retranslate()
 {
     if (!removeButton_)
         return;
-    const QString text = AppLocalizations::of(this).tagRemove(tag_.label);
+    const QString text = TagsTexts::of(this).tagRemove(tag_.label);
     removeButton_->setToolTip(text);
     removeButton_->setAccessibleName(text);
 }

@@ -1,6 +1,6 @@
 #include "pages/tags/views/tag_tones.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 
 #include <array>
 
@@ -56,7 +56,7 @@ TagTones TagTones::of(Brightness brightness, TagColor color)
     };
 }
 
-QString tagColorName(const AppLocalizations &l10n, TagColor color)
+QString tagColorName(const TagsTexts &l10n, TagColor color)
 {
     switch (color) {
     case TagColor::gray:

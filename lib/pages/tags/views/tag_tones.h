@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace mosalo {
-class AppLocalizations;
+class TagsTexts;
 
 // The three colours one tag colour is drawn in under one brightness: a chip's fill, the text
 // and icons on that fill, and a mark (a small square standing alone, without text). In the dark
@@ -25,6 +25,6 @@ struct TagTones {
 };
 
 // The colour's name in the catalogue's language ("Marine blue", "Marineblau").
-[[nodiscard]] QString tagColorName(const AppLocalizations &l10n, TagColor color);
+[[nodiscard]] QString tagColorName(const TagsTexts &l10n, TagColor color);
 
 } // namespace mosalo

@@ -5,8 +5,8 @@
 #include "desktop/projects/editor/desktop_project_image_slot.h"
 #include "desktop/projects/editor/desktop_star_rating.h"
 #include "desktop/projects/library_test_account.h"
-#include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_editor_controller.h"
 #include "services/feature_flags.h"
 #include "services/image_uploads_service.h"
@@ -135,7 +135,7 @@ struct EditorAccount : test::LibraryAccount {
             scope->projects(), *uploads, *analytics.manager, preferences.preferences()
         };
         // As the projects flow does: the numbers in the language shown.
-        services.numbers = catalogueLocale(AppLocalizations::of());
+        services.numbers = catalogueLocale(DesktopProjectsTexts::of());
         return std::make_unique<ProjectEditorController>(services, isWishList, kit);
     }
 

@@ -7,8 +7,8 @@
 #include "desktop/projects/inspector/desktop_inspector_overview.h"
 #include "desktop/projects/library_test_account.h"
 #include "desktop/tags/tags_popover.h"
-#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/tags/person_tags_scope.h"
 #include "repos/account_preferences.h"
 #include "services/color_codes_service.h"
@@ -658,7 +658,8 @@ private Q_SLOTS:
             };
         test::ScreenFixture screen;
         QList<double> sized;
-        for (const SessionBar &bar : sessionBars(AppLocalizations::of(), sessions, std::nullopt))
+        for (const SessionBar &bar :
+            sessionBars(DesktopProjectsTexts::of(), sessions, std::nullopt))
             sized << bar.height;
         QCOMPARE(sized, heights);
     }
@@ -751,13 +752,13 @@ private Q_SLOTS:
         screen_->screen->setLanguage(QStringLiteral("de"));
 
         QTRY_COMPARE(screen_->child<SessionActions>("overviewSessionActions")->addButton()->text(),
-            AppLocalizations::of(screen_->overview).addWorkHours());
+            DesktopProjectsTexts::of(screen_->overview).addWorkHours());
         QCOMPARE(screen_->child<InspectorCard>("overviewDetailsCard")->title(),
-            AppLocalizations::of(screen_->overview).projectDetails());
+            DesktopProjectsTexts::of(screen_->overview).projectDetails());
         QCOMPARE(screen_->child<SessionsCard>("overviewSessionsCard")->trailing(),
-            AppLocalizations::of(screen_->overview).lastSessions(2));
+            DesktopProjectsTexts::of(screen_->overview).lastSessions(2));
         QCOMPARE(strip()->labels().first(),
-            AppLocalizations::of(screen_->overview).totalTime().toUpper());
+            DesktopProjectsTexts::of(screen_->overview).totalTime().toUpper());
     }
 
 private:

@@ -10,7 +10,7 @@
 #include "desktop/projects/panes/desktop_colors_pane_grid.h"
 #include "desktop/projects/panes/desktop_photos_pane.h"
 #include "desktop/projects/panes/desktop_time_log_pane.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/desktop_projects_texts.h"
 #include "pages/projects/project_colors_controller.h"
 #include "pages/projects/published_projects_repository.h"
 #include "support/screen_fixture.h"
@@ -694,7 +694,7 @@ private Q_SLOTS:
         kit.edit().dimensions = size;
         kit.edit().drillType = drills;
         kit.edit().fullOrPartialDrillType = coverage;
-        QCOMPARE(inspectorSubtitle(AppLocalizations::of(screen_->window()), kit), subtitle);
+        QCOMPARE(inspectorSubtitle(DesktopProjectsTexts::of(screen_->window()), kit), subtitle);
     }
 
 private:

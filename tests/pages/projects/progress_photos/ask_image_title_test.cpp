@@ -1,6 +1,6 @@
 #include "pages/projects/progress_photos/ask_image_title.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "support/await_task.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
@@ -129,7 +129,7 @@ private Q_SLOTS:
                 QDateTime(QDate(2024, 3, 5), QTime(14, 30)), QFileDevice::FileModificationTime));
         }
         screen_->setLanguage(language);
-        QCOMPARE(proposedPhotoTitle(AppLocalizations::of(), path), expected);
+        QCOMPARE(proposedPhotoTitle(ProjectsTexts::of(), path), expected);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "pages/projects/progress_photos/progress_photos_page.h"
 
 #include "gallery_test_account.h"
-#include "l10n/app_localizations.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/progress_photos/ask_image_title.h"
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
 #include "support/screen_fixture.h"
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(picks_, source.contains("Albums") ? 1 : 0);
         if (asked) {
             QCOMPARE(navigator().topRoute()->findChild<QLineEdit *>("imageTitleField")->text(),
-                proposedPhotoTitle(AppLocalizations::of(), file));
+                proposedPhotoTitle(ProjectsTexts::of(), file));
             if (titleGiven)
                 QVERIFY(clickOnTop(QStringLiteral("Image Title Dialog"), "imageTitleOk"));
             else
@@ -141,7 +141,7 @@ private Q_SLOTS:
         if (added) {
             QTRY_COMPARE(a().storedPhotos().size(), 1);
             QCOMPARE(
-                a().storedPhotos().first().title, proposedPhotoTitle(AppLocalizations::of(), file));
+                a().storedPhotos().first().title, proposedPhotoTitle(ProjectsTexts::of(), file));
             QTRY_COMPARE(
                 shown->findChild<QListView *>("progressPhotosGrid")->model()->rowCount(), 1);
         } else {

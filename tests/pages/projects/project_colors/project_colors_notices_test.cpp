@@ -1,8 +1,8 @@
 // The small views around a kit's colour screens and the prompt after a kit was finished.
 #include "pages/projects/project_colors/project_colors_notices.h"
 
-#include "l10n/app_localizations.h"
 #include "l10n/colour_labels.h"
+#include "l10n/texts/projects_texts.h"
 #include "pages/projects/project_colors/project_colors_text.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
@@ -200,7 +200,7 @@ private Q_SLOTS:
             });
         auto *card = shown(*screen_, new FinishedKitCard);
         card->setProject(kit);
-        const QString date = shortDateLabel(AppLocalizations::of(card), kAddedAt);
+        const QString date = shortDateLabel(ProjectsTexts::of(card), kAddedAt);
         QCOMPARE(card->title(), title.contains(QLatin1String("%1")) ? title.arg(date) : title);
         QCOMPARE(card->body(), body);
         QTRY_VERIFY(card->button()->isVisible());

@@ -5,7 +5,7 @@
 #include "repos/power_sync_projects_repository.h"
 #include "repos/tags/power_sync_tags_repository.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/sheet/tags_sheet_button.h"
 #include "pages/tags/sheet/tags_sheet_list_view.h"
 #include "pages/tags/sheet/tags_sheet_text.h"
@@ -223,7 +223,7 @@ private Q_SLOTS:
         const QList<Tag> all = threeTags().mid(0, tagCount);
         TagsSheetInputs in = h_->inputs(all, all.mid(0, chosenCount), manage);
         if (filterTitle)
-            in.title = LocalizedText(&AppLocalizations::tagsFilterShowKitsWith);
+            in.title = LocalizedText(&TagsTexts::tagsFilterShowKitsWith);
         h_->open(in);
         QCOMPARE(h_->sheet->shownView(), TagsSheet::View::pick);
         QFETCH(QString, title);

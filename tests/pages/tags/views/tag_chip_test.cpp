@@ -1,6 +1,6 @@
 #include "pages/tags/views/tag_chip.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "pages/tags/views/tag_add_chip.h"
 #include "pages/tags/views/tag_tones.h"
 #include "styles/app_theme.h"
@@ -272,7 +272,7 @@ void showTagChips(test::ScreenshotScene &scene)
     };
     for (int row = 0; row < colors.size(); ++row) {
         const TagColor color = colors.at(row);
-        const QString name = tagColorName(AppLocalizations::of(), color);
+        const QString name = tagColorName(TagsTexts::of(), color);
         for (int column = 0; column < sizes.size(); ++column) {
             const Tag tag { name, name, color, std::nullopt, 1.0 };
             // Every other row shows the remove button.
@@ -297,11 +297,11 @@ void showTagChips(test::ScreenshotScene &scene)
         &panel);
     cut->setFixedWidth(150);
     grid->addWidget(cut, colors.size(), 0, 1, 2, Qt::AlignLeft);
-    grid->addWidget(new TagAddChip(AppLocalizations::of().tagsAddTag(), true, &panel),
+    grid->addWidget(new TagAddChip(TagsTexts::of().tagsAddTag(), true, &panel),
         colors.size(),
         2,
         Qt::AlignLeft);
-    grid->addWidget(new TagAddChip(AppLocalizations::of().tagsAddTags(), false, &panel),
+    grid->addWidget(new TagAddChip(TagsTexts::of().tagsAddTags(), false, &panel),
         colors.size(),
         3,
         Qt::AlignLeft);

@@ -1,6 +1,6 @@
 #include "pages/tags/views/tag_tones.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/texts/tags_texts.h"
 #include "styles/app_theme.h"
 #include "support/screen_fixture.h"
 #include "support/test_registry.h"
@@ -96,9 +96,9 @@ private Q_SLOTS:
         QFETCH(QString, english);
         QFETCH(QString, german);
         test::ScreenFixture screen;
-        QCOMPARE(tagColorName(AppLocalizations::of(), color), english);
+        QCOMPARE(tagColorName(TagsTexts::of(), color), english);
         screen.setLanguage(QStringLiteral("de"));
-        QCOMPARE(tagColorName(AppLocalizations::of(), color), german);
+        QCOMPARE(tagColorName(TagsTexts::of(), color), german);
     }
 };
 
