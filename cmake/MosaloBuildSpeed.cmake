@@ -55,3 +55,20 @@ function(mosalo_precompiled_headers target kind)
         set_property(GLOBAL PROPERTY MOSALO_PRECOMPILED_HOST_${kind} ${target})
     endif()
 endfunction()
+
+# Unity batches: the test programs compile a few of their files as one unit. Most of a test file's
+# compile is the code the compiler emits for the inline functions and templates it uses (Qt's
+# containers, QtTest's comparisons, the coroutines), and a batch emits each of them once instead
+# of once per file. A batch holds few files, since a unit of the sanitized build takes more than a
+# gigabyte of memory to compile. Files of one batch share a translation unit, so two files may not
+# define the same name at namespace scope, not even in an anonymous namespace.
+option(MOSALO_UNITY_BUILD "Compile the test programs' files in small batches" ON)
+set(MOSALO_UNITY_BATCH_SIZE 4 CACHE STRING "Files per unity batch of a test program")
+
+# mosalo_unity_batches(<target>)
+function(mosalo_unity_batches target)
+    if(MOSALO_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MOSALO_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
