@@ -15,9 +15,9 @@
 #include "dev_server.h"
 #include "main_window.h"
 
+#include "account/account_scope.h"
 #include "desktop/shell/account_window.h"
 #include "desktop/shell/desktop_shell.h"
-#include "pages/initial/account_scope.h"
 #include "pages/projects/projects_bloc.h"
 #include "platform/auth/identity_toolkit_auth_client.h"
 #include "platform/auth/secret_store.h"

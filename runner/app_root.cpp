@@ -1,33 +1,26 @@
 #include "app_root.h"
 #include "main_window.h"
 
+#include "account/account_scope.h"
 #include "blocs/remote_configuration_cubit.h"
 #include "blocs/state_holder.h"
 #include "blocs/theme_cubit.h"
 #include "build_settings.h"
-#include "desktop/colors/colors_sidebar_filters.h"
-#include "desktop/colors/desktop_colors_page.h"
 #include "desktop/initial/initial_cubit_gate.h"
 #include "desktop/initial/initial_page.h"
-#include "desktop/projects/desktop_projects_page.h"
-#include "desktop/projects/inspector/desktop_project_inspector.h"
-#include "desktop/projects/projects_sidebar_filters.h"
-#include "desktop/settings/desktop_settings_page.h"
 #include "desktop/shell/account_window.h"
-#include "desktop/stats/desktop_stats_page.h"
 #include "desktop/timer/desktop_timer_card.h"
 #include "desktop/update/desktop_update_cubit.h"
 #include "desktop/update/desktop_update_policy.h"
 #include "desktop/update/desktop_update_prompts.h"
 #include "desktop/update/desktop_updater.h"
-#include "desktop/wishlist/desktop_wishlist_page.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/localization_scope.h"
 #include "pages/deep_links/deep_links_cubit.h"
-#include "pages/initial/account_scope.h"
 #include "pages/initial/initial_cubit.h"
+#include "pages/projects/kit_photo.h"
 #include "pages/push/fcm_layer_cubit.h"
 #include "pages/push/tokens_repository.h"
-#include "pages/tabs_container/app_tabs.h"
 #include "platform/auth/identity_toolkit_auth_client.h"
 #include "platform/auth/secret_store.h"
 #include "platform/channel_registry.h"
@@ -168,7 +161,7 @@ QCoro::Task<> AppRoot::start()
     if (!self)
         co_return;
 
-    locator().registerSingleton<CrashReporter>(std::make_shared<FileCrashReporter>(
+    CrashReporter::install(std::make_shared<FileCrashReporter>(
         QDir(settings_.dataFolder).filePath(QStringLiteral("crash-reports"))));
     CrashReporter::instance().start();
     // Made before the registrations that report to it; its key-value file is read below.
@@ -239,9 +232,10 @@ void AppRoot::setupLocator()
     auto &photoCache = services.registerSingleton(
         std::make_shared<AppImageCacheManager>(photoNetwork, std::move(cacheSettings)));
     photoNetwork->setParent(&photoCache);
-    services.emplace<PhotoThumbnails>(
-        [cache = QPointer<AppImageCacheManager>(&photoCache)](
-            QString url) { return cachedPhotoFile(cache, std::move(url)); });
+    const auto fromCache = [cache = QPointer<AppImageCacheManager>(&photoCache)](
+                               QString url) { return cachedPhotoFile(cache, std::move(url)); };
+    services.emplace<PhotoThumbnails>(fromCache);
+    setKitPhotoLoader(fromCache);
 }
 
 void AppRoot::buildRootView()
@@ -285,6 +279,22 @@ void AppRoot::buildRootView()
         channels_.get());
     session_->setAccountRelease([this] { return accountWindowGone(); });
     gate_ = std::make_unique<InitialCubitGate>(*session_, *users_, *analytics_);
+    workspace_ = std::make_unique<WorkspaceServices>(WorkspaceServices { *preferences_,
+        *analytics_,
+        *users_,
+        services.get<ColorCodesService>(),
+        services.get<ImageUploadsService>(),
+        services.get<PhotoThumbnails>(),
+        services.get<SecondTick>(),
+        services.find<KitSymbolsStore>(),
+        services.find<PictureFolders>(),
+        theme_.get(),
+        &services.get<LocalizationScope>(),
+        session_.get(),
+        settings_.openUrl,
+        QString::fromUtf8(build::kAppVersion) + QLatin1Char('.')
+            + QString::fromUtf8(build::kBuildNumber),
+        services.find<AuthClient>() });
 
     window_ = std::make_unique<MainWindow>(channels_.get());
     FeatureFlagsSettings flags;
@@ -363,54 +373,13 @@ void AppRoot::buildUpdates()
 
 DesktopShellPages AppRoot::workspacePages(AccountScope &scope)
 {
-    DesktopShellPages pages;
+    DesktopShellPages pages
+        = workspaceShellPages(workspaceFeatures(), WorkspaceContext { scope, *workspace_ });
     pages.restartItem
         = [this](QWidget *parent) { return makeDesktopRestartItem(*updates_, parent); };
-    pages.timerCard = [&scope](QWidget *parent) { return makeDesktopTimerCard(scope, parent); };
-    pages.pages.insert(TabIds::projects, [&scope](QWidget *parent) {
-        return makeDesktopProjectsPage(
-            scope, locator().get<PhotoThumbnails>(), locator().get<SecondTick>(), parent);
-    });
-    pages.panels.insert(TabIds::projects,
-        [&scope](QWidget *parent) { return makeProjectsSidebarFilters(scope, parent); });
-    pages.pages.insert(TabIds::wishlist, [&scope](QWidget *parent) {
-        PhotoThumbnails &covers = locator().get<PhotoThumbnails>();
-        SecondTick &tick = locator().get<SecondTick>();
-        return makeDesktopWishlistPage(
-            scope, covers, tick, desktopInspectorFactoryOf(scope, covers, tick), parent);
-    });
-    // The page and the sidebar panel share the account's one colours view state.
-    pages.pages.insert(TabIds::colors, [&scope](QWidget *parent) {
-        return makeDesktopColorsPage(scope, locator().get<PhotoThumbnails>(), parent);
-    });
-    pages.panels.insert(TabIds::colors,
-        [&scope](QWidget *parent) { return makeColorsSidebarFilters(scope, parent); });
-    pages.pages.insert(
-        TabIds::stats, [&scope](QWidget *parent) { return makeDesktopStatsPage(scope, parent); });
-    pages.pages.insert(TabIds::settings, [this, &scope](QWidget *parent) -> QWidget * {
-        AppActions actions(*analytics_,
-            *preferences_,
-            locator().get<LocalizationScope>(),
-            AppActionAddresses::fromBuild(),
-            settings_.openUrl);
-        const QString version = QString::fromUtf8(build::kAppVersion) + QLatin1Char('.')
-            + QString::fromUtf8(build::kBuildNumber);
-        // The collection export is not there yet: without it the settings show no export row.
-        DesktopSettingsServices services { *theme_,
-            *preferences_,
-            *analytics_,
-            std::move(actions),
-            *users_,
-            scope.projects(),
-            scope.drillsStock(),
-            session_.get(),
-            &scope.accountPreferences(),
-            &scope.featureFlags(),
-            &scope.sponsor(),
-            {},
-            version };
-        return new DesktopSettingsPage(std::move(services), parent);
-    });
+    pages.timerCard = [this, &scope](QWidget *parent) {
+        return makeDesktopTimerCard(scope, workspace_->tick, parent);
+    };
     return pages;
 }
 
@@ -444,6 +413,7 @@ void AppRoot::tearDown()
     // The window and the account's objects first, then the state holders that fed them, then
     // the program-wide services.
     window_.reset();
+    workspace_.reset();
     gate_.reset();
     for (StateHolderBase *holder : std::initializer_list<StateHolderBase *> { session_.get(),
              push_.get(),
@@ -470,7 +440,9 @@ void AppRoot::tearDown()
     remoteConfigClient_.reset();
     network_.reset();
     linkSource_.reset();
+    setKitPhotoLoader({});
     locator().reset();
+    CrashReporter::install(nullptr);
     analytics_ = nullptr;
     preferences_.reset();
     auth_.reset();

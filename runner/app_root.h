@@ -40,6 +40,7 @@ class ThemeCubit;
 class TimerSource;
 class TokensRepository;
 class UserRepository;
+struct WorkspaceServices;
 
 // The link among the program's arguments (after the program's own name): the first argument that
 // is an address with a scheme ("mosalo://…", "https://…"); none when there is no such argument.
@@ -106,7 +107,7 @@ private:
     // The update client, its state machine and policy, and the prompts over every screen.
     void buildUpdates();
     // What the workspace's features put into the shell of an account: each tab's page and
-    // sidebar panel, the timer card.
+    // sidebar panel, the timer card and the restart item.
     [[nodiscard]] DesktopShellPages workspacePages(AccountScope &scope);
     // Completes once the account's window (if one is shown) has gone.
     QCoro::Task<> accountWindowGone();
@@ -129,6 +130,8 @@ private:
     std::unique_ptr<FCMLayerCubit> push_;
     std::unique_ptr<InitialCubit> session_;
     std::unique_ptr<InitialCubitGate> gate_;
+    // What the workspace's features are made from, for every account window.
+    std::unique_ptr<WorkspaceServices> workspace_;
     std::unique_ptr<DesktopUpdater> updater_;
     std::unique_ptr<DesktopUpdateCubit> updates_;
     std::unique_ptr<DesktopUpdatePolicyClient> updatePolicyClient_;

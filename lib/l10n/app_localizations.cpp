@@ -8,7 +8,6 @@
 #include "l10n/app_localizations_uk.h"
 #include "l10n/localization_scope.h"
 #include "l10n/message_format.h"
-#include "utils/locator.h"
 #include "utils/logger.h"
 
 #include <QObject>
@@ -56,7 +55,7 @@ QString describeAsker(const QObject *context)
 
 const AppLocalizations &AppLocalizations::of(const QObject *context)
 {
-    const auto *scope = locator().find<LocalizationScope>();
+    const LocalizationScope *scope = LocalizationScope::current();
     if (!scope || !scope->catalogue()) {
         throw std::logic_error(
             "AppLocalizations.of was asked before a catalogue was installed (asked by "
@@ -131,14 +130,6 @@ QString chooseAppLanguage(
             return localeLanguageCode(language);
     }
     return AppLocalizations::supportedLocales().first();
-}
-
-void installAppLocalizations(std::unique_ptr<AppLocalizations> catalogue)
-{
-    auto *scope = locator().find<LocalizationScope>();
-    if (!scope)
-        scope = &locator().emplace<LocalizationScope>();
-    scope->install(std::move(catalogue));
 }
 
 } // namespace mosalo

@@ -59,7 +59,4 @@ private:
 [[nodiscard]] QString chooseAppLanguage(
     const std::optional<QString> &storedChoice, const QStringList &deviceLanguages);
 
-// Makes `catalogue` the one of() answers with, in the application's LocalizationScope.
-void installAppLocalizations(std::unique_ptr<AppLocalizations> catalogue);
-
 } // namespace mosalo

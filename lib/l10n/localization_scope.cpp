@@ -28,16 +28,34 @@ public:
     std::unique_ptr<QTranslator> current;
 };
 
+namespace {
+
+LocalizationScope *&currentScope()
+{
+    static LocalizationScope *scope = nullptr;
+    return scope;
+}
+
+} // namespace
+
+LocalizationScope *LocalizationScope::current()
+{
+    return currentScope();
+}
+
 LocalizationScope::LocalizationScope(QObject *parent)
     : QObject(parent)
     , qtTexts_(std::make_unique<QtTexts>())
 {
+    currentScope() = this;
     if (QCoreApplication::instance())
         QCoreApplication::installTranslator(qtTexts_.get());
 }
 
 LocalizationScope::~LocalizationScope()
 {
+    if (currentScope() == this)
+        currentScope() = nullptr;
     if (QCoreApplication::instance())
         QCoreApplication::removeTranslator(qtTexts_.get());
 }

@@ -11,16 +11,20 @@ namespace mosalo {
 class AppLocalizations;
 
 // Holds the application's one catalogue, and Qt's own texts (standard buttons, context menus,
-// file dialogs) in the same language from Qt's translations. It lives in the Locator;
-// AppLocalizations::of() reads it. A change of language reaches every open view as Qt's own
-// QEvent::LanguageChange: the scope sends it to the application, which posts it to every top-level
-// widget, and each widget passes it to its children; a view sets its texts again in changeEvent. It
-// does not read the preferences: whoever owns the language choice passes it in.
+// file dialogs) in the same language from Qt's translations. The start-up makes one;
+// AppLocalizations::of() reads the one made last that still lives (current()). A change of language
+// reaches every open view as Qt's own QEvent::LanguageChange: the scope sends it to the
+// application, which posts it to every top-level widget, and each widget passes it to its children;
+// a view sets its texts again in changeEvent. It does not read the preferences: whoever owns the
+// language choice passes it in.
 class LocalizationScope final : public QObject {
     Q_OBJECT
 public:
     explicit LocalizationScope(QObject *parent = nullptr);
     ~LocalizationScope() override;
+
+    // The scope made last that still lives; null when there is none.
+    [[nodiscard]] static LocalizationScope *current();
 
     // Null until a catalogue is installed.
     [[nodiscard]] const AppLocalizations *catalogue() const { return catalogue_.get(); }

@@ -15,7 +15,7 @@ ProgressImageRecord ProgressImageRecord::fromJson(const Json &json)
     using namespace json_fields;
     requireMap(json, kRecord);
     ProgressImageRecord record;
-    record.imageUrl = requiredText(json, kRecord, "imageUrl");
+    record.imageUrl = PhotoAddress(requiredText(json, kRecord, "imageUrl"));
     record.title = requiredText(json, kRecord, "title");
     record.dateUploaded = optionalMillisecondsDate(json, kRecord, "dateUploaded");
     return record;
@@ -35,7 +35,7 @@ QString ProgressImageRecord::toString() const
 {
     return recordTextForm(kRecord,
         {
-            { "imageUrl", imageUrl },
+            { "imageUrl", imageUrl.toString() },
             { "title", title },
             { "dateUploaded",
                 nullOr(dateUploaded, [](const Instant &at) { return dateTimeTextForm(at); }) },

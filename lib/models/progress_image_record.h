@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/instant.h"
+#include "models/photo_address.h"
 #include "utils/json_fwd.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace mosalo {
 
 // One progress photo of a kit.
 struct ProgressImageRecord final {
-    QString imageUrl;
+    PhotoAddress imageUrl;
     QString title;
     // Milliseconds since the epoch in the JSON form; written as null when unknown.
     std::optional<Instant> dateUploaded;

@@ -33,7 +33,7 @@ WorkLogRecord WorkLogRecord::fromJson(const Json &json)
     using namespace json_fields;
     requireMap(json, kRecord);
     WorkLogRecord record;
-    record.recordId = requiredText(json, kRecord, "recordId");
+    record.recordId = WorkSessionId(requiredText(json, kRecord, "recordId"));
     record.timeStarted = millisecondsDateOrEpoch(json, kRecord, "timeStarted");
     record.timeEnded = millisecondsDateOrEpoch(json, kRecord, "timeEnded");
     record.activeDuration = readActiveDuration(json);
@@ -55,7 +55,7 @@ QString WorkLogRecord::toString() const
 {
     return recordTextForm(kRecord,
         {
-            { "recordId", recordId },
+            { "recordId", recordId.toString() },
             { "timeStarted", dateTimeTextForm(timeStarted) },
             { "timeEnded", dateTimeTextForm(timeEnded) },
             { "activeDuration", nullOr(activeDuration, durationTextForm) },

@@ -2,6 +2,7 @@
 
 #include "models/date_converters.h"
 #include "models/instant.h"
+#include "models/work_session_id.h"
 #include "utils/json_fwd.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ namespace mosalo {
 // missing one reads as the epoch; the active duration (JSON key "activeDurationMs") is only
 // present when the session was paused and so differs from end minus start.
 struct WorkLogRecord final {
-    QString recordId;
+    WorkSessionId recordId;
     Instant timeStarted = epochDateTime();
     Instant timeEnded = epochDateTime();
     std::optional<std::chrono::milliseconds> activeDuration;

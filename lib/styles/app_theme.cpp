@@ -2,7 +2,6 @@
 
 #include "styles/app_fonts.h"
 #include "styles/theme_style_sheet.h"
-#include "utils/locator.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -289,6 +288,17 @@ void useAppRoles(QWidget *widget)
     widget->setProperty(kThemeRolesProperty, QString::fromLatin1(kAppRoles));
 }
 
+namespace {
+
+// The theme AppTheme::of answers with.
+AppTheme *&programTheme()
+{
+    static AppTheme *theme = nullptr;
+    return theme;
+}
+
+} // namespace
+
 bool usesAppRoles(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
@@ -305,10 +315,13 @@ AppTheme::AppTheme(ThemeMode mode, bool systemIsDark, QObject *parent)
     , desktopLight_(desktopThemeFrom(appThemeLight()))
     , desktopDark_(desktopThemeFrom(appThemeDark()))
 {
+    programTheme() = this;
 }
 
 AppTheme::~AppTheme()
 {
+    if (programTheme() == this)
+        programTheme() = nullptr;
     if (!applied_ || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     qApp->setStyleSheet(previousStyleSheet_);
@@ -318,7 +331,7 @@ AppTheme::~AppTheme()
 
 const AppTheme &AppTheme::of(const QWidget *widget)
 {
-    if (const auto *theme = locator().find<AppTheme>())
+    if (const AppTheme *theme = programTheme())
         return *theme;
     QString asker = QStringLiteral("no view");
     if (widget) {
@@ -326,8 +339,8 @@ const AppTheme &AppTheme::of(const QWidget *widget)
         if (!widget->objectName().isEmpty())
             asker += QStringLiteral(" \"%1\"").arg(widget->objectName());
     }
-    throw std::logic_error("AppTheme.of was asked before a theme was registered (asked by "
-        + asker.toStdString() + ")");
+    throw std::logic_error(
+        "AppTheme.of was asked before a theme was made (asked by " + asker.toStdString() + ")");
 }
 
 const ThemeData &AppTheme::rolesFor(const QWidget *widget) const

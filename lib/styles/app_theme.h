@@ -50,13 +50,13 @@ void useAppRoles(QWidget *widget);
     return event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange;
 }
 
-// The theme in effect for the whole program. It lives in the Locator and views reach it with
-// AppTheme::of(this). Once apply() has been called it keeps the application's palette, font and
-// one style sheet (generated from the roles, lib/styles/theme_style_sheet.h) in step with the
-// theme in effect, so a change of mode or of the system's appearance reaches every open view as
-// QEvent::PaletteChange and QEvent::StyleChange. A view paints with rolesFor(this) at paint time;
-// one that keeps something derived from the theme recomputes it on those two events. It holds
-// no widget and never reads the preferences itself.
+// The theme in effect for the whole program: the one living AppTheme, which views reach with
+// AppTheme::of(this) (the start-up makes it, as QApplication is made once). Once apply() has been
+// called it keeps the application's palette, font and one style sheet (generated from the roles,
+// lib/styles/theme_style_sheet.h) in step with the theme in effect, so a change of mode or of the
+// system's appearance reaches every open view as QEvent::PaletteChange and QEvent::StyleChange. A
+// view paints with rolesFor(this) at paint time; one that keeps something derived from the theme
+// recomputes it on those two events. It holds no widget and never reads the preferences itself.
 class AppTheme final : public QObject {
     Q_OBJECT
 public:
@@ -65,8 +65,8 @@ public:
     // Gives the application back the palette, font and style sheet it had before apply().
     ~AppTheme() override;
 
-    // The theme registered in the Locator. `widget` is the view asking; asking before a theme is
-    // registered is a programming fault and throws std::logic_error.
+    // The theme made last that still lives. `widget` is the view asking; asking before a theme
+    // is made is a programming fault and throws std::logic_error.
     [[nodiscard]] static const AppTheme &of(const QWidget *widget = nullptr);
 
     // Sets the application's palette, font and style sheet from the theme in effect, now and

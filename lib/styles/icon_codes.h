@@ -52,6 +52,10 @@ inline constexpr char16_t zoomIn = 0xE8FF;
 inline constexpr char16_t errorOutline = 0xE001;
 inline constexpr char16_t cloudOff = 0xE2C1;
 inline constexpr char16_t hourglassEmpty = 0xE88B;
+inline constexpr char16_t cropFree = 0xE3C2;
+inline constexpr char16_t arrowUpward = 0xE5D8;
+inline constexpr char16_t sunny = 0xE430; // "wb_sunny"
+inline constexpr char16_t list = 0xE896;
 } // namespace Icons
 
 } // namespace mosalo

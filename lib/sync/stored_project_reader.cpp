@@ -280,13 +280,18 @@ bool isAbsent(const std::optional<dom::element> &value)
     return !value || value->is_null();
 }
 
-QString requiredText(const std::optional<dom::element> &value)
+std::string_view requiredUtf8(const std::optional<dom::element> &value)
 {
     std::string_view text;
     if (!value)
         decline();
     check(value->get_string().get(text));
-    return textOf(text);
+    return text;
+}
+
+QString requiredText(const std::optional<dom::element> &value)
+{
+    return textOf(requiredUtf8(value));
 }
 
 template <class E>
@@ -368,7 +373,7 @@ WorkLogRecord workLogRecord(dom::element value)
     };
     const auto fields = fieldsOf(value, kKeys);
     WorkLogRecord record;
-    record.recordId = requiredText(fields[0]);
+    record.recordId = WorkSessionId::fromUtf8(requiredUtf8(fields[0]));
     record.timeStarted = dateOrEpoch(fields[1]);
     record.timeEnded = dateOrEpoch(fields[2]);
     const auto &active = fields[3];
@@ -399,7 +404,7 @@ ProgressImageRecord progressImageRecord(dom::element value)
     static constexpr std::array<std::string_view, 3> kKeys { "imageUrl", "title", "dateUploaded" };
     const auto fields = fieldsOf(value, kKeys);
     ProgressImageRecord record;
-    record.imageUrl = requiredText(fields[0]);
+    record.imageUrl = PhotoAddress(requiredText(fields[0]));
     record.title = requiredText(fields[1]);
     record.dateUploaded = optionalDate(fields[2]);
     return record;

@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 
+#include <memory>
+
 namespace mosalo {
 
 // The source of the current time. Code reads time only through appClock(), so that tests can
-// register a ManualClock in the locator and move time themselves.
+// put in a ManualClock with setAppClock() and move time themselves.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -32,7 +34,9 @@ private:
     QDateTime now_;
 };
 
-// The Clock registered in the locator, or the system clock when none is.
+// The clock put in with setAppClock(), or the system clock when none is.
 Clock &appClock();
+// Makes `clock` the one appClock() answers with until the next call; null: the system clock.
+void setAppClock(std::shared_ptr<Clock> clock);
 
 } // namespace mosalo

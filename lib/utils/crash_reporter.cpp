@@ -1,6 +1,5 @@
 #include "utils/crash_reporter.h"
 
-#include "utils/locator.h"
 #include "utils/logger.h"
 
 namespace mosalo {
@@ -15,14 +14,26 @@ public:
     void setUserIdentifier(const QString &) override { }
     void setCustomKey(const QString &, const QString &) override { }
 };
+
+std::shared_ptr<CrashReporter> &installed()
+{
+    static std::shared_ptr<CrashReporter> reporter;
+    return reporter;
+}
+
 } // namespace
 
 CrashReporter &CrashReporter::instance()
 {
     static LoggingCrashReporter fallback;
-    if (CrashReporter *registered = locator().find<CrashReporter>())
-        return *registered;
+    if (CrashReporter *reporter = installed().get())
+        return *reporter;
     return fallback;
+}
+
+void CrashReporter::install(std::shared_ptr<CrashReporter> reporter)
+{
+    installed() = std::move(reporter);
 }
 
 } // namespace mosalo

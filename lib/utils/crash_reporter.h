@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace mosalo {
 
 // Where unexpected failures are reported. Every call returns at once and never fails for the
-// caller. instance() is the reporter registered in the locator, or one that only logs.
+// caller. instance() is the reporter the start-up put in with install(), or one that only logs.
 class CrashReporter {
 public:
     virtual ~CrashReporter() = default;
@@ -17,6 +19,9 @@ public:
     virtual void setCustomKey(const QString &key, const QString &value) = 0;
 
     static CrashReporter &instance();
+    // Makes `reporter` the one instance() answers with until the next call; null: the one that
+    // only logs.
+    static void install(std::shared_ptr<CrashReporter> reporter);
 };
 
 } // namespace mosalo

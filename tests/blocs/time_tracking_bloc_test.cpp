@@ -126,13 +126,13 @@ private Q_SLOTS:
     void init()
     {
         clock_ = std::make_shared<ManualClock>(kNow);
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         repository_ = std::make_unique<InMemoryProjectsRepository>();
     }
     void cleanup()
     {
         repository_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     // Month sections in the order of their first session; a session belongs wholly to the

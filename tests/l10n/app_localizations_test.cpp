@@ -157,9 +157,10 @@ private Q_SLOTS:
 
     void answersWithTheInstalledCatalogue()
     {
-        installAppLocalizations(lookupAppLocalizations("de"));
+        auto &scope = locator().emplace<LocalizationScope>();
+        scope.install(lookupAppLocalizations("de"));
         QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("de"));
-        installAppLocalizations(lookupAppLocalizations("uk"));
+        scope.install(lookupAppLocalizations("uk"));
         QCOMPARE(AppLocalizations::of().localeName(), QStringLiteral("uk"));
     }
 

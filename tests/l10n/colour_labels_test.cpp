@@ -24,8 +24,8 @@ const double kNone = std::numeric_limits<double>::quiet_NaN();
 class ColourLabelsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { locator().registerSingleton<Clock>(std::make_shared<ManualClock>(kNow)); }
-    void cleanup() { locator().unregister<Clock>(); }
+    void init() { setAppClock(std::make_shared<ManualClock>(kNow)); }
+    void cleanup() { setAppClock(nullptr); }
 
     void writesBagAmountsWithTheirPlural_data()
     {
@@ -135,8 +135,8 @@ private Q_SLOTS:
         const auto messages = lookupAppLocalizations(QStringLiteral("en"));
         const QDateTime date(QDate(2026, 12, 17), QTime(9, 30));
         QCOMPARE(shortDateLabel(*messages, date), QStringLiteral("Dec 17"));
-        locator().unregister<Clock>();
-        locator().registerSingleton<Clock>(std::make_shared<ManualClock>(kNow.addYears(1)));
+        setAppClock(nullptr);
+        setAppClock(std::make_shared<ManualClock>(kNow.addYears(1)));
         QCOMPARE(shortDateLabel(*messages, date), QStringLiteral("Dec 17, 2026"));
     }
 

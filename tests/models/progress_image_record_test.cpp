@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace mosalo;
@@ -28,6 +29,67 @@ private Q_SLOTS:
         QCOMPARE(photo.dateUploaded->toDateTime().timeSpec(), Qt::LocalTime);
         QCOMPARE(photo.dateUploaded->toMSecsSinceEpoch(), 1'709'285'400'000);
         QCOMPARE(ProgressImageRecord::fromJson(photo.toJson()), photo);
+    }
+
+    // An address keeps its folder once for all the addresses in it; whatever its text, it is
+    // written back as the very text that was read, and compares as that text.
+    void keepsEveryAddressAsItsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("folder and name")
+            << "http://127.0.0.1:8787/photos/u1/0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b.jpg";
+        QTest::newRow("no folder") << "cover.jpg";
+        QTest::newRow("only a folder") << "https://photos.example/u1/";
+        QTest::newRow("empty") << "";
+        QTest::newRow("Latin-1 name")
+            << QStringLiteral("https://photos.example/\u00fc/stra\u00dfe.jpg");
+        QTest::newRow("name beyond Latin-1")
+            << QStringLiteral("https://photos.example/u1/\u5199\u771f.jpg");
+        QTest::newRow("slashes only") << "//";
+    }
+
+    void keepsEveryAddressAsItsText()
+    {
+        QFETCH(QString, text);
+        const PhotoAddress address(text);
+        QCOMPARE(address.toString(), text);
+        QCOMPARE(QString(address), text);
+        QCOMPARE(address.toStdString(), text.toStdString());
+        QCOMPARE(address.isEmpty(), text.isEmpty());
+        QVERIFY(address == text);
+        QVERIFY(!(address == text + QLatin1Char('x')));
+        QVERIFY(!(address == text.chopped(std::min<qsizetype>(1, text.size()))) || text.isEmpty());
+        QVERIFY(PhotoAddress(text) == address);
+        QCOMPARE(qHash(PhotoAddress(text), 3), qHash(address, 3));
+
+        Json json = Json::object();
+        json["imageUrl"] = text.toStdString();
+        json["title"] = "Day 1";
+        json["dateUploaded"] = nullptr;
+        QCOMPARE(ProgressImageRecord::fromJson(json).toJson().dump(), json.dump());
+    }
+
+    void addressesOfOtherTextsDiffer_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("same folder") << "https://p.example/u/1.jpg"
+                                     << "https://p.example/u/2.jpg";
+        QTest::newRow("same name") << "https://p.example/u/1.jpg"
+                                   << "https://p.example/v/1.jpg";
+        QTest::newRow("slash moved") << "https://p.example/ab/c.jpg"
+                                     << "https://p.example/a/bc.jpg";
+        QTest::newRow("folder and name as one")
+            << QStringLiteral("https://p.example/\u5199.jpg") << "https://p.example/x.jpg";
+    }
+
+    void addressesOfOtherTextsDiffer()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QVERIFY(!(PhotoAddress(a) == PhotoAddress(b)));
+        QVERIFY(!(PhotoAddress(a) == b));
+        QVERIFY(!(PhotoAddress(b) == a));
     }
 
     void rejectsMalformedPhotos_data()

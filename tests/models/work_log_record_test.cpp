@@ -11,6 +11,8 @@
 using namespace mosalo;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(mosalo::WorkSessionId::Form)
+
 namespace {
 
 QDateTime at(int hour, int minute)
@@ -115,6 +117,87 @@ private Q_SLOTS:
         QCOMPARE(withDuration["activeDurationMs"].get<qint64>(), 2'700'000);
         QCOMPARE(std::prev(withDuration.end()).key(), std::string("activeDurationMs"));
         QCOMPARE(WorkLogRecord::fromJson(session.toJson()), session);
+    }
+
+    // An id is held compactly when it can be; whatever its form, it is written back as the
+    // very text that was read, and compares as that text.
+    void keepsEveryIdAsItsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<WorkSessionId::Form>("form");
+        using Form = WorkSessionId::Form;
+        QTest::newRow("lower-case UUID") << "0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b" << Form::uuid;
+        QTest::newRow("nil UUID") << "00000000-0000-0000-0000-000000000000" << Form::uuid;
+        QTest::newRow("upper-case UUID") << "0F8E2C1A-3B4D-4E5F-8A9B-0C1D2E3F4A5B" << Form::text;
+        QTest::newRow("braced UUID") << "{0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b}" << Form::text;
+        QTest::newRow("UUID without hyphens") << "0f8e2c1a3b4d4e5f8a9b0c1d2e3f4a5b" << Form::text;
+        QTest::newRow("hyphen moved") << "0f8e2c1a3-b4d-4e5f-8a9b-0c1d2e3f4a5b" << Form::text;
+        QTest::newRow("not a hex digit") << "0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5g" << Form::text;
+        QTest::newRow("ten letters") << "AbCdEfGhIj" << Form::shortText;
+        QTest::newRow("fifteen characters") << "session-4999-39" << Form::shortText;
+        QTest::newRow("sixteen characters") << "session-49999-39" << Form::text;
+        QTest::newRow("not ASCII") << QStringLiteral("s\u00e9ance-1") << Form::text;
+        QTest::newRow("control character")
+            << (QStringLiteral("a") + QChar(1) + QStringLiteral("b")) << Form::shortText;
+        QTest::newRow("empty") << "" << Form::shortText;
+    }
+
+    void keepsEveryIdAsItsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(WorkSessionId::Form, form);
+        const WorkSessionId id(text);
+        QCOMPARE(id.form(), form);
+        QCOMPARE(id.toString(), text);
+        QCOMPARE(QString(id), text);
+        QCOMPARE(id.toStdString(), text.toStdString());
+        QCOMPARE(id.isEmpty(), text.isEmpty());
+        QVERIFY(id == text);
+        QVERIFY(!(id == text + QLatin1Char('0')));
+
+        const std::string utf8 = text.toStdString();
+        const WorkSessionId read = WorkSessionId::fromUtf8(utf8);
+        QVERIFY(read == id);
+        QCOMPARE(qHash(read, 7), qHash(id, 7));
+
+        Json json = Json::object();
+        json["recordId"] = utf8;
+        json["timeStarted"] = 1000;
+        json["timeEnded"] = 61000;
+        const WorkLogRecord session = WorkLogRecord::fromJson(json);
+        QCOMPARE(session.toJson().dump(), json.dump());
+    }
+
+    void idsOfOtherTextsDiffer_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("UUID in two cases") << "0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b"
+                                           << "0F8E2C1A-3B4D-4E5F-8A9B-0C1D2E3F4A5B";
+        QTest::newRow("UUID and braced UUID") << "0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b"
+                                              << "{0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b}";
+        QTest::newRow("two UUIDs") << "0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b"
+                                   << "0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5c";
+        QTest::newRow("short texts") << "AbCdEfGhIj"
+                                     << "AbCdEfGhIk";
+        QTest::newRow("prefix") << "abc"
+                                << "abcd";
+        QTest::newRow("empty and short") << ""
+                                         << "a";
+    }
+
+    void idsOfOtherTextsDiffer()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QVERIFY(!(WorkSessionId(a) == WorkSessionId(b)));
+        QVERIFY(!(WorkSessionId(a) == b));
+        QVERIFY(!(WorkSessionId(b) == a));
+        WorkLogRecord first;
+        first.recordId = a;
+        WorkLogRecord second = first;
+        second.recordId = b;
+        QVERIFY(!(first == second));
     }
 
     void rejectsMalformedSessions_data()

@@ -119,7 +119,7 @@ private Q_SLOTS:
     void init()
     {
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         preferences_ = std::make_unique<test::TempPreferences>();
         account_ = std::make_unique<test::AccountDatabaseFixture>();
         database_ = account_->database();
@@ -130,7 +130,7 @@ private Q_SLOTS:
         database_.reset();
         account_.reset();
         preferences_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     void writesTheFirstRowOnlyAfterAFreshSync_data()
@@ -362,7 +362,7 @@ private Q_SLOTS:
     void aRowAnotherDeviceSyncedIsFoundAfterTheFirstSync()
     {
         // Real time here: the sync client stamps its syncs with the system clock.
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
         auto stand = test::startSyncStandIn();
         QVERIFY(stand);
         const QString uid = QStringLiteral("traveller-9");

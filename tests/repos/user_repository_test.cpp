@@ -55,7 +55,7 @@ private Q_SLOTS:
         fixture_ = std::make_unique<test::AuthServerFixture>();
         QVERIFY(fixture_->isListening());
         crashReporter_ = std::make_shared<RecordingCrashReporter>();
-        locator().registerSingleton<CrashReporter>(crashReporter_);
+        CrashReporter::install(crashReporter_);
         sink_ = std::make_shared<test::RecordingAnalyticsSink>();
         AnalyticsCollectorSettings collectorSettings;
         collectorSettings.endpoint = fixture_->baseUrl() + QStringLiteral("/api/events");
@@ -75,7 +75,7 @@ private Q_SLOTS:
         preferences_.reset();
         auth_.reset();
         analytics_.reset();
-        locator().unregister<CrashReporter>();
+        CrashReporter::install(nullptr);
         fixture_.reset();
     }
 

@@ -49,7 +49,7 @@ private Q_SLOTS:
     void init()
     {
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         server_ = std::make_unique<test::RecordingHttpServer>(QStringLiteral("/api/events"));
         QVERIFY(server_->isListening());
         token_ = QStringLiteral("token-1");
@@ -58,7 +58,7 @@ private Q_SLOTS:
     void cleanup()
     {
         server_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     void theFirstEventOpensTheSessionMadeAtConstruction()

@@ -121,14 +121,14 @@ private Q_SLOTS:
     void init()
     {
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         sink_ = std::make_shared<test::RecordingAnalyticsSink>();
         manager_ = makeManager(QStringLiteral("http://127.0.0.1:1/api/events"));
     }
     void cleanup()
     {
         manager_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     // The events whose parameters AnalyticsManager computes itself; the table's events are
@@ -357,11 +357,11 @@ private Q_SLOTS:
     void userIdAndSyncModeReachTheirReceivers()
     {
         auto keys = std::make_shared<KeyRecorder>();
-        locator().registerSingleton<CrashReporter>(keys);
+        CrashReporter::install(keys);
         manager_->setAnalyticsUserId(QStringLiteral("u9"));
         manager_->setSyncMode(QStringLiteral("powersync"));
         manager_->screenViewed(QStringLiteral("/settings"));
-        locator().unregister<CrashReporter>();
+        CrashReporter::install(nullptr);
         QCOMPARE(keys->keys, QStringList { "sync_mode=powersync" });
         QCOMPARE(sink_->calls,
             (QStringList { "user:u9", "property:sync_mode=powersync", "screen:/settings" }));

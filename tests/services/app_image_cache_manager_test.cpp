@@ -89,7 +89,7 @@ private Q_SLOTS:
         // Whole seconds: file times of every file system keep those.
         const QDateTime start = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         clock_ = std::make_shared<ManualClock>(start);
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         network_ = std::make_unique<CountingNetwork>();
     }
 
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         network_.reset();
         standIn_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     void downloadsOnceAndKeepsTheFileAcrossRuns()

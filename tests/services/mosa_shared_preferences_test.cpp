@@ -94,14 +94,14 @@ private Q_SLOTS:
         QVERIFY(dir_->isValid());
         path_ = dir_->filePath(QStringLiteral("conf/preferences.ini"));
         clock_ = std::make_shared<ManualClock>(kStart);
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         prefs_ = open();
     }
 
     void cleanup()
     {
         prefs_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
         clock_.reset();
         dir_.reset();
     }

@@ -33,7 +33,7 @@ private Q_SLOTS:
     {
         preferences_ = std::make_unique<test::TempPreferences>();
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         server_ = std::make_unique<QHttpServer>();
         requests_ = 0;
         status_ = Status::Ok;
@@ -49,7 +49,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
         server_.reset();
         preferences_.reset();
     }

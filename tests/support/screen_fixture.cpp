@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "utils/clock.h"
 #include "utils/locator.h"
 
 #include <QStandardPaths>
@@ -13,6 +14,8 @@ ScreenFixture::ScreenFixture(ScreenOptions options)
 {
     QStandardPaths::setTestModeEnabled(true);
     locator().reset();
+    // A clock a test put in lives as long as its screen.
+    setAppClock(nullptr);
     theme_ = &locator().emplace<AppTheme>(options.themeMode);
     theme_->apply();
     localization_ = &locator().emplace<LocalizationScope>();
@@ -27,6 +30,7 @@ ScreenFixture::~ScreenFixture()
     // The window and its routes go first: their views may still ask for the theme and texts.
     window_.reset();
     locator().reset();
+    setAppClock(nullptr);
 }
 
 void ScreenFixture::setLanguage(const QString &code)

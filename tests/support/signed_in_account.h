@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/initial/account_scope.h"
+#include "account/account_scope.h"
 #include "pages/shell/shell_test_support.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "repos/user_repository.h"
@@ -61,7 +61,7 @@ struct SignedInAccount {
     void useFlags(std::unique_ptr<FeatureFlags> flags)
     {
         scope->object<FeatureFlags>(
-            AccountScope::Row::featureFlags,
+            AccountScope::featureFlagsKey,
             [&flags] { return std::move(flags); },
             [](FeatureFlags &made) { made.close(); });
     }

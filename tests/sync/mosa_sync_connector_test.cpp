@@ -149,7 +149,7 @@ private Q_SLOTS:
             co_return PackageInfo { QStringLiteral("1.2.3"), QStringLiteral("45") };
         });
         reporter_ = std::make_shared<RecordingCrashReporter>();
-        locator().registerSingleton<CrashReporter>(reporter_);
+        CrashReporter::install(reporter_);
         server_ = std::make_unique<UploadServer>();
         QVERIFY(server_->isListening());
         auth_ = std::make_unique<test::FakeAuthClient>();
@@ -162,7 +162,7 @@ private Q_SLOTS:
         database_.reset();
         auth_.reset();
         server_.reset();
-        locator().unregister<CrashReporter>();
+        CrashReporter::install(nullptr);
         reporter_.reset();
         resetClientIdentificationForTests();
     }

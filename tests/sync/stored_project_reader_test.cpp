@@ -378,6 +378,56 @@ private Q_SLOTS:
         QVERIFY(*fast == *viewKit);
     }
 
+    // Session ids and photo addresses are held compactly where they can be; a row read and
+    // written again holds the very texts it held, whatever their form.
+    void writesBackTheIdsAndAddressesItRead()
+    {
+        const QStringList ids { QStringLiteral("0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b"),
+            QStringLiteral("0F8E2C1A-3B4D-4E5F-8A9B-0C1D2E3F4A5B"),
+            QStringLiteral("{0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5b}"),
+            QStringLiteral("0f8e2c1a-3b4d-4e5f-8a9b-0c1d2e3f4a5g"),
+            QStringLiteral("AbCdEfGhIj"),
+            QStringLiteral("a-session-id-longer-than-fifteen"),
+            QStringLiteral("s\u00e9ance"),
+            QString() };
+        const QStringList addresses { QStringLiteral("https://photos.example/u1/a.jpg"),
+            QStringLiteral("https://photos.example/u1/b.jpg"),
+            QStringLiteral("cover.jpg"),
+            QStringLiteral("https://photos.example/u1/"),
+            QStringLiteral("https://photos.example/\u00fc/stra\u00dfe.jpg"),
+            QStringLiteral("https://photos.example/u1/\u5199\u771f.jpg"),
+            QString() };
+        Project kit = bareKit();
+        for (const QString &id : ids) {
+            WorkLogRecord session;
+            session.recordId = id;
+            session.timeStarted = localMs(1'709'285'400'000);
+            session.timeEnded = localMs(1'709'289'000'000);
+            kit.edit().workLogRecords.append(session);
+        }
+        for (const QString &address : addresses)
+            kit.edit().progressImages.append(
+                ProgressImageRecord { address, QStringLiteral("Day"), std::nullopt });
+        const QString id = QStringLiteral("kit-under-test");
+        storeKit(id, kit);
+
+        const std::optional<Project> fast = projectFromStoredRow(storedRow(id));
+        QVERIFY(fast);
+        QCOMPARE((*fast)->workLogRecords.size(), ids.size());
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            QCOMPARE((*fast)->workLogRecords.at(i).recordId.toString(), ids.at(i));
+        QCOMPARE((*fast)->progressImages.size(), addresses.size());
+        for (qsizetype i = 0; i < addresses.size(); ++i)
+            QCOMPARE((*fast)->progressImages.at(i).imageUrl.toString(), addresses.at(i));
+        const Json written = projectToRow(kit);
+        const Json again = projectToRow(*fast);
+        QCOMPARE(again.at("workLogRecords").dump(), written.at("workLogRecords").dump());
+        QCOMPARE(again.at("progressImages").dump(), written.at("progressImages").dump());
+        const std::optional<Project> viewKit = kitOfTheView(id);
+        QVERIFY(viewKit);
+        QVERIFY(*fast == *viewKit);
+    }
+
     void readsABatchAsRowByRow_data()
     {
         QTest::addColumn<int>("threads");

@@ -69,15 +69,15 @@ private Q_SLOTS:
         QVERIFY(!locator.isRegistered<Service>());
     }
 
-    void appClockIsTheRegisteredClock()
+    void appClockIsTheClockPutIn()
     {
         const QDateTime start(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
         auto clock = std::make_shared<ManualClock>(start);
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         QCOMPARE(appClock().now(), start);
         clock->advanceMs(1500);
         QCOMPARE(appClock().nowMs(), start.toMSecsSinceEpoch() + 1500);
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
         QVERIFY(qAbs(appClock().nowMs() - QDateTime::currentMSecsSinceEpoch()) < 60'000);
     }
 };

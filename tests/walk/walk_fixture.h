@@ -3,6 +3,7 @@
 // screen reached is written as a picture into the walk's folder.
 #pragma once
 
+#include "account/account_scope.h"
 #include "app_root.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "blocs/running_timer/running_timer_state.h"
@@ -36,7 +37,6 @@
 #include "l10n/localization_scope.h"
 #include "main_window.h"
 #include "models/project.h"
-#include "pages/initial/account_scope.h"
 #include "pages/initial/initial_cubit.h"
 #include "pages/initial/initial_state.h"
 #include "pages/projects/progress_photos/gallery_photo_view_wrapper.h"
@@ -97,6 +97,12 @@ inline constexpr int kScreenLimitMs = 20'000;
 // One installation of the program: its data folder, its preferences and the place the
 // sign-in is kept, which outlive every launch of the walk.
 struct Installation {
+    Installation() = default;
+    // A clock the walk put in goes with the installation, before the next flow starts.
+    ~Installation() { setAppClock(nullptr); }
+    Installation(const Installation &) = delete;
+    Installation &operator=(const Installation &) = delete;
+
     QTemporaryDir folder;
     std::shared_ptr<SecretStore> secrets = std::make_shared<MemorySecretStore>();
 

@@ -16,7 +16,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
         const QDateTime start = QDateTime::currentDateTime();
         auto clock = std::make_shared<ManualClock>(start);
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
 
         // The kit arrives as if added on another device; the library that starts timers comes
         // later, so the sitting is started through the account's timer.
@@ -78,7 +78,7 @@ private Q_SLOTS:
         signUp(*root, QStringLiteral("stats@example.org"));
         QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
         const QDateTime now(QDate(2026, 12, 15), QTime(12, 0));
-        locator().registerSingleton<Clock>(std::make_shared<ManualClock>(now));
+        setAppClock(std::make_shared<ManualClock>(now));
         AccountScope &scope = root->accountWindow()->scope();
         const QString uid = userIdOf(*root);
         Phone phone(*server_, uid);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(card, recap));
         QTRY_VERIFY(visibleNamed(*root, "snackBarText"));
 
-        locator().registerSingleton<Clock>(std::make_shared<SystemClock>());
+        setAppClock(std::make_shared<SystemClock>());
         test::awaitTask(root->shutDown());
     }
 
@@ -253,7 +253,7 @@ private Q_SLOTS:
         signUp(*root, QStringLiteral("refused@example.org"));
         QTRY_VERIFY_WITH_TIMEOUT(root->accountWindow(), kScreenLimitMs);
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(19, 0)));
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         AccountScope &scope = root->accountWindow()->scope();
 
         // A kit finished this year, which the recap shows, and one being worked on.
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QTRY_COMPARE(messages->currentText(), QStringLiteral("Image saved"));
         picture(*root, QStringLiteral("72_recap_replaced"));
 
-        locator().registerSingleton<Clock>(std::make_shared<SystemClock>());
+        setAppClock(std::make_shared<SystemClock>());
         test::awaitTask(root->shutDown());
     }
 };

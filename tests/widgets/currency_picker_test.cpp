@@ -48,7 +48,7 @@ private Q_SLOTS:
         options.windowSize = QSize(900, 800);
         screen_ = std::make_unique<test::ScreenFixture>(options);
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         window_ = screen_->window();
         navigator_ = &screen_->navigator();
     }

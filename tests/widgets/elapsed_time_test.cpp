@@ -18,7 +18,7 @@ private Q_SLOTS:
     {
         account_.reset();
         if (!clocks_.empty())
-            locator().unregister<Clock>();
+            setAppClock(nullptr);
         clocks_.clear();
     }
 
@@ -128,7 +128,7 @@ private:
     ManualClock *useClock(const QDateTime &now)
     {
         auto clock = std::make_shared<ManualClock>(now);
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         clocks_.push_back(clock);
         return clock.get();
     }

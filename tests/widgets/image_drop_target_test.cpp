@@ -101,7 +101,7 @@ private Q_SLOTS:
     {
         clock_
             = std::make_shared<ManualClock>(QDateTime::fromMSecsSinceEpoch(1714550400123, Qt::UTC));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         received_.clear();
         window_ = std::make_unique<QWidget>();
         window_->resize(400, 300);
@@ -114,7 +114,7 @@ private Q_SLOTS:
     void cleanup()
     {
         window_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     void takesDroppedImagesInDropOrder()

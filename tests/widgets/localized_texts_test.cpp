@@ -18,7 +18,11 @@ Q_DECLARE_METATYPE(Bound)
 class LocalizedTextsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { installAppLocalizations(lookupAppLocalizations(QStringLiteral("en"))); }
+    void init()
+    {
+        locator().emplace<LocalizationScope>().install(
+            lookupAppLocalizations(QStringLiteral("en")));
+    }
     void cleanup() { locator().unregister<LocalizationScope>(); }
 
     void writesRangeTitles_data()

@@ -36,7 +36,7 @@ private Q_SLOTS:
         options.firstRouteName = QStringLiteral("Settings");
         screen_ = std::make_unique<test::ScreenFixture>(options);
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         window_ = screen_->window();
         navigator_ = &screen_->navigator();
     }

@@ -104,7 +104,7 @@ private Q_SLOTS:
         settings.folder = standIn_->filePath("cache");
         cache_ = std::make_unique<AppImageCacheManager>(network_.get(), settings);
         clock_ = std::make_shared<ManualClock>(QDateTime::currentDateTime());
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         loads_.clear();
         answered_ = 0;
         localFiles_.clear();
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         network_.reset();
         standIn_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     void coversTheBoxAroundTheCentre_data()

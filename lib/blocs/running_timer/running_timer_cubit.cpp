@@ -261,7 +261,7 @@ QCoro::Task<> RunningTimerCubit::pauseTimer(std::optional<QDateTime> at)
         previous.startedAt,
         instant,
         workedBy(previous, instant),
-        record ? std::optional(record->recordId) : previous.sessionId };
+        record ? std::optional(record->recordId.toString()) : previous.sessionId };
     setState(paused);
     analytics_.timeTrackTimerPaused();
     if (!record)
@@ -337,7 +337,7 @@ QCoro::Task<std::optional<RunningTimerDiscarded>> RunningTimerCubit::discardTime
                 running->startedAt,
                 instant,
                 workedBy(previous, instant),
-                record ? std::optional(record->recordId) : running->sessionId } };
+                record ? std::optional(record->recordId.toString()) : running->sessionId } };
     } else {
         discarded
             = RunningTimerDiscarded { savedSession(), std::get<RunningTimerPaused>(previous) };

@@ -1,9 +1,10 @@
 #include "desktop/colors/colors_sidebar_filters.h"
 
+#include "account/account_scope.h"
 #include "desktop/widgets/desktop_filter_row.h"
 #include "desktop/widgets/desktop_toolbar.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "pages/tab_colors/tab_colors_api.h"
 #include "repos/custom_colors_repository.h"
 #include "repos/drills_stock_repository.h"
@@ -12,7 +13,6 @@
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
 #include "utils/color_text.h"
-#include "utils/locator.h"
 #include "utils/number_format.h"
 #include "widgets/localized_texts.h"
 
@@ -205,10 +205,11 @@ void ColorsSidebarFilters::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-QWidget *makeColorsSidebarFilters(AccountScope &scope, QWidget *parent)
+QWidget *makeColorsSidebarFilters(const WorkspaceContext &context, QWidget *parent)
 {
-    const auto &colors = locator().get<ColorCodesService>();
-    ColorsTabBloc &bloc = colorsTabBlocOf(scope, colors, locator().get<MosaSharedPreferences>());
+    AccountScope &scope = context.scope;
+    const ColorCodesService &colors = context.services.colors;
+    ColorsTabBloc &bloc = colorsTabBlocOf(scope, colors, context.services.preferences);
     auto *panel
         = new ColorsSidebarFilters(bloc, scope.drillsStock(), scope.customColors(), colors, parent);
     // The panel reads the account's stock and colours, which close after this signal.

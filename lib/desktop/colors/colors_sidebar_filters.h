@@ -12,6 +12,8 @@ class QLabel;
 
 namespace mosalo {
 
+struct WorkspaceContext;
+
 class AccountScope;
 class ColorCodesService;
 class ColorsTabBloc;
@@ -80,6 +82,6 @@ private:
 
 // The colours tab's sidebar panel for the account's scope (made as a child of parent), on the
 // account's one ColorsTabBloc.
-[[nodiscard]] QWidget *makeColorsSidebarFilters(AccountScope &scope, QWidget *parent);
+[[nodiscard]] QWidget *makeColorsSidebarFilters(const WorkspaceContext &context, QWidget *parent);
 
 } // namespace mosalo

@@ -1,12 +1,14 @@
 #include "desktop/colors/desktop_colors_page.h"
 
+#include "account/account_scope.h"
 #include "desktop/colors/desktop_colors_wall.h"
 #include "desktop/colors/desktop_custom_color_dialog.h"
 #include "desktop/projects/projects_api.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/widgets/desktop_toolbar.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
+#include "pages/tags/tags_api.h"
 #include "repos/background_write.h"
 #include "repos/custom_colors_repository.h"
 #include "services/color_codes_service.h"
@@ -14,7 +16,6 @@
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
 #include "utils/color_text.h"
-#include "utils/locator.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -238,15 +239,16 @@ void DesktopColorsPage::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), rolesOf(this).scheme.surface);
 }
 
-QWidget *makeDesktopColorsPage(AccountScope &scope, PhotoThumbnails &covers, QWidget *parent)
+QWidget *makeDesktopColorsPage(const WorkspaceContext &context, QWidget *parent)
 {
-    const auto &colors = locator().get<ColorCodesService>();
-    ColorsTabBloc &bloc = colorsTabBlocOf(scope, colors, locator().get<MosaSharedPreferences>());
-    DesktopProjectsFlow &flow = desktopProjectsFlowOf(scope);
+    AccountScope &scope = context.scope;
+    const ColorCodesService &colors = context.services.colors;
+    ColorsTabBloc &bloc = colorsTabBlocOf(scope, colors, context.services.preferences);
+    DesktopProjectsFlow &flow = desktopProjectsFlowOf(context);
     DesktopColorInspectorServices inspector {
         ColorDetailsServices { scope.drillsStock(), scope.projects(), scope.customColors() },
-        covers,
-        &scope.personTagsScope(),
+        context.services.thumbnails,
+        &personTagsScopeOf(scope),
         [&flow](QWidget *context, const Project &kit) { flow.openProject(context, kit); },
     };
     auto *page

@@ -15,6 +15,8 @@ class QStackedWidget;
 
 namespace mosalo {
 
+struct WorkspaceContext;
+
 class AccountScope;
 class ColorCodesService;
 class CustomColorsRepository;
@@ -92,7 +94,6 @@ private:
 
 // The colours tab's page for the account's scope (made as a child of parent), on the account's
 // one ColorsTabBloc; kits open through the account's projects flow.
-[[nodiscard]] QWidget *makeDesktopColorsPage(
-    AccountScope &scope, PhotoThumbnails &covers, QWidget *parent);
+[[nodiscard]] QWidget *makeDesktopColorsPage(const WorkspaceContext &context, QWidget *parent);
 
 } // namespace mosalo

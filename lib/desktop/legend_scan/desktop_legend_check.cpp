@@ -1,4 +1,5 @@
 #include "desktop/legend_scan/desktop_legend_check.h"
+#include "desktop/legend_scan/desktop_legend_parts.h"
 
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
@@ -12,6 +13,7 @@
 #include "widgets/legend_views.h"
 #include "widgets/navigator.h"
 #include "widgets/project_colors_palette.h"
+#include "widgets/retire_widget.h"
 #include "widgets/rounded_frame.h"
 
 #include <QAbstractButton>
@@ -62,14 +64,6 @@ std::pair<QString, QString> codeAndName(const LegendReviewRow &row)
     if (row.match)
         return { codeOrId(*row.match), row.match->colorName.value_or(QString()) };
     return {};
-}
-
-void setTextColor(QWidget *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    label->setPalette(palette);
 }
 
 // A square of the colour (the swatch fallback without one) with a hairline outline.
@@ -149,7 +143,7 @@ QLabel *heading(const QString &text, const QColor &color, QWidget *parent)
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label->setFont(font);
     label->setContentsMargins(0, 14, 0, 6);
-    setTextColor(label, color);
+    setLegendTextColor(label, color);
     return label;
 }
 
@@ -381,7 +375,7 @@ public:
         status_->setText(row_.inKit ? l10n.legendScanRowInKit(number)
                 : row_.newColor     ? l10n.legendScanRowCustom(number)
                                     : l10n.legendScanRowPicked(number));
-        setTextColor(status_, ProjectColorsPalette::of(this).mutedText);
+        setLegendTextColor(status_, ProjectColorsPalette::of(this).mutedText);
         change_->setText(l10n.legendScanChange());
     }
 
@@ -538,13 +532,8 @@ public:
         picture_->setRadius(6);
         marks_ = new RowMarks(holder_);
         column->addWidget(holder_, 1);
-        auto *under = new QHBoxLayout();
-        cropAgain_ = new QPushButton(this);
-        cropAgain_->setObjectName(QStringLiteral("legendCheckCropAgain"));
-        cropAgain_->setCursor(Qt::PointingHandCursor);
+        cropAgain_ = legendButton(QStringLiteral("legendCheckCropAgain"), this);
         connect(cropAgain_, &QPushButton::clicked, this, std::move(cropAgain));
-        under->addWidget(cropAgain_);
-        under->addStretch(1);
         key_ = new QWidget(this);
         auto *keyLine = new QHBoxLayout(key_);
         keyLine->setContentsMargins(0, 0, 0, 0);
@@ -553,8 +542,7 @@ public:
         keyLine->addWidget(keyFrame_);
         keyText_ = new QLabel(key_);
         keyLine->addWidget(keyText_);
-        under->addWidget(key_);
-        column->addLayout(under);
+        column->addLayout(legendButtonRow(cropAgain_, { key_ }));
         notAdded_ = new QLabel(this);
         notAdded_->setObjectName(QStringLiteral("legendCheckNotAdded"));
         notAdded_->setWordWrap(true);
@@ -584,10 +572,10 @@ public:
         keyFrame_->setStyleSheet(
             QStringLiteral("QFrame { border: 2px solid %1; }").arg(cssColor(palette.attention)));
         keyText_->setText(l10n.legendScanNeedsCheck());
-        setTextColor(keyText_, palette.mutedText);
+        setLegendTextColor(keyText_, palette.mutedText);
         notAdded_->setVisible(open_ > 0);
         notAdded_->setText(l10n.legendScanNotAddedCount(open_));
-        setTextColor(notAdded_, palette.attention);
+        setLegendTextColor(notAdded_, palette.attention);
         marks_->set(boxes_, painted_, palette.attention);
     }
 
@@ -778,7 +766,7 @@ void DesktopLegendCheck::render()
             sentence->setObjectName(QStringLiteral("legendCheckSentence"));
             sentence->setWordWrap(true);
             sentence->setTextFormat(Qt::RichText);
-            setTextColor(sentence, palette.text);
+            setLegendTextColor(sentence, palette.text);
             const bool unreadable
                 = row.row.mark == LegendRowMark::check || row.row.mark == LegendRowMark::notRead;
             const QString read = row.row.read.value_or(QString());
@@ -853,7 +841,7 @@ void DesktopLegendCheck::render()
             QFont small = note->font();
             small.setPixelSize(12);
             note->setFont(small);
-            setTextColor(note, palette.attention);
+            setLegendTextColor(note, palette.attention);
             groups->addWidget(note);
         }
     }
@@ -874,7 +862,9 @@ void DesktopLegendCheck::render()
     groups->addStretch(1);
 
     const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
-    delete scroll_->takeWidget();
+    // Retired, not deleted: a theme change reaches render() while Qt walks its widgets, and a
+    // row's click may be what set it off.
+    retireWidget(scroll_->takeWidget());
     scroll_->setWidget(list);
     list_ = list;
     groups_ = groups;

@@ -1,6 +1,7 @@
 #include "desktop/legend_scan/desktop_legend_scan_dialog.h"
 
 #include "desktop/legend_scan/desktop_legend_check.h"
+#include "desktop/legend_scan/desktop_legend_parts.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "l10n/app_localizations.h"
 #include "pages/legend_scan/legend_review.h"
@@ -49,13 +50,6 @@ constexpr int kStepperOneAction = 560;
 constexpr int kStepperTwoActions = 800;
 constexpr int kHeaderHeight = 64;
 
-void setTextColor(QWidget *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QLabel *textLabel(int size, bool bold, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -66,14 +60,6 @@ QLabel *textLabel(int size, bool bold, QWidget *parent)
         font.setWeight(QFont::DemiBold);
     label->setFont(font);
     return label;
-}
-
-QPushButton *outlinedButton(const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 // The step numbers in the header: photo, crop, check, joined by short lines.
@@ -185,15 +171,7 @@ QWidget *stepBar(QWidget *leading, const QList<QWidget *> &actions, QWidget *par
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     column->addWidget(line);
-    auto *row = new QHBoxLayout();
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(8);
-    if (leading)
-        row->addWidget(leading);
-    row->addStretch(1);
-    for (QWidget *action : actions)
-        row->addWidget(action);
-    column->addLayout(row);
+    column->addLayout(legendButtonRow(leading, actions, QMargins(16, 10, 16, 10), 8));
     return bar;
 }
 
@@ -303,7 +281,7 @@ public:
         orPaste_ = textLabel(13, false, zone_);
         orPaste_->setAlignment(Qt::AlignCenter);
         zoneColumn->addWidget(orPaste_);
-        chooseButton_ = outlinedButton(QStringLiteral("legendScanChooseFile"), zone_);
+        chooseButton_ = legendButton(QStringLiteral("legendScanChooseFile"), zone_);
         connect(chooseButton_, &QPushButton::clicked, this, std::move(choose));
         zoneColumn->addWidget(chooseButton_, 0, Qt::AlignHCenter);
         messageLabel_ = textLabel(13, true, zone_);
@@ -356,14 +334,14 @@ public:
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         dropHere_->setText(l10n.legendScanDropHere());
-        setTextColor(dropHere_, palette.text);
+        setLegendTextColor(dropHere_, palette.text);
         orPaste_->setText(l10n.legendScanOrPaste(pasteShortcutText()));
-        setTextColor(orPaste_, palette.mutedText);
+        setLegendTextColor(orPaste_, palette.mutedText);
         chooseButton_->setText(l10n.legendScanChooseFile());
         chooseButton_->setStyleSheet(desktopOutlinedButtonStyle(theme.scheme));
         messageLabel_->setText(message_);
         messageLabel_->setVisible(!message_.isEmpty());
-        setTextColor(messageLabel_, palette.attention);
+        setLegendTextColor(messageLabel_, palette.attention);
         const QString titles[] = { l10n.legendScanDesktopTipLegendTitle(),
             l10n.legendScanDesktopTipUprightTitle(),
             l10n.legendScanDesktopTipGlareTitle() };
@@ -372,13 +350,13 @@ public:
             l10n.legendScanDesktopTipGlareText() };
         for (int i = 0; i < 3; ++i) {
             tipTitles_[i]->setText(titles[i]);
-            setTextColor(tipTitles_[i], palette.text);
+            setLegendTextColor(tipTitles_[i], palette.text);
             tipTexts_[i]->setText(texts[i]);
-            setTextColor(tipTexts_[i], palette.mutedText);
+            setLegendTextColor(tipTexts_[i], palette.mutedText);
         }
         note_->setText(
             l10n.legendScanPhotoNote() + QLatin1Char(' ') + l10n.legendScanDesktopNoPhoto());
-        setTextColor(note_, palette.mutedText);
+        setLegendTextColor(note_, palette.mutedText);
         paintDividers(this, theme.scheme.outlineVariant);
     }
 
@@ -439,7 +417,7 @@ public:
         hint_ = textLabel(13, false, dark);
         hint_->setAlignment(Qt::AlignCenter);
         hint_->setMaximumHeight(2 * hint_->fontMetrics().lineSpacing() + 4);
-        setTextColor(hint_, QColor::fromRgba(kLightHint));
+        setLegendTextColor(hint_, QColor::fromRgba(kLightHint));
         darkColumn->addWidget(hint_);
         column->addWidget(dark, 1);
 
@@ -447,9 +425,9 @@ public:
         turn_->setObjectName(QStringLiteral("legendScanTurn"));
         turn_->setCursor(Qt::PointingHandCursor);
         connect(turn_, &QToolButton::clicked, controller_, &LegendCropController::turn);
-        another_ = outlinedButton(QStringLiteral("legendScanChooseAnother"), this);
+        another_ = legendButton(QStringLiteral("legendScanChooseAnother"), this);
         connect(another_, &QPushButton::clicked, this, [this] { retake_(); });
-        readButton_ = outlinedButton(QStringLiteral("legendScanReadColors"), this);
+        readButton_ = legendButton(QStringLiteral("legendScanReadColors"), this);
         connect(readButton_, &QPushButton::clicked, this, [this] { readNow(); });
         column->addWidget(stepBar(turn_, { another_, readButton_ }, this));
         connect(controller_, &LegendCropController::cuttingChanged, this, [this] { follow(); });
@@ -607,7 +585,7 @@ public:
         text_ = textLabel(13, false, leading);
         text_->setObjectName(QStringLiteral("legendScanReadingText"));
         line->addWidget(text_, 1);
-        cancel_ = outlinedButton(QStringLiteral("legendScanCancelReading"), this);
+        cancel_ = legendButton(QStringLiteral("legendScanCancelReading"), this);
         connect(cancel_, &QPushButton::clicked, this, std::move(cancel));
         column->addWidget(stepBar(leading, { cancel_ }, this));
         retranslate();
@@ -617,7 +595,7 @@ public:
         const AppLocalizations &l10n = AppLocalizations::of(this);
         const ThemeData &theme = rolesOf(this);
         text_->setText(l10n.legendScanReading() + QLatin1Char(' ') + l10n.legendScanReadingHint());
-        setTextColor(text_, ProjectColorsPalette::of(this).text);
+        setLegendTextColor(text_, ProjectColorsPalette::of(this).text);
         cancel_->setText(l10n.cancel());
         cancel_->setStyleSheet(desktopOutlinedButtonStyle(theme.scheme));
         paintDividers(this, theme.scheme.outlineVariant);
@@ -670,7 +648,7 @@ public:
         line->setContentsMargins(14, 0, 0, 0);
         auto *label = textLabel(14, false, this);
         label->setText(text);
-        setTextColor(label, ProjectColorsPalette::of(parent).text);
+        setLegendTextColor(label, ProjectColorsPalette::of(parent).text);
         line->addWidget(label, 1);
     }
 
@@ -751,7 +729,7 @@ public:
 
         QList<QWidget *> buttons;
         for (auto action = info.actions.crbegin(); action != info.actions.crend(); ++action) {
-            auto *button = outlinedButton(QStringLiteral("legendScanFailureAction"), this);
+            auto *button = legendButton(QStringLiteral("legendScanFailureAction"), this);
             button->setProperty("legendAction", static_cast<int>(*action));
             button->setProperty("primary", *action == info.actions.first());
             connect(button, &QPushButton::clicked, this, [act, action = *action] { act(action); });
@@ -770,9 +748,9 @@ public:
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
         const LegendFailureInfo info = LegendFailureInfo::of(problem_, true, l10n);
         labels_.at(0)->setText(info.title);
-        setTextColor(labels_.at(0), palette.text);
+        setLegendTextColor(labels_.at(0), palette.text);
         labels_.at(1)->setText(info.text);
-        setTextColor(labels_.at(1), palette.mutedText);
+        setLegendTextColor(labels_.at(1), palette.mutedText);
         QPalette leftColors = left_->palette();
         leftColors.setColor(QPalette::Window, theme.scheme.surfaceContainerLow);
         left_->setPalette(leftColors);
@@ -863,8 +841,8 @@ public:
         stepper_ = new Stepper(this);
         end->addWidget(stepper_, 0, Qt::AlignVCenter);
         end->addSpacing(8);
-        cancel_ = outlinedButton(QStringLiteral("legendScanCancel"), this);
-        add_ = outlinedButton(QStringLiteral("legendScanAdd"), this);
+        cancel_ = legendButton(QStringLiteral("legendScanCancel"), this);
+        add_ = legendButton(QStringLiteral("legendScanAdd"), this);
         close_ = new QToolButton(this);
         close_->setObjectName(QStringLiteral("legendScanClose"));
         close_->setAutoRaise(true);
@@ -896,8 +874,8 @@ public:
     {
         const ThemeData &theme = rolesOf(this);
         const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
-        setTextColor(title_, palette.text);
-        setTextColor(subtitle_, palette.mutedText);
+        setLegendTextColor(title_, palette.text);
+        setLegendTextColor(subtitle_, palette.mutedText);
         close_->setIcon(Icon::icon(Icons::close, theme.scheme.onSurfaceVariant, 20));
         close_->setToolTip(AppLocalizations::of(this).close());
         cancel_->setText(AppLocalizations::of(this).cancel());
@@ -979,7 +957,17 @@ DesktopLegendScanDialog::DesktopLegendScanDialog(
 
 DesktopLegendScanDialog::~DesktopLegendScanDialog()
 {
+    disconnect(scan_, nullptr, this, nullptr);
+    if (adding_) {
+        // The add goes on without the dialog: the holder finishes it (the symbols saved, the
+        // outcome reported), and addNow() deletes it then.
+        scan_->setParent(nullptr);
+        scan_->close();
+        return;
+    }
+    // Gone before the fields it was made from.
     scan_->close();
+    delete scan_;
 }
 
 int DesktopLegendScanDialog::currentStep() const
@@ -1233,9 +1221,20 @@ void DesktopLegendScanDialog::add()
 
 QCoro::Task<> DesktopLegendScanDialog::addNow()
 {
+    if (adding_)
+        co_return;
     const QPointer<DesktopLegendScanDialog> self(this);
-    const std::optional<LegendColorsAdded> added = co_await scan_->add();
-    if (!self || closed_ || !added)
+    const QPointer<LegendScanCubit> scan = scan_;
+    adding_ = true;
+    const std::optional<LegendColorsAdded> added = co_await scan->add();
+    if (!self) {
+        // The dialog went during the add and left the holder to finish it.
+        if (scan)
+            scan->deleteLater();
+        co_return;
+    }
+    adding_ = false;
+    if (closed_ || !added)
         co_return;
     closeWith(LegendScanResult(LegendScanAdded { *added }));
 }

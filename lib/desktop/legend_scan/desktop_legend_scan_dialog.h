@@ -55,7 +55,8 @@ struct DesktopLegendScanServices {
 // scan gave: the colours added (with their undo), the wish to pick by hand, or none when the
 // person closed it. While the colours are being added the dialog cannot be closed (close button,
 // Cancel and Escape do nothing), so an add always ends with its undo offered and its symbols
-// saved.
+// saved. Should the dialog be destroyed all the same (its window goes), the add still finishes
+// without it: the symbols are saved and the outcome reported.
 [[nodiscard]] QCoro::Task<std::optional<LegendScanResult>> showDesktopLegendScan(QWidget *caller,
     std::shared_ptr<ProjectColorsController> controller,
     DesktopLegendScanServices services);
@@ -134,6 +135,8 @@ private:
     QString bodyPhoto_;
     QString message_;
     bool closed_ = false;
+    // addNow() awaits the holder's add; the holder outlives the dialog until it is over.
+    bool adding_ = false;
 };
 
 } // namespace mosalo

@@ -1,10 +1,12 @@
 #include "desktop/library/desktop_project_tiles.h"
 
+#include "account/account_scope.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/library/desktop_project_grid.h"
 #include "desktop/library/project_labels.h"
 #include "desktop/library/project_status_dot.h"
 #include "desktop/timer/timer_api.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
 #include "pages/tags/tags_api.h"
 #include "repos/background_write.h"
@@ -421,6 +423,14 @@ void DesktopProjectTiles::paintRow(QPainter &painter,
         smallFont,
         s.onSurface);
     painter.restore();
+}
+
+DesktopProjectTileServices desktopProjectTileServicesOf(const WorkspaceContext &context)
+{
+    return DesktopProjectTileServices { runningTimerOf(context.scope),
+        context.services.tick,
+        personTagsScopeOf(context.scope),
+        context.services.thumbnails };
 }
 
 } // namespace mosalo

@@ -18,6 +18,8 @@ class QWidget;
 
 namespace mosalo {
 
+struct WorkspaceContext;
+
 class AppLocalizations;
 class PersonTagsScope;
 class PhotoThumbnails;
@@ -33,6 +35,10 @@ struct DesktopProjectTileServices {
     PersonTagsScope &tags;
     PhotoThumbnails &covers;
 };
+
+// The tiles' services over the account's running timer and tags and the program's tick and covers.
+[[nodiscard]] DesktopProjectTileServices desktopProjectTileServicesOf(
+    const WorkspaceContext &context);
 
 // What a kit's picture shows: nothing stored (the placeholder), the cover loading (a plain box),
 // the decoded cover, or the error mark for a cover that could not be loaded.

@@ -1,10 +1,11 @@
 #include "desktop/projects/desktop_projects_flow.h"
 
+#include "account/account_scope.h"
 #include "desktop/shell/shell_api.h"
 #include "desktop/widgets/desktop_page_routes.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_labels.h"
-#include "pages/initial/account_scope.h"
 #include "pages/projects/project_colors/project_colors_notices.h"
 #include "pages/projects/project_colors/project_leftovers_page.h"
 #include "pages/projects/project_colors_controller.h"
@@ -14,7 +15,6 @@
 #include "services/feature_flags.h"
 #include "services/image_uploads_service.h"
 #include "services/mosa_shared_preferences.h"
-#include "utils/locator.h"
 #include "widgets/image_picking.h"
 #include "widgets/navigator.h"
 #include "widgets/photo_thumbnails.h"
@@ -135,37 +135,46 @@ void setDesktopLeftoversOffer(DesktopProjectsFlow &flow, const ProjectColorsServ
         });
 }
 
-DesktopProjectsFlow &desktopProjectsFlowOf(AccountScope &scope)
+namespace {
+
+std::unique_ptr<DesktopProjectsFlow> makeProjectsFlow(
+    AccountScope &scope, const WorkspaceServices &services)
 {
-    return scope.object<DesktopProjectsFlow>(AccountScope::Row::projectsFlow, [&scope] {
-        auto &services = locator();
-        ProjectEditorServices editor { scope.projects(),
-            services.get<ImageUploadsService>(),
-            services.get<AnalyticsManager>(),
-            services.get<MosaSharedPreferences>() };
-        FeatureFlags &flags = scope.featureFlags();
-        DesktopProjectEditorServices dialog { scope.projects(),
-            services.get<MosaSharedPreferences>(),
-            services.get<AnalyticsManager>(),
-            services.get<PhotoThumbnails>(),
-            &scope.tags(),
-            [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
-            &scope.personTagsScope(),
-            [&flags](const QString &flag) { return flags.isOn(flag); },
-            {},
-            {},
-            services.find<PictureFolders>() };
-        auto flow = std::make_unique<DesktopProjectsFlow>(
-            editor, std::move(dialog), desktopSelectionOf(scope));
-        setDesktopLeftoversOffer(*flow,
-            ProjectColorsServices { scope.projects(),
-                scope.drillsStock(),
-                scope.customColors(),
-                services.get<ColorCodesService>(),
-                services.get<AnalyticsManager>(),
-                &services.get<MosaSharedPreferences>() });
-        return flow;
-    });
+    ProjectEditorServices editor {
+        scope.projects(), services.uploads, services.analytics, services.preferences
+    };
+    FeatureFlags &flags = scope.featureFlags();
+    DesktopProjectEditorServices dialog { scope.projects(),
+        services.preferences,
+        services.analytics,
+        services.thumbnails,
+        &scope.tags(),
+        [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
+        &personTagsScopeOf(scope),
+        [&flags](const QString &flag) { return flags.isOn(flag); },
+        {},
+        {},
+        services.pictureFolders };
+    auto flow = std::make_unique<DesktopProjectsFlow>(
+        editor, std::move(dialog), desktopSelectionOf(scope));
+    setDesktopLeftoversOffer(*flow,
+        ProjectColorsServices { scope.projects(),
+            scope.drillsStock(),
+            scope.customColors(),
+            services.colors,
+            services.analytics,
+            &services.preferences });
+    return flow;
+}
+
+} // namespace
+
+const AccountKey<DesktopProjectsFlow> projectsFlowKey("projectsFlow");
+
+DesktopProjectsFlow &desktopProjectsFlowOf(const WorkspaceContext &context)
+{
+    return context.scope.object<DesktopProjectsFlow>(
+        projectsFlowKey, [context] { return makeProjectsFlow(context.scope, context.services); });
 }
 
 } // namespace mosalo

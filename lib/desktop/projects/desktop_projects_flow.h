@@ -6,7 +6,9 @@
 
 namespace mosalo {
 
-class AccountScope;
+template <class T>
+struct AccountKey;
+struct WorkspaceContext;
 class DesktopSelectionCubit;
 struct ProjectColorsServices;
 
@@ -46,6 +48,7 @@ void setDesktopLeftoversOffer(DesktopProjectsFlow &flow, const ProjectColorsServ
 
 // The account's projects flow, made on first use from the account's objects and the
 // program-wide services.
-[[nodiscard]] DesktopProjectsFlow &desktopProjectsFlowOf(AccountScope &scope);
+extern const AccountKey<DesktopProjectsFlow> projectsFlowKey;
+[[nodiscard]] DesktopProjectsFlow &desktopProjectsFlowOf(const WorkspaceContext &context);
 
 } // namespace mosalo

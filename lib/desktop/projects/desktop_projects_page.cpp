@@ -1,5 +1,6 @@
 #include "desktop/projects/desktop_projects_page.h"
 
+#include "account/account_scope.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/library/library_api.h"
 #include "desktop/projects/desktop_projects_flow.h"
@@ -10,8 +11,8 @@
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/widgets/desktop_segmented_switch.h"
 #include "desktop/widgets/desktop_toolbar.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "pages/projects/project_sort_type.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_flow.h"
@@ -22,7 +23,6 @@
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
-#include "utils/locator.h"
 #include "widgets/icon.h"
 #include "widgets/photo_thumbnails.h"
 
@@ -575,19 +575,18 @@ void DesktopProjectsPage::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), rolesOf(this).scheme.surface);
 }
 
-QWidget *makeDesktopProjectsPage(
-    AccountScope &scope, PhotoThumbnails &covers, SecondTick &tick, QWidget *parent)
+QWidget *makeDesktopProjectsPage(const WorkspaceContext &context, QWidget *parent)
 {
-    DesktopProjectsPageServices services { scope.projectsBloc(),
+    AccountScope &scope = context.scope;
+    DesktopProjectsPageServices services { projectsBlocOf(scope),
         scope.projects(),
         desktopSelectionOf(scope),
-        // The program-wide preferences the start-up registered, as for every account object.
-        locator().get<MosaSharedPreferences>(),
-        scope.personTagsScope(),
-        DesktopProjectTileServices { runningTimerOf(scope), tick, scope.personTagsScope(), covers },
+        context.services.preferences,
+        personTagsScopeOf(scope),
+        desktopProjectTileServicesOf(context),
         [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
-        &desktopProjectsFlowOf(scope),
-        desktopInspectorFactoryOf(scope, covers, tick) };
+        &desktopProjectsFlowOf(context),
+        desktopInspectorFactoryOf(context) };
     auto *page = new DesktopProjectsPage(std::move(services), parent);
     // The page reads the account's objects, which close after this signal.
     QObject::connect(&scope, &AccountScope::closing, page, [page] { delete page; });

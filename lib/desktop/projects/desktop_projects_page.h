@@ -18,6 +18,8 @@ class QStackedWidget;
 
 namespace mosalo {
 
+struct WorkspaceContext;
+
 class AccountScope;
 class DesktopProjectSectionsView;
 class DesktopProjectsListPane;
@@ -129,7 +131,6 @@ private:
 
 // The projects tab's page for the account's scope (made as a child of parent), with the account's
 // projects flow and the kit inspector (DesktopProjectInspector) in its workspace.
-[[nodiscard]] QWidget *makeDesktopProjectsPage(
-    AccountScope &scope, PhotoThumbnails &covers, SecondTick &tick, QWidget *parent);
+[[nodiscard]] QWidget *makeDesktopProjectsPage(const WorkspaceContext &context, QWidget *parent);
 
 } // namespace mosalo

@@ -1,11 +1,11 @@
 #include "desktop/projects/projects_sidebar_filters.h"
 
+#include "account/account_scope.h"
 #include "desktop/library/library_api.h"
 #include "desktop/widgets/desktop_filter_row.h"
 #include "desktop/widgets/desktop_toolbar.h"
 #include "desktop/widgets/desktop_wrap_layout.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_filter_selections.h"
 #include "pages/tags/tags_api.h"
@@ -592,9 +592,9 @@ void ProjectsSidebarFilters::flipCoverage(FullOrPartialDrillType coverage)
 
 QWidget *makeProjectsSidebarFilters(AccountScope &scope, QWidget *parent)
 {
-    auto *panel = new ProjectsSidebarFilters(scope.projectsBloc(),
+    auto *panel = new ProjectsSidebarFilters(projectsBlocOf(scope),
         scope.projects(),
-        scope.personTagsScope(),
+        personTagsScopeOf(scope),
         &scope.featureFlags(),
         parent);
     // The panel reads the account's kit list and tags, which close after this signal.

@@ -1,8 +1,8 @@
 #include "desktop/shell/account_window.h"
 
+#include "account/account_scope.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/sync_notices.h"
-#include "pages/initial/account_scope.h"
 #include "pages/initial/initial_api.h"
 #include "pages/projects/projects_api.h"
 #include "services/analytics_manager.h"
@@ -25,7 +25,7 @@ AccountWindow::AccountWindow(
     setObjectName(QStringLiteral("accountWindow"));
     // The library is the tab shown first and reads the kit list at once, so the list is
     // loading while the shell is built.
-    [[maybe_unused]] ProjectsBloc &kits = scope_->projectsBloc();
+    [[maybe_unused]] ProjectsBloc &kits = projectsBlocOf(*scope_);
     DesktopShellPages pages = services.pages ? services.pages(*scope_) : DesktopShellPages {};
     shell_ = new DesktopShell(DesktopShellServices { *scope_,
                                   services.analytics,

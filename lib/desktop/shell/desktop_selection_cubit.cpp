@@ -1,6 +1,6 @@
 #include "desktop/shell/desktop_selection_cubit.h"
 
-#include "pages/initial/account_scope.h"
+#include "account/account_scope.h"
 
 #include <memory>
 
@@ -21,10 +21,12 @@ void DesktopSelectionCubit::clear()
     emitState(std::nullopt);
 }
 
+const AccountKey<DesktopSelectionCubit> desktopSelectionKey("desktopSelection");
+
 DesktopSelectionCubit &desktopSelectionOf(AccountScope &scope)
 {
     return scope.object<DesktopSelectionCubit>(
-        AccountScope::Row::desktopSelection,
+        desktopSelectionKey,
         [] { return std::make_unique<DesktopSelectionCubit>(); },
         [](DesktopSelectionCubit &selection) { selection.close(); });
 }

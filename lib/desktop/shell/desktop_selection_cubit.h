@@ -8,6 +8,8 @@
 
 namespace mosalo {
 class AccountScope;
+template <class T>
+struct AccountKey;
 
 // The desktop's single selected kit or wishlist item, named by its document id.
 struct DesktopSelection {
@@ -30,6 +32,7 @@ public:
 };
 
 // The account's one selection, made on first use and closed with the account's objects.
+extern const AccountKey<DesktopSelectionCubit> desktopSelectionKey;
 [[nodiscard]] DesktopSelectionCubit &desktopSelectionOf(AccountScope &scope);
 
 } // namespace mosalo

@@ -1,9 +1,10 @@
 #include "desktop/shell/desktop_shell.h"
 
+#include "account/account_scope.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/widgets/desktop_toolbar.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "pages/tabs_container/tabs_container_api.h"
 #include "repos/user_repository.h"
 #include "styles/app_theme.h"
@@ -17,6 +18,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace mosalo {
 
@@ -246,6 +250,27 @@ void DesktopSidebarItem::tap()
     Q_EMIT clicked();
 }
 
+DesktopShellPages workspaceShellPages(
+    const QList<WorkspaceFeature> &features, const WorkspaceContext &context)
+{
+    QList<WorkspaceFeature> ordered = features;
+    std::stable_sort(ordered.begin(),
+        ordered.end(),
+        [](const WorkspaceFeature &a, const WorkspaceFeature &b) { return a.order < b.order; });
+    DesktopShellPages pages;
+    for (const WorkspaceFeature &feature : std::as_const(ordered)) {
+        pages.tabs.append(AppTab { feature.icon, feature.title, {}, feature.id, feature.flag });
+        // The context's account and services outlive the shell and everything it makes.
+        if (feature.page)
+            pages.pages.insert(feature.id,
+                [context, make = feature.page](QWidget *parent) { return make(context, parent); });
+        if (feature.panel)
+            pages.panels.insert(feature.id,
+                [context, make = feature.panel](QWidget *parent) { return make(context, parent); });
+    }
+    return pages;
+}
+
 // DesktopShell
 
 DesktopShell::DesktopShell(DesktopShellServices services, QWidget *parent)
@@ -255,6 +280,8 @@ DesktopShell::DesktopShell(DesktopShellServices services, QWidget *parent)
     setObjectName(QStringLiteral("desktopShell"));
     tabs_ = new AppTabsShellState(
         services_.analytics, &services_.scope.featureFlags(), services_.links, nullptr, this);
+    if (!services_.pages.tabs.isEmpty())
+        tabs_->useTabs(services_.pages.tabs);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

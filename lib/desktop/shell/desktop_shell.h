@@ -2,6 +2,7 @@
 
 #include "desktop/widgets/desktop_selectable_row.h"
 #include "l10n/localized_text.h"
+#include "pages/tabs_container/tabs_container_api.h"
 
 #include <QHash>
 #include <QList>
@@ -22,6 +23,8 @@ class AppTabsShellState;
 class DeepLinksCubit;
 class DesktopSelectionCubit;
 class UserRepository;
+struct WorkspaceContext;
+struct WorkspaceFeature;
 
 // What the shell shows that the workspace's features make: each tab's page and sidebar panel by
 // tab id, the running-timer card and the restart-to-update item. A tab without a page shows an
@@ -33,7 +36,13 @@ struct DesktopShellPages {
     QHash<QString, Factory> panels;
     Factory timerCard;
     Factory restartItem;
+    // The tabs in the sidebar, each shown while its flag is on; empty: the tabs of buildAppTabs.
+    QList<AppTab> tabs;
 };
+
+// The shell's pages, panels and tabs from the workspace's features, made over `context`.
+[[nodiscard]] DesktopShellPages workspaceShellPages(
+    const QList<WorkspaceFeature> &features, const WorkspaceContext &context);
 
 struct DesktopShellServices {
     AccountScope &scope;

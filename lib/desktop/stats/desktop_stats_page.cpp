@@ -1,10 +1,11 @@
 #include "desktop/stats/desktop_stats_page.h"
 
+#include "account/account_scope.h"
 #include "desktop/projects/projects_api.h"
 #include "desktop/widgets/desktop_page_routes.h"
 #include "desktop/widgets/desktop_toolbar.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "pages/stats/recap_card.h"
 #include "pages/stats/stats_kits_list.h"
 #include "pages/stats/stats_section_tracker.h"
@@ -19,7 +20,6 @@
 #include "styles/theme_data.h"
 #include "utils/clock.h"
 #include "utils/crash_reporter.h"
-#include "utils/locator.h"
 #include "widgets/icon.h"
 #include "widgets/navigator.h"
 #include "widgets/photo_thumbnails.h"
@@ -963,15 +963,16 @@ void DesktopStatsPage::openRecapPreview()
         QStringLiteral("The recap preview: "));
 }
 
-QWidget *makeDesktopStatsPage(AccountScope &scope, QWidget *parent)
+QWidget *makeDesktopStatsPage(const WorkspaceContext &context, QWidget *parent)
 {
+    AccountScope &scope = context.scope;
     DesktopStatsPageServices services { scope.projects(),
-        locator().get<MosaSharedPreferences>(),
-        locator().get<AnalyticsManager>(),
-        locator().get<PhotoThumbnails>(),
+        context.services.preferences,
+        context.services.analytics,
+        context.services.thumbnails,
         &scope.accountPreferences().defaultCurrencyStream(),
-        &scope.personTagsScope(),
-        &desktopProjectsFlowOf(scope),
+        &personTagsScopeOf(scope),
+        &desktopProjectsFlowOf(context),
         askRecapSavePath,
         nullptr };
     auto *page = new DesktopStatsPage(std::move(services), parent);

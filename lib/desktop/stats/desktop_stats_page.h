@@ -23,6 +23,8 @@ class QScrollArea;
 
 namespace mosalo {
 
+struct WorkspaceContext;
+
 class AccountScope;
 class AnalyticsManager;
 class DesktopToolbar;
@@ -162,7 +164,7 @@ private:
 };
 
 // The statistics page over the account's objects, deleted when the account's scope closes.
-[[nodiscard]] QWidget *makeDesktopStatsPage(AccountScope &scope, QWidget *parent);
+[[nodiscard]] QWidget *makeDesktopStatsPage(const WorkspaceContext &context, QWidget *parent);
 
 // Runs one recap action for a view with its own busy flag: nothing while busy; the text the
 // action yields goes to a snack bar with the shared analytics event; none (a cancelled save)

@@ -1,15 +1,14 @@
 #include "desktop/timer/desktop_timer_actions.h"
 
+#include "account/account_scope.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/timer/desktop_hours_dialog.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "repos/background_write.h"
 #include "repos/projects_repository.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
 #include "utils/clock.h"
-#include "utils/locator.h"
 #include "utils/logger.h"
 #include "widgets/elapsed_time.h"
 #include "widgets/message_dialog.h"
@@ -272,15 +271,16 @@ void discardDesktopTimer(QWidget *context, DesktopTimerServices services)
         context, question, [flow = *flow] { finishInBackground(discard(flow), QString()); });
 }
 
+const AccountKey<RunningTimerCubit> runningTimerKey("runningTimer");
+
 RunningTimerCubit &runningTimerOf(AccountScope &scope)
 {
     return scope.object<RunningTimerCubit>(
-        AccountScope::Row::runningTimer,
+        runningTimerKey,
         [&scope] {
-            // The program-wide services the start-up registered, as for every account object.
-            return std::make_unique<RunningTimerCubit>(locator().get<MosaSharedPreferences>(),
+            return std::make_unique<RunningTimerCubit>(scope.services().preferences,
                 scope.projects(),
-                locator().get<AnalyticsManager>(),
+                scope.services().analytics,
                 scope.userId());
         },
         [](RunningTimerCubit &timer) { timer.close(); });

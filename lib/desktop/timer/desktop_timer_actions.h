@@ -10,6 +10,9 @@ class QWidget;
 
 namespace mosalo {
 
+template <class T>
+struct AccountKey;
+
 class AccountScope;
 class Project;
 class ProjectsRepository;
@@ -66,6 +69,7 @@ void discardDesktopTimer(QWidget *context, DesktopTimerServices services);
 
 // The account's running timer, made (and its stored timer restored) on first use with the
 // program's preferences and analytics, and closed with the account's objects.
+extern const AccountKey<RunningTimerCubit> runningTimerKey;
 [[nodiscard]] RunningTimerCubit &runningTimerOf(AccountScope &scope);
 
 } // namespace mosalo

@@ -1,14 +1,13 @@
 #include "desktop/timer/desktop_timer_card.h"
 
+#include "account/account_scope.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/shell/shell_api.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "repos/background_write.h"
 #include "repos/projects_repository.h"
 #include "styles/app_theme.h"
 #include "styles/roles_of.h"
-#include "utils/locator.h"
 #include "utils/second_tick.h"
 #include "widgets/elapsed_time.h"
 #include "widgets/icon.h"
@@ -311,7 +310,7 @@ void DesktopRunningTimerCard::mouseReleaseEvent(QMouseEvent *event)
         services_.openKit(this, *kit);
 }
 
-QWidget *makeDesktopTimerCard(AccountScope &scope, QWidget *parent)
+QWidget *makeDesktopTimerCard(AccountScope &scope, SecondTick &tick, QWidget *parent)
 {
     DesktopSelectionCubit &selection = desktopSelectionOf(scope);
     DesktopTimerServices services { runningTimerOf(scope),
@@ -320,8 +319,7 @@ QWidget *makeDesktopTimerCard(AccountScope &scope, QWidget *parent)
             selection.select(kit->documentID.value_or(QString()), kit->isWishList);
         },
         {} };
-    auto *card
-        = new DesktopRunningTimerCard(std::move(services), locator().get<SecondTick>(), parent);
+    auto *card = new DesktopRunningTimerCard(std::move(services), tick, parent);
     // The card reads the account's timer and kits, which close after this signal.
     QObject::connect(&scope, &AccountScope::closing, card, [card] { delete card; });
     return card;

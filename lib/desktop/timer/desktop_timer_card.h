@@ -58,7 +58,7 @@ private:
 
 // The card for the shell's timer slot (DesktopShellPages::timerCard), over the account's
 // running timer, kits and selection (its "View" and a click select the kit). It goes when the
-// account's objects close.
-[[nodiscard]] QWidget *makeDesktopTimerCard(AccountScope &scope, QWidget *parent);
+// account's objects close. `tick` moves its elapsed time.
+[[nodiscard]] QWidget *makeDesktopTimerCard(AccountScope &scope, SecondTick &tick, QWidget *parent);
 
 } // namespace mosalo

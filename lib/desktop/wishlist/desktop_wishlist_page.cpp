@@ -1,5 +1,6 @@
 #include "desktop/wishlist/desktop_wishlist_page.h"
 
+#include "account/account_scope.h"
 #include "desktop/library/library_api.h"
 #include "desktop/projects/projects_api.h"
 #include "desktop/shell/shell_api.h"
@@ -8,8 +9,8 @@
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/widgets/desktop_segmented_switch.h"
 #include "desktop/widgets/desktop_toolbar.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "pages/projects/projects_api.h"
 #include "pages/tags/tags_api.h"
 #include "pages/wishlist/wishlists_cubit.h"
@@ -19,7 +20,6 @@
 #include "styles/app_theme.h"
 #include "styles/icon_codes.h"
 #include "styles/roles_of.h"
-#include "utils/locator.h"
 #include "widgets/icon.h"
 #include "widgets/photo_thumbnails.h"
 
@@ -363,23 +363,18 @@ void DesktopWishlistPage::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), rolesOf(this).scheme.surface);
 }
 
-QWidget *makeDesktopWishlistPage(AccountScope &scope,
-    PhotoThumbnails &covers,
-    SecondTick &tick,
-    std::function<QWidget *(const Project &kit, std::function<void()> close, QWidget *parent)>
-        inspector,
-    QWidget *parent)
+QWidget *makeDesktopWishlistPage(const WorkspaceContext &context, QWidget *parent)
 {
+    AccountScope &scope = context.scope;
     DesktopWishlistPageServices services { scope.projects(),
-        scope.personTags(),
+        personTagsOf(scope),
         desktopSelectionOf(scope),
-        // The program-wide preferences the start-up registered, as for every account object.
-        locator().get<MosaSharedPreferences>(),
-        scope.personTagsScope(),
-        DesktopProjectTileServices { runningTimerOf(scope), tick, scope.personTagsScope(), covers },
+        context.services.preferences,
+        personTagsScopeOf(scope),
+        desktopProjectTileServicesOf(context),
         [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
-        &desktopProjectsFlowOf(scope),
-        std::move(inspector) };
+        &desktopProjectsFlowOf(context),
+        desktopInspectorFactoryOf(context) };
     auto *page = new DesktopWishlistPage(std::move(services), parent);
     // The page reads the account's objects, which close after this signal.
     QObject::connect(&scope, &AccountScope::closing, page, [page] { delete page; });

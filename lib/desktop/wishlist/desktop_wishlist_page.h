@@ -16,6 +16,8 @@ class QStackedWidget;
 
 namespace mosalo {
 
+struct WorkspaceContext;
+
 class AccountScope;
 class DesktopProjectSectionsView;
 class DesktopProjectsListPane;
@@ -114,12 +116,7 @@ private:
 };
 
 // The wishlist tab's page for the account's scope (made as a child of parent), with the
-// account's projects flow and the inspector factory (may be null).
-[[nodiscard]] QWidget *makeDesktopWishlistPage(AccountScope &scope,
-    PhotoThumbnails &covers,
-    SecondTick &tick,
-    std::function<QWidget *(const Project &kit, std::function<void()> close, QWidget *parent)>
-        inspector,
-    QWidget *parent);
+// account's projects flow and the kit inspector.
+[[nodiscard]] QWidget *makeDesktopWishlistPage(const WorkspaceContext &context, QWidget *parent);
 
 } // namespace mosalo

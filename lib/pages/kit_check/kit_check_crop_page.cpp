@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -360,6 +361,40 @@ void KitCheckCropFrame::reset()
     keepCentreInBounds();
 }
 
+void paintKitCheckCropFrame(QPainter &painter,
+    const QRectF &picture,
+    const QRectF &frame,
+    const KitCheckCropFrameLook &look)
+{
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(picture);
+    outside.addRect(frame);
+    painter.fillPath(outside, look.veil);
+
+    painter.setPen(look.line);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    const double lx = std::min(look.handleLength, frame.width() / 2);
+    const double ly = std::min(look.handleLength, frame.height() / 2);
+    const double t = look.handleThickness;
+    const struct {
+        QPointF corner;
+        double dx;
+        double dy;
+    } corners[] = { { frame.topLeft(), 1, 1 },
+        { frame.topRight(), -1, 1 },
+        { frame.bottomLeft(), 1, -1 },
+        { frame.bottomRight(), -1, -1 } };
+    for (const auto &c : corners) {
+        painter.drawRect(QRectF(c.corner, QSizeF(lx * c.dx, t * c.dy)).normalized());
+        painter.drawRect(QRectF(c.corner, QSizeF(t * c.dx, ly * c.dy)).normalized());
+    }
+}
+
 KitCheckCropFrame::Handle KitCheckCropFrame::handleAt(QPointF viewPos) const
 {
     if (isEmpty())
@@ -491,39 +526,17 @@ protected:
         painter.drawPixmap(0, 0, rendered_);
 
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = frame_.frameInView();
-        // The picture outside the frame is dimmed; the empty margins keep the page's colour.
-        QPainterPath outside;
-        outside.setFillRule(Qt::OddEvenFill);
-        outside.addRect(frame_.pictureInView().intersected(QRectF(rect())));
-        outside.addRect(frame);
-        painter.fillPath(
-            outside, QColor(0, 0, 0, qRound(255 * (pressed_ ? kMaskWhileDown : kMaskAtRest))));
-
         QColor line = Qt::white;
         line.setAlphaF(kFrameLineOpacity);
-        painter.setPen(QPen(line, kFrameLineWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(frame);
-
-        // The corner handles: two white bars along the frame's edges from each corner.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        const double lx = std::min(kHandleLength, frame.width() / 2);
-        const double ly = std::min(kHandleLength, frame.height() / 2);
-        const double t = kHandleThickness;
-        const struct {
-            QPointF corner;
-            double dx;
-            double dy;
-        } corners[] = { { frame.topLeft(), 1, 1 },
-            { frame.topRight(), -1, 1 },
-            { frame.bottomLeft(), 1, -1 },
-            { frame.bottomRight(), -1, -1 } };
-        for (const auto &c : corners) {
-            painter.drawRect(QRectF(c.corner, QSizeF(lx * c.dx, t * c.dy)).normalized());
-            painter.drawRect(QRectF(c.corner, QSizeF(t * c.dx, ly * c.dy)).normalized());
-        }
+        // The empty margins beside the picture keep the page's colour.
+        paintKitCheckCropFrame(painter,
+            frame_.pictureInView().intersected(QRectF(rect())),
+            frame_.frameInView(),
+            KitCheckCropFrameLook {
+                QColor(0, 0, 0, qRound(255 * (pressed_ ? kMaskWhileDown : kMaskAtRest))),
+                QPen(line, kFrameLineWidth),
+                kHandleLength,
+                kHandleThickness });
     }
 
     void resizeEvent(QResizeEvent *) override

@@ -2,8 +2,10 @@
 
 #include "l10n/localized_text.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QPen>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -12,6 +14,8 @@
 
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 class QAbstractButton;
 class QLabel;
@@ -98,6 +102,23 @@ private:
     QPointF centre_;
     QRectF crop_;
 };
+
+// How a crop frame is drawn: the veil over the picture outside it, its line, and the length
+// and thickness of its corner handles.
+struct KitCheckCropFrameLook {
+    QColor veil;
+    QPen line;
+    double handleLength = 0;
+    double handleThickness = 0;
+};
+
+// Draws a crop frame over its picture (both in view pixels): the picture outside the frame under
+// the veil, the frame's line, and at each corner two white bars along its edges, each at most
+// half the side long. The painter's render hints are the caller's.
+void paintKitCheckCropFrame(QPainter &painter,
+    const QRectF &picture,
+    const QRectF &frame,
+    const KitCheckCropFrameLook &look);
 
 // The crop view: a dark page with the title "Crop", Reset, a hint, the picture under a crop
 // frame (corner handles, the frame moved by dragging inside it, the zoomed picture panned by

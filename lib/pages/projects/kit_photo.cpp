@@ -4,7 +4,6 @@
 #include "repos/projects_repository.h"
 #include "services/app_image_cache_manager.h"
 #include "services/image_uploads_service.h"
-#include "utils/locator.h"
 #include "utils/logger.h"
 
 #include <QPointer>
@@ -23,16 +22,6 @@ KitPhotoLoader &replacedLoader()
     return loader;
 }
 
-// The file from the program's photo cache, which downloads what it does not hold.
-QCoro::Task<QString> cachedKitPhotoFile(QString url)
-{
-    QPointer<AppImageCacheManager> cache = locator().find<AppImageCacheManager>();
-    if (!cache)
-        throw AppImageCacheException(url, std::nullopt, QStringLiteral("No photo cache is open"));
-    auto fetching = cache->getSingleFile(std::move(url));
-    co_return co_await fetching;
-}
-
 } // namespace
 
 void setKitPhotoLoader(KitPhotoLoader loader)
@@ -44,11 +33,9 @@ QCoro::Task<QString> kitPhotoFile(QString url)
 {
     // A copy: a loader put in while this one runs must not be destroyed under it.
     const KitPhotoLoader loader = replacedLoader();
-    if (loader) {
-        auto loading = loader(std::move(url));
-        co_return co_await loading;
-    }
-    auto loading = cachedKitPhotoFile(std::move(url));
+    if (!loader)
+        throw AppImageCacheException(url, std::nullopt, QStringLiteral("No photo cache is open"));
+    auto loading = loader(std::move(url));
     co_return co_await loading;
 }
 

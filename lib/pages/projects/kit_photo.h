@@ -13,8 +13,9 @@ class ProjectsRepository;
 // Gives the local file of a kit photo's address; fails when it cannot be fetched.
 using KitPhotoLoader = std::function<QCoro::Task<QString>(QString url)>;
 
-// The loader kitPhotoFile uses: by default the app's photo cache (downloading what it lacks).
-// Tests put their own in and reset it with an empty function.
+// The loader kitPhotoFile uses: the start-up puts in the program's photo cache (which downloads
+// what it lacks) and takes it out when the cache goes; without one, kitPhotoFile fails as the
+// cache would. Tests put their own in and reset it with an empty function.
 void setKitPhotoLoader(KitPhotoLoader loader);
 [[nodiscard]] QCoro::Task<QString> kitPhotoFile(QString url);
 

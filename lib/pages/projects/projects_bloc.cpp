@@ -1,5 +1,6 @@
 #include "pages/projects/projects_bloc.h"
 
+#include "account/account_scope.h"
 #include "pages/projects/projects_filter_selections.h"
 #include "repos/projects_repository.h"
 #include "services/mosa_shared_preferences.h"
@@ -305,6 +306,21 @@ Sections ProjectsBloc::sectionsOf(
     sections.append(std::make_shared<const SectionWithProjects>(SectionWithProjects {
         std::nullopt, ProjectSortTypeExtension::sectionTitle(sortType_), std::move(ordered) }));
     return sections;
+}
+
+const AccountKey<ProjectsBloc> projectsBlocKey("projectsBloc");
+
+ProjectsBloc &projectsBlocOf(AccountScope &scope)
+{
+    return scope.object<ProjectsBloc>(
+        projectsBlocKey,
+        [&scope] {
+            auto bloc = std::make_unique<ProjectsBloc>(
+                scope.projects(), personTagsOf(scope), scope.services().preferences);
+            bloc->watchAllStarted();
+            return bloc;
+        },
+        [](ProjectsBloc &bloc) { bloc.close(); });
 }
 
 } // namespace mosalo

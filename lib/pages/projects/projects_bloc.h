@@ -17,6 +17,10 @@
 
 namespace mosalo {
 
+template <class T>
+struct AccountKey;
+
+class AccountScope;
 class MosaSharedPreferences;
 class ProjectsFilterSelections;
 class ProjectsRepository;
@@ -102,5 +106,9 @@ private:
     QMetaObject::Connection kitsSubscription_;
     bool listPending_ = false;
 };
+
+// The account's kit list state, started when first asked for.
+extern const AccountKey<ProjectsBloc> projectsBlocKey;
+[[nodiscard]] ProjectsBloc &projectsBlocOf(AccountScope &scope);
 
 } // namespace mosalo

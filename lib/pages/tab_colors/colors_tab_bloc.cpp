@@ -1,6 +1,6 @@
 #include "pages/tab_colors/colors_tab_bloc.h"
 
-#include "pages/initial/account_scope.h"
+#include "account/account_scope.h"
 #include "repos/custom_colors_repository.h"
 #include "repos/drills_stock_repository.h"
 #include "repos/projects_repository.h"
@@ -307,11 +307,13 @@ void ColorsTabBloc::onDiscloseStateToggle(const QString &sectionName)
     publishSections();
 }
 
+const AccountKey<ColorsTabBloc> colorsTabKey("colorsTab");
+
 ColorsTabBloc &colorsTabBlocOf(
     AccountScope &scope, const ColorCodesService &colors, MosaSharedPreferences &preferences)
 {
     return scope.object<ColorsTabBloc>(
-        AccountScope::Row::colorsTab,
+        colorsTabKey,
         [&scope, &colors, &preferences] {
             auto bloc = std::make_unique<ColorsTabBloc>(ColorsTabServices {
                 scope.customColors(), scope.drillsStock(), scope.projects(), colors, preferences });

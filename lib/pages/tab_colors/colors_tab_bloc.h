@@ -15,6 +15,8 @@
 namespace mosalo {
 
 class AccountScope;
+template <class T>
+struct AccountKey;
 class ColorCodesService;
 class CustomColorsRepository;
 class DrillsStockRepository;
@@ -148,6 +150,7 @@ private:
 };
 
 // The account's one colours view state, made and watched on first use, closed with the account.
+extern const AccountKey<ColorsTabBloc> colorsTabKey;
 [[nodiscard]] ColorsTabBloc &colorsTabBlocOf(
     AccountScope &scope, const ColorCodesService &colors, MosaSharedPreferences &preferences);
 

@@ -7,6 +7,7 @@
 #include "services/feature_flags.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mosalo {
 
@@ -30,7 +31,8 @@ QList<AppTab> buildAppTabs(bool stats, const PhoneTabPages &pages)
         tabs.append({ TabIcons::barChart,
             LocalizedText(&AppLocalizations::statsTab),
             pages.stats,
-            TabIds::stats });
+            TabIds::stats,
+            AppTabsShellState::kStatsFlag });
     tabs.append({ TabIcons::gear,
         LocalizedText(&AppLocalizations::settings),
         pages.settings,
@@ -47,13 +49,14 @@ AppTabsShellState::AppTabsShellState(AnalyticsManager &analytics,
     , analytics_(analytics)
     , flags_(flags)
     , deepLinks_(deepLinks)
+    , all_(buildAppTabs(true))
     , tabs_(buildAppTabs())
 {
     if (push)
         push->start();
     if (flags_)
-        connect(flags_, &FeatureFlags::changed, this, &AppTabsShellState::followStatsFlag);
-    followStatsFlag();
+        connect(flags_, &FeatureFlags::changed, this, &AppTabsShellState::followFlags);
+    followFlags();
     // Only links that arrive from now on select a tab: one that came while no shell was built
     // stays where it is.
     if (deepLinks_)
@@ -70,17 +73,30 @@ int AppTabsShellState::indexOf(const QString &id) const
     return found == tabs_.end() ? -1 : int(found - tabs_.begin());
 }
 
-void AppTabsShellState::followStatsFlag()
+void AppTabsShellState::useTabs(QList<AppTab> all)
+{
+    all_ = std::move(all);
+    followFlags();
+}
+
+void AppTabsShellState::followFlags()
 {
     // Missing flags count as off.
-    const bool stats = flags_ && flags_->isOn(kStatsFlag);
-    if (stats == statsEnabled_)
+    const auto isOn = [this](const QString &flag) { return flags_ && flags_->isOn(flag); };
+    statsEnabled_ = isOn(kStatsFlag);
+    QList<AppTab> shown;
+    for (const AppTab &tab : std::as_const(all_))
+        if (tab.flag.isEmpty() || isOn(tab.flag))
+            shown.append(tab);
+    const auto same = [](const AppTab &a, const AppTab &b) {
+        return a.id == b.id && a.icon == b.icon && a.flag == b.flag;
+    };
+    if (std::equal(shown.begin(), shown.end(), tabs_.begin(), tabs_.end(), same))
         return;
-    statsEnabled_ = stats;
     const QString selectedId = selectedTab().id;
     const int before = selectedIndex_;
-    tabs_ = buildAppTabs(stats);
-    // A vanished statistics tab leaves -1, which becomes the first tab.
+    tabs_ = std::move(shown);
+    // A vanished tab (statistics switched off) leaves -1, which becomes the first tab.
     selectedIndex_ = std::clamp(indexOf(selectedId), 0, int(tabs_.size()) - 1);
     Q_EMIT tabsChanged();
     if (selectedIndex_ != before)

@@ -46,6 +46,8 @@ struct AppTab {
     PhonePageFactory page;
     // "projects", "colors", "wishlist", "stats" or "settings".
     QString id;
+    // The feature flag that shows the tab in a tab shell; empty: always shown.
+    QString flag;
 };
 
 // Stable tab ids; links and analytics name tabs by them.
@@ -83,6 +85,10 @@ public:
     // The index of the tab with `id`, or -1.
     [[nodiscard]] int indexOf(const QString &id) const;
 
+    // Every tab the shell may show, in order, each shown while its flag is on (the desktop's
+    // workspace features); until called, the tabs of buildAppTabs.
+    void useTabs(QList<AppTab> all);
+
     // Selects the tab at `index` and records the switch; the selected tab or an index outside the
     // list changes nothing.
     void selectTab(int index, const QString &source = QStringLiteral("tab"));
@@ -93,12 +99,13 @@ Q_SIGNALS:
     void selectionChanged(int index);
 
 private:
-    void followStatsFlag();
+    void followFlags();
     void onDeepLinkStateChanged();
 
     AnalyticsManager &analytics_;
     QPointer<FeatureFlags> flags_;
     QPointer<DeepLinksCubit> deepLinks_;
+    QList<AppTab> all_;
     QList<AppTab> tabs_;
     int selectedIndex_ = 0;
     bool statsEnabled_ = false;

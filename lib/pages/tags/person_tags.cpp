@@ -1,5 +1,6 @@
 #include "pages/tags/person_tags.h"
 
+#include "account/account_scope.h"
 #include "repos/tags/power_sync_tags_repository.h"
 #include "repos/tags/tags_repository.h"
 #include "services/feature_flags.h"
@@ -77,6 +78,11 @@ Subscription PersonTags::subscribeToChanges(
         stream, &ReplayingValueBase::changed, context, [stream, onChange = std::move(onChange)] {
             onChange(stream->value());
         }));
+}
+
+PersonTags personTagsOf(AccountScope &scope)
+{
+    return PersonTags(&scope.tags(), &scope.featureFlags());
 }
 
 } // namespace mosalo

@@ -11,6 +11,7 @@
 #include <functional>
 
 namespace mosalo {
+class AccountScope;
 class FeatureFlags;
 class TagsRepository;
 
@@ -50,5 +51,8 @@ private:
     QPointer<TagsRepository> repository_;
     QPointer<FeatureFlags> flags_;
 };
+
+// The account's tags for state holders and for views.
+[[nodiscard]] PersonTags personTagsOf(AccountScope &scope);
 
 } // namespace mosalo

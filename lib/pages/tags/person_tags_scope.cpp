@@ -1,5 +1,6 @@
 #include "pages/tags/person_tags_scope.h"
 
+#include "account/account_scope.h"
 #include "pages/tags/person_tags.h"
 #include "repos/tags/tags_repository.h"
 #include "services/feature_flags.h"
@@ -59,6 +60,15 @@ void PersonTagsScope::refresh()
         return;
     tags_ = std::move(next);
     Q_EMIT tagsChanged();
+}
+
+const AccountKey<PersonTagsScope> personTagsScopeKey("personTagsScope");
+
+PersonTagsScope &personTagsScopeOf(AccountScope &scope)
+{
+    return scope.object<PersonTagsScope>(personTagsScopeKey, [&scope] {
+        return std::make_unique<PersonTagsScope>(&scope.tags(), &scope.featureFlags());
+    });
 }
 
 } // namespace mosalo

@@ -8,7 +8,10 @@
 #include <QPointer>
 
 namespace mosalo {
+class AccountScope;
 class FeatureFlags;
+template <class T>
+struct AccountKey;
 class TagsRepository;
 
 // The account's tag list as views read it: the repository's current list while tags are on,
@@ -43,5 +46,9 @@ private:
     Subscription flagsGone_;
     QList<Tag> tags_;
 };
+
+// The account's tags as the views show them, one for the whole account.
+extern const AccountKey<PersonTagsScope> personTagsScopeKey;
+[[nodiscard]] PersonTagsScope &personTagsScopeOf(AccountScope &scope);
 
 } // namespace mosalo

@@ -97,6 +97,29 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(db_);
 }
 
+int SqliteConnection::noteWalLength(void *frames, sqlite3 *, const char *, int length)
+{
+    static_cast<std::atomic<int> *>(frames)->store(length, std::memory_order_relaxed);
+    return SQLITE_OK;
+}
+
+void SqliteConnection::holdCheckpoints(std::shared_ptr<std::atomic<int>> frames)
+{
+    // The hook replaces the automatic checkpoint, which is itself such a hook.
+    walFrames_ = std::move(frames);
+    sqlite3_wal_hook(db_, &SqliteConnection::noteWalLength, walFrames_.get());
+}
+
+SqliteConnection::Checkpoint SqliteConnection::checkpoint()
+{
+    Checkpoint done;
+    const int rc = sqlite3_wal_checkpoint_v2(
+        db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &done.logFrames, &done.copiedFrames);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        throw SqlError(std::string("Could not checkpoint the database: ") + sqlite3_errmsg(db_));
+    return done;
+}
+
 int SqliteConnection::authorize(
     void *self, int action, const char *a, const char *, const char *, const char *)
 {

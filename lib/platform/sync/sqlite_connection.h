@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -49,6 +51,17 @@ public:
     std::vector<ProgramStep> program(const std::string &sql, const SqlParams &params);
     // Runs one or more statements without parameters; throws SqlError.
     void exec(const std::string &sql);
+
+    // Leaves checkpoints to the caller: SQLite no longer folds the write-ahead log into the
+    // file inside a commit; after each commit `frames` holds the log's length in frames.
+    void holdCheckpoints(std::shared_ptr<std::atomic<int>> frames);
+    // A passive checkpoint: copies what no reader still needs from the log into the file,
+    // waiting for no one. Gives the log's length and the frames copied, in frames.
+    struct Checkpoint {
+        int logFrames = 0;
+        int copiedFrames = 0;
+    };
+    Checkpoint checkpoint();
 
     // Row ids changed per table since forgetChanges(); a table with more changes than the
     // limit is reported in `overflowed` instead.
@@ -97,6 +110,7 @@ private:
     [[noreturn]] void fail(int code, const std::string &context = {}) const;
 
     sqlite3 *db_ = nullptr;
+    std::shared_ptr<std::atomic<int>> walFrames_;
     // Statements are kept prepared: the same few statements run again and again.
     std::unordered_map<std::string, Prepared> cache_;
     std::set<std::string> *collectingReads_ = nullptr;
@@ -105,6 +119,7 @@ private:
     ChangedRows changedRows_;
     static constexpr size_t kMaxCachedStatements = 96;
 
+    static int noteWalLength(void *frames, sqlite3 *db, const char *name, int length);
     static int authorize(
         void *self, int action, const char *a, const char *b, const char *, const char *);
     static void noteUpdate(void *self,

@@ -481,6 +481,9 @@ SqliteSyncDatabase::SqliteSyncDatabase(
     , buckets_(std::make_unique<BucketStorage>(schema_))
     , columnsUpdates_(std::make_shared<SqliteColumnsUpdates>())
 {
+    checkpointTimer_.setSingleShot(true);
+    checkpointTimer_.setInterval(options_.checkpointDelay);
+    connect(&checkpointTimer_, &QTimer::timeout, this, &SqliteSyncDatabase::foldWriteAheadLog);
 }
 
 SqliteSyncDatabase::~SqliteSyncDatabase()
@@ -513,7 +516,7 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
     const QString path = path_;
     auto openError = std::make_shared<std::string>();
     if (!writer_) {
-        writer_ = std::make_shared<SqlWorkerPool>(1, [path, openError] {
+        writer_ = std::make_shared<SqlWorkerPool>(1, [path, openError, frames = walFrames_] {
             try {
                 auto db = std::make_unique<SqliteConnection>(path, true);
                 // Large pages keep a whole kit row on one page: a watched query then reads
@@ -526,6 +529,8 @@ QCoro::Task<> SqliteSyncDatabase::initialize()
                 db->exec("PRAGMA page_size=32768; PRAGMA journal_mode=WAL; "
                          "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0; "
                          "PRAGMA cache_size=-8192;");
+                // Checkpoints run between writes (foldWriteAheadLog), not inside a commit.
+                db->holdCheckpoints(frames);
                 return db;
             } catch (const std::exception &error) {
                 *openError = error.what();
@@ -678,6 +683,10 @@ void SqliteSyncDatabase::runWatchQuery(WatchRun run, std::function<void(WatchRes
 
 void SqliteSyncDatabase::afterCommit(const std::set<std::string> &changed, bool queuedUpload)
 {
+    if (walFrames_->load(std::memory_order_relaxed) >= options_.checkpointFrames)
+        foldWriteAheadLog();
+    else
+        checkpointTimer_.start();
     if (!changed.empty()) {
         std::set<std::string> names;
         for (const auto &table : changed)
@@ -696,6 +705,25 @@ void SqliteSyncDatabase::afterCommit(const std::set<std::string> &changed, bool 
     }
     if (queuedUpload && upload_)
         upload_->trigger();
+}
+
+void SqliteSyncDatabase::foldWriteAheadLog()
+{
+    checkpointTimer_.stop();
+    if (closed_ || !writer_ || checkpointQueued_->exchange(true))
+        return;
+    // A checkpoint changes no data: committed writes are safe in the log either way, and
+    // closing the writer folds the rest.
+    writer_->post([queued = checkpointQueued_](SqliteConnection *db) {
+        queued->store(false);
+        if (!db)
+            return;
+        try {
+            db->checkpoint();
+        } catch (const SqlError &error) {
+            logger().w(std::string("The write-ahead log was not folded: ") + error.what());
+        }
+    });
 }
 
 QCoro::Task<qint64> SqliteSyncDatabase::uploadQueueCount()
@@ -770,6 +798,7 @@ QCoro::Task<> SqliteSyncDatabase::close()
         co_return;
     co_await disconnectSync();
     closed_ = true;
+    checkpointTimer_.stop();
     for (const auto &watch : storedRowsWatches_) {
         if (watch)
             watch->stopReading();

@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -44,6 +46,13 @@ struct SqliteSyncOptions {
     std::chrono::milliseconds uploadThrottle { 10 };
     // Wait after a change before a watched query runs again, so a burst gives one delivery.
     std::chrono::milliseconds watchThrottle { 0 };
+    // Wait after the last write before the write-ahead log is folded into the file. SQLite's
+    // own checkpoint ran inside a commit whenever the log had grown long; this one runs
+    // between writes (a passive checkpoint on the writer) once writes have settled.
+    std::chrono::milliseconds checkpointDelay { 250 };
+    // A log this long (in frames of one 32 KB page) is folded right after the write that made
+    // it so, not only once writes settle: steady writes cannot grow it without bound.
+    int checkpointFrames = 2000;
 };
 
 // The sync client over one SQLite file per account: one writer connection and several reader
@@ -138,6 +147,8 @@ private:
     void ensureOpen() const;
     void stopLoops();
     void afterCommit(const std::set<std::string> &changed, bool queuedUpload);
+    // Queues a passive checkpoint on the writer unless one is queued.
+    void foldWriteAheadLog();
     void forgetWatch(SqliteSyncWatch *watch);
     void forgetWatch(SqliteStoredRowsWatch *watch);
     template <class T>
@@ -170,6 +181,11 @@ private:
     std::unique_ptr<SyncStreamClient> stream_;
     std::unique_ptr<SyncUploadLoop> upload_;
     QNetworkAccessManager *network_ = nullptr;
+    // The write-ahead log's length after the writer's last commit, and whether a checkpoint
+    // is queued on the writer.
+    std::shared_ptr<std::atomic<int>> walFrames_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> checkpointQueued_ = std::make_shared<std::atomic<bool>>();
+    QTimer checkpointTimer_;
 
     friend class SqliteStoredRowsWatch;
     friend class SqliteSyncWatch;

@@ -56,7 +56,8 @@ private Q_SLOTS:
         const QList<WorkLogRecord> afterPause = account_->storedLogOf(kKit);
         QCOMPARE(afterPause.size(), qsizetype(1));
         const WorkLogRecord first = afterPause.first();
-        QVERIFY2(kRecordId.match(first.recordId).hasMatch(), qPrintable(first.recordId));
+        QVERIFY2(kRecordId.match(first.recordId.toString()).hasMatch(),
+            qPrintable(first.recordId.toString()));
         QCOMPARE(textOf(first),
             textOf(WorkLogRecord { first.recordId, timerDay(10, 0), timerDay(10, 30), {} }));
         QCOMPARE(toString(timer.state()),

@@ -42,7 +42,7 @@ public:
     TimerTestAccount()
         : clock(std::make_shared<ManualClock>(timerDay(10, 0)))
     {
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         storeKit(QStringLiteral("kit"), QStringLiteral("Ocean"));
         storeKit(QStringLiteral("other"), QStringLiteral("Forest"));
         repository = openRepository();
@@ -52,8 +52,8 @@ public:
         timer.reset();
         repository->close();
         repository.reset();
-        if (locator().find<Clock>() == clock.get())
-            locator().unregister<Clock>();
+        if (&appClock() == clock.get())
+            setAppClock(nullptr);
     }
     TimerTestAccount(const TimerTestAccount &) = delete;
     TimerTestAccount &operator=(const TimerTestAccount &) = delete;

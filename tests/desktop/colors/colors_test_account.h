@@ -28,12 +28,6 @@ struct ColorsAccount : LibraryAccount {
     explicit ColorsAccount(const QList<Project> &kits = {})
         : LibraryAccount(kits)
     {
-        locator().registerSingleton<MosaSharedPreferences>(std::shared_ptr<MosaSharedPreferences>(
-            &preferences.preferences(), [](MosaSharedPreferences *) {}));
-        locator().registerSingleton<AnalyticsManager>(
-            std::shared_ptr<AnalyticsManager>(analytics.manager.get(), [](AnalyticsManager *) {}));
-        locator().registerSingleton<PhotoThumbnails>(
-            std::shared_ptr<PhotoThumbnails>(&covers, [](PhotoThumbnails *) {}));
         // Nothing is uploaded here.
         ImageUploadsService::Dependencies uploads;
         uploads.api.apiHost = QStringLiteral("http://127.0.0.1:9");
@@ -61,10 +55,10 @@ struct ColorsAccount : LibraryAccount {
     // The panel (236 wide) and the page beside it, shown in `window`.
     void show(QWidget *window)
     {
-        panel = makeColorsSidebarFilters(*scope, window);
+        panel = makeColorsSidebarFilters(workspace(), window);
         panel->setGeometry(0, 0, 236, window->height());
         panel->show();
-        page = qobject_cast<DesktopColorsPage *>(makeDesktopColorsPage(*scope, covers, window));
+        page = qobject_cast<DesktopColorsPage *>(makeDesktopColorsPage(workspace(), window));
         if (!page)
             qFatal("The colours page was not made");
         page->setGeometry(236, 0, window->width() - 236, window->height());

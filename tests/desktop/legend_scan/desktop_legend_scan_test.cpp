@@ -1,7 +1,8 @@
 // The desktop legend scan dialog over a real kit's colours: taking a photo by drop, paste and
 // file, the steps Escape goes back through, the failure pages' buttons, the check table's ready
-// grid, adding the colours (and the dialog staying open while they are added), and the colours
-// pane's way into it with its Undo. Every step is also drawn for the screenshots.
+// grid, adding the colours (and the dialog staying open while they are added, and the add
+// finishing should the dialog go all the same), a theme change in the middle of a row's click,
+// and the colours pane's way into it with its Undo. Every step is also drawn for the screenshots.
 #include "desktop/legend_scan/desktop_add_colors.h"
 #include "desktop/legend_scan/desktop_legend_check.h"
 #include "desktop/legend_scan/desktop_legend_scan_dialog.h"
@@ -12,7 +13,9 @@
 #include "pages/legend_scan/views/legend_failure_info.h"
 #include "pages/legend_scan/views/legend_row_sheets.h"
 #include "pages/projects/project_colors_controller.h"
+#include "services/kit_symbols.h"
 #include "services/legend_scan/legend_scan_api.h"
+#include "styles/app_theme.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
@@ -24,11 +27,15 @@
 #include "support/legend_scan_bench.h"
 
 #include <QApplication>
+#include <QCoro/QCoroFuture>
+#include <QEvent>
+#include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -40,17 +47,76 @@ Q_DECLARE_METATYPE(mosalo::LegendFailureAction)
 
 namespace {
 
-DesktopLegendScanServices scanServices(test::LegendScanBench &bench)
+DesktopLegendScanServices scanServices(
+    test::LegendScanBench &bench, KitSymbolsStore *symbols = nullptr)
 {
     return DesktopLegendScanServices { bench.account.customColors(),
         bench.account.colors(),
         bench.account.services().analytics,
-        nullptr,
+        symbols,
         [script = bench.script] { return std::make_unique<test::ScriptedLegendApi>(script); },
         [&bench] { return bench.chosen; },
         [&bench]() -> QCoro::Task<QStringList> { co_return bench.pasted; },
         test::fakeLegendJpeg };
 }
+
+// Symbols kept in memory, written only once the test lets the writes through. What the writes
+// need is shared with them, so that a write let go late never reaches a store that is gone.
+class HeldSymbolsStore final : public KitSymbolsStore {
+public:
+    struct Held {
+        QPromise<void> gate;
+        QHash<QString, KitSymbols> stored;
+        int waiting = 0;
+    };
+
+    HeldSymbolsStore() { held_->gate.start(); }
+    ~HeldSymbolsStore() override { release(); }
+
+    QCoro::Task<KitSymbols> read(QString kitId) override { co_return held_->stored.value(kitId); }
+    QCoro::Task<> put(QString kitId, KitSymbols symbols) override
+    {
+        const std::shared_ptr<Held> held = held_;
+        ++held->waiting;
+        co_await held->gate.future();
+        for (const auto &[id, symbol] : symbols.entries())
+            held->stored[kitId].set(id, symbol);
+    }
+    QCoro::Task<> remove(QString, QStringList) override { co_return; }
+
+    void release()
+    {
+        if (!held_->gate.future().isFinished())
+            held_->gate.finish();
+    }
+    [[nodiscard]] const Held &held() const { return *held_; }
+
+private:
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
+};
+
+// Runs `act` when `watched` receives an event of `type`, before the widget handles it.
+class BeforeEvent final : public QObject {
+public:
+    BeforeEvent(QObject *watched, QEvent::Type type, std::function<void()> act)
+        : type_(type)
+        , act_(std::move(act))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type_ && act_)
+            std::exchange(act_, nullptr)();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> act_;
+};
 
 } // namespace
 
@@ -302,6 +368,24 @@ private Q_SLOTS:
         QTRY_COMPARE(add->text(), QStringLiteral("Add 3 colors"));
     }
 
+    // The system's own change to the dark theme while the table shows: the table is drawn
+    // again in the new colours with its rows as they were, and the program goes on.
+    void theCheckTableFollowsAChangeOfTheme()
+    {
+        bench_->script->replies = { test::legendAnswer() };
+        open();
+        reach(QStringLiteral("check"));
+        screen_->theme().setMode(ThemeMode::dark);
+        QTRY_VERIFY(test::shownChild<QWidget>(dialog_, QStringLiteral("legendCheckList")));
+        qsizetype ready = 0;
+        for (auto *row :
+            dialog_->findChildren<QAbstractButton *>(QStringLiteral("legendCheckReady")))
+            ready += row->isVisible() ? 1 : 0;
+        QCOMPARE(ready, 2);
+        QCOMPARE(test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanAdd"))->text(),
+            QStringLiteral("Add 2 colors"));
+    }
+
     void aSuccessfulAddClosesTheDialogWithItsUndo()
     {
         bench_->script->replies = { test::legendAnswer() };
@@ -329,6 +413,61 @@ private Q_SLOTS:
         colors.sort();
         QCOMPARE(colors,
             QStringList({ QStringLiteral("310"), QStringLiteral("321"), QStringLiteral("550") }));
+    }
+
+    void anAddFinishesWhenTheDialogGoes()
+    {
+        HeldSymbolsStore store;
+        LegendScanAnswer answer = test::legendAnswer();
+        answer.rows[0].symbol
+            = LegendSymbol { QStringLiteral("A"), std::nullopt, std::nullopt, std::nullopt };
+        bench_->script->replies = { answer };
+        open(&store);
+        reach(QStringLiteral("check"));
+        const QPointer<LegendScanCubit> scan = &dialog_->scan();
+        QTest::mouseClick(test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanAdd")),
+            Qt::LeftButton);
+        QTRY_COMPARE(store.held().waiting, 1);
+
+        // The dialog goes, as with its window, while the symbols are being written.
+        delete dialog_.data();
+        store.release();
+        QTRY_COMPARE(bench_->script->outcomes, QList { LegendOutcomeResult::added });
+        const KitSymbols symbols = store.held().stored.value(test::kLegendKit);
+        QCOMPARE(symbols.colorIds(), QStringList { QStringLiteral("310") });
+        QCOMPARE(symbols.find(QStringLiteral("310"))->character, QStringLiteral("A"));
+        QTRY_COMPARE(bench_->kitColors().size(), 3);
+        QVERIFY(bench_->account.events(QStringLiteral("legend_scan_closed")).isEmpty());
+        // The holder, left to finish the add, is gone once it is over.
+        QTRY_VERIFY(!scan);
+    }
+
+    void aThemeChangeDuringARowClickKeepsTheRows()
+    {
+        bench_->script->replies = { test::legendAnswer() };
+        open();
+        reach(QStringLiteral("check"));
+        auto *add = test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanAdd"));
+        QCOMPARE(shownTicks(), QList<bool>({ true, true }));
+        // The theme turns dark as a row takes the click, so the rows are rebuilt under it.
+        BeforeEvent switching(
+            test::shownChild<QAbstractButton>(dialog_, QStringLiteral("legendCheckReady")),
+            QEvent::MouseButtonRelease,
+            [this] { screen_->theme().setMode(ThemeMode::dark); });
+        QTest::mouseClick(
+            test::shownChild<QAbstractButton>(dialog_, QStringLiteral("legendCheckReady")),
+            Qt::LeftButton);
+        QCOMPARE(shownTicks(), QList<bool>({ true, true }));
+        QCOMPARE(add->text(), QStringLiteral("Add 2 colors"));
+        // The rebuilt rows take clicks, and what they show survives the next change of theme.
+        QTest::mouseClick(
+            test::shownChild<QAbstractButton>(dialog_, QStringLiteral("legendCheckReady")),
+            Qt::LeftButton);
+        QTRY_COMPARE(add->text(), QStringLiteral("Add 1 color"));
+        QCOMPARE(shownTicks(), QList<bool>({ false, true }));
+        screen_->theme().setMode(ThemeMode::light);
+        QCOMPARE(shownTicks(), QList<bool>({ false, true }));
+        QCOMPARE(add->text(), QStringLiteral("Add 1 color"));
     }
 
     void thePaneOffersTheScanAndItsUndo()
@@ -383,7 +522,7 @@ private Q_SLOTS:
     }
 
 private:
-    void open()
+    void open(KitSymbolsStore *symbols = nullptr)
     {
         auto running = [](DesktopLegendScanTest *test,
                            QWidget *caller,
@@ -393,11 +532,22 @@ private:
             test->finished_ = true;
         };
         running_ = std::make_unique<QCoro::Task<>>(
-            running(this, screen_->window(), bench_->controller, scanServices(*bench_)));
+            running(this, screen_->window(), bench_->controller, scanServices(*bench_, symbols)));
         QTRY_VERIFY(test::shownChild<DesktopLegendScanDialog>(
             screen_->window(), QStringLiteral("desktopLegendScan")));
         dialog_ = test::shownChild<DesktopLegendScanDialog>(
             screen_->window(), QStringLiteral("desktopLegendScan"));
+    }
+
+    // Whether each ready row the check table shows is ticked, in order.
+    [[nodiscard]] QList<bool> shownTicks() const
+    {
+        QList<bool> ticks;
+        for (auto *row :
+            dialog_->findChildren<QAbstractButton *>(QStringLiteral("legendCheckReady")))
+            if (row->isVisibleTo(dialog_))
+                ticks << row->isChecked();
+        return ticks;
     }
 
     // Walks the open dialog to a step: "crop", "reading" (the service waits), "failure" or

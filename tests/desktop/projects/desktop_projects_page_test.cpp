@@ -10,6 +10,7 @@
 #include "desktop/widgets/desktop_search_field.h"
 #include "pages/projects/filter_options.h"
 #include "pages/projects/projects_filter_selections.h"
+#include "pages/tags/person_tags_scope.h"
 #include "repos/tags/tags_repository.h"
 #include "services/analytics_manager.h"
 #include "services/color_codes_service.h"
@@ -527,20 +528,13 @@ private Q_SLOTS:
         account_ = std::make_unique<test::LibraryAccount>(libraryKits());
         MosaSharedPreferences &preferences = account_->preferences.preferences();
         preferences.set(kProjectsGridView, true);
-        // The program-wide services the start-up registers.
-        locator().registerSingleton<MosaSharedPreferences>(
-            std::shared_ptr<MosaSharedPreferences>(&preferences, [](MosaSharedPreferences *) {}));
-        locator().registerSingleton<AnalyticsManager>(std::shared_ptr<AnalyticsManager>(
-            account_->analytics.manager.get(), [](AnalyticsManager *) {}));
-        locator().registerSingleton<PhotoThumbnails>(
-            std::shared_ptr<PhotoThumbnails>(&account_->covers, [](PhotoThumbnails *) {}));
+        // The program-wide services the start-up registers and the workspace hands on.
         // Nothing is uploaded here: the editor is never opened.
         ImageUploadsService::Dependencies uploads;
         uploads.api.apiHost = QStringLiteral("http://127.0.0.1:9");
         locator().emplace<ImageUploadsService>(std::move(uploads));
         locator().emplace<ColorCodesService>(QList<ColorCatalogueSource> {});
-        QPointer<QWidget> made = makeDesktopProjectsPage(
-            *account_->scope, account_->covers, account_->tick, screen_->window());
+        QPointer<QWidget> made = makeDesktopProjectsPage(account_->workspace(), screen_->window());
         auto *page = qobject_cast<DesktopProjectsPage *>(made.data());
         QVERIFY(page);
         QCOMPARE(made->parentWidget(), screen_->window());
@@ -692,7 +686,7 @@ void tagsScene(test::ScreenshotScene &scene)
         ids << tag->id;
         // The next tag goes after this one only once the list holds it.
         const auto shown = [&account, &ids] {
-            return account.scope->personTagsScope().tags().size() == ids.size();
+            return personTagsScopeOf(*account.scope).tags().size() == ids.size();
         };
         if (!QTest::qWaitFor(shown))
             return;

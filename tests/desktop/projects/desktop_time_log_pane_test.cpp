@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(list()->isVisibleTo(pane_));
         QTRY_COMPARE(screen_->account->storedLogOf(kKit).size(), qsizetype(1));
         const QList<WorkLogRecord> stored = screen_->account->storedLogOf(kKit);
-        QCOMPARE(stored.first().recordId.size(), qsizetype(10));
+        QCOMPARE(stored.first().recordId.toString().size(), qsizetype(10));
         QCOMPARE(QDateTime(stored.first().timeStarted), timerDay(9, 0));
         QCOMPARE(QDateTime(stored.first().timeEnded), timerDay(10, 0));
         QVERIFY(!stored.first().activeDuration);

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "account/account_scope.h"
 #include "blocs/running_timer/running_timer_cubit.h"
 #include "desktop/projects/desktop_projects_page.h"
 #include "desktop/shell/desktop_selection_cubit.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "models/project.h"
-#include "pages/initial/account_scope.h"
 #include "pages/projects/projects_bloc.h"
 #include "pages/projects/projects_flow.h"
 #include "pages/tags/person_tags_scope.h"
 #include "repos/projects_repository.h"
+#include "services/color_codes_service.h"
+#include "services/image_uploads_service.h"
 #include "support/await_task.h"
 #include "support/signed_in_account.h"
 #include "sync/sync_schema.h"
+#include "utils/locator.h"
 #include "utils/second_tick.h"
 #include "widgets/photo_thumbnails.h"
 
@@ -105,7 +109,7 @@ struct LibraryAccount : SignedInAccount {
             useFlags(std::move(flags));
         // The list holder waits for the repository's next list: made with the repository, it
         // sees the first one.
-        (void)scope->projectsBloc();
+        (void)projectsBlocOf(*scope);
         timer = std::make_unique<RunningTimerCubit>(preferences.preferences(),
             scope->projects(),
             *analytics.manager,
@@ -120,12 +124,12 @@ struct LibraryAccount : SignedInAccount {
     [[nodiscard]] DesktopProjectsPageServices services(
         ProjectsFlow *flow = nullptr, bool tagsOn = false)
     {
-        return DesktopProjectsPageServices { scope->projectsBloc(),
+        return DesktopProjectsPageServices { projectsBlocOf(*scope),
             scope->projects(),
             desktopSelectionOf(*scope),
             preferences.preferences(),
-            scope->personTagsScope(),
-            DesktopProjectTileServices { *timer, tick, scope->personTagsScope(), covers },
+            personTagsScopeOf(*scope),
+            DesktopProjectTileServices { *timer, tick, personTagsScopeOf(*scope), covers },
             [tagsOn] { return tagsOn; },
             flow,
             {} };
@@ -140,7 +144,23 @@ struct LibraryAccount : SignedInAccount {
         return page;
     }
 
-    [[nodiscard]] ProjectsBloc &bloc() const { return scope->projectsBloc(); }
+    // What the workspace's makers get over this account; the colour catalogues and the photo
+    // uploads are the ones the test registered in its locator (register them first).
+    [[nodiscard]] WorkspaceContext workspace()
+    {
+        if (!workspaceServices)
+            workspaceServices
+                = std::make_unique<WorkspaceServices>(WorkspaceServices { preferences.preferences(),
+                    *analytics.manager,
+                    *users,
+                    locator().get<ColorCodesService>(),
+                    locator().get<ImageUploadsService>(),
+                    covers,
+                    tick });
+        return WorkspaceContext { *scope, *workspaceServices };
+    }
+
+    [[nodiscard]] ProjectsBloc &bloc() const { return projectsBlocOf(*scope); }
     [[nodiscard]] DesktopSelectionCubit &selection() const { return desktopSelectionOf(*scope); }
     [[nodiscard]] bool listShown() const
     {
@@ -152,6 +172,7 @@ struct LibraryAccount : SignedInAccount {
     SecondTick tick;
     PhotoThumbnails covers;
     std::unique_ptr<RunningTimerCubit> timer;
+    std::unique_ptr<WorkspaceServices> workspaceServices;
 };
 
 } // namespace mosalo::test

@@ -3,9 +3,9 @@
 // the version line, and every text fitting its place in each language.
 #include "desktop/settings/desktop_settings_page.h"
 
+#include "account/account_scope.h"
 #include "blocs/theme_cubit.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "pages/initial/initial_cubit.h"
 #include "pages/settings/default_currency_change.h"
 #include "pages/shell/shell_test_support.h"

@@ -1,16 +1,19 @@
 // The signed-in workspace's frame: the sidebar with one item per tab, the page of every tab kept
 // alive, the single selection and the shell following it to its tab.
+#include "account/account_scope.h"
 #include "desktop/projects/projects_sidebar_filters.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/shell/desktop_shell.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "pages/shell/shell_test_support.h"
 #include "pages/tabs_container/app_tabs.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "platform/sync/sync_types.h"
 #include "repos/user_repository.h"
+#include "services/color_codes_service.h"
 #include "services/feature_flags.h"
+#include "services/image_uploads_service.h"
 #include "support/await_task.h"
 #include "support/fake_auth_client.h"
 #include "support/feature_flags_fixture.h"
@@ -22,6 +25,8 @@
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
 #include "sync/sync_database_service.h"
+#include "utils/second_tick.h"
+#include "widgets/photo_thumbnails.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -58,6 +63,25 @@ struct ShellAccount : test::SignedInAccount {
         shell->show();
         return shell;
     }
+};
+
+// The program's services as the start-up hands them to the workspace's features.
+struct ProgramServices {
+    explicit ProgramServices(test::SignedInAccount &account)
+        : services { account.preferences.preferences(),
+            *account.analytics.manager,
+            *account.users,
+            colors,
+            uploads,
+            thumbnails,
+            tick }
+    {
+    }
+    ColorCodesService colors { QList<ColorCatalogueSource> {} };
+    ImageUploadsService uploads { ImageUploadsService::Dependencies {} };
+    PhotoThumbnails thumbnails { [](QString url) -> QCoro::Task<QString> { co_return url; } };
+    SecondTick tick;
+    WorkspaceServices services;
 };
 
 DesktopSidebarItem *itemOf(DesktopShell &shell, const QString &tabId)
@@ -129,7 +153,7 @@ private Q_SLOTS:
         auto account = std::make_unique<ShellAccount>();
         DesktopSelectionCubit &selection = desktopSelectionOf(*account->scope);
         QCOMPARE(&desktopSelectionOf(*account->scope), &selection);
-        QVERIFY(account->scope->has(AccountScope::Row::desktopSelection));
+        QVERIFY(account->scope->has(desktopSelectionKey));
         QPointer<DesktopSelectionCubit> kept(&selection);
         account.reset();
         QVERIFY(!kept);
@@ -437,6 +461,69 @@ private Q_SLOTS:
         QCOMPARE(card->geometry().bottom() + 1, restart->geometry().top());
         QCOMPARE(restart->geometry().bottom() + 1, footer->geometry().top());
         QCOMPARE(footer->geometry().bottom() + 1, sidebar->height() - 8);
+    }
+
+    void aFeatureEntryPutsItsTabInItsPlaceWithItsPageAndPanel()
+    {
+        const ProgramServices program(*account_);
+        QList<const AccountScope *> madeFor;
+        const auto named = [&madeFor](const QString &name) {
+            return [&madeFor, name](const WorkspaceContext &context, QWidget *parent) {
+                madeFor << &context.scope;
+                auto *widget = new test::SizedBox(QSize(200, 40));
+                widget->setParent(parent);
+                widget->setObjectName(name);
+                return static_cast<QWidget *>(widget);
+            };
+        };
+        const QString scratch = QStringLiteral("scratch");
+        const QList<WorkspaceFeature> features {
+            { TabIds::settings, 90, TabIcons::gear, LocalizedText(&AppLocalizations::settings) },
+            { scratch,
+                20,
+                TabIcons::barChart,
+                LocalizedText(QStringLiteral("Scratch")),
+                {},
+                named(QStringLiteral("scratchPage")),
+                named(QStringLiteral("scratchPanel")) },
+            { TabIds::projects, 10, TabIcons::picture, LocalizedText(&AppLocalizations::projects) },
+            // Its flag is off for this account: no tab.
+            { TabIds::stats,
+                40,
+                TabIcons::barChart,
+                LocalizedText(&AppLocalizations::statsTab),
+                AppTabsShellState::kStatsFlag,
+                named(QStringLiteral("statsPage")) },
+        };
+        shell_ = account_->makeShell(screen_->window(),
+            workspaceShellPages(features, WorkspaceContext { *account_->scope, program.services }));
+
+        QCOMPARE(labelsOf(*shell_), (QStringList { "Projects", "Scratch", "Settings" }));
+        clickTab(*shell_, scratch);
+        QCOMPARE(shell_->currentPage()->objectName(), QStringLiteral("scratchPage"));
+        QCOMPARE(shell_->panel()->objectName(), QStringLiteral("scratchPanel"));
+        QCOMPARE(madeFor,
+            (QList<const AccountScope *> { account_->scope.get(), account_->scope.get() }));
+        // A tab without a page shows its title.
+        const auto english = lookupAppLocalizations(QStringLiteral("en"));
+        QCOMPARE(emptyPageTitle(shell_->pageOf(TabIds::projects)), english->projects());
+        QCOMPARE(shell_->pageOf(TabIds::stats), nullptr);
+    }
+
+    void theWorkspaceListsEveryTabOfTheProgramInItsOrder()
+    {
+        const ProgramServices program(*account_);
+        const DesktopShellPages pages = workspaceShellPages(
+            workspaceFeatures(), WorkspaceContext { *account_->scope, program.services });
+        QStringList listed;
+        for (const AppTab &tab : pages.tabs) {
+            QVERIFY2(pages.pages.value(tab.id), qPrintable(tab.id));
+            listed << tab.id + QLatin1Char(':') + tab.flag;
+        }
+        QStringList tabs;
+        for (const AppTab &tab : buildAppTabs(true))
+            tabs << tab.id + QLatin1Char(':') + tab.flag;
+        QCOMPARE(listed, tabs);
     }
 
     // In the least heights the window allows, the projects tab's filters show a scroll bar and

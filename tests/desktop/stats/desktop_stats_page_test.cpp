@@ -9,6 +9,7 @@
 #include "pages/stats/stats_kits_list.h"
 #include "pages/stats/stats_look.h"
 #include "pages/stats/stats_sections.h"
+#include "pages/tags/person_tags_scope.h"
 #include "repos/projects_repository.h"
 #include "services/analytics_manager.h"
 #include "services/mosa_shared_preferences.h"
@@ -613,7 +614,7 @@ struct StatsPageFixture {
         , clock(std::make_shared<ManualClock>(now))
         , account(kits)
     {
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         new SnackBarHost(screen.window());
     }
 
@@ -637,7 +638,7 @@ struct StatsPageFixture {
             *account.analytics.manager,
             account.covers,
             nullptr,
-            &account.scope->personTagsScope(),
+            &personTagsScopeOf(*account.scope),
             &flow,
             dialog ? std::move(dialog) : RecapSaveDialog(askRecapSavePath),
             nullptr };
@@ -695,7 +696,11 @@ class DesktopStatsPageTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { locator().reset(); }
+    void cleanup()
+    {
+        locator().reset();
+        setAppClock(nullptr);
+    }
 
     void overviewBreakpoints_data()
     {
@@ -1093,7 +1098,7 @@ void statsPageScenes(test::ScreenshotScene &scene)
         : QList<QString> { QString() };
     for (const QString &language : languages) {
         auto clock = std::make_shared<ManualClock>(localAt(2026, 12, 10));
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         test::LibraryAccount account(collection2026());
         new SnackBarHost(scene.screen().window());
         if (!language.isEmpty())
@@ -1104,7 +1109,7 @@ void statsPageScenes(test::ScreenshotScene &scene)
             *account.analytics.manager,
             account.covers,
             nullptr,
-            &account.scope->personTagsScope(),
+            &personTagsScopeOf(*account.scope),
             nullptr,
             askRecapSavePath,
             nullptr };
@@ -1150,14 +1155,14 @@ namespace {
 
 void crowdedStatsPageScene(test::ScreenshotScene &scene)
 {
-    locator().registerSingleton<Clock>(std::make_shared<ManualClock>(localAt(2026, 12, 10)));
+    setAppClock(std::make_shared<ManualClock>(localAt(2026, 12, 10)));
     test::LibraryAccount account(crowdedKits());
     DesktopStatsPageServices services { account.scope->projects(),
         account.preferences.preferences(),
         *account.analytics.manager,
         account.covers,
         nullptr,
-        &account.scope->personTagsScope(),
+        &personTagsScopeOf(*account.scope),
         nullptr,
         askRecapSavePath,
         nullptr };

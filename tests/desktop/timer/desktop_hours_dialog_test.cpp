@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         screen_ = std::make_unique<test::ScreenFixture>();
         clock_ = std::make_shared<ManualClock>(kNow);
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         saved_.reset();
         savedWhileOpen_ = -1;
         discarded_ = 0;
@@ -292,7 +292,7 @@ namespace {
 // The dialog over a window of the workspace's size, for pictures.
 void showForPicture(test::ScreenshotScene &scene, DesktopHoursDialogOptions options)
 {
-    locator().registerSingleton<Clock>(std::make_shared<ManualClock>(kNow));
+    setAppClock(std::make_shared<ManualClock>(kNow));
     QWidget *window = scene.screen().window();
     [[maybe_unused]] auto running = showDesktopHoursDialog(
         window, [](const TimeEntryDraft &) {}, std::move(options));

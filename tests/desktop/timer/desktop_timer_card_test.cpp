@@ -1,10 +1,10 @@
 // The running timer's card in the desktop sidebar: what it shows while running and paused, its
 // buttons, a timer whose kit is gone, and its pictures.
+#include "account/account_scope.h"
 #include "desktop/shell/desktop_selection_cubit.h"
 #include "desktop/timer/desktop_timer_card.h"
 #include "desktop/timer/timer_screen.h"
 #include "l10n/app_localizations.h"
-#include "pages/initial/account_scope.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "repos/user_repository.h"
 #include "support/fake_auth_client.h"
@@ -180,10 +180,7 @@ private Q_SLOTS:
         QNetworkAccessManager network;
         test::TempPreferences preferences;
         test::RecordedAnalytics analytics;
-        std::shared_ptr<AnalyticsManager> registered(
-            analytics.manager.get(), [](AnalyticsManager *) {});
-        locator().registerSingleton<AnalyticsManager>(registered);
-        locator().emplace<SecondTick>();
+        SecondTick tick;
         test::FakeAuthClient auth;
         auth.signIn(QStringLiteral("ann"));
         UserRepository users(auth, preferences.preferences(), *analytics.manager);
@@ -220,7 +217,7 @@ private Q_SLOTS:
                     *analytics.manager,
                     flags,
                     nullptr });
-            card = makeDesktopTimerCard(scope, screen.window());
+            card = makeDesktopTimerCard(scope, tick, screen.window());
             timer = &runningTimerOf(scope);
             QCOMPARE(&runningTimerOf(scope), timer.data());
             QVERIFY(std::holds_alternative<RunningTimerPaused>(timer->state()));
@@ -237,7 +234,6 @@ private Q_SLOTS:
         QVERIFY(!card); // gone with the account's objects, before the timer
         QVERIFY(!timer);
         test::awaitTask(databases.close());
-        locator().unregister<AnalyticsManager>();
     }
 };
 

@@ -33,7 +33,7 @@ namespace {
 struct Machine {
     Machine()
     {
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         QObject::connect(&cubit, &DesktopUpdateCubit::stateChanged, &cubit, [this] {
             published << cubit.state();
         });
@@ -41,7 +41,7 @@ struct Machine {
     ~Machine()
     {
         cubit.close();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     // The update events the analytics sink received, in order.

@@ -74,7 +74,7 @@ struct Harness {
     // `cached`: the urgency stored for the running version before the policy holder starts.
     explicit Harness(Navigator &navigator, bool installed = true, const QString &cached = {})
     {
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         host.answerAlways(QStringLiteral("status"),
             Answer { QVariantMap { { QStringLiteral("installed"), installed } }, {}, {}, false });
         // Every check finds the release, and a download lasts until finishDownload().

@@ -6,6 +6,8 @@
 #include "desktop/projects/library_test_account.h"
 #include "desktop/widgets/desktop_search_field.h"
 #include "desktop/wishlist/desktop_wishlist_page.h"
+#include "pages/tags/person_tags.h"
+#include "pages/tags/person_tags_scope.h"
 #include "pages/wishlist/wishlists_cubit.h"
 #include "services/analytics_manager.h"
 #include "services/color_codes_service.h"
@@ -122,11 +124,11 @@ struct WishlistAccount : test::LibraryAccount {
         ProjectsFlow *flow = nullptr, bool tagsOn = false)
     {
         return DesktopWishlistPageServices { scope->projects(),
-            scope->personTags(),
+            personTagsOf(*scope),
             selection(),
             preferences.preferences(),
-            scope->personTagsScope(),
-            DesktopProjectTileServices { *timer, tick, scope->personTagsScope(), covers },
+            personTagsScopeOf(*scope),
+            DesktopProjectTileServices { *timer, tick, personTagsScopeOf(*scope), covers },
             [tagsOn] { return tagsOn; },
             flow,
             {} };
@@ -464,20 +466,13 @@ private Q_SLOTS:
         account_ = std::make_unique<WishlistAccount>(wishlistKits());
         MosaSharedPreferences &preferences = account_->preferences.preferences();
         preferences.set(kWishlistGridView, true);
-        // The program-wide services the start-up registers.
-        locator().registerSingleton<MosaSharedPreferences>(
-            std::shared_ptr<MosaSharedPreferences>(&preferences, [](MosaSharedPreferences *) {}));
-        locator().registerSingleton<AnalyticsManager>(std::shared_ptr<AnalyticsManager>(
-            account_->analytics.manager.get(), [](AnalyticsManager *) {}));
-        locator().registerSingleton<PhotoThumbnails>(
-            std::shared_ptr<PhotoThumbnails>(&account_->covers, [](PhotoThumbnails *) {}));
+        // The program-wide services the start-up registers and the workspace hands on.
         // Nothing is uploaded here: the editor is never opened.
         ImageUploadsService::Dependencies uploads;
         uploads.api.apiHost = QStringLiteral("http://127.0.0.1:9");
         locator().emplace<ImageUploadsService>(std::move(uploads));
         locator().emplace<ColorCodesService>(QList<ColorCatalogueSource> {});
-        QPointer<QWidget> made = makeDesktopWishlistPage(
-            *account_->scope, account_->covers, account_->tick, {}, screen_->window());
+        QPointer<QWidget> made = makeDesktopWishlistPage(account_->workspace(), screen_->window());
         auto *page = qobject_cast<DesktopWishlistPage *>(made.data());
         QVERIFY(page);
         QCOMPARE(made->parentWidget(), screen_->window());

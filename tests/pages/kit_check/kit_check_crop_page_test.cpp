@@ -70,8 +70,7 @@ private Q_SLOTS:
     void init()
     {
         screen_ = std::make_unique<test::ScreenFixture>();
-        locator().registerSingleton<Clock>(
-            std::make_shared<ManualClock>(QDateTime::fromMSecsSinceEpoch(kNowMs)));
+        setAppClock(std::make_shared<ManualClock>(QDateTime::fromMSecsSinceEpoch(kNowMs)));
         folder_ = std::make_unique<QTemporaryDir>();
         closes_.clear();
     }

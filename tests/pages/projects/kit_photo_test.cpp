@@ -79,7 +79,6 @@ private Q_SLOTS:
     void cleanup()
     {
         setKitPhotoLoader({});
-        locator().unregister<AppImageCacheManager>();
         projects_->close();
         projects_.reset();
         account_.reset();
@@ -185,28 +184,12 @@ private Q_SLOTS:
         QCOMPARE(asked, QStringList { "https://example.org/a/b.jpg" });
     }
 
-    void kitPhotoFileUsesTheProgramsPhotoCacheByDefault()
+    void kitPhotoFileFailsWithoutALoader()
     {
-        QTemporaryDir cacheFolder;
-        QNetworkAccessManager network;
-        AppImageCacheManager::Settings settings;
-        settings.folder = cacheFolder.path();
-        locator().registerSingleton(std::make_shared<AppImageCacheManager>(&network, settings));
-        const QByteArray bytes = QByteArrayLiteral("\xff\xd8 a photo");
-        const QString url = standIn_->storePhoto(bytes);
-
-        const QString file = awaitTask(kitPhotoFile(url));
-
-        QCOMPARE(file, locator().get<AppImageCacheManager>().filePathFor(url));
-        QFile cached(file);
-        QVERIFY(cached.open(QIODevice::ReadOnly));
-        QCOMPARE(cached.readAll(), bytes);
-
-        // A photo the storage does not have fails, as the cache does.
-        QVERIFY_THROWS_EXCEPTION(AppImageCacheException,
-            awaitTask(kitPhotoFile(standIn_->photoHost() + "/alice/missing.jpg")));
-        locator().unregister<AppImageCacheManager>();
-        QVERIFY_THROWS_EXCEPTION(AppImageCacheException, awaitTask(kitPhotoFile(url)));
+        // As between the photo cache's going and the program's end.
+        setKitPhotoLoader({});
+        QVERIFY_THROWS_EXCEPTION(
+            AppImageCacheException, awaitTask(kitPhotoFile(standIn_->photoHost() + "/a.jpg")));
     }
 
 private:

@@ -89,7 +89,7 @@ private Q_SLOTS:
     void init()
     {
         clock_ = std::make_shared<ManualClock>(now_);
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         fixture_ = std::make_unique<test::ProjectEditorFixture>();
         QVERIFY(fixture_->isListening());
     }
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void cleanup()
     {
         fixture_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
     }
 
     // ---- Following the kit ----

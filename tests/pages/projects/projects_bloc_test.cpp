@@ -1,5 +1,6 @@
 // The kit list's state: what it shows for the repository's kits, the search, the filters and the
 // sort, and how it follows the repository and the account's tags.
+#include "account/account_scope.h"
 #include "l10n/app_localizations.h"
 #include "pages/projects/filter_options.h"
 #include "pages/projects/projects_bloc.h"
@@ -11,8 +12,10 @@
 #include "support/await_task.h"
 #include "support/feature_flags_fixture.h"
 #include "support/loaded_tags_repository.h"
+#include "support/signed_in_account.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
+#include "sync/sync_schema.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -464,6 +467,24 @@ private Q_SLOTS:
             ProjectsEvent(ProjectsReceived { collection() }));
         QVERIFY(ProjectsEvent(OnFiltersApplied { filters })
             != ProjectsEvent(OnFiltersApplied { filters->copy() }));
+    }
+
+    void theAccountHasOneKitListStartedOverItsKits()
+    {
+        test::SignedInAccount account;
+        const SqlStatement insert
+            = insertProjectStatement("k1", kit("k1", "Harbour", Status::started));
+        test::awaitTask(account.databases->database()->execute(insert.sql, insert.params));
+        QVERIFY(!account.scope->has(projectsBlocKey));
+
+        ProjectsBloc &bloc = projectsBlocOf(*account.scope);
+        QCOMPARE(&projectsBlocOf(*account.scope), &bloc);
+        QVERIFY(account.scope->has(projectsBlocKey));
+        // Started: the stored kit arrives with the first list.
+        QTRY_VERIFY(std::holds_alternative<ProjectsAvailable>(bloc.state()));
+        const auto &available = std::get<ProjectsAvailable>(bloc.state());
+        QCOMPARE(available.sectionsWithProjects.first()->projects.first()->projectName,
+            QStringLiteral("Harbour"));
     }
 
 private:

@@ -42,7 +42,7 @@ private Q_SLOTS:
     {
         locator().reset();
         clock_ = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         preferences_ = std::make_unique<test::TempPreferences>();
         analytics_ = std::make_unique<test::RecordedAnalytics>();
     }
@@ -54,6 +54,7 @@ private Q_SLOTS:
         analytics_.reset();
         preferences_.reset();
         locator().reset();
+        setAppClock(nullptr);
     }
 
     // Each step: "count N" (the projects tab reports N kits), "days N" (time passes),

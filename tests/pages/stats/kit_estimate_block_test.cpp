@@ -58,7 +58,7 @@ private Q_SLOTS:
     {
         screen_ = std::make_unique<ScreenFixture>();
         clock_ = std::make_shared<ManualClock>(kNow);
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
     }
     void cleanup()
     {
@@ -213,7 +213,7 @@ namespace {
 void estimateScenes(ScreenshotScene &scene)
 {
     auto clock = std::make_shared<ManualClock>(kNow);
-    locator().registerSingleton<Clock>(clock);
+    setAppClock(clock);
     PublishedProjectsRepository projects;
     projects.publishKits(pastKits());
     auto *host = new QWidget(scene.screen().window());
@@ -239,7 +239,7 @@ void estimateScenes(ScreenshotScene &scene)
     host->show();
     scene.save(host, QStringLiteral("kit_estimate_block"));
     delete host;
-    locator().unregister<Clock>();
+    setAppClock(nullptr);
 }
 
 } // namespace

@@ -86,14 +86,14 @@ private Q_SLOTS:
     {
         preferences_ = std::make_unique<TempPreferences>();
         clock_ = std::make_shared<ManualClock>(localAt(2026, 3, 10, 9, 0));
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         account_ = std::make_unique<TagsTestAccount>();
     }
     void cleanup()
     {
         cubit_.reset();
         account_.reset();
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
         clock_.reset();
         preferences_.reset();
     }

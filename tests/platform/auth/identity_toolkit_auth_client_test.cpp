@@ -50,7 +50,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        locator().unregister<Clock>();
+        setAppClock(nullptr);
         fixture_.reset();
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QFETCH(bool, renewed);
         auto clock
             = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         auto client = fixture_->makeClient();
         test::awaitTask(client->createUserWithEmailAndPassword(kEmail, kPassword));
         const auto first = test::awaitTask(client->idTokenResult());
@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         auto clock
             = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         auto client = fixture_->makeClient();
         test::awaitTask(client->createUserWithEmailAndPassword(kEmail, kPassword));
         clock->advanceMs(60 * 1000);

@@ -7,6 +7,7 @@
 #include "test_schema.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -863,6 +864,50 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(path() + QStringLiteral("-wal")),
                 qPrintable(QStringLiteral("round %1").arg(round)));
         }
+    }
+
+    // No commit folds the write-ahead log into the file: that happens once writes settle, or
+    // right after the write that made the log long. Until then readers see the commits in the
+    // log, and a close, whenever it comes, keeps them.
+    void foldsTheWriteAheadLogOffTheCommit_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("once writes settle") << 20 << 1'000'000;
+        QTest::newRow("once the log is long") << 3'600'000 << 1;
+    }
+
+    void foldsTheWriteAheadLogOffTheCommit()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(int, frames);
+        awaitTask(db_->close());
+        db_.reset();
+        SqliteSyncOptions options;
+        options.checkpointDelay = std::chrono::milliseconds(delayMs);
+        options.checkpointFrames = frames;
+        const QString notes(300'000, QLatin1Char('n'));
+        const auto notesOf = [](SqliteSyncDatabase &db) {
+            return awaitTask(db.getAll(QStringLiteral("SELECT notes FROM projects")));
+        };
+        {
+            SqliteSyncDatabase db(path(), test::syncTestSchema(), options);
+            awaitTask(db.initialize());
+            const qint64 before = QFileInfo(path()).size();
+            awaitTask(db.execute(QStringLiteral("INSERT INTO projects (id, notes) VALUES ('p', ?)"),
+                { Json(notes.toStdString()) }));
+            // The commit is in the log, where the readers find it.
+            COMPARE_JSON(notesOf(db).at(0).at("notes"), Json(notes.toStdString()));
+            QTRY_VERIFY(QFileInfo(path()).size() >= before + notes.size());
+            COMPARE_JSON(notesOf(db).at(0).at("notes"), Json(notes.toStdString()));
+            // Written again and closed before the log is folded: nothing is lost.
+            awaitTask(db.execute(QStringLiteral("UPDATE projects SET notes = 'short'")));
+            awaitTask(db.close());
+        }
+        SqliteSyncDatabase reopened(path(), test::syncTestSchema(), options);
+        awaitTask(reopened.initialize());
+        COMPARE_JSON(notesOf(reopened).at(0).at("notes"), Json("short"));
+        awaitTask(reopened.close());
     }
 
     void setsAsideStoredRowsThatAViewCannotReadOnOpen()

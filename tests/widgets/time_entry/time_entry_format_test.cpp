@@ -83,7 +83,8 @@ private Q_SLOTS:
 
     void followsTheInterfaceLanguage()
     {
-        installAppLocalizations(lookupAppLocalizations(QStringLiteral("de")));
+        locator().emplace<LocalizationScope>().install(
+            lookupAppLocalizations(QStringLiteral("de")));
         const TimeEntryFormat format = TimeEntryFormat::of(nullptr);
         locator().unregister<LocalizationScope>();
         QCOMPARE(format.languageTag(), QString("de-DE"));

@@ -1,8 +1,9 @@
 #include "desktop/projects/inspector/desktop_inspector_services.h"
 
+#include "account/account_scope.h"
 #include "desktop/projects/desktop_projects_flow.h"
 #include "desktop/timer/timer_api.h"
-#include "pages/initial/account_scope.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "pages/legend_scan/legend_scan_switches.h"
 #include "pages/tags/tags_api.h"
 #include "platform/auth/auth_client.h"
@@ -14,7 +15,6 @@
 #include "services/kit_symbols.h"
 #include "services/legend_scan/legend_scan_api.h"
 #include "services/mosa_shared_preferences.h"
-#include "utils/locator.h"
 #include "widgets/image_picking.h"
 
 namespace mosalo {
@@ -31,37 +31,36 @@ QCoro::Task<std::optional<QString>> signedInToken(AuthClient *auth)
 
 } // namespace
 
-DesktopInspectorServices desktopInspectorServicesOf(
-    AccountScope &scope, PhotoThumbnails &photos, SecondTick &tick)
+DesktopInspectorServices desktopInspectorServicesOf(const WorkspaceContext &context)
 {
-    // The program-wide services the start-up registered, as for every account object.
-    Locator &services = locator();
+    AccountScope &scope = context.scope;
+    const WorkspaceServices &services = context.services;
     FeatureFlags &flags = scope.featureFlags();
     return DesktopInspectorServices { scope.projects(),
         runningTimerOf(scope),
-        tick,
-        photos,
-        services.get<ImageUploadsService>(),
-        services.get<AnalyticsManager>(),
+        services.tick,
+        services.thumbnails,
+        services.uploads,
+        services.analytics,
         scope.accountPreferences(),
-        services.get<ColorCodesService>(),
-        scope.personTagsScope(),
+        services.colors,
+        personTagsScopeOf(scope),
         scope.tags(),
         [&scope] { return tagsEnabledFor(&scope.featureFlags(), &scope.tags()); },
         scope.userId(),
-        &desktopProjectsFlowOf(scope),
+        &desktopProjectsFlowOf(context),
         systemUrlOpener(),
         [&flags] { return flags.isOn(FeatureFlags::canvasSizes); },
         {},
         scope.drillsStock(),
         scope.customColors(),
-        services.find<MosaSharedPreferences>(),
-        services.find<KitSymbolsStore>(),
+        &services.preferences,
+        services.symbols,
         [&flags] { return flags.isOn(FeatureFlags::stats); },
-        services.find<PictureFolders>(),
+        services.pictureFolders,
         [&flags] { return legendScanEnabled(&flags); },
         [&flags] { return legendSymbolsEnabled(&flags); },
-        [auth = services.find<AuthClient>()] {
+        [auth = services.auth] {
             return std::make_unique<LegendScanApi>(nullptr, [auth] { return signedInToken(auth); });
         } };
 }

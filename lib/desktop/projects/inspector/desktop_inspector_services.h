@@ -14,7 +14,6 @@ namespace mosalo {
 class LegendScanApi;
 
 class AccountPreferences;
-class AccountScope;
 class AnalyticsManager;
 class ColorCodesService;
 class CustomColorsRepository;
@@ -31,6 +30,7 @@ class ProjectsRepository;
 class RunningTimerCubit;
 class SecondTick;
 class TagsRepository;
+struct WorkspaceContext;
 
 // What the kit inspector and its tabs read and call besides the kit itself.
 struct DesktopInspectorServices {
@@ -76,7 +76,6 @@ struct DesktopInspectorServices {
 };
 
 // The services of the account's inspector, from the account's objects and the program's ones.
-[[nodiscard]] DesktopInspectorServices desktopInspectorServicesOf(
-    AccountScope &scope, PhotoThumbnails &photos, SecondTick &tick);
+[[nodiscard]] DesktopInspectorServices desktopInspectorServicesOf(const WorkspaceContext &context);
 
 } // namespace mosalo

@@ -7,6 +7,7 @@
 #include "desktop/projects/panes/desktop_photos_pane.h"
 #include "desktop/projects/panes/desktop_time_log_pane.h"
 #include "desktop/timer/timer_api.h"
+#include "desktop/workspace/workspace_feature.h"
 #include "l10n/app_localizations.h"
 #include "pages/projects/project_viewer_controller.h"
 #include "pages/projects/projects_flow.h"
@@ -311,14 +312,13 @@ void DesktopProjectInspector::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), rolesOf(this).scheme.surface);
 }
 
-DesktopInspectorFactory desktopInspectorFactoryOf(
-    AccountScope &scope, PhotoThumbnails &photos, SecondTick &tick)
+DesktopInspectorFactory desktopInspectorFactoryOf(const WorkspaceContext &context)
 {
-    return [&scope, &photos, &tick](
-               const Project &kit, std::function<void()> close, QWidget *parent) -> QWidget * {
-        return new DesktopProjectInspector(
-            desktopInspectorServicesOf(scope, photos, tick), kit, std::move(close), parent);
-    };
+    return
+        [context](const Project &kit, std::function<void()> close, QWidget *parent) -> QWidget * {
+            return new DesktopProjectInspector(
+                desktopInspectorServicesOf(context), kit, std::move(close), parent);
+        };
 }
 
 } // namespace mosalo

@@ -96,7 +96,6 @@ using DesktopInspectorFactory
     = std::function<QWidget *(const Project &kit, std::function<void()> close, QWidget *parent)>;
 
 // The factory of the account's inspectors (desktopInspectorServicesOf, read when each is made).
-[[nodiscard]] DesktopInspectorFactory desktopInspectorFactoryOf(
-    AccountScope &scope, PhotoThumbnails &photos, SecondTick &tick);
+[[nodiscard]] DesktopInspectorFactory desktopInspectorFactoryOf(const WorkspaceContext &context);
 
 } // namespace mosalo

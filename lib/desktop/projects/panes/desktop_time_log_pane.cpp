@@ -623,7 +623,7 @@ void DesktopTimeLogPane::renderRows()
         for (const LogCellInfo &cell : section.cells) {
             const std::chrono::milliseconds paused = cell.record.pausedDuration();
             rows.append(SessionRow { false,
-                QStringLiteral("session:") + cell.record.recordId,
+                QStringLiteral("session:") + cell.record.recordId.toString(),
                 cell.title(clock),
                 paused >= kShortestShownPause ? l10n.sessionPausedTime(loggedTimeLabel(paused))
                                               : QString(),

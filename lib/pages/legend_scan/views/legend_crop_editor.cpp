@@ -4,10 +4,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPen>
 #include <QTransform>
-
-#include <algorithm>
 
 namespace mosalo {
 
@@ -65,31 +63,13 @@ void LegendCropEditor::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawImage(frame_.pictureInView(), turned_);
-    const QRectF frame = frame_.frameInView();
-    QPainterPath outside;
-    outside.setFillRule(Qt::OddEvenFill);
-    outside.addRect(frame_.pictureInView());
-    outside.addRect(frame);
-    painter.fillPath(outside, QColor(0, 0, 0, pressed_ ? 150 : 110));
-    painter.setPen(QPen(QColor(255, 255, 255, 200), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(frame);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    const double lx = std::min(kHandleLength, frame.width() / 2);
-    const double ly = std::min(kHandleLength, frame.height() / 2);
-    const struct {
-        QPointF corner;
-        double dx;
-        double dy;
-    } corners[] = { { frame.topLeft(), 1, 1 },
-        { frame.topRight(), -1, 1 },
-        { frame.bottomLeft(), 1, -1 },
-        { frame.bottomRight(), -1, -1 } };
-    for (const auto &c : corners) {
-        painter.drawRect(QRectF(c.corner, QSizeF(lx * c.dx, kHandleThickness * c.dy)).normalized());
-        painter.drawRect(QRectF(c.corner, QSizeF(kHandleThickness * c.dx, ly * c.dy)).normalized());
-    }
+    paintKitCheckCropFrame(painter,
+        frame_.pictureInView(),
+        frame_.frameInView(),
+        KitCheckCropFrameLook { QColor(0, 0, 0, pressed_ ? 150 : 110),
+            QPen(QColor(255, 255, 255, 200), 1.5),
+            kHandleLength,
+            kHandleThickness });
 }
 
 void LegendCropEditor::resizeEvent(QResizeEvent *)

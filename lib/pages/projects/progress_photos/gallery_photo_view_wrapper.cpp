@@ -181,7 +181,7 @@ void GalleryPhotoViewWrapper::turnTo(int index)
     currentIndex_ = index;
     const bool within = index >= 0 && index < galleryItems_.size();
     const bool focused = hasFocus() || isAncestorOf(QApplication::focusWidget());
-    const QString url = within ? galleryItems_.at(index).imageUrl : QString();
+    const QString url = within ? galleryItems_.at(index).imageUrl.toString() : QString();
     if (page_ && (!within || url != pageUrl_)) {
         // Every photo is shown at its first scale when paged to; the old page goes with its zoom.
         page_->photoView()->reset();

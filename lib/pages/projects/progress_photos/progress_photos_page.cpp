@@ -186,7 +186,7 @@ public:
             return {};
         const ProgressImageRecord &photo = photos_.at(index.row());
         if (role == kUrlRole)
-            return photo.imageUrl;
+            return photo.imageUrl.toString();
         if (role == kTitleRole || role == Qt::DisplayRole)
             return photo.title;
         return {};

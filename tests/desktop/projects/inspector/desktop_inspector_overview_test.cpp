@@ -9,6 +9,7 @@
 #include "desktop/tags/tags_popover.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "pages/tags/person_tags_scope.h"
 #include "repos/account_preferences.h"
 #include "services/color_codes_service.h"
 #include "services/image_uploads_service.h"
@@ -82,7 +83,7 @@ struct OverviewScreen {
         , screen(shared ? shared : ownScreen.get())
         , clock(std::make_shared<ManualClock>(kNow))
     {
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
         account = std::make_unique<test::LibraryAccount>(kits);
         ImageUploadsService::Dependencies uploads;
         uploads.api.apiHost = QStringLiteral("http://127.0.0.1:9"); // never asked here
@@ -95,8 +96,8 @@ struct OverviewScreen {
         delete overview;
         delete snackBars;
         account.reset(); // before the screen fixture resets the locator
-        if (locator().find<Clock>() == clock.get())
-            locator().unregister<Clock>();
+        if (&appClock() == clock.get())
+            setAppClock(nullptr);
         ownScreen.reset();
     }
     OverviewScreen(const OverviewScreen &) = delete;
@@ -117,7 +118,7 @@ struct OverviewScreen {
             *account->analytics.manager,
             account->scope->accountPreferences(),
             colors,
-            account->scope->personTagsScope(),
+            personTagsScopeOf(*account->scope),
             account->scope->tags(),
             [this] { return tagsOn; },
             QStringLiteral("ann"),

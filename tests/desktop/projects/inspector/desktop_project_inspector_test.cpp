@@ -126,7 +126,7 @@ private Q_SLOTS:
     {
         screen_ = std::make_unique<test::ScreenFixture>();
         clock_ = std::make_shared<ManualClock>(now());
-        locator().registerSingleton<Clock>(clock_);
+        setAppClock(clock_);
         DesktopProjectInspector::setLastTab(Tab::overview);
         account_ = std::make_unique<test::LibraryAccount>(inspectorKits());
         standIns_ = std::make_unique<test::InspectorStandIns>();
@@ -512,9 +512,10 @@ private Q_SLOTS:
             qsizetype(1));
         const WorkLogRecord session
             = projects.projectByDocumentId(QStringLiteral("b")).value()->workLogRecords.first();
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("^[A-Za-z]{10}$")).match(session.recordId).hasMatch(),
-            qPrintable(session.recordId));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z]{10}$"))
+                     .match(session.recordId.toString())
+                     .hasMatch(),
+            qPrintable(session.recordId.toString()));
         QCOMPARE(QDateTime(session.timeStarted), now().addSecs(-3600));
         QCOMPARE(QDateTime(session.timeEnded), now());
         QVERIFY(account_->analytics.sink->calls.contains(
@@ -737,7 +738,7 @@ QList<Project> sceneKits()
 void inspectorScene(test::ScreenshotScene &scene)
 {
     auto clock = std::make_shared<ManualClock>(now());
-    locator().registerSingleton<Clock>(clock);
+    setAppClock(clock);
     DesktopProjectInspector::setLastTab(Tab::overview);
     test::LibraryAccount account(sceneKits());
     test::InspectorStandIns standIns;

@@ -3,6 +3,7 @@
 #include "desktop/projects/inspector/desktop_inspector_services.h"
 #include "desktop/projects/library_test_account.h"
 #include "pages/app_actions/app_actions.h"
+#include "pages/tags/person_tags_scope.h"
 #include "services/color_codes_service.h"
 #include "services/image_uploads_service.h"
 
@@ -50,7 +51,7 @@ inline DesktopInspectorServices inspectorServices(LibraryAccount &account,
         *account.analytics.manager,
         scope.accountPreferences(),
         standIns.colors,
-        scope.personTagsScope(),
+        personTagsScopeOf(scope),
         scope.tags(),
         [tagsOn] { return tagsOn; },
         scope.userId(),

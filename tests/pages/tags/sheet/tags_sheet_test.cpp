@@ -73,7 +73,7 @@ public:
         options.themeMode = mode;
         screen = std::make_unique<test::ScreenFixture>(options);
         clock = std::make_shared<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
-        locator().registerSingleton<Clock>(clock);
+        setAppClock(clock);
     }
 
     [[nodiscard]] TagsSheetInputs inputs(const QList<Tag> &all,

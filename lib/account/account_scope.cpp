@@ -1,7 +1,5 @@
-#include "pages/initial/account_scope.h"
+#include "account/account_scope.h"
 
-#include "pages/projects/projects_api.h"
-#include "pages/tags/tags_api.h"
 #include "platform/auth/auth_client.h"
 #include "repos/account_preferences.h"
 #include "repos/firestore_custom_colors_repository.h"
@@ -15,9 +13,18 @@
 #include "repos/tags/unavailable_tags_repository.h"
 #include "repos/user_repository.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace mosalo {
+
+const AccountKey<ProjectsRepository> AccountScope::projectsKey("projects");
+const AccountKey<CustomColorsRepository> AccountScope::customColorsKey("customColors");
+const AccountKey<DrillsStockRepository> AccountScope::drillsStockKey("drillsStock");
+const AccountKey<TagsRepository> AccountScope::tagsKey("tags");
+const AccountKey<AccountPreferences> AccountScope::accountPreferencesKey("accountPreferences");
+const AccountKey<SponsorService> AccountScope::sponsorKey("sponsor");
+const AccountKey<FeatureFlags> AccountScope::featureFlagsKey("featureFlags");
 
 AccountScope::AccountScope(
     QString userId, MigrationMode syncMode, AccountScopeServices services, QObject *parent)
@@ -34,18 +41,27 @@ AccountScope::AccountScope(
 AccountScope::~AccountScope()
 {
     Q_EMIT closing();
-    for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
-        if (!slot->object)
-            continue;
-        if (slot->close)
-            slot->close();
-        slot->object.reset();
+    while (!slots_.empty()) {
+        // Taken out first: a close that asks for an object of the scope finds the ones still
+        // open, never the one being closed.
+        Slot slot = std::move(slots_.back());
+        slots_.pop_back();
+        if (slot.close)
+            slot.close();
     }
 }
 
-bool AccountScope::has(Row row) const
+bool AccountScope::has(const AccountKeyBase &key) const
 {
-    return slots_.at(static_cast<std::size_t>(row)).object != nullptr;
+    return std::any_of(
+        slots_.begin(), slots_.end(), [&key](const Slot &slot) { return slot.key == &key; });
+}
+
+AccountScope::Slot *AccountScope::find(const AccountKeyBase &key)
+{
+    const auto found = std::find_if(
+        slots_.begin(), slots_.end(), [&key](const Slot &slot) { return slot.key == &key; });
+    return found == slots_.end() ? nullptr : &*found;
 }
 
 std::shared_ptr<SyncDatabase> AccountScope::openDatabase() const
@@ -64,7 +80,7 @@ DocumentStore &AccountScope::documentStore() const
 ProjectsRepository &AccountScope::projects()
 {
     return object<ProjectsRepository>(
-        Row::projects,
+        projectsKey,
         [this]() -> std::unique_ptr<ProjectsRepository> {
             if (isSynchronised())
                 return std::make_unique<PowerSyncProjectsRepository>(openDatabase());
@@ -77,7 +93,7 @@ ProjectsRepository &AccountScope::projects()
 CustomColorsRepository &AccountScope::customColors()
 {
     return object<CustomColorsRepository>(
-        Row::customColors,
+        customColorsKey,
         [this]() -> std::unique_ptr<CustomColorsRepository> {
             if (isSynchronised())
                 return std::make_unique<PowerSyncCustomColorsRepository>(userId_, openDatabase());
@@ -89,7 +105,7 @@ CustomColorsRepository &AccountScope::customColors()
 DrillsStockRepository &AccountScope::drillsStock()
 {
     return object<DrillsStockRepository>(
-        Row::drillsStock,
+        drillsStockKey,
         [this]() -> std::unique_ptr<DrillsStockRepository> {
             if (isSynchronised())
                 return std::make_unique<PowerSyncDrillsStockRepository>(openDatabase());
@@ -101,7 +117,7 @@ DrillsStockRepository &AccountScope::drillsStock()
 TagsRepository &AccountScope::tags()
 {
     return object<TagsRepository>(
-        Row::tags,
+        tagsKey,
         [this]() -> std::unique_ptr<TagsRepository> {
             // Tags exist only in the synchronised store.
             if (isSynchronised())
@@ -114,7 +130,7 @@ TagsRepository &AccountScope::tags()
 AccountPreferences &AccountScope::accountPreferences()
 {
     return object<AccountPreferences>(
-        Row::accountPreferences,
+        accountPreferencesKey,
         [this] {
             auto preferences = std::make_unique<AccountPreferences>(
                 isSynchronised() ? openDatabase() : nullptr, services_.preferences, userId_);
@@ -127,7 +143,7 @@ AccountPreferences &AccountScope::accountPreferences()
 SponsorService &AccountScope::sponsor()
 {
     return object<SponsorService>(
-        Row::sponsor,
+        sponsorKey,
         [this] {
             // The tier row is synchronised whatever store keeps the kits.
             const std::shared_ptr<SyncDatabase> database
@@ -143,7 +159,7 @@ SponsorService &AccountScope::sponsor()
 FeatureFlags &AccountScope::featureFlags()
 {
     return object<FeatureFlags>(
-        Row::featureFlags,
+        featureFlagsKey,
         [this] {
             const std::optional<AuthUser> &user = services_.users.currentUser();
             const bool guest = !user || isGuest(*user);
@@ -152,30 +168,6 @@ FeatureFlags &AccountScope::featureFlags()
             return FeatureFlags::start(services_.preferences, guest, userId_, std::move(settings));
         },
         [](FeatureFlags &flags) { flags.close(); });
-}
-
-PersonTags AccountScope::personTags()
-{
-    return PersonTags(&tags(), &featureFlags());
-}
-
-ProjectsBloc &AccountScope::projectsBloc()
-{
-    return object<ProjectsBloc>(
-        Row::projectsBloc,
-        [this] {
-            auto bloc
-                = std::make_unique<ProjectsBloc>(projects(), personTags(), services_.preferences);
-            bloc->watchAllStarted();
-            return bloc;
-        },
-        [](ProjectsBloc &bloc) { bloc.close(); });
-}
-
-PersonTagsScope &AccountScope::personTagsScope()
-{
-    return object<PersonTagsScope>(Row::personTagsScope,
-        [this] { return std::make_unique<PersonTagsScope>(&tags(), &featureFlags()); });
 }
 
 } // namespace mosalo

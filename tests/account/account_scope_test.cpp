@@ -1,8 +1,6 @@
 // The signed-in account's objects: made on first use over the account's open database, and
-// closed in the reverse of their order when the account's session ends.
-#include "pages/initial/account_scope.h"
-#include "pages/projects/projects_bloc.h"
-#include "pages/tags/person_tags.h"
+// closed in the reverse of the order they were made in when the account's session ends.
+#include "account/account_scope.h"
 #include "platform/docstore/sqlite_document_store.h"
 #include "platform/sync/sqlite_sync_database.h"
 #include "platform/sync/sync_types.h"
@@ -29,26 +27,14 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace mosalo;
-
-namespace {
-
-Project storedKit(const QString &id, const QString &name)
-{
-    Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
-    kit.edit().documentID = id;
-    kit.edit().projectName = name;
-    return kit;
-}
-
-} // namespace
 
 class AccountScopeTest : public QObject {
     Q_OBJECT
@@ -83,64 +69,71 @@ private Q_SLOTS:
 
     void makesTheAccountsObjectsOnFirstUseOverItsOpenDatabase()
     {
-        const auto database = test::awaitTask(databases_->open(QStringLiteral("ann")));
-        const SqlStatement insert = insertProjectStatement("k1", storedKit("k1", "Harbour"));
-        test::awaitTask(database->execute(insert.sql, insert.params));
-
+        test::awaitTask(databases_->open(QStringLiteral("ann")));
         AccountScope scope(QStringLiteral("ann"), MigrationMode::powersync, services());
         // The account's preferences follow their row at once; the rest waits to be asked for.
-        QVERIFY(scope.has(AccountScope::Row::accountPreferences));
-        QVERIFY(!scope.has(AccountScope::Row::projects));
-        QVERIFY(!scope.has(AccountScope::Row::projectsBloc));
+        QVERIFY(scope.has(AccountScope::accountPreferencesKey));
+        QVERIFY(!scope.has(AccountScope::projectsKey));
 
-        ProjectsBloc &bloc = scope.projectsBloc();
-        QVERIFY(scope.has(AccountScope::Row::projects));
-        QCOMPARE(&scope.projectsBloc(), &bloc);
-        QVERIFY(dynamic_cast<PowerSyncProjectsRepository *>(&scope.projects()));
+        ProjectsRepository &projects = scope.projects();
+        QVERIFY(scope.has(AccountScope::projectsKey));
+        QCOMPARE(&scope.projects(), &projects);
+        QVERIFY(dynamic_cast<PowerSyncProjectsRepository *>(&projects));
         QVERIFY(dynamic_cast<PowerSyncCustomColorsRepository *>(&scope.customColors()));
         QVERIFY(dynamic_cast<PowerSyncDrillsStockRepository *>(&scope.drillsStock()));
         QVERIFY(dynamic_cast<PowerSyncTagsRepository *>(&scope.tags()));
-        QCOMPARE(scope.personTags().repository(), &scope.tags());
-
-        // The kit list's state is started: the stored kit arrives with the first list.
-        QTRY_VERIFY(std::holds_alternative<ProjectsAvailable>(bloc.state()));
-        const auto &available = std::get<ProjectsAvailable>(bloc.state());
-        QCOMPARE(available.sectionsWithProjects.first()->projects.first()->projectName,
-            QStringLiteral("Harbour"));
     }
 
-    void closesLaterObjectsBeforeTheOnesTheyRead()
+    void keysOfTheSameTypeNameDifferentObjects()
     {
         test::awaitTask(databases_->open(QStringLiteral("ann")));
+        AccountScope scope(QStringLiteral("ann"), MigrationMode::powersync, services());
+        const AccountKey<QObject> first("first");
+        const AccountKey<QObject> second("second");
+        QObject &one = scope.object<QObject>(first, [] { return std::make_unique<QObject>(); });
+        QVERIFY(scope.has(first));
+        QVERIFY(!scope.has(second));
+        QObject &other = scope.object<QObject>(second, [] { return std::make_unique<QObject>(); });
+        QVERIFY(&one != &other);
+        QCOMPARE(&scope.object<QObject>(first, [] { return std::make_unique<QObject>(); }), &one);
+    }
+
+    void closesTheObjectsInTheReverseOfTheOrderTheyWereMadeIn()
+    {
+        test::awaitTask(databases_->open(QStringLiteral("ann")));
+        // Keys a feature would declare; the order of the calls below is the only order there is.
+        const AccountKey<QObject> timer("timer");
+        const AccountKey<QObject> selection("selection");
+        const AccountKey<QObject> export_("export");
         QStringList closed;
-        QPointer<ProjectsBloc> bloc;
         {
             AccountScope scope(QStringLiteral("ann"), MigrationMode::powersync, services());
-            ProjectsRepository &projects = scope.projects();
-            connect(&projects, &ProjectsRepository::closed, [&] { closed << "projects"; });
-            bloc = &scope.projectsBloc();
-            connect(bloc, &QObject::destroyed, [&] { closed << "bloc"; });
-            // Objects of later features take their place in the same order.
-            const auto feature = [&](AccountScope::Row row, const QString &name) {
-                scope.object<QObject>(
-                    row,
-                    [] { return std::make_unique<QObject>(); },
-                    [&, name](QObject &) {
-                        QVERIFY2(!projects.isClosed(), qPrintable(name));
-                        closed << name;
-                    });
-            };
-            feature(AccountScope::Row::runningTimer, "timer");
-            feature(AccountScope::Row::desktopSelection, "selection");
+            const auto feature
+                = [&](const AccountKey<QObject> &key, const std::function<void()> &reads = {}) {
+                      scope.object<QObject>(
+                          key,
+                          [&reads] {
+                              if (reads)
+                                  reads();
+                              return std::make_unique<QObject>();
+                          },
+                          [&closed, &key](QObject &) { closed << QString::fromLatin1(key.name); });
+                  };
+            feature(selection);
+            // The timer reads the kits: they are made inside its maker, so before it.
+            feature(timer, [&] {
+                ProjectsRepository &projects = scope.projects();
+                connect(&projects, &ProjectsRepository::closed, [&] { closed << "projects"; });
+            });
+            feature(export_);
             AccountPreferences &accountPreferences = scope.accountPreferences();
             connect(&accountPreferences, &QObject::destroyed, [&] { closed << "preferences"; });
             // Views that show the account's objects let go first.
             connect(&scope, &AccountScope::closing, [&] { closed << "closing"; });
             QVERIFY(closed.isEmpty());
         }
-        QVERIFY(!bloc);
         QCOMPARE(closed,
-            (QStringList { "closing", "selection", "timer", "bloc", "preferences", "projects" }));
+            (QStringList { "closing", "export", "timer", "projects", "selection", "preferences" }));
     }
 
     void needsTheAccountsDatabaseToBeOpen()
@@ -162,7 +155,6 @@ private Q_SLOTS:
         AccountScope scope(QStringLiteral("ann"), MigrationMode::firestore, withStore);
         QVERIFY(dynamic_cast<FirestoreProjectsRepository *>(&scope.projects()));
         QVERIFY(dynamic_cast<UnavailableTagsRepository *>(&scope.tags()));
-        QVERIFY(!scope.personTags().isEnabled());
         QCOMPARE(scope.sponsor().currentTier(), SponsorTier::none);
     }
 
