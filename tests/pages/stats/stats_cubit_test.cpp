@@ -21,9 +21,7 @@ using namespace mosalo::test;
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
-Q_DECLARE_METATYPE(milliseconds)
 Q_DECLARE_METATYPE(mosalo::StatsOverview)
-Q_DECLARE_METATYPE(mosalo::StatsPeriod)
 Q_DECLARE_METATYPE(QList<mosalo::Project>)
 
 namespace {

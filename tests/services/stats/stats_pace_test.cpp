@@ -15,7 +15,6 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 Q_DECLARE_METATYPE(std::optional<milliseconds>)
-Q_DECLARE_METATYPE(milliseconds)
 
 namespace {
 
