@@ -93,6 +93,7 @@ function(mosalo_add_test_area area)
     target_link_libraries(${target} PRIVATE
         mosalo_test_main mosalo_test_support mosalo_app Qt6::Test ${ARG_LIBRARIES})
     mosalo_precompiled_headers(${target} TESTS)
+    mosalo_unity_batches(${target})
     mosalo_registered_test_classes(classes scenes ${ARG_SOURCES})
     set_property(GLOBAL PROPERTY MOSALO_TEST_CLASSES_${area} "${classes}")
     if(scenes)

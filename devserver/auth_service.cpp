@@ -31,30 +31,30 @@ constexpr int kMaxFailures = 10;
 constexpr qint64 kFailureWindowMs = 10 * 60 * 1000;
 
 // One prepared statement; every value is bound, never spliced into the SQL.
-class Statement final {
+class AccountStatement final {
 public:
-    Statement(sqlite3 *db, const char *sql)
+    AccountStatement(sqlite3 *db, const char *sql)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string("Auth store: ") + sqlite3_errmsg(db));
     }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
+    ~AccountStatement() { sqlite3_finalize(statement_); }
+    AccountStatement(const AccountStatement &) = delete;
+    AccountStatement &operator=(const AccountStatement &) = delete;
 
-    Statement &bind(int index, const QString &value)
+    AccountStatement &bind(int index, const QString &value)
     {
         const QByteArray utf8 = value.toUtf8();
         sqlite3_bind_text(
             statement_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Statement &bind(int index, qint64 value)
+    AccountStatement &bind(int index, qint64 value)
     {
         sqlite3_bind_int64(statement_, index, value);
         return *this;
     }
-    Statement &bindNull(int index)
+    AccountStatement &bindNull(int index)
     {
         sqlite3_bind_null(statement_, index);
         return *this;
@@ -244,7 +244,7 @@ const char *const kAccountColumns = "uid, email, password_hash, created_at, last
 
 std::optional<AuthService::Account> AuthService::accountById(const QString &uid) const
 {
-    Statement query(
+    AccountStatement query(
         db_, (std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE uid = ?").c_str());
     query.bind(1, uid);
     if (!query.step())
@@ -262,7 +262,7 @@ std::optional<AuthService::Account> AuthService::accountById(const QString &uid)
 
 std::optional<AuthService::Account> AuthService::accountByEmail(const QString &email) const
 {
-    Statement query(db_, "SELECT uid FROM accounts WHERE email = ?");
+    AccountStatement query(db_, "SELECT uid FROM accounts WHERE email = ?");
     query.bind(1, email.toLower());
     if (!query.step())
         return std::nullopt;
@@ -311,7 +311,7 @@ QString AuthService::hashPassword(const QString &password) const
 Json AuthService::issueTokens(const Account &account)
 {
     const QString refresh = randomHex(32);
-    Statement insert(
+    AccountStatement insert(
         db_, "INSERT INTO refresh_tokens (token_hash, uid, created_at) VALUES (?, ?, ?)");
     insert.bind(1, tokenHash(refresh)).bind(2, account.uid).bind(3, nowMs());
     insert.step();
@@ -324,7 +324,7 @@ Json AuthService::issueTokens(const Account &account)
 
 void AuthService::revokeRefreshTokens(const QString &uid)
 {
-    Statement remove(db_, "DELETE FROM refresh_tokens WHERE uid = ?");
+    AccountStatement remove(db_, "DELETE FROM refresh_tokens WHERE uid = ?");
     remove.bind(1, uid);
     remove.step();
 }
@@ -346,14 +346,14 @@ bool AuthService::deleteAccount(const QString &uid)
 {
     const auto account = accountById(uid);
     if (account && account->email) {
-        Statement codes(db_, "DELETE FROM oob_codes WHERE email = ?");
+        AccountStatement codes(db_, "DELETE FROM oob_codes WHERE email = ?");
         codes.bind(1, *account->email);
         codes.step();
         failures_.remove(*account->email);
     }
     // The refresh tokens stay, so that renewing one answers USER_NOT_FOUND as the real service
     // does for a deleted user; they are stored only as hashes and can never issue a token again.
-    Statement remove(db_, "DELETE FROM accounts WHERE uid = ?");
+    AccountStatement remove(db_, "DELETE FROM accounts WHERE uid = ?");
     remove.bind(1, uid);
     remove.step();
     const bool existed = sqlite3_changes(db_) > 0;
@@ -387,7 +387,7 @@ AuthService::Reply AuthService::signUp(const Json &request)
         account.email = email->toLower();
         account.passwordHash = hashPassword(*password);
     }
-    Statement insert(db_,
+    AccountStatement insert(db_,
         "INSERT INTO accounts (uid, email, password_hash, created_at,"
         " last_login_at, password_updated_at, valid_since) VALUES (?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, account.uid);
@@ -434,7 +434,7 @@ AuthService::Reply AuthService::signInWithPassword(const Json &request)
     if (account->disabled)
         return error(QStringLiteral("USER_DISABLED"));
     failures_.remove(key);
-    Statement touch(db_, "UPDATE accounts SET last_login_at = ? WHERE uid = ?");
+    AccountStatement touch(db_, "UPDATE accounts SET last_login_at = ? WHERE uid = ?");
     touch.bind(1, nowMs()).bind(2, account->uid);
     touch.step();
     Json reply = { { "kind", "identitytoolkit#VerifyPasswordResponse" },
@@ -458,7 +458,7 @@ AuthService::Reply AuthService::sendOobCode(const Json &request)
     if (!accountByEmail(*email))
         return error(QStringLiteral("EMAIL_NOT_FOUND"));
     // No mail leaves the stand-in; the code is kept for tools that want to complete the reset.
-    Statement insert(db_,
+    AccountStatement insert(db_,
         "INSERT INTO oob_codes (code, email, request_type, created_at)"
         " VALUES (?, ?, 'PASSWORD_RESET', ?)");
     insert.bind(1, randomHex(16)).bind(2, email->toLower()).bind(3, nowMs());
@@ -492,7 +492,7 @@ AuthService::Reply AuthService::update(const Json &request)
     account->passwordHash = hashPassword(*password);
     account->passwordUpdatedAtMs = nowMs();
     account->validSinceSecs = QDateTime::currentSecsSinceEpoch();
-    Statement write(db_,
+    AccountStatement write(db_,
         "UPDATE accounts SET email = ?, password_hash = ?,"
         " password_updated_at = ?, valid_since = ? WHERE uid = ?");
     write.bind(1, *account->email)
@@ -563,7 +563,7 @@ AuthService::Reply AuthService::refreshToken(const QByteArray &formBody)
         return error(QStringLiteral("INVALID_GRANT_TYPE"));
     if (refresh.isEmpty())
         return error(QStringLiteral("MISSING_REFRESH_TOKEN"));
-    Statement query(db_, "SELECT uid, created_at FROM refresh_tokens WHERE token_hash = ?");
+    AccountStatement query(db_, "SELECT uid, created_at FROM refresh_tokens WHERE token_hash = ?");
     query.bind(1, tokenHash(refresh));
     if (!query.step())
         return error(QStringLiteral("INVALID_REFRESH_TOKEN"));

@@ -17,7 +17,7 @@ namespace mosalo::devserver {
 namespace {
 using Status = QHttpServerResponder::StatusCode;
 
-QHttpServerResponse error(Status status, const char *reason)
+QHttpServerResponse accessError(Status status, const char *reason)
 {
     return jsonResponse(Json { { "error", reason } }, status);
 }
@@ -27,7 +27,7 @@ QHttpServerResponse statusAnswer(const QString &status)
     return jsonResponse(Json { { "status", status.toStdString() } });
 }
 
-bool isText(const Json &object, const char *key)
+bool isTextMember(const Json &object, const char *key)
 {
     const auto found = object.find(key);
     return found != object.end() && found->is_string();
@@ -81,7 +81,7 @@ QHttpServerResponse DesktopAccessRoutes::answerStatus(const QHttpServerRequest &
 {
     const auto uid = auth_.userIdOf(request);
     if (!uid)
-        return error(Status::Unauthorized, "unauthorized");
+        return accessError(Status::Unauthorized, "unauthorized");
     return statusAnswer(statusOf(*uid));
 }
 
@@ -89,11 +89,11 @@ QHttpServerResponse DesktopAccessRoutes::requestAccess(const QHttpServerRequest 
 {
     const auto uid = auth_.userIdOf(request);
     if (!uid)
-        return error(Status::Unauthorized, "unauthorized");
+        return accessError(Status::Unauthorized, "unauthorized");
     const Json body = parseJsonOrDiscarded(request.body());
-    if (!body.is_object() || !isText(body, "platform") || !isText(body, "osVersion")
-        || !isText(body, "appVersion"))
-        return error(Status::BadRequest, "expected platform, osVersion and appVersion texts");
+    if (!body.is_object() || !isTextMember(body, "platform") || !isTextMember(body, "osVersion")
+        || !isTextMember(body, "appVersion"))
+        return accessError(Status::BadRequest, "expected platform, osVersion and appVersion texts");
     QString status = statusOf(*uid);
     if (status == kNone) {
         status = kRequested;

@@ -43,7 +43,7 @@ const QStringList kSymbolHows = {
     QStringLiteral("kept"), QStringLiteral("typed"), QStringLiteral("photo"), QStringLiteral("none")
 };
 
-QHttpServerResponse error(Status status, const std::string &reason)
+QHttpServerResponse scanError(Status status, const std::string &reason)
 {
     return jsonResponse(Json { { "error", reason } }, status);
 }
@@ -162,7 +162,7 @@ QHttpServerResponse LegendScanRoutes::scan(const QHttpServerRequest &request)
 {
     const auto uid = auth_.userIdOf(request);
     if (!uid)
-        return error(Status::Unauthorized, "unauthorized");
+        return scanError(Status::Unauthorized, "unauthorized");
     LegendScanSeen seen {
         request.url().path(), request.url().query(QUrl::FullyEncoded), {}, request.body()
     };
@@ -171,14 +171,14 @@ QHttpServerResponse LegendScanRoutes::scan(const QHttpServerRequest &request)
     lastScan_ = std::move(seen);
 
     if (const std::string problem = queryProblem(request.query()); !problem.empty())
-        return error(Status::BadRequest, problem);
+        return scanError(Status::BadRequest, problem);
     if (request.body().isEmpty())
-        return error(Status::BadRequest, "expected a picture");
+        return scanError(Status::BadRequest, "expected a picture");
     if (!isJpegRequest(request))
-        return error(Status::UnsupportedMediaType, "expected a JPEG picture");
+        return scanError(Status::UnsupportedMediaType, "expected a JPEG picture");
     if (scriptedAnswer_) {
         if (!admitScan(*uid))
-            return error(Status::TooManyRequests, "too many legend scans this hour");
+            return scanError(Status::TooManyRequests, "too many legend scans this hour");
         // A scripted scan id can take its outcome report like a read one.
         const Json scripted = parseJsonOrDiscarded(scriptedAnswer_->second);
         if (scripted.is_object() && scripted.contains("scanId") && scripted["scanId"].is_string())
@@ -195,19 +195,19 @@ QHttpServerResponse LegendScanRoutes::scan(const QHttpServerRequest &request)
     decoder.setAutoTransform(true);
     const QSize size = decoder.size();
     if (!size.isValid())
-        return error(Status::BadRequest, "the picture could not be read");
+        return scanError(Status::BadRequest, "the picture could not be read");
     if (qint64(size.width()) * size.height() > kMaxPixels)
-        return error(Status::PayloadTooLarge, "the picture has too many pixels");
+        return scanError(Status::PayloadTooLarge, "the picture has too many pixels");
     const QImage picture = decoder.read();
     if (picture.isNull())
-        return error(Status::BadRequest, "the picture could not be read");
+        return scanError(Status::BadRequest, "the picture could not be read");
     // Counted once the picture is known to be one, so that a refused request costs nothing.
     if (!admitScan(*uid))
-        return error(Status::TooManyRequests, "too many legend scans this hour");
+        return scanError(Status::TooManyRequests, "too many legend scans this hour");
 
     LegendReader &reader = sharedReader();
     if (!reader.isReady())
-        return error(Status::ServiceUnavailable, "the legend reader has no language data");
+        return scanError(Status::ServiceUnavailable, "the legend reader has no language data");
     const Json reading = reader.read(picture);
     const QString scanId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     openScans_.insert(scanId, *uid);
@@ -223,12 +223,12 @@ QHttpServerResponse LegendScanRoutes::takeOutcome(
 {
     const auto uid = auth_.userIdOf(request);
     if (!uid)
-        return error(Status::Unauthorized, "unauthorized");
+        return scanError(Status::Unauthorized, "unauthorized");
     if (openScans_.value(scanId) != *uid)
-        return error(Status::NotFound, "no such scan");
+        return scanError(Status::NotFound, "no such scan");
     const Json body = parseJsonOrDiscarded(request.body());
     if (const std::string problem = outcomeProblem(body); !problem.empty())
-        return error(Status::BadRequest, problem);
+        return scanError(Status::BadRequest, problem);
     openScans_.remove(scanId);
     outcomes_.append({ *uid, request.url().path(QUrl::FullyEncoded), scanId, request.body() });
     return jsonResponse(Json::object());

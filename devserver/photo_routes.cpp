@@ -70,7 +70,7 @@ Json jsonObjectOf(const QHttpServerRequest &request)
     return parsed.is_object() ? std::move(parsed) : Json::object();
 }
 
-QString textField(const Json &object, const char *key)
+QString photoTextField(const Json &object, const char *key)
 {
     const auto found = object.find(key);
     return found != object.end() && found->is_string()
@@ -107,7 +107,7 @@ QString randomSecret()
         + QString::number(QRandomGenerator::system()->generate64(), 36);
 }
 
-QHttpServerResponse error(Status status, const QString &message)
+QHttpServerResponse photoError(Status status, const QString &message)
 {
     return QHttpServerResponse(QJsonObject { { QStringLiteral("error"), message } }, status);
 }
@@ -134,9 +134,9 @@ QHttpServerResponse requestUploads(
 {
     const auto uid = server.auth().userIdOf(request);
     if (!uid)
-        return error(Status::Unauthorized, QStringLiteral("Sign in first"));
+        return photoError(Status::Unauthorized, QStringLiteral("Sign in first"));
     const Json body = jsonObjectOf(request);
-    const QString contentType = textField(body, "contentType");
+    const QString contentType = photoTextField(body, "contentType");
     const qint64 size = sizeField(body, "size");
     const qint64 thumbnailSize = sizeField(body, "thumbnailSize");
     const QString extension = contentType == QStringLiteral("image/jpeg") ? QStringLiteral("jpg")
@@ -144,7 +144,7 @@ QHttpServerResponse requestUploads(
                                                                           : QString();
     if (extension.isEmpty() || size <= 0 || size > kMaxPhotoBodyBytes || thumbnailSize <= 0
         || thumbnailSize > kMaxThumbnailBytes)
-        return error(Status::BadRequest, QStringLiteral("Unsupported photo"));
+        return photoError(Status::BadRequest, QStringLiteral("Unsupported photo"));
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString base = server.baseUrl();
     return QHttpServerResponse(QJsonObject {
@@ -163,31 +163,31 @@ QHttpServerResponse storePhoto(
     PhotoStore &store, const QString &uid, const QString &file, const QHttpServerRequest &request)
 {
     if (!isUserId(uid) || !isPhotoFileName(file))
-        return error(Status::NotFound, QStringLiteral("No such photo"));
+        return photoError(Status::NotFound, QStringLiteral("No such photo"));
     const QString key = uid + QLatin1Char('/') + file;
     const auto grant = store.grants.find(key);
     const QString secret = QUrlQuery(request.url()).queryItemValue(QStringLiteral("grant"));
     if (grant == store.grants.end() || secret.isEmpty() || grant->secret != secret)
-        return error(Status::Forbidden, QStringLiteral("Upload address not valid"));
+        return photoError(Status::Forbidden, QStringLiteral("Upload address not valid"));
     if (request.body().size() != grant->size || request.value("content-type") != grant->contentType)
-        return error(Status::BadRequest, QStringLiteral("Upload does not match the request"));
+        return photoError(Status::BadRequest, QStringLiteral("Upload does not match the request"));
     store.grants.erase(grant);
     const QString folder = QDir(store.folder).filePath(uid);
     QDir().mkpath(folder);
     QSaveFile out(QDir(folder).filePath(file));
     if (!out.open(QIODevice::WriteOnly) || out.write(request.body()) != request.body().size()
         || !out.commit())
-        return error(Status::InternalServerError, QStringLiteral("Photo not stored"));
+        return photoError(Status::InternalServerError, QStringLiteral("Photo not stored"));
     return QHttpServerResponse(Status::Ok);
 }
 
 QHttpServerResponse servePhoto(const PhotoStore &store, const QString &uid, const QString &file)
 {
     if (!isUserId(uid) || !isPhotoFileName(file))
-        return error(Status::NotFound, QStringLiteral("No such photo"));
+        return photoError(Status::NotFound, QStringLiteral("No such photo"));
     QFile in(QDir(QDir(store.folder).filePath(uid)).filePath(file));
     if (!in.open(QIODevice::ReadOnly))
-        return error(Status::NotFound, QStringLiteral("No such photo"));
+        return photoError(Status::NotFound, QStringLiteral("No such photo"));
     const QByteArray type = file.endsWith(QStringLiteral(".webp")) ? "image/webp" : "image/jpeg";
     return QHttpServerResponse(type, in.readAll());
 }
@@ -197,16 +197,16 @@ QHttpServerResponse releasePhoto(
 {
     const auto uid = server.auth().userIdOf(request);
     if (!uid)
-        return error(Status::Unauthorized, QStringLiteral("Sign in first"));
-    const QString url = textField(jsonObjectOf(request), "url");
+        return photoError(Status::Unauthorized, QStringLiteral("Sign in first"));
+    const QString url = photoTextField(jsonObjectOf(request), "url");
     const QString prefix = server.baseUrl() + QStringLiteral("/photos/");
     if (!url.startsWith(prefix))
-        return error(Status::BadRequest, QStringLiteral("Not a photo of this storage"));
+        return photoError(Status::BadRequest, QStringLiteral("Not a photo of this storage"));
     const QStringList parts = url.mid(prefix.size()).split(QLatin1Char('/'));
     if (parts.size() != 2 || !isUserId(parts[0]) || !isPhotoFileName(parts[1]))
-        return error(Status::BadRequest, QStringLiteral("Not a photo of this storage"));
+        return photoError(Status::BadRequest, QStringLiteral("Not a photo of this storage"));
     if (parts[0] != *uid)
-        return error(Status::Forbidden, QStringLiteral("Photo of another account"));
+        return photoError(Status::Forbidden, QStringLiteral("Photo of another account"));
     const QDir folder(QDir(store.folder).filePath(parts[0]));
     const int dot = parts[1].lastIndexOf(QLatin1Char('.'));
     const QString stem = parts[1].left(dot).remove(QRegularExpression(QStringLiteral("_t$")));

@@ -13,10 +13,10 @@ namespace mosalo::devserver {
 namespace {
 
 // Stored data: changing the table or its columns breaks existing auth.sqlite files.
-const char *const kSchema = "CREATE TABLE IF NOT EXISTS token_revocations ("
-                            " uid TEXT PRIMARY KEY NOT NULL,"
-                            " valid_since INTEGER NOT NULL,"
-                            " is_deleted INTEGER NOT NULL DEFAULT 0)";
+const char *const kRevocationsSchema = "CREATE TABLE IF NOT EXISTS token_revocations ("
+                                       " uid TEXT PRIMARY KEY NOT NULL,"
+                                       " valid_since INTEGER NOT NULL,"
+                                       " is_deleted INTEGER NOT NULL DEFAULT 0)";
 
 // A moved moment never goes back, and a deletion is never undone.
 const char *const kRevokeBefore
@@ -28,24 +28,24 @@ const char *const kRevokeAll
       " valid_since = max(valid_since, excluded.valid_since)";
 
 // A prepared statement, finalised when it goes out of scope.
-class Statement final {
+class RevocationStatement final {
 public:
-    Statement(sqlite3 *db, const char *sql)
+    RevocationStatement(sqlite3 *db, const char *sql)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
             qWarning("The token revocations could not prepare a statement: %s", sqlite3_errmsg(db));
     }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
+    ~RevocationStatement() { sqlite3_finalize(statement_); }
+    RevocationStatement(const RevocationStatement &) = delete;
+    RevocationStatement &operator=(const RevocationStatement &) = delete;
 
-    Statement &bind(int index, const QString &value)
+    RevocationStatement &bind(int index, const QString &value)
     {
         const QByteArray utf8 = value.toUtf8();
         sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Statement &bind(int index, qint64 value)
+    RevocationStatement &bind(int index, qint64 value)
     {
         sqlite3_bind_int64(statement_, index, value);
         return *this;
@@ -71,7 +71,7 @@ TokenRevocations::TokenRevocations(const QString &dataFolder, QObject *parent)
     if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK
         || sqlite3_busy_timeout(db_, 2000) != SQLITE_OK
         || sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        || sqlite3_exec(db_, kRevocationsSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         throw std::runtime_error(
@@ -86,7 +86,8 @@ TokenRevocations::~TokenRevocations()
 
 std::optional<TokenRevocations::Entry> TokenRevocations::entryFor(const QString &uid) const
 {
-    Statement select(db_, "SELECT valid_since, is_deleted FROM token_revocations WHERE uid = ?");
+    RevocationStatement select(
+        db_, "SELECT valid_since, is_deleted FROM token_revocations WHERE uid = ?");
     select.bind(1, uid);
     if (select.step() != SQLITE_ROW)
         return std::nullopt;
@@ -109,7 +110,7 @@ void TokenRevocations::revokeForDeletedAccount(const QString &uid)
 
 bool TokenRevocations::write(const char *sql, const QString &uid, qint64 validSinceSecs)
 {
-    Statement upsert(db_, sql);
+    RevocationStatement upsert(db_, sql);
     upsert.bind(1, uid).bind(2, validSinceSecs);
     if (upsert.step() == SQLITE_DONE)
         return true;

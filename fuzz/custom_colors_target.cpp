@@ -10,8 +10,6 @@ namespace mosalo {
 
 namespace {
 
-constexpr std::size_t kShownLength = 2000;
-
 // The repositories write back what they read (the readable colours, then the unreadable entries
 // unchanged), so a list that reads must read the same from the text that is written for it.
 void requireSameAfterWriting(const StoredCustomColors &stored)
@@ -22,8 +20,8 @@ void requireSameAfterWriting(const StoredCustomColors &stored)
     const StoredCustomColors again = fuzz::mustSucceed(
         "Reading the written custom colours", [&] { return readCustomColorsData(Json(text)); });
     if (!(again == stored))
-        fuzz::fail(
-            "Custom colours do not read back as written: " + jsonExcerpt(document, kShownLength));
+        fuzz::fail("Custom colours do not read back as written: "
+            + jsonExcerpt(document, fuzz::kShownLength));
 }
 
 } // namespace
@@ -56,7 +54,7 @@ int fuzzCustomColors(const std::uint8_t *data, std::size_t size)
     if (fromRow.has_value() != fromDocument.has_value()
         || (fromRow && !(*fromRow == *fromDocument)))
         fuzz::fail("A row and a document of the same text read differently: "
-            + text.substr(0, kShownLength));
+            + text.substr(0, fuzz::kShownLength));
     return 0;
 }
 

@@ -12,6 +12,9 @@
 
 namespace mosalo::fuzz {
 
+// How much of an input or of a written document a finding quotes.
+inline constexpr std::size_t kShownLength = 2000;
+
 [[nodiscard]] inline std::string_view textOf(const std::uint8_t *data, std::size_t size)
 {
     return { reinterpret_cast<const char *>(data), size };

@@ -9,17 +9,15 @@ namespace mosalo {
 
 namespace {
 
-constexpr std::size_t kShownLength = 2000;
-
 void requireSameKit(const Project &kit, const Project &again, const Json &written, const char *how)
 {
     if (!(again == kit)) {
         fuzz::fail(std::string("A kit does not read back as itself ") + how + ": "
-            + jsonExcerpt(written, kShownLength));
+            + jsonExcerpt(written, fuzz::kShownLength));
     }
     // Sets and hashes of kits rely on the hash agreeing with equality.
     if (qHash(again) != qHash(kit))
-        fuzz::fail("Equal kits hash differently: " + jsonExcerpt(written, kShownLength));
+        fuzz::fail("Equal kits hash differently: " + jsonExcerpt(written, fuzz::kShownLength));
 }
 
 } // namespace

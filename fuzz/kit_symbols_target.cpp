@@ -11,8 +11,6 @@ namespace mosalo {
 
 namespace {
 
-constexpr std::size_t kShownLength = 2000;
-
 // An outline reads or not whatever the side it is drawn at, and what it gives can be drawn.
 void checkOutline(const QString &outline)
 {
@@ -20,7 +18,7 @@ void checkOutline(const QString &outline)
     const auto small = kitSymbolPath(outline, 36);
     if (path.has_value() != small.has_value())
         fuzz::fail("An outline reads at one side and not at another: "
-            + outline.left(int(kShownLength)).toStdString());
+            + outline.left(int(fuzz::kShownLength)).toStdString());
     if (!path)
         return;
     if (path->fillRule() != Qt::OddEvenFill)
@@ -29,7 +27,7 @@ void checkOutline(const QString &outline)
         const QPainterPath::Element element = path->elementAt(i);
         if (!std::isfinite(element.x) || !std::isfinite(element.y))
             fuzz::fail("An outline gives a point that is not finite: "
-                + outline.left(int(kShownLength)).toStdString());
+                + outline.left(int(fuzz::kShownLength)).toStdString());
     }
 }
 
@@ -53,7 +51,7 @@ int fuzzKitSymbols(const std::uint8_t *data, std::size_t size)
         });
         if (!(again == *symbols))
             fuzz::fail("Symbols do not read back as written: "
-                + written.left(qsizetype(kShownLength)).toStdString());
+                + written.left(qsizetype(fuzz::kShownLength)).toStdString());
         for (const auto &[colorId, symbol] : symbols->entries()) {
             if (symbol.outline)
                 checkOutline(*symbol.outline);

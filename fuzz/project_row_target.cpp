@@ -19,8 +19,6 @@ namespace mosalo {
 
 namespace {
 
-constexpr std::size_t kShownLength = 2000;
-
 // SQLite 3.40's json_object, with which the view's trigger stores a written row, keeps 15
 // significant digits of a real ("%!.15g"): a cost of 0.30000000000000004 is stored as 0.3. A kit
 // read back from the stored row is therefore compared with the kit whose real columns went
@@ -54,12 +52,12 @@ Project withStoredReals(Project kit)
     return kit;
 }
 
-void requireSameKit(
+void requireSameRowKit(
     const Project &kit, const std::optional<Project> &again, const Json &row, const char *how)
 {
     if (!again || !(*again == kit)) {
         fuzz::fail(std::string("A kit does not read back as itself ") + how + ": "
-            + jsonExcerpt(row, kShownLength));
+            + jsonExcerpt(row, fuzz::kShownLength));
     }
 }
 
@@ -84,22 +82,22 @@ int fuzzProjectRow(const std::uint8_t *data, std::size_t size)
     const QList<Project> listed
         = fuzz::mustSucceed("Reading the row as a list", [&] { return projectsFromRows({ row }); });
     if (listed.size() != (kit ? 1 : 0) || (kit && !(listed.front() == *kit)))
-        fuzz::fail(
-            "The list reader disagrees with the row reader: " + jsonExcerpt(row, kShownLength));
+        fuzz::fail("The list reader disagrees with the row reader: "
+            + jsonExcerpt(row, fuzz::kShownLength));
     if (!kit)
         return 0;
 
     Json written
         = fuzz::mustSucceed("Writing the kit as a row", [&] { return projectToRow(*kit); });
     written["id"] = fuzz::kRowId;
-    requireSameKit(*kit,
+    requireSameRowKit(*kit,
         fuzz::mustSucceed("Reading the written row", [&] { return projectFromRow(written); }),
         written,
         "from its row");
 
     const SqlRow stored = fuzz::mustSucceed(
         "Storing the kit with its insert statement", [&] { return database.rowWrittenAs(*kit); });
-    requireSameKit(withStoredReals(*kit),
+    requireSameRowKit(withStoredReals(*kit),
         fuzz::mustSucceed("Reading the stored kit", [&] { return projectFromRow(stored); }),
         stored,
         "from the stored row");

@@ -14,11 +14,9 @@ namespace mosalo {
 
 namespace {
 
-constexpr std::size_t kShownLength = 2000;
-
 std::string shownInput(std::string_view text)
 {
-    return jsonExcerpt(Json(std::string(text.substr(0, kShownLength))), kShownLength);
+    return jsonExcerpt(Json(std::string(text.substr(0, fuzz::kShownLength))), fuzz::kShownLength);
 }
 
 } // namespace

@@ -9,13 +9,13 @@ namespace mosalo {
 
 namespace {
 
-constexpr const char *kRecord = "BagsLeftRecord";
+constexpr const char *kBagsLeftRecord = "BagsLeftRecord";
 
 int bagCount(const Json &json, const char *key)
 {
-    const qint64 count = json_fields::optionalWholeNumber(json, kRecord, key).value_or(0);
+    const qint64 count = json_fields::optionalWholeNumber(json, kBagsLeftRecord, key).value_or(0);
     if (count > std::numeric_limits<int>::max() || count < std::numeric_limits<int>::min()) {
-        json_fields::fail(kRecord,
+        json_fields::fail(kBagsLeftRecord,
             key,
             QStringLiteral("bag count out of range: %1")
                 .arg(json_fields::shown(json_fields::valueOf(json, key))));
@@ -28,11 +28,11 @@ int bagCount(const Json &json, const char *key)
 BagsLeftRecord BagsLeftRecord::fromJson(const Json &json)
 {
     using namespace json_fields;
-    requireMap(json, kRecord);
+    requireMap(json, kBagsLeftRecord);
     return {
         .drillType
-        = optionalEnum<DrillType>(json, kRecord, "drillType").value_or(DrillType::Square),
-        .colorId = requiredText(json, kRecord, "colorId"),
+        = optionalEnum<DrillType>(json, kBagsLeftRecord, "drillType").value_or(DrillType::Square),
+        .colorId = requiredText(json, kBagsLeftRecord, "colorId"),
         .fullLeft = bagCount(json, "fullLeft"),
         .partialLeft = bagCount(json, "partialLeft"),
     };
@@ -50,7 +50,7 @@ Json BagsLeftRecord::toJson() const
 
 QString BagsLeftRecord::toString() const
 {
-    return recordTextForm(kRecord,
+    return recordTextForm(kBagsLeftRecord,
         {
             { "drillType", toTextForm(drillType) },
             { "colorId", colorId },
@@ -62,7 +62,7 @@ QString BagsLeftRecord::toString() const
 size_t qHash(const BagsLeftRecord &value, size_t seed)
 {
     return hashParts(seed,
-        QLatin1String(kRecord),
+        QLatin1String(kBagsLeftRecord),
         value.drillType,
         value.colorId,
         value.fullLeft,

@@ -9,7 +9,7 @@
 namespace mosalo {
 
 namespace {
-constexpr const char *kRecord = "BagsRequiredRecord";
+constexpr const char *kBagsRequiredRecord = "BagsRequiredRecord";
 
 // The integer an id reads as, the way the colour lists have always compared them.
 std::optional<qint64> integerOf(const QString &id)
@@ -46,11 +46,11 @@ std::optional<qint64> integerOf(const QString &id)
 BagsRequiredRecord BagsRequiredRecord::fromJson(const Json &json)
 {
     using namespace json_fields;
-    requireMap(json, kRecord);
+    requireMap(json, kBagsRequiredRecord);
     return {
-        .drillType = requiredEnum<DrillType>(json, kRecord, "drillType"),
-        .colorId = requiredText(json, kRecord, "colorId"),
-        .bagsRequired = optionalReal(json, kRecord, "bagsRequired").value_or(0.0),
+        .drillType = requiredEnum<DrillType>(json, kBagsRequiredRecord, "drillType"),
+        .colorId = requiredText(json, kBagsRequiredRecord, "colorId"),
+        .bagsRequired = optionalReal(json, kBagsRequiredRecord, "bagsRequired").value_or(0.0),
     };
 }
 
@@ -65,7 +65,7 @@ Json BagsRequiredRecord::toJson() const
 
 QString BagsRequiredRecord::toString() const
 {
-    return recordTextForm(kRecord,
+    return recordTextForm(kBagsRequiredRecord,
         {
             { "drillType", toTextForm(drillType) },
             { "colorId", colorId },
@@ -75,8 +75,11 @@ QString BagsRequiredRecord::toString() const
 
 size_t qHash(const BagsRequiredRecord &value, size_t seed)
 {
-    return hashParts(
-        seed, QLatin1String(kRecord), value.drillType, value.colorId, value.bagsRequired);
+    return hashParts(seed,
+        QLatin1String(kBagsRequiredRecord),
+        value.drillType,
+        value.colorId,
+        value.bagsRequired);
 }
 
 int colorIdComparator(const QString &a, const QString &b)

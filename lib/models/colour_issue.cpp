@@ -7,7 +7,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr const char *kRecord = "ColourIssue";
+constexpr const char *kColourIssueRecord = "ColourIssue";
 
 // Any value that is not a stored name, whatever its type, reads as no resolution.
 std::optional<ColourIssueResolution> lenientResolution(const Json &json)
@@ -23,13 +23,13 @@ std::optional<ColourIssueResolution> lenientResolution(const Json &json)
 ColourIssue ColourIssue::fromJson(const Json &json)
 {
     using namespace json_fields;
-    requireMap(json, kRecord);
+    requireMap(json, kColourIssueRecord);
     return {
-        .colorId = requiredText(json, kRecord, "colorId"),
-        .issue = requiredEnum<ColourIssueType>(json, kRecord, "issue"),
-        .bagsShort = optionalReal(json, kRecord, "bagsShort"),
-        .flaggedAt = millisecondsDateOrEpoch(json, kRecord, "flaggedAt"),
-        .resolvedAt = optionalMillisecondsDate(json, kRecord, "resolvedAt"),
+        .colorId = requiredText(json, kColourIssueRecord, "colorId"),
+        .issue = requiredEnum<ColourIssueType>(json, kColourIssueRecord, "issue"),
+        .bagsShort = optionalReal(json, kColourIssueRecord, "bagsShort"),
+        .flaggedAt = millisecondsDateOrEpoch(json, kColourIssueRecord, "flaggedAt"),
+        .resolvedAt = optionalMillisecondsDate(json, kColourIssueRecord, "resolvedAt"),
         .resolvedBy = lenientResolution(json),
     };
 }
@@ -51,7 +51,7 @@ Json ColourIssue::toJson() const
 
 QString ColourIssue::toString() const
 {
-    return recordTextForm(kRecord,
+    return recordTextForm(kColourIssueRecord,
         {
             { "colorId", colorId },
             { "issue", toTextForm(issue) },
@@ -73,7 +73,7 @@ bool ColourIssue::operator==(const ColourIssue &other) const
 size_t qHash(const ColourIssue &value, size_t seed)
 {
     return hashParts(seed,
-        QLatin1String(kRecord),
+        QLatin1String(kColourIssueRecord),
         value.colorId,
         value.issue,
         value.bagsShort,

@@ -9,7 +9,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr const char *kRecord = "CombinedStockRecord";
+constexpr const char *kCombinedStockRecord = "CombinedStockRecord";
 
 // The order of the stored form: Square first, unlike the DrillType order. Changing it changes
 // the documents other devices read.
@@ -61,12 +61,12 @@ CombinedStockRecord &CombinedStockRecord::setBagsLeft(DrillType type, double bag
 
 void CombinedStockRecord::setFromJson(const Json &json)
 {
-    json_fields::requireMap(json, kRecord);
+    json_fields::requireMap(json, kCombinedStockRecord);
     CombinedStockRecord read = *this;
-    read.colorId = json_fields::optionalText(json, kRecord, "colorId");
+    read.colorId = json_fields::optionalText(json, kCombinedStockRecord, "colorId");
     for (const DrillType type : kStoredOrder) {
         const std::string key = toStoredName(type).toStdString();
-        countIn(read, type) = json_fields::optionalReal(json, kRecord, key.c_str());
+        countIn(read, type) = json_fields::optionalReal(json, kCombinedStockRecord, key.c_str());
     }
     *this = std::move(read);
 }
@@ -91,7 +91,7 @@ Json CombinedStockRecord::toJson() const
 QString CombinedStockRecord::toString() const
 {
     const auto count = [this](DrillType type) { return realTextForm(countOf(type)); };
-    return recordTextForm(kRecord,
+    return recordTextForm(kCombinedStockRecord,
         {
             { "id", nullableTextForm(id) },
             { "colorId", nullableTextForm(colorId) },

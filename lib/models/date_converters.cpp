@@ -230,8 +230,9 @@ bool sameDateTime(const Instant &a, const Instant &b)
 
 size_t dateTimeHash(const Instant &value, size_t seed)
 {
+    // Qt's own hash of an int: the overloads of this namespace would hide it.
     if (!value.isValid())
-        return qHash(0, seed);
+        return ::qHash(0, seed);
     return qHashMulti(seed, value.toMSecsSinceEpoch(), value.isUtc());
 }
 

@@ -6,18 +6,18 @@
 namespace mosalo {
 
 namespace {
-constexpr const char *kRecord = "PictureDimensions";
+constexpr const char *kPictureDimensionsRecord = "PictureDimensions";
 } // namespace
 
 PictureDimensions PictureDimensions::fromJson(const Json &json)
 {
     using namespace json_fields;
-    requireMap(json, kRecord);
+    requireMap(json, kPictureDimensionsRecord);
     return {
-        .width = optionalReal(json, kRecord, "width"),
-        .height = optionalReal(json, kRecord, "height"),
-        .measureUnit
-        = optionalEnum<SizeMeasureUnit>(json, kRecord, "measureUnit").value_or(SizeMeasureUnit::cm),
+        .width = optionalReal(json, kPictureDimensionsRecord, "width"),
+        .height = optionalReal(json, kPictureDimensionsRecord, "height"),
+        .measureUnit = optionalEnum<SizeMeasureUnit>(json, kPictureDimensionsRecord, "measureUnit")
+                           .value_or(SizeMeasureUnit::cm),
     };
 }
 
@@ -32,7 +32,7 @@ Json PictureDimensions::toJson() const
 
 QString PictureDimensions::toString() const
 {
-    return recordTextForm(kRecord,
+    return recordTextForm(kPictureDimensionsRecord,
         {
             { "width", realTextForm(width) },
             { "height", realTextForm(height) },
@@ -42,7 +42,11 @@ QString PictureDimensions::toString() const
 
 size_t qHash(const PictureDimensions &value, size_t seed)
 {
-    return hashParts(seed, QLatin1String(kRecord), value.width, value.height, value.measureUnit);
+    return hashParts(seed,
+        QLatin1String(kPictureDimensionsRecord),
+        value.width,
+        value.height,
+        value.measureUnit);
 }
 
 } // namespace mosalo

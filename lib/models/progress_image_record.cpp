@@ -7,17 +7,17 @@
 namespace mosalo {
 
 namespace {
-constexpr const char *kRecord = "ProgressImageRecord";
+constexpr const char *kProgressImageRecord = "ProgressImageRecord";
 } // namespace
 
 ProgressImageRecord ProgressImageRecord::fromJson(const Json &json)
 {
     using namespace json_fields;
-    requireMap(json, kRecord);
+    requireMap(json, kProgressImageRecord);
     ProgressImageRecord record;
-    record.imageUrl = PhotoAddress(requiredText(json, kRecord, "imageUrl"));
-    record.title = requiredText(json, kRecord, "title");
-    record.dateUploaded = optionalMillisecondsDate(json, kRecord, "dateUploaded");
+    record.imageUrl = PhotoAddress(requiredText(json, kProgressImageRecord, "imageUrl"));
+    record.title = requiredText(json, kProgressImageRecord, "title");
+    record.dateUploaded = optionalMillisecondsDate(json, kProgressImageRecord, "dateUploaded");
     return record;
 }
 
@@ -33,7 +33,7 @@ Json ProgressImageRecord::toJson() const
 
 QString ProgressImageRecord::toString() const
 {
-    return recordTextForm(kRecord,
+    return recordTextForm(kProgressImageRecord,
         {
             { "imageUrl", imageUrl.toString() },
             { "title", title },
@@ -50,7 +50,8 @@ bool ProgressImageRecord::operator==(const ProgressImageRecord &other) const
 
 size_t qHash(const ProgressImageRecord &value, size_t seed)
 {
-    return hashParts(seed, QLatin1String(kRecord), value.imageUrl, value.title, value.dateUploaded);
+    return hashParts(
+        seed, QLatin1String(kProgressImageRecord), value.imageUrl, value.title, value.dateUploaded);
 }
 
 } // namespace mosalo

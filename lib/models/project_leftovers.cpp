@@ -9,7 +9,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr const char *kRecord = "ProjectLeftovers";
+constexpr const char *kProjectLeftoversRecord = "ProjectLeftovers";
 
 QMap<QString, double> readBags(const Json &json)
 {
@@ -19,12 +19,14 @@ QMap<QString, double> readBags(const Json &json)
     if (value.is_null())
         return bags;
     if (!value.is_object())
-        fail(kRecord, "bags", QStringLiteral("expected a map or null, got %1").arg(shown(value)));
+        fail(kProjectLeftoversRecord,
+            "bags",
+            QStringLiteral("expected a map or null, got %1").arg(shown(value)));
     for (auto entry = value.begin(); entry != value.end(); ++entry) {
         const std::string where = "bags." + entry.key();
         const Json &count = entry.value();
         if (!count.is_number()) {
-            fail(kRecord,
+            fail(kProjectLeftoversRecord,
                 where.c_str(),
                 QStringLiteral("expected a number, got %1").arg(shown(count)));
         }
@@ -38,10 +40,10 @@ QMap<QString, double> readBags(const Json &json)
 ProjectLeftovers ProjectLeftovers::fromJson(const Json &json)
 {
     using namespace json_fields;
-    requireMap(json, kRecord);
+    requireMap(json, kProjectLeftoversRecord);
     return {
-        .addedAt = millisecondsDateOrEpoch(json, kRecord, "addedAt"),
-        .drillType = requiredEnum<DrillType>(json, kRecord, "drillType"),
+        .addedAt = millisecondsDateOrEpoch(json, kProjectLeftoversRecord, "addedAt"),
+        .drillType = requiredEnum<DrillType>(json, kProjectLeftoversRecord, "drillType"),
         .bags = readBags(json),
     };
 }
@@ -63,7 +65,7 @@ QString ProjectLeftovers::toString() const
     QStringList entries;
     for (auto entry = bags.cbegin(); entry != bags.cend(); ++entry)
         entries.append(entry.key() + QStringLiteral(": ") + realTextForm(entry.value()));
-    return recordTextForm(kRecord,
+    return recordTextForm(kProjectLeftoversRecord,
         {
             { "addedAt", dateTimeTextForm(addedAt) },
             { "drillType", toTextForm(drillType) },
@@ -79,7 +81,7 @@ bool ProjectLeftovers::operator==(const ProjectLeftovers &other) const
 
 size_t qHash(const ProjectLeftovers &value, size_t seed)
 {
-    seed = hashParts(seed, QLatin1String(kRecord), value.addedAt, value.drillType);
+    seed = hashParts(seed, QLatin1String(kProjectLeftoversRecord), value.addedAt, value.drillType);
     // The map iterates in key order, so equal maps give the same sequence.
     for (auto entry = value.bags.cbegin(); entry != value.bags.cend(); ++entry)
         seed = hashParts(seed, entry.key(), entry.value());

@@ -22,7 +22,7 @@ Json parseText(const QString &text, const char *what)
     return json;
 }
 
-std::optional<QString> optionalText(const Json &json, const char *key)
+std::optional<QString> promotionOptionalText(const Json &json, const char *key)
 {
     const auto found = json.find(key);
     if (found == json.end() || found->is_null())
@@ -52,7 +52,7 @@ qint64 wholeNumber(const Json &json, const char *key)
 
 std::optional<QDateTime> optionalDate(const Json &json, const char *key)
 {
-    const auto text = optionalText(json, key);
+    const auto text = promotionOptionalText(json, key);
     if (!text)
         return std::nullopt;
     const QDateTime date = QDateTime::fromString(*text, Qt::ISODateWithMs);
@@ -80,12 +80,12 @@ QList<std::optional<PromotionTab>> countdownTabsOf(const Json &json)
     return tabs;
 }
 
-QString dateText(const std::optional<QDateTime> &date)
+QString promotionDateText(const std::optional<QDateTime> &date)
 {
     return nullOr(date, [](const QDateTime &d) { return d.toString(Qt::ISODateWithMs); });
 }
 
-Json textOrNull(const std::optional<QString> &text)
+Json promotionTextOrNull(const std::optional<QString> &text)
 {
     return text ? Json(text->toStdString()) : Json();
 }
@@ -120,12 +120,12 @@ std::optional<Promotion> Promotion::fromJson(const Json &json)
 {
     if (!json.is_object())
         return std::nullopt;
-    const auto id = optionalText(json, "promotion_id");
+    const auto id = promotionOptionalText(json, "promotion_id");
     if (!id)
         return std::nullopt;
     Promotion promotion;
     promotion.promotionId = *id;
-    promotion.shopifyDiscountCode = optionalText(json, "shopify_discount_code");
+    promotion.shopifyDiscountCode = promotionOptionalText(json, "shopify_discount_code");
     promotion.discountPercent = wholeNumber(json, "discount_percent");
     const auto singleUse = json.find("single_use_only");
     promotion.singleUseOnly = singleUse != json.end() && singleUse->is_string()
@@ -133,10 +133,11 @@ std::optional<Promotion> Promotion::fromJson(const Json &json)
     promotion.promotionEndTimestamp = wholeNumber(json, "promotion_end_timestamp");
     promotion.promotionEndDate = optionalDate(json, "promotion_end_date");
     promotion.promotionDurationHours = wholeNumber(json, "promotion_duration_hours");
-    promotion.promotionBannerHeading = optionalText(json, "promotion_banner_heading");
-    promotion.promotionBannerDescription = optionalText(json, "promotion_banner_description");
-    promotion.promotionBannerImgUrl = optionalText(json, "promotion_banner_img_url");
-    if (const auto tab = optionalText(json, "target_tab"))
+    promotion.promotionBannerHeading = promotionOptionalText(json, "promotion_banner_heading");
+    promotion.promotionBannerDescription
+        = promotionOptionalText(json, "promotion_banner_description");
+    promotion.promotionBannerImgUrl = promotionOptionalText(json, "promotion_banner_img_url");
+    if (const auto tab = promotionOptionalText(json, "target_tab"))
         promotion.targetTab = promotionTabFromString(*tab);
     promotion.countdownTabs = countdownTabsOf(json);
     promotion.promotionActivationDate = optionalDate(json, "promotion_activation_date");
@@ -149,15 +150,15 @@ Json Promotion::toJson() const
     for (const auto &tab : countdownTabs)
         tabs.push_back(tab ? Json(toStoredName(*tab).toStdString()) : Json());
     return Json { { "promotion_id", promotionId.toStdString() },
-        { "shopify_discount_code", textOrNull(shopifyDiscountCode) },
+        { "shopify_discount_code", promotionTextOrNull(shopifyDiscountCode) },
         { "discount_percent", discountPercent },
         { "single_use_only", singleUseOnly ? "true" : "false" },
         { "promotion_end_timestamp", promotionEndTimestamp },
         { "promotion_end_date", dateOrNull(promotionEndDate) },
         { "promotion_duration_hours", promotionDurationHours },
-        { "promotion_banner_heading", textOrNull(promotionBannerHeading) },
-        { "promotion_banner_description", textOrNull(promotionBannerDescription) },
-        { "promotion_banner_img_url", textOrNull(promotionBannerImgUrl) },
+        { "promotion_banner_heading", promotionTextOrNull(promotionBannerHeading) },
+        { "promotion_banner_description", promotionTextOrNull(promotionBannerDescription) },
+        { "promotion_banner_img_url", promotionTextOrNull(promotionBannerImgUrl) },
         { "target_tab", targetTab ? Json(toStoredName(*targetTab).toStdString()) : Json() },
         { "countdown_tab", tabs },
         { "promotion_activation_date", dateOrNull(promotionActivationDate) } };
@@ -174,15 +175,15 @@ QString Promotion::toString() const
             { "discountPercent", QString::number(discountPercent) },
             { "singleUseOnly", singleUseOnly ? QStringLiteral("true") : QStringLiteral("false") },
             { "promotionEndTimestamp", QString::number(promotionEndTimestamp) },
-            { "promotionEndDate", dateText(promotionEndDate) },
+            { "promotionEndDate", promotionDateText(promotionEndDate) },
             { "promotionDurationHours", QString::number(promotionDurationHours) },
             { "promotionBannerHeading", nullableTextForm(promotionBannerHeading) },
             { "promotionBannerDescription", nullableTextForm(promotionBannerDescription) },
             { "promotionBannerImgUrl", nullableTextForm(promotionBannerImgUrl) },
             { "targetTab", tabText(targetTab) },
             { "countdownTabs", listTextForm(countdownTabs, tabText) },
-            { "promotionActivationDate", dateText(promotionActivationDate) },
-            { "lastAppliedDate", dateText(lastAppliedDate) },
+            { "promotionActivationDate", promotionDateText(promotionActivationDate) },
+            { "lastAppliedDate", promotionDateText(lastAppliedDate) },
             { "source", toStoredName(source) } });
 }
 

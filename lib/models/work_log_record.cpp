@@ -8,7 +8,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr const char *kRecord = "WorkLogRecord";
+constexpr const char *kWorkLogRecord = "WorkLogRecord";
 
 std::optional<std::chrono::milliseconds> readActiveDuration(const Json &json)
 {
@@ -17,13 +17,14 @@ std::optional<std::chrono::milliseconds> readActiveDuration(const Json &json)
     if (value.is_null())
         return std::nullopt;
     if (value.is_number_float()) {
-        return withContext(kRecord, "activeDurationMs", [&] {
+        return withContext(kWorkLogRecord, "activeDurationMs", [&] {
             return DurationConverterMillis::fromJson(value.get<double>());
         });
     }
     // Integers (and non-numbers, which fail there) go through the whole-number reader, so
     // that counts beyond 2^53 are not rounded on the way.
-    return std::chrono::milliseconds(*optionalWholeNumber(json, kRecord, "activeDurationMs"));
+    return std::chrono::milliseconds(
+        *optionalWholeNumber(json, kWorkLogRecord, "activeDurationMs"));
 }
 
 } // namespace
@@ -31,11 +32,11 @@ std::optional<std::chrono::milliseconds> readActiveDuration(const Json &json)
 WorkLogRecord WorkLogRecord::fromJson(const Json &json)
 {
     using namespace json_fields;
-    requireMap(json, kRecord);
+    requireMap(json, kWorkLogRecord);
     WorkLogRecord record;
-    record.recordId = WorkSessionId(requiredText(json, kRecord, "recordId"));
-    record.timeStarted = millisecondsDateOrEpoch(json, kRecord, "timeStarted");
-    record.timeEnded = millisecondsDateOrEpoch(json, kRecord, "timeEnded");
+    record.recordId = WorkSessionId(requiredText(json, kWorkLogRecord, "recordId"));
+    record.timeStarted = millisecondsDateOrEpoch(json, kWorkLogRecord, "timeStarted");
+    record.timeEnded = millisecondsDateOrEpoch(json, kWorkLogRecord, "timeEnded");
     record.activeDuration = readActiveDuration(json);
     return record;
 }
@@ -53,7 +54,7 @@ Json WorkLogRecord::toJson() const
 
 QString WorkLogRecord::toString() const
 {
-    return recordTextForm(kRecord,
+    return recordTextForm(kWorkLogRecord,
         {
             { "recordId", recordId.toString() },
             { "timeStarted", dateTimeTextForm(timeStarted) },
@@ -91,7 +92,7 @@ bool WorkLogRecord::operator==(const WorkLogRecord &other) const
 size_t qHash(const WorkLogRecord &value, size_t seed)
 {
     return hashParts(seed,
-        QLatin1String(kRecord),
+        QLatin1String(kWorkLogRecord),
         value.recordId,
         value.timeStarted,
         value.timeEnded,

@@ -50,7 +50,7 @@ std::optional<Project> readDocument(const DocumentSnapshot &document)
     }
 }
 
-qsizetype indexOfId(const QList<Project> &list, const QString &id)
+qsizetype firestoreIndexOfId(const QList<Project> &list, const QString &id)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i)->documentID == id)
@@ -128,7 +128,7 @@ void FirestoreProjectsRepository::applySnapshot(const QuerySnapshot &snapshot, b
                 continue;
             if (change.type == DocumentChangeType::modified)
                 replaceProjectInList(*kit, list);
-            else if (indexOfId(list, id) < 0)
+            else if (firestoreIndexOfId(list, id) < 0)
                 list.append(*kit);
         }
     }

@@ -74,18 +74,18 @@ QCoro::Task<T> withNetworkRetry(QString stage, std::function<QCoro::Task<T>()> r
     }
 }
 
-QString textMember(const Json &object, const char *key)
+QString photosTextMember(const Json &object, const char *key)
 {
     return QString::fromStdString(
         requireMember(object, key, Json::value_t::string).get<std::string>());
 }
 
-QByteArray bearer(const QString &token)
+QByteArray photosBearer(const QString &token)
 {
     return "Bearer " + token.toUtf8();
 }
 
-QString nullOr(const std::optional<QString> &text)
+QString photosNullOr(const std::optional<QString> &text)
 {
     return text.value_or(QStringLiteral("null"));
 }
@@ -99,8 +99,8 @@ struct PhotosApi::UploadTarget {
     static UploadTarget fromJson(const Json &json)
     {
         UploadTarget target;
-        target.url = textMember(json, "url");
-        target.uploadUrl = QUrl(textMember(json, "uploadUrl"), QUrl::StrictMode);
+        target.url = photosTextMember(json, "url");
+        target.uploadUrl = QUrl(photosTextMember(json, "uploadUrl"), QUrl::StrictMode);
         if (!target.uploadUrl.isValid() || target.uploadUrl.isRelative())
             throw MalformedAnswer("Answer holds no absolute address in uploadUrl");
         const Json &headers = requireMember(json, "uploadHeaders", Json::value_t::object);
@@ -125,7 +125,7 @@ PhotoUploadException::PhotoUploadException(
     : std::runtime_error(QStringLiteral("PhotoUploadException(%1, status: %2, cause: %3)")
                              .arg(stage,
                                  statusCode ? QString::number(*statusCode) : QStringLiteral("null"),
-                                 nullOr(cause))
+                                 photosNullOr(cause))
                              .toStdString())
     , stage_(std::move(stage))
     , statusCode_(statusCode)
@@ -163,7 +163,7 @@ QNetworkRequest PhotosApi::apiRequest(const QString &path, const QString &token)
         throw TransportError("No network access");
     QNetworkRequest request { QUrl(settings_.apiHost + path) };
     request.setTransferTimeout(settings_.requestTimeoutMs);
-    request.setRawHeader("authorization", bearer(token));
+    request.setRawHeader("authorization", photosBearer(token));
     request.setRawHeader("content-type", "application/json");
     return request;
 }

@@ -108,7 +108,7 @@ QString rowText(const Json &row)
     return QString::fromStdString(jsonExcerpt(row));
 }
 
-Json jsonText(const Json &value)
+Json schemaJsonText(const Json &value)
 {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -161,7 +161,7 @@ Json listTextOrNull(const QList<T> &values, ToJson toJson)
     Json list = Json::array();
     for (const T &value : values)
         list.push_back(toJson(value));
-    return jsonText(list);
+    return schemaJsonText(list);
 }
 
 QString quoted(const QString &name)
@@ -211,7 +211,7 @@ Json projectToRow(const Project &kit)
         map[column] = isoDateText(map[column]);
     for (const char *column : kJsonColumns) {
         if (!map[column].is_null())
-            map[column] = jsonText(map[column]);
+            map[column] = schemaJsonText(map[column]);
     }
     map["colourIssues"] = colourIssuesText(kit->colourIssues);
     map["tags"] = tagsText(kit->tags);

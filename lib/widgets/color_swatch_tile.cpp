@@ -23,7 +23,7 @@ namespace {
 constexpr double kCornerRadius = 7.0;
 constexpr double kCodeSize = 11.5;
 constexpr double kCaptionSize = 10.0;
-constexpr double kPadding = 7.0;
+constexpr double kTilePadding = 7.0;
 constexpr double kCaptionTop = 5.0;
 constexpr double kCodeBottom = 5.0; // the code's distance from the colour area's foot
 constexpr double kCaptionGap = 1.0;
@@ -200,9 +200,9 @@ void paintColorSwatchTile(QPainter &painter,
     const QColor codeColor = !content.item.color         ? scheme.onSurfaceVariant
         : relativeLuminanceOf(*content.item.color) > 0.5 ? QColor::fromRgba(kDarkCode)
                                                          : QColor(Qt::white);
-    const QRectF codeBox(colorArea.left() + kPadding,
+    const QRectF codeBox(colorArea.left() + kTilePadding,
         colorArea.bottom() - kCodeBottom - fonts.codeLine,
-        std::max(0.0, colorArea.width() - 2 * kPadding),
+        std::max(0.0, colorArea.width() - 2 * kTilePadding),
         fonts.codeLine);
     drawLine(painter,
         codeBox,
@@ -223,9 +223,9 @@ void paintColorSwatchTile(QPainter &painter,
     }
 
     const QString name = content.item.colorName.value_or(QString());
-    const double textWidth = std::max(0.0, tile.width() - 2 * kPadding);
+    const double textWidth = std::max(0.0, tile.width() - 2 * kTilePadding);
     const QRectF nameBox(
-        tile.left() + kPadding, colorArea.bottom() + kCaptionTop, textWidth, fonts.captionLine);
+        tile.left() + kTilePadding, colorArea.bottom() + kCaptionTop, textWidth, fonts.captionLine);
     // A blank keeps the line, so tiles without a name are as high as the others.
     drawLine(painter,
         nameBox,

@@ -47,7 +47,7 @@ constexpr qreal kMaximumShift = 0.4;
 constexpr int kSpringBackMs = 200;
 
 constexpr int kBarHeight = 56;
-constexpr qreal kSpinnerRadius = 18;
+constexpr qreal kFullScreenSpinnerRadius = 18;
 // The shade behind the bar reaches this far below it, so that it ends without an edge.
 constexpr int kScrimFade = 40;
 
@@ -92,10 +92,10 @@ QImage decodeFullPhoto(const QString &file)
 void paintSpinner(QPainter &painter, QPointF centre, qreal degrees, const QColor &color)
 {
     painter.setPen(QPen(color, 4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(centre.x() - kSpinnerRadius,
-                        centre.y() - kSpinnerRadius,
-                        2 * kSpinnerRadius,
-                        2 * kSpinnerRadius),
+    painter.drawArc(QRectF(centre.x() - kFullScreenSpinnerRadius,
+                        centre.y() - kFullScreenSpinnerRadius,
+                        2 * kFullScreenSpinnerRadius,
+                        2 * kFullScreenSpinnerRadius),
         int(-degrees * 16),
         270 * 16);
 }

@@ -15,7 +15,7 @@
 namespace mosalo {
 
 namespace {
-constexpr int kRadius = 12;
+constexpr int kBubbleRadius = 12;
 constexpr int kElevationBlur = 12;
 constexpr int kElevationOffset = 3;
 // The square's box starts kPointerRise above the bubble; turned by 45 degrees its tip reaches
@@ -104,10 +104,10 @@ void HintBubble::paintEvent(QPaintEvent *)
     const QRectF bubble(bubbleRect());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSoftShadow(painter, bubble, kRadius, t.shadow, kElevationOffset, kElevationBlur);
+    paintSoftShadow(painter, bubble, kBubbleRadius, t.shadow, kElevationOffset, kElevationBlur);
     painter.setPen(Qt::NoPen);
     painter.setBrush(t.hintBubbleBackground);
-    painter.drawRoundedRect(bubble, kRadius, kRadius);
+    painter.drawRoundedRect(bubble, kBubbleRadius, kBubbleRadius);
     painter.save();
     painter.translate(pointerCentre());
     painter.rotate(45);

@@ -19,7 +19,7 @@ namespace {
 constexpr int kWidth = 400;
 constexpr QSize kMaxSize { 560, 640 };
 constexpr QSize kQuestionMaxSize { 560, 320 };
-constexpr int kRadius = 16;
+constexpr int kDialogRadius = 16;
 
 // A dialog's body: an optional title, an optional message (scrolling when long) and its text
 // buttons at the end, each named and labelled in the catalogue's language.
@@ -121,7 +121,7 @@ CenteredRoute *makeDialogRoute(
     QWidget *caller, QWidget *body, QString routeName, const QSize &maxSize, bool dismissible)
 {
     auto *frame = new RoundedFrame(body, [](const ThemeData &t) {
-        return RoundedFrame::Look { t.scheme.surface, {}, kRadius, false };
+        return RoundedFrame::Look { t.scheme.surface, {}, kDialogRadius, false };
     });
     useAppRoles(frame);
     Route::Options options;

@@ -15,7 +15,7 @@ namespace {
 constexpr int kHandleWidth = 40;
 constexpr int kHandleHeight = 4;
 constexpr int kHandleTop = 12;
-constexpr int kCornerRadius = 20;
+constexpr int kSheetCornerRadius = 20;
 constexpr int kTitleSize = 18;
 } // namespace
 
@@ -35,7 +35,7 @@ PickerSheetPanel::PickerSheetPanel(QWidget *content, QWidget *parent)
     auto *frame = new RoundedFrame(
         inner,
         [](const ThemeData &t) {
-            return RoundedFrame::Look { t.bottomSheet, {}, kCornerRadius, true };
+            return RoundedFrame::Look { t.bottomSheet, {}, kSheetCornerRadius, true };
         },
         this);
     auto *outer = new QVBoxLayout(this);

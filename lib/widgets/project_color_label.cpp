@@ -13,7 +13,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr int kFontSize = 15;
+constexpr int kLabelFontSize = 15;
 
 QString nameOf(const ColorCodeItem &item)
 {
@@ -47,7 +47,7 @@ QString ProjectColorLabel::text() const
 QFont ProjectColorLabel::codeFont()
 {
     QFont font(uiFontFamily());
-    font.setPixelSize(kFontSize);
+    font.setPixelSize(kLabelFontSize);
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -55,7 +55,7 @@ QFont ProjectColorLabel::codeFont()
 QFont ProjectColorLabel::nameFont()
 {
     QFont font(uiFontFamily());
-    font.setPixelSize(kFontSize);
+    font.setPixelSize(kLabelFontSize);
     font.setWeight(QFont::Normal);
     return font;
 }

@@ -40,7 +40,7 @@ const QString kSparkle = QStringLiteral("http://www.andymatuschak.org/xml-namesp
 // Another key than the build's, for tests that change the signing key.
 const QString kOtherSeed = QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
 
-struct Answer {
+struct UpdateAnswer {
     int status = 0;
     QByteArray contentType;
     QByteArray body;
@@ -52,7 +52,7 @@ QString routePath(const QString &name)
         .arg(QString::fromUtf8(build::kPlatform), name);
 }
 
-Answer get(QNetworkAccessManager &network,
+UpdateAnswer get(QNetworkAccessManager &network,
     const QUrl &url,
     const QList<std::pair<QByteArray, QByteArray>> &headers = {})
 {
@@ -62,7 +62,7 @@ Answer get(QNetworkAccessManager &network,
     std::unique_ptr<QNetworkReply> reply(network.get(request));
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
         return {};
-    return Answer { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+    return UpdateAnswer { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
         reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
         reply->readAll() };
 }
@@ -225,7 +225,7 @@ private Q_SLOTS:
             .archive = archive });
 
         const QUrl feedUrl(server_->server().baseUrl() + routePath(QStringLiteral("appcast.xml")));
-        const Answer answer = get(network_, feedUrl, { { "X-Mosalo-Uid", "uid-3" } });
+        const UpdateAnswer answer = get(network_, feedUrl, { { "X-Mosalo-Uid", "uid-3" } });
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.contentType, QByteArray("application/rss+xml"));
         const Feed feed = readFeed(answer.body);
@@ -253,7 +253,7 @@ private Q_SLOTS:
 
         // The archive's address is relative to the feed's.
         QCOMPARE(routes().archiveRequests(), 0);
-        const Answer download
+        const UpdateAnswer download
             = get(network_, feedUrl.resolved(QUrl(enclosure.value(QStringLiteral("url")))));
         QCOMPARE(download.status, 200);
         QCOMPARE(download.contentType, QByteArray("application/zip"));
@@ -341,7 +341,7 @@ private Q_SLOTS:
     {
         const QString feedPath = routePath(QStringLiteral("appcast.xml"));
         const QString archivePath = routePath(QStringLiteral("releases/mosalo-9.3.zip"));
-        Answer answer = get(network_, url(feedPath));
+        UpdateAnswer answer = get(network_, url(feedPath));
         QCOMPARE(answer.status, 200);
         Feed feed = readFeed(answer.body);
         QVERIFY(feed.wellFormed);
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QCOMPARE(routes().lastPolicyRequest().has_value(), false);
         const QString path = routePath(QStringLiteral("policy"));
 
-        Answer answer = get(network_,
+        UpdateAnswer answer = get(network_,
             url(path + QStringLiteral("?channel=main&version=1.4.0")),
             { { "X-Mosalo-Install", "install-1" }, { "X-Mosalo-Uid", "uid-7" } });
         QCOMPARE(answer.status, 200);
@@ -575,7 +575,7 @@ private Q_SLOTS:
         QCOMPARE(feed.items.size(), 1);
         QCOMPARE(feed.items[0].enclosure.value(QStringLiteral("sparkle:version")),
             QStringLiteral("3.0.1"));
-        const Answer archive
+        const UpdateAnswer archive
             = get(network_, QUrl(base + routePath(QStringLiteral("releases/mosalo-3.0.1.zip"))));
         QCOMPARE(archive.status, 200);
         QVERIFY(verifies(archive.body,
@@ -584,7 +584,7 @@ private Q_SLOTS:
         const auto entries = readZip(archive.body);
         QVERIFY(entries);
         QCOMPARE(describe(*entries), QStringList({ "mosalo 744 = new program" }));
-        const Answer policy = get(network_, QUrl(base + routePath(QStringLiteral("policy"))));
+        const UpdateAnswer policy = get(network_, QUrl(base + routePath(QStringLiteral("policy"))));
         QCOMPARE(policy.body, QByteArray(R"({"update":"required"})"));
 
         server.terminate();

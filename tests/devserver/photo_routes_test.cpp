@@ -16,7 +16,7 @@ using namespace mosalo;
 using test::awaitTask;
 
 namespace {
-struct Answer {
+struct PhotoAnswer {
     int status = 0;
     QByteArray body;
 };
@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(text(targets["thumbnail"]["url"]), photoUrl.chopped(4) + "_t.jpg");
         QCOMPARE(put(targets["photo"], "12345").status, 200);
         QCOMPARE(put(targets["thumbnail"], "abc").status, 200);
-        const Answer served = send("GET", photoUrl);
+        const PhotoAnswer served = send("GET", photoUrl);
         QCOMPARE(served.status, 200);
         QCOMPARE(served.body, QByteArray("12345"));
         QCOMPARE(storedFiles(), 2);
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(secret.open(QIODevice::WriteOnly));
         secret.write("keep");
         secret.close();
-        const Answer put
+        const PhotoAnswer put
             = send("PUT", server_->baseUrl() + path, "x", { { "content-type", "image/jpeg" } });
         QVERIFY(put.status == 404 || put.status == 403);
         QVERIFY(send("GET", server_->baseUrl() + path).status >= 400);
@@ -142,18 +142,18 @@ private:
         return QString::fromStdString(value.get<std::string>());
     }
 
-    Answer send(const QByteArray &verb,
+    PhotoAnswer send(const QByteArray &verb,
         const QString &url,
         const QByteArray &body = {},
         const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
-        auto task = [&]() -> QCoro::Task<Answer> {
+        auto task = [&]() -> QCoro::Task<PhotoAnswer> {
             QNetworkRequest request { QUrl(url) };
             for (const auto &[name, value] : headers)
                 request.setRawHeader(name, value);
             std::unique_ptr<QNetworkReply> reply(network_.sendCustomRequest(request, verb, body));
             co_await reply.get();
-            Answer answer;
+            PhotoAnswer answer;
             answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             answer.body = reply->readAll();
             co_return answer;
@@ -166,7 +166,7 @@ private:
         const Json body {
             { "contentType", "image/jpeg" }, { "size", size }, { "thumbnailSize", thumbnailSize }
         };
-        const Answer answer = send("POST",
+        const PhotoAnswer answer = send("POST",
             server_->baseUrl() + "/api/photos/uploads",
             QByteArray::fromStdString(body.dump()),
             { { "authorization", "Bearer " + server_->auth().tokenFor(uid).toUtf8() },
@@ -176,7 +176,7 @@ private:
         return Json::parse(answer.body.toStdString());
     }
 
-    Answer put(const Json &target, const QByteArray &bytes)
+    PhotoAnswer put(const Json &target, const QByteArray &bytes)
     {
         QList<QPair<QByteArray, QByteArray>> headers;
         for (const auto &[name, value] : target["uploadHeaders"].items())
@@ -185,7 +185,7 @@ private:
         return send("PUT", text(target["uploadUrl"]), bytes, headers);
     }
 
-    Answer release(const QString &uid, const QString &url)
+    PhotoAnswer release(const QString &uid, const QString &url)
     {
         const Json body { { "url", url.toStdString() } };
         return send("DELETE",

@@ -10,7 +10,7 @@ using namespace mosalo;
 
 namespace {
 
-const QString kUid = QStringLiteral("owner-1");
+const QString kOwnerUid = QStringLiteral("owner-1");
 
 using test::deleteEntry;
 using test::patchEntry;
@@ -26,7 +26,7 @@ private Q_SLOTS:
 
     void appliesPutPatchAndDeleteAsStreamOps()
     {
-        const auto answer = sync_->upload(kUid,
+        const auto answer = sync_->upload(kOwnerUid,
             Json::array(
                 { putEntry(
                       "projects", "k1", { { "projectName", "Owl" }, { "status", "wishList" } }),
@@ -36,7 +36,7 @@ private Q_SLOTS:
         QCOMPARE(answer.status, 200);
         QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
 
-        const auto download = sync_->download(kUid, { { "raw_data", true } });
+        const auto download = sync_->download(kOwnerUid, { { "raw_data", true } });
         QVERIFY(download.isComplete);
         QCOMPARE(download.checkpoint["last_op_id"].get<std::string>(), "4");
         const Json &bucket = download.checkpoint["buckets"][0];
@@ -53,35 +53,35 @@ private Q_SLOTS:
 
     void patchWithNullClearsTheColumn()
     {
-        sync_->upload(kUid,
+        sync_->upload(kOwnerUid,
             Json::array({ putEntry("drillsStock", "s1", { { "colorId", "310" }, { "Round", 2.0 } }),
                 patchEntry("drillsStock", "s1", { { "Round", nullptr } }) }));
 
-        const auto row = sync_->server().syncStore().row(kUid, "drillsStock", "s1");
+        const auto row = sync_->server().syncStore().row(kOwnerUid, "drillsStock", "s1");
         QVERIFY(row);
         QCOMPARE(*row, R"({"colorId":"310"})");
     }
 
     void putReplacesTheWholeRow()
     {
-        sync_->upload(kUid,
+        sync_->upload(kOwnerUid,
             Json::array({ putEntry("tags", "t1", { { "label", "old" }, { "description", "d" } }),
                 putEntry("tags", "t1", { { "id", "t1" }, { "label", "new" } }) }));
 
-        const auto row = sync_->server().syncStore().row(kUid, "tags", "t1");
+        const auto row = sync_->server().syncStore().row(kOwnerUid, "tags", "t1");
         QVERIFY(row);
         QCOMPARE(*row, R"({"label":"new"})");
     }
 
     void patchOrDeleteOfAMissingRowChangesNothing()
     {
-        const auto answer = sync_->upload(kUid,
+        const auto answer = sync_->upload(kOwnerUid,
             Json::array({ patchEntry("projects", "gone", { { "notes", "late edit" } }),
                 deleteEntry("tags", "gone") }));
 
         QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
-        QVERIFY(!sync_->server().syncStore().row(kUid, "projects", "gone"));
-        QCOMPARE(sync_->server().syncStore().bucketState(kUid).lastOpId, 0);
+        QVERIFY(!sync_->server().syncStore().row(kOwnerUid, "projects", "gone"));
+        QCOMPARE(sync_->server().syncStore().bucketState(kOwnerUid).lastOpId, 0);
     }
 
     // A patch that carries a list column's previous value changes only the entries this device
@@ -189,13 +189,13 @@ private Q_SLOTS:
         const std::string name = column.toStdString();
         Json patch = patchEntry("projects", "k1", { { name, value(next) } });
         patch["old"] = Json { { name, value(previous) } };
-        const auto answer = sync_->upload(kUid,
+        const auto answer = sync_->upload(kOwnerUid,
             Json::array(
                 { putEntry("projects", "k1", { { "projectName", "Owl" }, { name, value(stored) } }),
                     patch }));
         QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
 
-        const auto row = sync_->server().syncStore().row(kUid, "projects", "k1");
+        const auto row = sync_->server().syncStore().row(kOwnerUid, "projects", "k1");
         QVERIFY(row);
         const Json columns = Json::parse(row->toStdString());
         QCOMPARE(columns.value(name, Json(nullptr)).dump(), value(expected).dump());
@@ -232,14 +232,14 @@ private Q_SLOTS:
             "owner-1:preferences",
             { { "docType", "preferences" }, { "data", R"({"currency":"EUR"})" } });
 
-        const auto answer = sync_->upload(kUid, Json::array({ rejected, accepted }));
+        const auto answer = sync_->upload(kOwnerUid, Json::array({ rejected, accepted }));
 
         QCOMPARE(answer.status, 200);
         const Json errors = answer.json()["errors"];
         QCOMPARE(errors.size(), 1u);
         QCOMPARE(errors[0]["index"].get<int>(), 0);
         QVERIFY(errors[0]["message"].is_string());
-        const auto download = sync_->download(kUid);
+        const auto download = sync_->download(kOwnerUid);
         QCOMPARE(download.checkpoint["last_op_id"].get<std::string>(), "1");
         QCOMPARE(download.replica.rows().count("configuration/owner-1:preferences"), 1u);
     }
@@ -255,12 +255,12 @@ private Q_SLOTS:
         QFETCH(bool, rawData);
         // The body, the batch, the entry and its data take four of the levels.
         const QByteArray deep = test::nestedLists(124);
-        const auto answer = sync_->uploadBody(sync_->tokenFor(kUid),
+        const auto answer = sync_->uploadBody(sync_->tokenFor(kOwnerUid),
             R"({"batch":[{"op":"PUT","table":"tags","id":"t1","data":{"label":)" + deep + "}}]}");
         QCOMPARE(answer.status, 200);
         QCOMPARE(test::jsonText(answer.json()), R"({"errors":[]})");
 
-        const auto download = sync_->download(kUid, { { "raw_data", rawData } });
+        const auto download = sync_->download(kOwnerUid, { { "raw_data", rawData } });
         QVERIFY(download.isComplete);
         QCOMPARE(test::jsonText(download.replica.rows().at("tags/t1")),
             QString::fromLatin1(R"({"label":)" + deep + "}"));
@@ -270,7 +270,7 @@ private Q_SLOTS:
     {
         const std::string longId(5000, 'k');
         const Json nestedOp = Json::parse(test::nestedLists(100).toStdString());
-        const auto answer = sync_->upload(kUid,
+        const auto answer = sync_->upload(kOwnerUid,
             Json::array({ putEntry("secrets", longId, { { "a", 1 } }),
                 Json { { "op", nestedOp }, { "table", "tags" }, { "id", "t1" } } }));
 
@@ -286,10 +286,10 @@ private Q_SLOTS:
 
     void keepsEachAccountsRowsApart()
     {
-        sync_->upload(kUid, Json::array({ putEntry("tags", "t1", { { "label", "mine" } }) }));
+        sync_->upload(kOwnerUid, Json::array({ putEntry("tags", "t1", { { "label", "mine" } }) }));
         sync_->upload("other", Json::array({ putEntry("tags", "t1", { { "label", "theirs" } }) }));
 
-        const auto mine = sync_->download(kUid);
+        const auto mine = sync_->download(kOwnerUid);
         QCOMPARE(test::jsonText(mine.replica.rows().at("tags/t1")), R"({"label":"mine"})");
         QCOMPARE(mine.checkpoint["buckets"][0]["count"].get<int>(), 1);
     }
@@ -309,7 +309,7 @@ private Q_SLOTS:
 
         QCOMPARE(answer.status, 401);
         QCOMPARE(answer.json()["error"]["status"].get<int>(), 401);
-        QCOMPARE(sync_->server().syncStore().bucketState(kUid).lastOpId, 0);
+        QCOMPARE(sync_->server().syncStore().bucketState(kOwnerUid).lastOpId, 0);
     }
 
     void answersAMalformedBodyWithBadRequest_data()
@@ -324,7 +324,7 @@ private Q_SLOTS:
     void answersAMalformedBodyWithBadRequest()
     {
         QFETCH(QByteArray, body);
-        const auto answer = sync_->uploadBody(sync_->tokenFor(kUid), body);
+        const auto answer = sync_->uploadBody(sync_->tokenFor(kOwnerUid), body);
 
         QCOMPARE(answer.status, 400);
         QVERIFY(answer.json()["error"]["message"].is_string());

@@ -17,7 +17,7 @@ using namespace mosalo;
 namespace {
 
 const QString kEmail = QStringLiteral("owner@example.org");
-const QString kPassword = QStringLiteral("secret-11");
+const QString kOwnerPassword = QStringLiteral("secret-11");
 
 QByteArray uploadBody()
 {
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void init()
     {
         sync_ = std::make_unique<test::SyncTestServer>();
-        account_ = sync_->signUp(kEmail, kPassword);
+        account_ = sync_->signUp(kEmail, kOwnerPassword);
         QVERIFY(!account_.uid.isEmpty());
     }
     void cleanup() { sync_.reset(); }
@@ -151,7 +151,7 @@ private Q_SLOTS:
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         const QString earlier = sync_->server().auth().tokenFor(account_.uid, now - 60, kEmail);
         const QString renewed = changePassword();
-        const auto other = sync_->signUp(QStringLiteral("other@example.org"), kPassword);
+        const auto other = sync_->signUp(QStringLiteral("other@example.org"), kOwnerPassword);
         QCOMPARE(sync_->send("DELETE", "/api/account", other.idToken).status, 200);
 
         sync_->restart();

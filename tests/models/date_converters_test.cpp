@@ -23,7 +23,7 @@ QDateTime utc(qint64 milliseconds)
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
 }
 
-QString failureOf(const Json &value)
+QString conversionFailureOf(const Json &value)
 {
     try {
         (void)DateTimeConverterTimestamp::fromJson(value);
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QFETCH(QString, json);
         const Json value = Json::parse(json.toStdString());
         QVERIFY(!DocumentTimestamp::fromJson(value));
-        QVERIFY(failureOf(value).contains("Unsupported date representation"));
+        QVERIFY(conversionFailureOf(value).contains("Unsupported date representation"));
     }
 
     void readsIsoTextAsLocalTime_data()
@@ -224,7 +224,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(QString, expected);
-        const QString message = failureOf(Json::parse(json.toStdString()));
+        const QString message = conversionFailureOf(Json::parse(json.toStdString()));
         QVERIFY2(message.contains(expected), qPrintable(message));
     }
 

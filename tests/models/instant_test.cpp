@@ -13,15 +13,15 @@ using namespace mosalo;
 namespace {
 
 // 2024-03-01 09:30:00 UTC.
-constexpr qint64 kMarchFirst = 1'709'285'400'000;
+constexpr qint64 kMarchFirstInstant = 1'709'285'400'000;
 // 2024-03-31 01:30:00 UTC: 03:30 in Berlin, half an hour after the clocks jumped forward.
 constexpr qint64 kAfterSpringJump = 1'711'848'600'000;
 
-QDateTime local(qint64 milliseconds)
+QDateTime localInstant(qint64 milliseconds)
 {
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::LocalTime);
 }
-QDateTime utc(qint64 milliseconds)
+QDateTime utcInstant(qint64 milliseconds)
 {
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
 }
@@ -48,21 +48,23 @@ private Q_SLOTS:
         // with an offset or zone of its own.
         QTest::addColumn<QDateTime>("expected");
 
-        QTest::newRow("local") << local(kMarchFirst) << local(kMarchFirst);
-        QTest::newRow("utc") << utc(kMarchFirst) << utc(kMarchFirst);
+        QTest::newRow("local") << localInstant(kMarchFirstInstant)
+                               << localInstant(kMarchFirstInstant);
+        QTest::newRow("utc") << utcInstant(kMarchFirstInstant) << utcInstant(kMarchFirstInstant);
         QTest::newRow("local before 1970 with milliseconds")
-            << local(-1'234'567) << local(-1'234'567);
-        QTest::newRow("utc before 1970") << utc(-1) << utc(-1);
+            << localInstant(-1'234'567) << localInstant(-1'234'567);
+        QTest::newRow("utc before 1970") << utcInstant(-1) << utcInstant(-1);
         QTest::newRow("local after a daylight-saving jump")
-            << local(kAfterSpringJump) << local(kAfterSpringJump);
+            << localInstant(kAfterSpringJump) << localInstant(kAfterSpringJump);
         QTest::newRow("local at the end of the range")
-            << local(kMaxMillisecondsSinceEpoch) << local(kMaxMillisecondsSinceEpoch);
+            << localInstant(kMaxMillisecondsSinceEpoch) << localInstant(kMaxMillisecondsSinceEpoch);
         QTest::newRow("utc at the start of the range")
-            << utc(-kMaxMillisecondsSinceEpoch) << utc(-kMaxMillisecondsSinceEpoch);
-        QTest::newRow("offset from utc becomes local") << QDateTime::fromMSecsSinceEpoch(
-            kMarchFirst, Qt::OffsetFromUTC, 5 * 3600) << local(kMarchFirst);
-        QTest::newRow("zone becomes local") << QDateTime::fromMSecsSinceEpoch(kMarchFirst,
-            QTimeZone("America/New_York")) << local(kMarchFirst);
+            << utcInstant(-kMaxMillisecondsSinceEpoch) << utcInstant(-kMaxMillisecondsSinceEpoch);
+        QTest::newRow("offset from utc becomes local")
+            << QDateTime::fromMSecsSinceEpoch(kMarchFirstInstant, Qt::OffsetFromUTC, 5 * 3600)
+            << localInstant(kMarchFirstInstant);
+        QTest::newRow("zone becomes local") << QDateTime::fromMSecsSinceEpoch(kMarchFirstInstant,
+            QTimeZone("America/New_York")) << localInstant(kMarchFirstInstant);
         QTest::newRow("invalid") << QDateTime() << QDateTime();
         QTest::newRow("invalid in utc") << QDateTime(QDate(), QTime(), Qt::UTC) << QDateTime();
     }
@@ -98,22 +100,24 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("b");
         QTest::addColumn<bool>("same"); // by the records' rule: instant and UTC-ness
 
-        QTest::newRow("local and local") << local(kMarchFirst) << local(kMarchFirst) << true;
-        QTest::newRow("utc and utc") << utc(kMarchFirst) << utc(kMarchFirst) << true;
+        QTest::newRow("local and local")
+            << localInstant(kMarchFirstInstant) << localInstant(kMarchFirstInstant) << true;
+        QTest::newRow("utc and utc")
+            << utcInstant(kMarchFirstInstant) << utcInstant(kMarchFirstInstant) << true;
         QTest::newRow("local and utc of one instant")
-            << local(kMarchFirst) << utc(kMarchFirst) << false;
+            << localInstant(kMarchFirstInstant) << utcInstant(kMarchFirstInstant) << false;
         QTest::newRow("utc and local of one instant")
-            << utc(kMarchFirst) << local(kMarchFirst) << false;
+            << utcInstant(kMarchFirstInstant) << localInstant(kMarchFirstInstant) << false;
         QTest::newRow("a millisecond earlier")
-            << local(kMarchFirst - 1) << local(kMarchFirst) << false;
+            << localInstant(kMarchFirstInstant - 1) << localInstant(kMarchFirstInstant) << false;
         QTest::newRow("later in utc than in local")
-            << utc(kMarchFirst + 1) << local(kMarchFirst) << false;
+            << utcInstant(kMarchFirstInstant + 1) << localInstant(kMarchFirstInstant) << false;
         QTest::newRow("offset and local of one instant")
-            << QDateTime::fromMSecsSinceEpoch(kMarchFirst, Qt::OffsetFromUTC, -3600)
-            << local(kMarchFirst) << true;
+            << QDateTime::fromMSecsSinceEpoch(kMarchFirstInstant, Qt::OffsetFromUTC, -3600)
+            << localInstant(kMarchFirstInstant) << true;
         QTest::newRow("two invalid") << QDateTime() << QDateTime(QDate(), QTime(), Qt::UTC) << true;
-        QTest::newRow("invalid and the epoch") << QDateTime() << local(0) << false;
-        QTest::newRow("the epoch and invalid") << utc(0) << QDateTime() << false;
+        QTest::newRow("invalid and the epoch") << QDateTime() << localInstant(0) << false;
+        QTest::newRow("the epoch and invalid") << utcInstant(0) << QDateTime() << false;
     }
     void comparesInstantsAsQDateTimeDoesAndRecordsAsSameDateTime()
     {
@@ -145,7 +149,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("milliseconds");
         QTest::newRow("epoch") << qint64(0);
-        QTest::newRow("march") << kMarchFirst;
+        QTest::newRow("march") << kMarchFirstInstant;
         QTest::newRow("after a daylight-saving jump") << kAfterSpringJump;
         QTest::newRow("a millisecond before 1970") << qint64(-1);
         QTest::newRow("end of the range") << kMaxMillisecondsSinceEpoch;

@@ -10,7 +10,7 @@
 using namespace mosalo;
 
 namespace {
-QString failureOf(const char *json)
+QString dimensionsFailureOf(const char *json)
 {
     try {
         (void)PictureDimensions::fromJson(Json::parse(json));
@@ -63,7 +63,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(QString, expected);
-        const QString message = failureOf(json.toUtf8().constData());
+        const QString message = dimensionsFailureOf(json.toUtf8().constData());
         QVERIFY2(message.contains(expected), qPrintable(message));
     }
 

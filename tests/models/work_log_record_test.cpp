@@ -20,7 +20,7 @@ QDateTime at(int hour, int minute)
     return QDateTime(QDate(2024, 3, 1), QTime(hour, minute), Qt::LocalTime);
 }
 
-QString failureOf(const char *json)
+QString recordFailureOf(const char *json)
 {
     try {
         (void)WorkLogRecord::fromJson(Json::parse(json));
@@ -227,7 +227,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(QString, expected);
-        const QString message = failureOf(json.toUtf8().constData());
+        const QString message = recordFailureOf(json.toUtf8().constData());
         QVERIFY2(message.contains(expected), qPrintable(message));
     }
 

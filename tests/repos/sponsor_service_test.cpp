@@ -22,8 +22,8 @@ Q_DECLARE_METATYPE(mosalo::SponsorTier)
 
 namespace {
 
-const QString kUid = QStringLiteral("u1");
-const QString kRowId = QStringLiteral("u1:sponsor");
+const QString kSponsorUid = QStringLiteral("u1");
+const QString kSponsorRowId = QStringLiteral("u1:sponsor");
 const QString kParseError
     = QStringLiteral("SponsorService: Error parsing the synced sponsor row: ");
 
@@ -38,15 +38,15 @@ private:
 
     MosaSharedPreferences &preferences() { return preferences_->preferences(); }
 
-    std::unique_ptr<SponsorService> make(std::optional<QString> uid = kUid)
+    std::unique_ptr<SponsorService> make(std::optional<QString> uid = kSponsorUid)
     {
         return std::make_unique<SponsorService>(database_, preferences(), std::move(uid));
     }
 
     void writeRow(const QString &data)
     {
-        test::awaitTask(database_->execute(
-            kWriteConfigurationSql, { kRowId.toStdString(), "sponsor", data.toStdString() }));
+        test::awaitTask(database_->execute(kWriteConfigurationSql,
+            { kSponsorRowId.toStdString(), "sponsor", data.toStdString() }));
     }
 
 private Q_SLOTS:

@@ -1,12 +1,11 @@
 // What the program takes from its command line.
 #include "app_root.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QTest>
 
 using namespace mosalo;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class AppRootTest : public QObject {
     Q_OBJECT

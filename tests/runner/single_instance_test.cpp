@@ -2,6 +2,7 @@
 #include "single_instance.h"
 
 #include "support/file_modes.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QDir>
@@ -21,8 +22,6 @@
 #include <memory>
 
 using namespace mosalo;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -52,7 +52,7 @@ LegendScanApi::VersionFunction versionOf(QString version)
     return [version]() -> QCoro::Task<QString> { co_return QString(version); };
 }
 
-LegendScanSettings settingsFor(const QString &apiHost)
+LegendScanSettings scanSettingsFor(const QString &apiHost)
 {
     LegendScanSettings settings;
     settings.apiHost = apiHost;
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void endsOfflineWithoutAnAnswerInTime()
     {
         const test::TricklingServer stalled(R"({"status":"ok"})");
-        LegendScanSettings settings = settingsFor(stalled.baseUrl());
+        LegendScanSettings settings = scanSettingsFor(stalled.baseUrl());
         settings.scanTimeout = 300ms;
         LegendScanApi api(nullptr, tokenOf(QStringLiteral("t")), settings, versionOf("1.0"));
         QCOMPARE(failureOf(api.scan(smallJpeg(), QString(), LegendScanSource::camera)),
@@ -171,7 +171,7 @@ private Q_SLOTS:
     void aScanOutlivesItsClient()
     {
         const test::TricklingServer stalled(R"({"status":"ok"})");
-        LegendScanSettings settings = settingsFor(stalled.baseUrl());
+        LegendScanSettings settings = scanSettingsFor(stalled.baseUrl());
         settings.scanTimeout = 300ms;
         settings.outcomeTimeout = 300ms;
         auto api = std::make_unique<LegendScanApi>(
@@ -190,7 +190,7 @@ private Q_SLOTS:
         const QString address = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
         LegendScanApi api(
-            nullptr, tokenOf(QStringLiteral("t")), settingsFor(address), versionOf("1.0"));
+            nullptr, tokenOf(QStringLiteral("t")), scanSettingsFor(address), versionOf("1.0"));
         QCOMPARE(failureOf(api.scan(smallJpeg(), QString(), LegendScanSource::drop)),
             std::optional(LegendScanFailure::offline));
     }
@@ -248,7 +248,7 @@ private Q_SLOTS:
         const QString address = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
         LegendScanApi api(
-            nullptr, tokenOf(QStringLiteral("t")), settingsFor(address), versionOf("1.0"));
+            nullptr, tokenOf(QStringLiteral("t")), scanSettingsFor(address), versionOf("1.0"));
         const LogCapture log;
         awaitTask(api.reportOutcome(QStringLiteral("s1"), LegendOutcomeResult::added, {}));
         QCOMPARE(log.count(LogCapture::Level::warning,
@@ -444,7 +444,7 @@ private:
         return *standIn_;
     }
     devserver::LegendScanRoutes &routes() { return standIn().server().legendScan(); }
-    LegendScanSettings standInSettings() { return settingsFor(standIn().server().baseUrl()); }
+    LegendScanSettings standInSettings() { return scanSettingsFor(standIn().server().baseUrl()); }
 
     QNetworkAccessManager network_;
     std::unique_ptr<test::PhotoStandIn> standIn_;

@@ -32,7 +32,7 @@ PhotoRenditions renditions()
     return { photo, thumbnail, QStringLiteral("image/jpeg") };
 }
 
-PhotosApi::TokenFunction tokenOf(std::optional<QString> token)
+PhotosApi::TokenFunction photosTokenOf(std::optional<QString> token)
 {
     // A copy on every call: co_return of an lvalue moves from it in this QCoro version.
     return [token]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(token); };
@@ -202,7 +202,7 @@ private Q_SLOTS:
 
     void signedOutSendsNothing()
     {
-        PhotosApi api(&network_, { base() }, tokenOf(std::nullopt), fixedClientHeaders());
+        PhotosApi api(&network_, { base() }, photosTokenOf(std::nullopt), fixedClientHeaders());
         LogCapture log;
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.toString(),
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(cutting.listen(QHostAddress::LocalHost));
         PhotosApi api(&network_,
             { QStringLiteral("http://127.0.0.1:%1").arg(cutting.serverPort()) },
-            tokenOf("token-1"),
+            photosTokenOf("token-1"),
             fixedClientHeaders());
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.stage(), QStringLiteral("request_urls"));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const QString host = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
-        PhotosApi api(&network_, { host }, tokenOf("token-1"), fixedClientHeaders());
+        PhotosApi api(&network_, { host }, photosTokenOf("token-1"), fixedClientHeaders());
         LogCapture log;
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.stage(), QStringLiteral("request_urls"));
@@ -302,7 +302,7 @@ private Q_SLOTS:
             QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())
         };
         settings.requestTimeoutMs = 200;
-        PhotosApi api(&network_, settings, tokenOf("token-1"), fixedClientHeaders());
+        PhotosApi api(&network_, settings, photosTokenOf("token-1"), fixedClientHeaders());
         LogCapture log;
         const auto error = uploadFailure(api.upload(renditions()));
         QCOMPARE(error.stage(), QStringLiteral("request_urls"));
@@ -358,7 +358,8 @@ private Q_SLOTS:
     void releaseNeverFails()
     {
         LogCapture log;
-        PhotosApi signedOut(&network_, { base() }, tokenOf(std::nullopt), fixedClientHeaders());
+        PhotosApi signedOut(
+            &network_, { base() }, photosTokenOf(std::nullopt), fixedClientHeaders());
         awaitTask(signedOut.releasePhoto("https://p/a.jpg"));
         QCOMPARE(log.count(LogCapture::Level::warning,
                      "Photo release skipped while signed out: https://p/a.jpg"),
@@ -366,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(lastReleaseBody_.isEmpty());
 
         PhotosApi unreachable(
-            &network_, { "http://127.0.0.1:1" }, tokenOf("token-1"), fixedClientHeaders());
+            &network_, { "http://127.0.0.1:1" }, photosTokenOf("token-1"), fixedClientHeaders());
         awaitTask(unreachable.releasePhoto("https://p/a.jpg"));
         QCOMPARE(
             log.count(LogCapture::Level::error, "Photo release failed for https://p/a.jpg: "), 1);
@@ -442,7 +443,7 @@ private:
 
     PhotosApi makeApi()
     {
-        return PhotosApi(&network_, { base() }, tokenOf("token-1"), fixedClientHeaders());
+        return PhotosApi(&network_, { base() }, photosTokenOf("token-1"), fixedClientHeaders());
     }
 
     QNetworkAccessManager network_;

@@ -21,17 +21,17 @@ Q_DECLARE_METATYPE(mosalo::Project)
 
 namespace {
 
-QDateTime local(int year, int month, int day, int hour, int minute, int millisecond = 0)
+QDateTime localTime(int year, int month, int day, int hour, int minute, int millisecond = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, 0, millisecond), Qt::LocalTime);
 }
 
-QDateTime localMs(qint64 milliseconds)
+QDateTime localTimeMs(qint64 milliseconds)
 {
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::LocalTime);
 }
 
-Project bareKit()
+Project bareStoredKit()
 {
     Project kit = Project::createEmptyProject(ProjectStatusTypes::started);
     kit.edit().projectName = QStringLiteral("Lighthouse");
@@ -40,7 +40,7 @@ Project bareKit()
 
 // Every field set, every kind of nested record, dates on a daylight-saving night and before the
 // epoch. The bags left are not kept in a row.
-Project fullKit()
+Project fullStoredKit()
 {
     Project kit;
     ProjectFields &f = kit.edit();
@@ -58,50 +58,51 @@ Project fullKit()
     f.drillType = DrillType::CrystalSquare;
     f.fullOrPartialDrillType = FullOrPartialDrillType::Partial;
     f.status = ProjectStatusTypes::completedKept;
-    f.dateOrdered = local(2023, 12, 24, 18, 5, 123);
-    f.dateReceived = local(2024, 1, 10, 9, 0);
-    f.dateStarted = local(2024, 3, 31, 1, 59, 999);
-    f.dateFinished = local(2024, 10, 27, 2, 30, 1);
-    f.dateAbandoned = local(1969, 7, 20, 20, 17);
+    f.dateOrdered = localTime(2023, 12, 24, 18, 5, 123);
+    f.dateReceived = localTime(2024, 1, 10, 9, 0);
+    f.dateStarted = localTime(2024, 3, 31, 1, 59, 999);
+    f.dateFinished = localTime(2024, 10, 27, 2, 30, 1);
+    f.dateAbandoned = localTime(1969, 7, 20, 20, 17);
     f.priceSold = 80.0;
     f.notes = QStringLiteral("Line one\nline \"two\"\t\\ end");
     f.rating = 4.5;
-    f.workLogRecords
-        = { WorkLogRecord {
-                QStringLiteral("s1"), local(2024, 3, 31, 10, 0), local(2024, 3, 31, 11, 0), 45min },
-              WorkLogRecord { QStringLiteral("s2"),
-                  local(2024, 4, 1, 10, 0, 250),
-                  local(2024, 4, 1, 10, 30, 750),
-                  std::nullopt } };
+    f.workLogRecords = { WorkLogRecord { QStringLiteral("s1"),
+                             localTime(2024, 3, 31, 10, 0),
+                             localTime(2024, 3, 31, 11, 0),
+                             45min },
+        WorkLogRecord { QStringLiteral("s2"),
+            localTime(2024, 4, 1, 10, 0, 250),
+            localTime(2024, 4, 1, 10, 30, 750),
+            std::nullopt } };
     f.bagsRequired = { BagsRequiredRecord { DrillType::CrystalSquare, QStringLiteral("310"), 2.5 },
         BagsRequiredRecord { DrillType::Round, QStringLiteral("B5200"), 1.0 } };
     f.bagsLeft = { BagsLeftRecord { DrillType::CrystalSquare, QStringLiteral("310"), 1, 2 } };
     f.progressImages = { ProgressImageRecord { QStringLiteral("https://photos.example/p1.jpg"),
                              QStringLiteral("Day 1"),
-                             local(2024, 3, 31, 12, 0, 5) },
+                             localTime(2024, 3, 31, 12, 0, 5) },
         ProgressImageRecord { QStringLiteral("https://photos.example/p2.jpg"),
             QStringLiteral("Day 2"),
             std::nullopt } };
     f.colourIssues = { ColourIssue { QStringLiteral("310"),
                            ColourIssueType::notEnough,
                            0.5,
-                           local(2024, 4, 2, 8, 0),
+                           localTime(2024, 4, 2, 8, 0),
                            std::nullopt,
                            std::nullopt },
         ColourIssue { QStringLiteral("B5200"),
             ColourIssueType::missing,
             std::nullopt,
-            local(2024, 4, 2, 8, 0),
-            local(2024, 4, 3, 8, 0),
+            localTime(2024, 4, 2, 8, 0),
+            localTime(2024, 4, 3, 8, 0),
             ColourIssueResolution::manual },
         ColourIssue { QStringLiteral("B5201"),
             ColourIssueType::missing,
             2.0,
-            localMs(-1),
-            localMs(0),
+            localTimeMs(-1),
+            localTimeMs(0),
             ColourIssueResolution::spares } };
     ProjectLeftovers leftovers;
-    leftovers.addedAt = local(2024, 7, 1, 23, 59, 2);
+    leftovers.addedAt = localTime(2024, 7, 1, 23, 59, 2);
     leftovers.drillType = DrillType::CrystalSquare;
     leftovers.bags = { { QStringLiteral("310"), 0.5 }, { QStringLiteral("B5200"), 2.0 } };
     f.leftovers = leftovers;
@@ -142,13 +143,13 @@ Project oddDatesKit()
 {
     Project kit = Project::createEmptyProject(ProjectStatusTypes::abandoned);
     ProjectFields &f = kit.edit();
-    f.dateOrdered = localMs(-1); // a millisecond before the epoch
-    f.dateReceived = local(1, 1, 1, 0, 0);
-    f.dateStarted = local(9999, 12, 31, 23, 59, 999);
-    f.dateFinished = localMs(kMaxMillisecondsSinceEpoch); // written with a six-digit year
-    f.dateAbandoned = local(2024, 3, 31, 3, 0); // just after the spring change in Berlin
+    f.dateOrdered = localTimeMs(-1); // a millisecond before the epoch
+    f.dateReceived = localTime(1, 1, 1, 0, 0);
+    f.dateStarted = localTime(9999, 12, 31, 23, 59, 999);
+    f.dateFinished = localTimeMs(kMaxMillisecondsSinceEpoch); // written with a six-digit year
+    f.dateAbandoned = localTime(2024, 3, 31, 3, 0); // just after the spring change in Berlin
     f.workLogRecords = { WorkLogRecord {
-        QStringLiteral("far"), localMs(-kMaxMillisecondsSinceEpoch), localMs(0), 0ms } };
+        QStringLiteral("far"), localTimeMs(-kMaxMillisecondsSinceEpoch), localTimeMs(0), 0ms } };
     return kit;
 }
 
@@ -186,7 +187,7 @@ std::string withColumns(const Json &base, const Json &columns)
 // The written row of the bare kit: the columns every row below starts from.
 Json bareRow()
 {
-    return projectToRow(bareKit());
+    return projectToRow(bareStoredKit());
 }
 
 } // namespace
@@ -204,8 +205,8 @@ private Q_SLOTS:
     void readsWrittenKitsAsTheViewDoes_data()
     {
         QTest::addColumn<Project>("kit");
-        QTest::newRow("bare") << bareKit();
-        QTest::newRow("every field set") << fullKit();
+        QTest::newRow("bare") << bareStoredKit();
+        QTest::newRow("every field set") << fullStoredKit();
         QTest::newRow("wishlist") << wishlistKit();
         QTest::newRow("empty texts and lists") << emptyValuesKit();
         QTest::newRow("odd dates") << oddDatesKit();
@@ -397,12 +398,12 @@ private Q_SLOTS:
             QStringLiteral("https://photos.example/\u00fc/stra\u00dfe.jpg"),
             QStringLiteral("https://photos.example/u1/\u5199\u771f.jpg"),
             QString() };
-        Project kit = bareKit();
+        Project kit = bareStoredKit();
         for (const QString &id : ids) {
             WorkLogRecord session;
             session.recordId = id;
-            session.timeStarted = localMs(1'709'285'400'000);
-            session.timeEnded = localMs(1'709'289'000'000);
+            session.timeStarted = localTimeMs(1'709'285'400'000);
+            session.timeEnded = localTimeMs(1'709'289'000'000);
             kit.edit().workLogRecords.append(session);
         }
         for (const QString &address : addresses)
@@ -449,7 +450,7 @@ private Q_SLOTS:
                     { id.toStdString(), withColumns(bare, { { "status", "finished" } }) } });
             } else {
                 writes.push_back(
-                    insertProjectStatement(id, i % 50 == 9 ? fullKit() : makeBenchKit(i)));
+                    insertProjectStatement(id, i % 50 == 9 ? fullStoredKit() : makeBenchKit(i)));
             }
         }
         awaitTask(database().writeTransaction([&writes](SqlTransaction &transaction) {

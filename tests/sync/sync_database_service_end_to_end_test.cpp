@@ -24,7 +24,7 @@ namespace {
 
 const QString kFirstUser = QStringLiteral("userA");
 const QString kSecondUser = QStringLiteral("userB");
-const QStringList kSuffixes { "", "-journal", "-wal", "-shm" };
+const QStringList kDatabaseSuffixes { "", "-journal", "-wal", "-shm" };
 
 bool isClosed(SyncDatabase &database)
 {
@@ -156,7 +156,7 @@ private Q_SLOTS:
         const QString secondPath = service_->databasePath(kSecondUser);
         QVERIFY(QFile::exists(secondPath));
         // Whichever companions SQLite left behind, all four kinds go.
-        for (const QString &suffix : kSuffixes) {
+        for (const QString &suffix : kDatabaseSuffixes) {
             QFile companion(secondPath + suffix);
             if (!companion.exists()) {
                 QVERIFY(companion.open(QIODevice::WriteOnly));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         }
 
         test::awaitTask(service_->deleteLocalDatabase(kSecondUser));
-        for (const QString &suffix : kSuffixes)
+        for (const QString &suffix : kDatabaseSuffixes)
             QVERIFY2(!QFile::exists(secondPath + suffix), qPrintable(suffix));
         QCOMPARE(service_->uid(), std::optional<QString>(kFirstUser));
         QVERIFY(!isClosed(*first));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         test::awaitTask(service_->deleteLocalDatabase(kFirstUser));
         QVERIFY(isClosed(*database));
         QVERIFY(!service_->uid());
-        for (const QString &suffix : kSuffixes)
+        for (const QString &suffix : kDatabaseSuffixes)
             QVERIFY2(
                 !QFile::exists(service_->databasePath(kFirstUser) + suffix), qPrintable(suffix));
 

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUid = QStringLiteral("collector-9");
+const QString kNoticesUid = QStringLiteral("collector-9");
 
 Project kitWithNotes(const QString &id, const QString &name, qsizetype noteLength)
 {
@@ -34,7 +34,7 @@ Project kitWithNotes(const QString &id, const QString &name, qsizetype noteLengt
     return kit;
 }
 
-void writeKit(test::SyncTestDevice &device, const Project &kit)
+void writeNoticeKit(test::SyncTestDevice &device, const Project &kit)
 {
     const SqlStatement insert = insertProjectStatement(*kit->documentID, kit);
     device.run(insert.sql, insert.params);
@@ -101,18 +101,18 @@ private Q_SLOTS:
 
     void aKitTooLargeToUploadStopsNothingElseAndIsNamed()
     {
-        test::SyncTestDevice other(stand_->baseUrl(), stand_->server().auth(), kUid);
+        test::SyncTestDevice other(stand_->baseUrl(), stand_->server().auth(), kNoticesUid);
         other.connect();
-        writeKit(other, kitWithNotes("from-other", "From the other device", 100));
+        writeNoticeKit(other, kitWithNotes("from-other", "From the other device", 100));
         QVERIFY(test::eventually([&] { return other.queued() == 0; }));
 
         test::LogCapture log;
-        ShownDevice mine(*stand_, kUid);
-        writeKit(mine.device, kitWithNotes("huge", "Seascape", 2'000'000));
+        ShownDevice mine(*stand_, kNoticesUid);
+        writeNoticeKit(mine.device, kitWithNotes("huge", "Seascape", 2'000'000));
         QStringList ids;
         for (int i = 0; i < 50; ++i) {
             ids.append(QStringLiteral("kit-%1").arg(i));
-            writeKit(mine.device, kitWithNotes(ids.back(), ids.back(), 25'000));
+            writeNoticeKit(mine.device, kitWithNotes(ids.back(), ids.back(), 25'000));
         }
         QVERIFY(test::eventually([&] { return mine.kits.currentProjects().size() == 51; }));
         mine.device.connect();
@@ -121,8 +121,9 @@ private Q_SLOTS:
             [&] { return mine.device.database().currentStatus().hasSynced.value_or(false); }, 20s));
         QCOMPARE(mine.device.queued(), qint64(0));
         for (const QString &id : std::as_const(ids))
-            QVERIFY2(stand_->server().syncStore().row(kUid, kProjectsTable, id), qPrintable(id));
-        QVERIFY(!stand_->server().syncStore().row(kUid, kProjectsTable, "huge"));
+            QVERIFY2(
+                stand_->server().syncStore().row(kNoticesUid, kProjectsTable, id), qPrintable(id));
+        QVERIFY(!stand_->server().syncStore().row(kNoticesUid, kProjectsTable, "huge"));
         QVERIFY(test::eventually(
             [&] { return mine.kitNames().contains(QStringLiteral("From the other device")); }));
         // The other device gets what was uploaded.
@@ -153,10 +154,10 @@ private Q_SLOTS:
             "json\"}"));
         writes.push_back(storedKit(
             QStringLiteral("bad-2"), "{\"projectName\":\"Lost\",\"status\":\"nowhere\"}"));
-        QVERIFY(stand_->server().syncStore().apply(kUid, writes));
+        QVERIFY(stand_->server().syncStore().apply(kNoticesUid, writes));
 
         test::LogCapture log;
-        ShownDevice mine(*stand_, kUid);
+        ShownDevice mine(*stand_, kNoticesUid);
         mine.device.connect();
 
         QVERIFY(test::eventually([&] { return mine.kits.currentProjects().size() == 3; }));
@@ -169,7 +170,7 @@ private Q_SLOTS:
 
         // One of them read after all: the count goes down and nothing more is said.
         mine.host->hideMessage();
-        stand_->server().syncStore().apply(kUid,
+        stand_->server().syncStore().apply(kNoticesUid,
             { storedKit(QStringLiteral("bad-2"),
                 QByteArray::fromStdString(
                     projectToRow(kitWithNotes("bad-2", "Found", 10)).dump())) });

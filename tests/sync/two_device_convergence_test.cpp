@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUid = QStringLiteral("converging");
+const QString kConvergingUid = QStringLiteral("converging");
 const QStringList kKits { "k0", "k1", "k2" };
 
 // One device: its sync client, its repositories over a database that holds back read-backs.
@@ -196,7 +196,7 @@ private:
             SqliteSyncOptions options = test::fastSyncOptions();
             options.watchThrottle = std::chrono::milliseconds(random_.bounded(0, 6));
             device->sync = std::make_unique<test::SyncTestDevice>(
-                stand_->baseUrl(), stand_->server().auth(), kUid, options);
+                stand_->baseUrl(), stand_->server().auth(), kConvergingUid, options);
             device->database
                 = std::make_shared<test::DelayingSyncDatabase>(device->sync->sharedDatabase());
             const quint32 delaySeed = random_.generate();

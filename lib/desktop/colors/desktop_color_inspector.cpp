@@ -44,7 +44,7 @@ constexpr int kCountMaxLength = 7;
 constexpr int kSwatchButton = 28;
 constexpr int kSwatchIcon = 18;
 constexpr int kSide = 18;
-constexpr QMargins kHeadingInsets { kSide, 20, kSide, 8 };
+constexpr QMargins kInspectorHeadingInsets { kSide, 20, kSide, 8 };
 
 // The first amount the kit needs of the colour; 0 when it lists none.
 double bagsNeeded(const Project &kit, const QString &colorId)
@@ -328,7 +328,7 @@ DesktopColorInspector::DesktopColorInspector(ColorCodeItem color,
     column->addWidget(typeLabel_);
 
     column->addWidget(
-        new DesktopSectionHeading(&DesktopColorsTexts::bagsInStockShort, kHeadingInsets, body));
+        new DesktopSectionHeading(&DesktopColorsTexts::bagsInStockShort, kInspectorHeadingInsets, body));
     auto *stepper = new QHBoxLayout();
     stepper->setContentsMargins(kSide, 0, kSide, 0);
     stepper->setSpacing(8);
@@ -357,7 +357,7 @@ DesktopColorInspector::DesktopColorInspector(ColorCodeItem color,
     stepper->addStretch(1);
     column->addLayout(stepper);
 
-    kitsHeading_ = new DesktopSectionHeading({}, kHeadingInsets, body);
+    kitsHeading_ = new DesktopSectionHeading({}, kInspectorHeadingInsets, body);
     kitsHeading_->setObjectName(QStringLiteral("usedInProjectsHeading"));
     column->addWidget(kitsHeading_);
     noKits_ = new QLabel(body);

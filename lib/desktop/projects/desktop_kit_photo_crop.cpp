@@ -10,8 +10,8 @@ namespace mosalo {
 
 namespace {
 
-constexpr QSize kMaxSize { 900, 720 };
-constexpr int kMargin = 32;
+constexpr QSize kCropMaxSize { 900, 720 };
+constexpr int kCropMargin = 32;
 
 // The crop dialog takes all the room it may: 900 by 720 at most and 32 clear of the window's
 // edges, centred. A click outside does not close it; Escape does.
@@ -27,7 +27,7 @@ public:
 
     [[nodiscard]] QRect contentGeometry(const QSize &overlay) const override
     {
-        return roomFillingGeometry(overlay, kMaxSize, kMargin);
+        return roomFillingGeometry(overlay, kCropMaxSize, kCropMargin);
     }
 };
 

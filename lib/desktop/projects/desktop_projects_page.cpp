@@ -46,7 +46,7 @@ namespace mosalo {
 namespace {
 
 constexpr char16_t kDropDownIcon = 0xE5C5; // "arrow_drop_down"
-constexpr int kSearchWidth = 250;
+constexpr int kPageSearchWidth = 250;
 constexpr int kSearchMinWidth = 120;
 constexpr int kFaceHeight = 32;
 constexpr int kFaceSide = 11;
@@ -292,7 +292,7 @@ QWidget *DesktopProjectsPage::buildLibrary()
 
 void DesktopProjectsPage::buildToolbarActions(QList<QWidget *> &actions)
 {
-    search_ = new DesktopSearchField({}, kSearchWidth);
+    search_ = new DesktopSearchField({}, kPageSearchWidth);
     search_->setObjectName(QStringLiteral("librarySearch"));
     search_->setLeastWidth(kSearchMinWidth);
     connect(search_, &DesktopSearchField::textEdited, this, &DesktopProjectsPage::searchEdited);

@@ -12,7 +12,7 @@
 namespace mosalo {
 
 namespace {
-constexpr int kChipSpacing = 6;
+constexpr int kFilterChipSpacing = 6;
 constexpr int kLineSpacing = 4;
 
 // Takes a chip out of the bar. It goes later: the click that removes it may still be running
@@ -40,7 +40,7 @@ DesktopTagFilterBar::DesktopTagFilterBar(
 {
     setObjectName(QStringLiteral("desktopTagFilterBar"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    flow_ = new DesktopWrapLayout(kChipSpacing, kLineSpacing, this);
+    flow_ = new DesktopWrapLayout(kFilterChipSpacing, kLineSpacing, this);
     flow_->setContentsMargins(space);
     count_ = new DesktopTextLine(kCountLook, this);
     count_->setObjectName(QStringLiteral("tagFilterCount"));

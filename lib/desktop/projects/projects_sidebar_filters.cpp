@@ -30,13 +30,13 @@ namespace mosalo {
 
 namespace {
 // Headings line up with the rows' labels: the rows' outer and inner margins are 10 each.
-constexpr QMargins kHeadingInsets { 20, 18, 20, 6 };
+constexpr QMargins kSidebarHeadingInsets { 20, 18, 20, 6 };
 constexpr QMargins kChipsInsets { 20, 2, 20, 8 };
-constexpr int kChipSpacing = 6;
+constexpr int kSidebarChipSpacing = 6;
 constexpr int kTagMarkSide = 8;
 constexpr int kFadeMs = 200;
 
-constexpr std::array kDrillTypes { DrillType::Round,
+constexpr std::array kSidebarDrillTypes { DrillType::Round,
     DrillType::Square,
     DrillType::Special,
     DrillType::CrystalRound,
@@ -314,7 +314,7 @@ void ProjectsSidebarFilters::buildLayout()
     layout_->setSpacing(0);
 
     layout_->addWidget(
-        new DesktopSectionHeading(&DesktopProjectsTexts::status, kHeadingInsets, this));
+        new DesktopSectionHeading(&DesktopProjectsTexts::status, kSidebarHeadingInsets, this));
     allRow_ = new DesktopFilterRow(
         nullptr,
         &DesktopProjectsTexts::allProjects,
@@ -339,7 +339,7 @@ void ProjectsSidebarFilters::buildLayout()
     }
 
     tagsHeading_
-        = new DesktopSectionHeading(&DesktopProjectsTexts::tagsTitle, kHeadingInsets, this);
+        = new DesktopSectionHeading(&DesktopProjectsTexts::tagsTitle, kSidebarHeadingInsets, this);
     tagsHeading_->setObjectName(QStringLiteral("tagsHeading"));
     layout_->addWidget(tagsHeading_);
     tagsBox_ = new QWidget(this);
@@ -359,10 +359,10 @@ void ProjectsSidebarFilters::buildLayout()
     layout_->addWidget(tagsBox_);
 
     layout_->addWidget(
-        new DesktopSectionHeading(&DesktopProjectsTexts::drillType, kHeadingInsets, this));
+        new DesktopSectionHeading(&DesktopProjectsTexts::drillType, kSidebarHeadingInsets, this));
     chipsBox_ = new QWidget(this);
     chipsBox_->setObjectName(QStringLiteral("drillChips"));
-    chipsFlow_ = new DesktopWrapLayout(kChipSpacing, kChipSpacing, chipsBox_);
+    chipsFlow_ = new DesktopWrapLayout(kSidebarChipSpacing, kSidebarChipSpacing, chipsBox_);
     chipsFlow_->setContentsMargins(kChipsInsets);
     for (const FullOrPartialDrillType coverage : kCoverages) {
         auto *chip = new FilterChip(
@@ -495,11 +495,11 @@ void ProjectsSidebarFilters::renderTags(
 void ProjectsSidebarFilters::renderDrillChips(
     const QList<Project> &kits, const ProjectsFilterSelections *applied)
 {
-    std::array<bool, kDrillTypes.size()> present {};
+    std::array<bool, kSidebarDrillTypes.size()> present {};
     for (const Project &kit : kits)
         present.at(static_cast<std::size_t>(kit->drillType)) = true;
     const QList<DrillType> selectedTypes = selectedDrillTypes(applied);
-    for (const DrillType type : kDrillTypes) {
+    for (const DrillType type : kSidebarDrillTypes) {
         const auto index = static_cast<std::size_t>(type);
         FilterChip *&chip = drillChips_.at(index);
         // A selected type keeps its chip while no kit has it, so that its filter can be undone.

@@ -40,7 +40,7 @@ constexpr char16_t inventory = 0xE1A1;
 constexpr char16_t photoLibrary = 0xE413;
 } // namespace glyphs
 
-bool isWrongPassword(const QString &code)
+bool isWrongPasswordCode(const QString &code)
 {
     return code == QLatin1String("wrong-password") || code == QLatin1String("invalid-credential")
         || code == QLatin1String("invalid-login-credentials");
@@ -307,7 +307,7 @@ QCoro::Task<> DeleteAccountPage::deleteAccount()
         try {
             co_await users.reauthenticateWithPassword(password);
         } catch (const AuthException &error) {
-            if (isWrongPassword(error.code()))
+            if (isWrongPasswordCode(error.code()))
                 failure = LocalizedText(&DesktopSettingsTexts::incorrectPassword);
             else
                 failure = LocalizedText(error.message().isEmpty() ? error.code() : error.message());

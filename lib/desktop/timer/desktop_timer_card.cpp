@@ -31,7 +31,7 @@ constexpr char16_t kPlayIcon = 0xE037;
 constexpr char16_t kStopIcon = 0xE047;
 
 constexpr int kRadius = 12;
-constexpr int kPadding = 10;
+constexpr int kCardPadding = 10;
 constexpr int kButtonSide = 28;
 constexpr int kPictureSide = 22;
 constexpr int kDotSide = 8;
@@ -160,7 +160,7 @@ void DesktopRunningTimerCard::buildLayout(SecondTick &tick)
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(12, 6, 12, 6);
     auto *frame = new QVBoxLayout();
-    frame->setContentsMargins(kPadding, kPadding, kPadding - 4, kPadding - 2);
+    frame->setContentsMargins(kCardPadding, kCardPadding, kCardPadding - 4, kCardPadding - 2);
     frame->setSpacing(6);
     outer->addLayout(frame);
 

@@ -14,7 +14,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr int kSideSpace = 10;
+constexpr int kSearchSideSpace = 10;
 constexpr int kIconGap = 8;
 constexpr int kClearSide = 20;
 
@@ -34,7 +34,7 @@ DesktopSearchField::DesktopSearchField(LocalizedText hint, int width, QWidget *p
     setCursor(Qt::IBeamCursor);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kSideSpace, 0, kSideSpace - 4, 0);
+    row->setContentsMargins(kSearchSideSpace, 0, kSearchSideSpace - 4, 0);
     row->setSpacing(0);
     icon_ = new Icon(Icons::search, QColor(), kIconSize, this);
     icon_->setObjectName(QStringLiteral("searchIcon"));

@@ -14,8 +14,8 @@ namespace mosalo {
 namespace {
 
 constexpr int kSidePadding = 10;
-constexpr int kIconGap = 6;
-constexpr qreal kRadius = 7.0;
+constexpr int kSwitchIconGap = 6;
+constexpr qreal kSwitchRadius = 7.0;
 
 // The background under the pointer: a faint veil of the ink.
 QColor hoverVeil(QColor ink)
@@ -42,7 +42,7 @@ QSize DesktopSegment::sizeHint() const
 {
     const QFontMetrics metrics(labelFont());
     // A segment without an icon (icon 0) is its label alone.
-    const int iconSpace = icon_ != 0 ? kIconSize + kIconGap : 0;
+    const int iconSpace = icon_ != 0 ? kIconSize + kSwitchIconGap : 0;
     return { kSidePadding + iconSpace + metrics.horizontalAdvance(text()) + kSidePadding,
         DesktopSegmentedSwitch::kHeight - 2 };
 }
@@ -66,7 +66,7 @@ void DesktopSegment::paintEvent(QPaintEvent *)
         ink);
     painter.setFont(labelFont());
     painter.setPen(ink);
-    painter.drawText(rect().adjusted(kSidePadding + kIconSize + kIconGap, 0, 0, 0),
+    painter.drawText(rect().adjusted(kSidePadding + kIconSize + kSwitchIconGap, 0, 0, 0),
         Qt::AlignVCenter | Qt::AlignLeft,
         text());
 }
@@ -145,9 +145,10 @@ void DesktopSegmentedSwitch::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(look.border, 1));
     painter.setBrush(look.background);
-    painter.drawRoundedRect(frame, kRadius, kRadius);
+    painter.drawRoundedRect(frame, kSwitchRadius, kSwitchRadius);
     QPainterPath inside;
-    inside.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 1, kRadius - 1);
+    inside.addRoundedRect(
+        frame.adjusted(0.5, 0.5, -0.5, -0.5), kSwitchRadius - 1, kSwitchRadius - 1);
     painter.save();
     painter.setClipPath(inside);
     for (const DesktopSegment *segment : segments_) {

@@ -12,7 +12,7 @@
 namespace mosalo {
 
 namespace {
-constexpr int kFadeMs = 200;
+constexpr int kRowFadeMs = 200;
 } // namespace
 
 DesktopSelectableRow::DesktopSelectableRow(LocalizedText label, bool selected, QWidget *parent)
@@ -26,7 +26,7 @@ DesktopSelectableRow::DesktopSelectableRow(LocalizedText label, bool selected, Q
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    fade_->setDuration(kFadeMs);
+    fade_->setDuration(kRowFadeMs);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         selectedness_ = value.toReal();
         update();

@@ -11,9 +11,9 @@
 namespace mosalo {
 
 namespace {
-constexpr int kSideSpace = 18;
+constexpr int kToolbarSideSpace = 18;
 constexpr int kSpacing = 10;
-constexpr qreal kHeadingLetterSpacing = 1.2;
+constexpr qreal kToolbarLetterSpacing = 1.2;
 } // namespace
 
 DesktopToolbar::DesktopToolbar(
@@ -25,7 +25,7 @@ DesktopToolbar::DesktopToolbar(
     setObjectName(QStringLiteral("desktopToolbar"));
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kSideSpace, 0, kSideSpace, 1);
+    row->setContentsMargins(kToolbarSideSpace, 0, kToolbarSideSpace, 1);
     row->setSpacing(0);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("toolbarTitle"));
@@ -132,7 +132,7 @@ DesktopSectionHeading::DesktopSectionHeading(LocalizedText text, QMargins insets
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("sectionHeading"));
     TextStyle style = AppTheme::of(this).rolesFor(this).text.labelSmall;
-    style.letterSpacing = kHeadingLetterSpacing;
+    style.letterSpacing = kToolbarLetterSpacing;
     label_->setFont(style.font());
     layout->addWidget(label_);
     retranslate();

@@ -28,18 +28,18 @@ namespace mosalo {
 
 namespace {
 
-QColor argb(quint32 value)
+QColor recapArgb(quint32 value)
 {
     return QColor::fromRgba(value);
 }
 
-const QColor kBackground = argb(0xFFFBFAFC);
-const QColor kInk = argb(0xFF241A2B);
-const QColor kMuted = argb(0xFF6B6170);
-const QColor kAccent = argb(0xFFB8009A);
-const QColor kYearBorder = argb(0xFFEDE6F0);
-const QColor kUnlitLetter = argb(0xFFCDC3D4);
-const QColor kGemStrip = argb(0x38240A28);
+const QColor kBackground = recapArgb(0xFFFBFAFC);
+const QColor kInk = recapArgb(0xFF241A2B);
+const QColor kMuted = recapArgb(0xFF6B6170);
+const QColor kAccent = recapArgb(0xFFB8009A);
+const QColor kYearBorder = recapArgb(0xFFEDE6F0);
+const QColor kUnlitLetter = recapArgb(0xFFCDC3D4);
+const QColor kGemStrip = recapArgb(0x38240A28);
 constexpr std::array<quint32, 6> kGemShades {
     0xFF6E1A78, 0xFF94078C, 0xFFBD009C, 0xFFE000B6, 0xFFFF3FCB, 0xFFFF86DC
 };
@@ -446,7 +446,7 @@ void paintYear(QPainter &painter, int year, QPointF origin, const RecapFonts &fo
             clip.addRoundedRect(gem, 3, 3);
             painter.save();
             painter.setClipPath(clip);
-            painter.fillRect(gem, argb(kGemShades[shade]));
+            painter.fillRect(gem, recapArgb(kGemShades[shade]));
             QPainterPath highlight;
             highlight.moveTo(gem.topLeft());
             highlight.lineTo(gem.left() + 8.64, gem.top());
@@ -611,7 +611,7 @@ void RecapMiniMosaic::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0.5, 0.5, side_ - 1, side_ - 1);
-    painter.setPen(QPen(argb(0xFFECE6EF), 1));
+    painter.setPen(QPen(recapArgb(0xFFECE6EF), 1));
     painter.setBrush(kBackground);
     const qreal radius = round_ ? 8 : 7;
     painter.drawRoundedRect(box, radius, radius);
@@ -621,8 +621,8 @@ void RecapMiniMosaic::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
-            const QColor colour
-                = (i + j) % 5 == 0 ? argb(0xFFE4DEE8) : argb(kMiniShades[(2 * i + j) % 6]);
+            const QColor colour = (i + j) % 5 == 0 ? recapArgb(0xFFE4DEE8)
+                                                   : recapArgb(kMiniShades[(2 * i + j) % 6]);
             painter.setBrush(colour);
             const QRectF square(left + j * (cell + 2), left + i * (cell + 2), cell, cell);
             if (round_)

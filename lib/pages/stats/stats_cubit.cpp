@@ -45,7 +45,7 @@ bool isAllTime(const StatsPeriod &period)
     return std::holds_alternative<StatsAllTime>(period);
 }
 
-Language languageOf(const StatsTexts &l10n)
+Language cubitLanguageOf(const StatsTexts &l10n)
 {
     return languageFromCode(l10n.localeName()).value_or(Language::en);
 }
@@ -210,7 +210,7 @@ double hoursValue(std::chrono::milliseconds duration)
 
 QString statsNumber(const StatsTexts &l10n, double value)
 {
-    return decimalPatternNumber(languageOf(l10n), value);
+    return decimalPatternNumber(cubitLanguageOf(l10n), value);
 }
 
 QString drillsText(const StatsTexts &l10n, bool estimated, double drills)

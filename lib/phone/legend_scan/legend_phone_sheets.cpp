@@ -27,9 +27,9 @@ namespace mosalo {
 
 namespace {
 
-constexpr int kSwatch = 36;
+constexpr int kSheetSwatch = 36;
 constexpr int kTypedSwatch = 44;
-constexpr int kPieceHeight = 48;
+constexpr int kSheetPieceHeight = 48;
 constexpr int kMaxSymbolLength = 3;
 
 // Pushes a row form as the phone's bottom sheet and waits for its result.
@@ -48,7 +48,7 @@ class SymbolOption final : public QAbstractButton {
 public:
     SymbolOption(const ColorCodeItem &swatch, std::optional<KitSymbol> symbol, QWidget *parent)
         : QAbstractButton(parent)
-        , swatch_(new KitSymbolSwatch(swatch, std::move(symbol), kSwatch, this))
+        , swatch_(new KitSymbolSwatch(swatch, std::move(symbol), kSheetSwatch, this))
     {
         setObjectName(QStringLiteral("legendSymbolOption"));
         setCursor(Qt::PointingHandCursor);
@@ -77,7 +77,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QAbstractButton::resizeEvent(event);
-        swatch_->move(46, (height() - kSwatch) / 2);
+        swatch_->move(46, (height() - kSheetSwatch) / 2);
     }
 
     void paintEvent(QPaintEvent *) override
@@ -94,7 +94,7 @@ protected:
             QRectF(14, (height() - 20) / 2.0, 20, 20),
             selected_ ? Icons::radioChecked : Icons::radioUnchecked,
             selected_ ? primary : palette.mutedText);
-        const int x = 46 + kSwatch + 12;
+        const int x = 46 + kSheetSwatch + 12;
         const QFont font = PaletteText::fontOf(15, QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(palette.text);
@@ -157,7 +157,7 @@ LegendSymbolSheet::LegendSymbolSheet(
         view->setRadius(6);
         const QRect pixels = LegendPicturePart::sourceRect(picture_.size(), piece->part);
         // As high as the row is, at most 48, and as wide as its shape, within the sheet.
-        const int height = std::min(kPieceHeight, std::max(1, pixels.height()));
+        const int height = std::min(kSheetPieceHeight, std::max(1, pixels.height()));
         view->setFixedHeight(height);
         view->setMaximumWidth(
             std::max(1, int(double(pixels.width()) * height / std::max(1, pixels.height()))));

@@ -25,7 +25,7 @@ namespace {
 // A marker is a few dozen bytes; anything far larger is not one.
 constexpr qint64 kMarkerLimit = 64 * 1024;
 
-QString systemError()
+QString installerSystemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -131,7 +131,7 @@ std::optional<UpdateEngineError> stageRelease(const QString &archivePath,
     QDir(folder).removeRecursively();
     if (!renameName(partial, folder))
         return refuse(LinuxUpdateErrorCode::writeFailed,
-            QStringLiteral("The release could not be staged: ") + systemError());
+            QStringLiteral("The release could not be staged: ") + installerSystemError());
     QFile::remove(archivePath);
     return std::nullopt;
 }
@@ -164,8 +164,8 @@ ReleaseInstall installBesideAndRelink(const QString &stagedFolder,
     // What an install stopped before its link swap left behind.
     QDir(next).removeRecursively();
     if (!renameName(stagedFolder, next))
-        return refuse(
-            QStringLiteral("The release could not be moved beside the program: ") + systemError());
+        return refuse(QStringLiteral("The release could not be moved beside the program: ")
+            + installerSystemError());
     step("placed");
 
     const QString target
@@ -175,7 +175,7 @@ ReleaseInstall installBesideAndRelink(const QString &stagedFolder,
     if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(newLink).constData())
             != 0
         || !renameName(newLink, link)) {
-        const QString reason = systemError();
+        const QString reason = installerSystemError();
         QFile::remove(newLink);
         QDir(next).removeRecursively();
         return refuse(
@@ -205,7 +205,7 @@ ReleaseInstall installStagedRelease(
         if (options.swap == FolderSwap::exchange)
             logger().i(QStringLiteral("Exchanging the program folder failed, moving the release "
                                       "beside it instead: ")
-                + systemError());
+                + installerSystemError());
         return installBesideAndRelink(stagedFolder, programFolder, options, step);
     }
     // `stagedFolder` now holds the previous program.

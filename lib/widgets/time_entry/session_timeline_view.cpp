@@ -23,7 +23,7 @@ constexpr char16_t kDragIndicatorIcon = 0xE945;
 constexpr int kSlideMs = 220;
 constexpr int kFrameMs = 16;
 
-QColor withAlpha(QColor color, double alpha)
+QColor timelineWithAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;
@@ -377,26 +377,27 @@ void SessionTimelineView::paintEvent(QPaintEvent *)
     }
 
     const QRectF block(placement.blockLeft, kTrackTop, placement.blockWidth, kTrackHeight);
-    painter.fillRect(block, withAlpha(colours.accent, 0.35));
+    painter.fillRect(block, timelineWithAlpha(colours.accent, 0.35));
     if (placement.blockWidth >= kDragIconMinWidth) {
         Icon::paint(painter,
             QRectF(block.center().x() - 10, block.center().y() - 10, 20, 20),
             kDragIndicatorIcon,
-            withAlpha(colours.text, 0.6));
+            timelineWithAlpha(colours.text, 0.6));
     }
 
     painter.setFont(textFont(11, QFont::DemiBold));
     const QFontMetricsF dayMetrics(painter.font());
     for (const SessionTimelineModel::Mark &mark : model_.midnightMarks(clockFormat)) {
         const double x = placement.midnights.value(mark.time.toMSecsSinceEpoch(), mark.x);
-        painter.fillRect(QRectF(x - 0.5, kTrackTop, 1, kTrackHeight), withAlpha(colours.text, 0.5));
+        painter.fillRect(
+            QRectF(x - 0.5, kTrackTop, 1, kTrackHeight), timelineWithAlpha(colours.text, 0.5));
         painter.setPen(colours.text);
         painter.drawText(QPointF(x + 16, kTrackTop + 5 + dayMetrics.ascent()), mark.text);
     }
     painter.restore();
 
     // Ticks over the whole track, dashed.
-    QPen tickPen(withAlpha(colours.mutedText, 0.6), 1);
+    QPen tickPen(timelineWithAlpha(colours.mutedText, 0.6), 1);
     tickPen.setDashPattern({ 2, 3 });
     tickPen.setCapStyle(Qt::FlatCap);
     painter.setPen(tickPen);
@@ -421,7 +422,7 @@ void SessionTimelineView::paintEvent(QPaintEvent *)
             kHandleHeight,
             colours.accent,
             colours.surface,
-            withAlpha(colours.onAccent, 0.55));
+            timelineWithAlpha(colours.onAccent, 0.55));
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 using Duration = TimeEntryDraft::Duration;
 
 constexpr qint64 kMsPerDay = 24 * 60 * 60 * 1000;
-constexpr int kMinutesPerDay = 24 * 60;
+constexpr int kDraftMinutesPerDay = 24 * 60;
 constexpr int kSecondsPerStep = 5 * 60;
 
 QDateTime inZoneOf(const QDate &date, const QTime &time, const QDateTime &zoneOf)
@@ -52,7 +52,7 @@ QDateTime instantInZoneOf(qint64 milliseconds, const QDateTime &zoneOf)
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::LocalTime);
 }
 
-QDateTime plus(const QDateTime &time, Duration duration)
+QDateTime draftPlus(const QDateTime &time, Duration duration)
 {
     return time.addMSecs(duration.count());
 }
@@ -78,7 +78,7 @@ QDateTime firstAfter(const QDateTime &from, const QTime &clock)
 int dialDistance(int a, int b)
 {
     const int d = std::abs(a - b);
-    return std::min(d, kMinutesPerDay - d);
+    return std::min(d, kDraftMinutesPerDay - d);
 }
 
 QString dateTimeText(const QDateTime &time)
@@ -166,7 +166,7 @@ TimeEntryDraft TimeEntryDraft::of(const WorkLogRecord &record)
 
 TimeEntryDraft TimeEntryDraft::endingAt(const QDateTime &end)
 {
-    return TimeEntryDraft(plus(end, -std::chrono::hours(1)), end);
+    return TimeEntryDraft(draftPlus(end, -std::chrono::hours(1)), end);
 }
 
 QDateTime TimeEntryDraft::snapped(const QDateTime &time)
@@ -174,8 +174,8 @@ QDateTime TimeEntryDraft::snapped(const QDateTime &time)
     const QTime clock = time.time();
     const qint64 seconds = clock.hour() * 3600 + clock.minute() * 60 + clock.second();
     const qint64 minutes = nearestSteps(seconds) * 5;
-    return wallClockDateTime(time.date().addDays(minutes / kMinutesPerDay),
-        QTime(0, 0).addSecs(int(minutes % kMinutesPerDay) * 60),
+    return wallClockDateTime(time.date().addDays(minutes / kDraftMinutesPerDay),
+        QTime(0, 0).addSecs(int(minutes % kDraftMinutesPerDay) * 60),
         time);
 }
 
@@ -201,7 +201,7 @@ TimeEntryDraft TimeEntryDraft::startDraggedTo(const QDateTime &time, const QDate
     QDateTime start = snapped(time);
     if (start < lower)
         start = lower;
-    const QDateTime latest = plus(end_, -kStep);
+    const QDateTime latest = draftPlus(end_, -kStep);
     if (start > latest)
         start = latest;
     return with(start, std::nullopt);
@@ -212,7 +212,7 @@ TimeEntryDraft TimeEntryDraft::endDraggedTo(const QDateTime &time, const QDateTi
     QDateTime end = snapped(time);
     if (end > upper)
         end = upper;
-    const QDateTime earliest = plus(start_, kStep);
+    const QDateTime earliest = draftPlus(start_, kStep);
     if (end < earliest)
         end = earliest;
     return with(std::nullopt, end);
@@ -223,11 +223,11 @@ TimeEntryDraft TimeEntryDraft::movedTo(
 {
     const Duration span = length();
     QDateTime start = snapped(time);
-    if (plus(start, span) > upper)
-        start = plus(upper, -span);
+    if (draftPlus(start, span) > upper)
+        start = draftPlus(upper, -span);
     if (start < lower)
         start = lower;
-    return with(start, plus(start, span));
+    return with(start, draftPlus(start, span));
 }
 
 TimeEntryDraft TimeEntryDraft::breaksDraggedTo(Duration breaks) const
@@ -238,13 +238,13 @@ TimeEntryDraft TimeEntryDraft::breaksDraggedTo(Duration breaks) const
 
 TimeEntryDraft TimeEntryDraft::lasting(Duration length) const
 {
-    return with(plus(end_, -length), std::nullopt);
+    return with(draftPlus(end_, -length), std::nullopt);
 }
 
 TimeEntryDraft TimeEntryDraft::onDay(const QDate &date) const
 {
     const QDateTime start = wallClockDateTime(date, start_.time(), start_);
-    return with(start, plus(start, length()));
+    return with(start, draftPlus(start, length()));
 }
 
 bool TimeEntryDraft::showsClock(const QDateTime &time, int hour, int minute) const
@@ -260,7 +260,7 @@ TimeEntryDraft TimeEntryDraft::withStartClock(int hour, int minute) const
     const QDateTime start = wallClockDateTime(start_.date(), QTime(hour, minute), start_);
     if (start < end_)
         return with(start, firstAfter(start, end_.time()));
-    return with(start, plus(start, length()));
+    return with(start, draftPlus(start, length()));
 }
 
 TimeEntryDraft TimeEntryDraft::withEndClock(int hour, int minute) const

@@ -8,12 +8,12 @@ namespace mosalo {
 
 namespace {
 
-constexpr QRgb kDarkInk = 0xFF2B1024;
+constexpr QRgb kPaletteDarkInk = 0xFF2B1024;
 constexpr QRgb kWarningLight = 0xFFB45309;
 constexpr QRgb kWarningDark = 0xFFFFB74D;
 
 // One sRGB channel in linear light.
-double linearChannel(double value)
+double paletteLinearChannel(double value)
 {
     return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
 }
@@ -22,11 +22,12 @@ double linearChannel(double value)
 
 QColor TimeEntryPalette::inkOn(const QColor &background)
 {
-    const double luminance = 0.2126 * linearChannel(background.redF())
-        + 0.7152 * linearChannel(background.greenF()) + 0.0722 * linearChannel(background.blueF());
+    const double luminance = 0.2126 * paletteLinearChannel(background.redF())
+        + 0.7152 * paletteLinearChannel(background.greenF())
+        + 0.0722 * paletteLinearChannel(background.blueF());
     // A colour reads as light when (L + 0.05)² exceeds 0.15, as Material's estimate has it.
     const bool light = (luminance + 0.05) * (luminance + 0.05) > 0.15;
-    return light ? QColor::fromRgba(kDarkInk) : QColor(Qt::white);
+    return light ? QColor::fromRgba(kPaletteDarkInk) : QColor(Qt::white);
 }
 
 TimeEntryPalette TimeEntryPalette::desktop(const ColorScheme &scheme)

@@ -13,7 +13,7 @@ using test::timerDay;
 
 namespace {
 
-const QString kKit = QStringLiteral("kit");
+const QString kActivityKit = QStringLiteral("kit");
 const QString kChannel = QString::fromLatin1(TimerLiveActivity::kChannel);
 
 // The host of the channel: records the calls and answers "takePendingActions" with the taps
@@ -82,7 +82,7 @@ private Q_SLOTS:
             = std::make_unique<TimerLiveActivity>(*timer_, *account_->repository, registry_.get());
         QVERIFY(!TimerLiveActivity::kSupportedOnThisPlatform);
         QVERIFY(!activity_->isSupported());
-        timer_->startTimer(kKit);
+        timer_->startTimer(kActivityKit);
         account_->clock->set(timerDay(10, 5));
         test::awaitTask(timer_->pauseTimer());
         activity_->applicationResumed();
@@ -98,7 +98,7 @@ private Q_SLOTS:
         start();
         QCOMPARE(host_->calls, (QStringList { "takePendingActions", "end" }));
 
-        timer_->startTimer(kKit);
+        timer_->startTimer(kActivityKit);
         QCOMPARE(host_->shown.size(), qsizetype(1));
         const QVariantMap running {
             { "kitName", "Ocean" },
@@ -119,7 +119,7 @@ private Q_SLOTS:
         test::awaitTask(account_->repository->modifyProjectData(other));
         QTest::qWait(300); // the store's own publication of the write comes too
         QCOMPARE(host_->shown.size(), qsizetype(1));
-        Project kit = *account_->repository->projectByDocumentId(kKit);
+        Project kit = *account_->repository->projectByDocumentId(kActivityKit);
         kit.edit().projectName = QStringLiteral("Ocean at dusk");
         test::awaitTask(account_->repository->modifyProjectData(kit));
         QTRY_COMPARE(
@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         QFETCH(QDateTime, resumedAt);
         QFETCH(bool, sameSitting);
-        timer_->startTimer(kKit);
+        timer_->startTimer(kActivityKit);
         const QDateTime stoppedAt = resumedAt.addSecs(30 * 60);
         account_->clock->set(timerDay(23, 30));
         host_->taps = QVariantList {
@@ -183,7 +183,7 @@ private Q_SLOTS:
         activity_->setTexts(kTexts);
         QTRY_VERIFY(activity_->isReady());
 
-        const QList<WorkLogRecord> log = account_->storedLogOf(kKit);
+        const QList<WorkLogRecord> log = account_->storedLogOf(kActivityKit);
         QCOMPARE(log.size(), qsizetype(1));
         if (sameSitting) {
             QVERIFY(isIdle(timer_->state()));
@@ -196,7 +196,8 @@ private Q_SLOTS:
         } else {
             // The resume began a new sitting; the stop was tapped for the old one.
             QCOMPARE(toString(timer_->state()),
-                toString(RunningTimerRunning { kKit, resumedAt, std::nullopt, 0ms, std::nullopt }));
+                toString(RunningTimerRunning {
+                    kActivityKit, resumedAt, std::nullopt, 0ms, std::nullopt }));
             QCOMPARE(log.first().toString(),
                 (WorkLogRecord { log.first().recordId, timerDay(10, 0), timerDay(10, 30), {} })
                     .toString());
@@ -208,7 +209,7 @@ private Q_SLOTS:
     void theHostAnnouncingTapsStartsAPass()
     {
         start();
-        timer_->startTimer(kKit);
+        timer_->startTimer(kActivityKit);
         host_->taps = QVariantList { tap("pause", millis(timerDay(10, 15)), timerDay(10, 0)) };
         account_->clock->set(timerDay(10, 40));
 
@@ -222,7 +223,7 @@ private Q_SLOTS:
     void closingEndsWhatIsShownAndTakesNoMoreCalls()
     {
         start();
-        timer_->startTimer(kKit);
+        timer_->startTimer(kActivityKit);
         activity_->close();
         QCOMPARE(host_->calls.last(), QStringLiteral("end"));
         QVERIFY_THROWS_EXCEPTION(ChannelNotImplemented,

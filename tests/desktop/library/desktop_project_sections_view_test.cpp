@@ -21,11 +21,9 @@
 using namespace mosalo;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(mosalo::Project)
-
 namespace {
 
-const QString kKit = QStringLiteral("kit");
+const QString kSectionKit = QStringLiteral("kit");
 
 QList<Project> numberedKits(const QString &prefix, int count, ProjectStatusTypes status)
 {
@@ -112,7 +110,7 @@ private Q_SLOTS:
                                                        << "";
         QTest::newRow("a kit matched by the check") << "match"
                                                     << "s3";
-        QTest::newRow("the tick while the timer runs") << "tick" << kKit;
+        QTest::newRow("the tick while the timer runs") << "tick" << kSectionKit;
         QTest::newRow("a cover that loaded") << "cover"
                                              << "s5";
     }
@@ -122,7 +120,7 @@ private Q_SLOTS:
         QFETCH(QString, repainted);
         QList<Project> kits = numberedKits("s", 8, ProjectStatusTypes::started);
         kits[5].edit().imageUrl = test::kRedCover;
-        kits.prepend(test::tileKit(kKit, QStringLiteral("Ocean")));
+        kits.prepend(test::tileKit(kSectionKit, QStringLiteral("Ocean")));
         const auto sectionsOf = [](QList<Project> list) {
             return Sections { test::statusSection(ProjectStatusTypes::started, std::move(list)) };
         };
@@ -130,7 +128,7 @@ private Q_SLOTS:
             QSignalSpy coverLoaded(screen_->tiles->covers.get(), &PhotoThumbnails::changed);
             auto *view = screen_->show(sectionsOf(kits), grid);
             if (change == "tick")
-                screen_->timer().startTimer(kKit);
+                screen_->timer().startTimer(kSectionKit);
             QTRY_VERIFY(!coverLoaded.isEmpty());
             QTest::qWait(50); // the paints the load and the start asked for
             test::PaintRecorder recorder(view->viewport());
@@ -399,7 +397,7 @@ void showLibrary(test::ScreenshotScene &scene, bool grid, const QString &shot)
         QStringLiteral("Lighthouse at dusk over the northern sea"),
         QStringLiteral("Poppies") };
     for (int i = 0; i < names.size(); ++i) {
-        Project kit = test::tileKit(i == 0 ? kKit : QStringLiteral("s%1").arg(i),
+        Project kit = test::tileKit(i == 0 ? kSectionKit : QStringLiteral("s%1").arg(i),
             names[i],
             ProjectStatusTypes::started,
             i % 2 == 0 ? std::optional(test::kRedCover) : std::nullopt);
@@ -431,7 +429,7 @@ void showLibrary(test::ScreenshotScene &scene, bool grid, const QString &shot)
         test::statusSection(ProjectStatusTypes::completedKept, finished) });
     view.setMatchedIds({ QStringLiteral("s3") });
     view.show();
-    tiles.timer->startTimer(kKit);
+    tiles.timer->startTimer(kSectionKit);
     tiles.account->clock->set(test::timerDay(11, 4, 7));
     Q_EMIT tiles.tick->ticked();
     QSignalSpy covers(tiles.covers.get(), &PhotoThumbnails::changed);

@@ -20,7 +20,6 @@ using namespace mosalo;
 using namespace std::chrono_literals;
 using test::timerDay;
 
-Q_DECLARE_METATYPE(mosalo::Project)
 Q_DECLARE_METATYPE(mosalo::RunningTimerState)
 Q_DECLARE_METATYPE(mosalo::TimerChip::Face)
 

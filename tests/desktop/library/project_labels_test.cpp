@@ -3,6 +3,7 @@
 #include "desktop/library/project_labels.h"
 #include "l10n/app_localizations.h"
 #include "models/project.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 #include "widgets/elapsed_time.h"
 
@@ -12,9 +13,6 @@
 
 using namespace mosalo;
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(std::optional<double>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMetaType>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,3 +150,5 @@ public:
 };
 
 } // namespace mosalo::test
+
+Q_DECLARE_METATYPE(mosalo::Project)

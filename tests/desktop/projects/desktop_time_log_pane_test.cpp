@@ -27,7 +27,7 @@ using test::timerDay;
 
 namespace {
 
-const QString kKit = QStringLiteral("kit");
+const QString kLoggedKit = QStringLiteral("kit");
 
 QDateTime on(int month, int day, int hour, int minute = 0)
 {
@@ -39,15 +39,15 @@ QDateTime on(int month, int day, int hour, int minute = 0)
 // would bring them, and followed until the repository shows them.
 void storeSessions(test::TimerTestAccount &account)
 {
-    Project kit = *account.repository->projectByDocumentId(kKit);
+    Project kit = *account.repository->projectByDocumentId(kLoggedKit);
     kit.edit().workLogRecords = {
         { QStringLiteral("feb"), on(2, 20, 14), on(2, 20, 15), std::nullopt },
         { QStringLiteral("sunday"), on(3, 1, 18), on(3, 1, 20), 105min },
         { QStringLiteral("today"), on(3, 2, 8), on(3, 2, 9, 30), std::nullopt },
     };
-    const SqlStatement replace = insertProjectStatement(kKit, kit);
+    const SqlStatement replace = insertProjectStatement(kLoggedKit, kit);
     test::awaitTask(account.database.database()->execute(replace.sql, replace.params));
-    if (!QTest::qWaitFor([&account] { return account.logOf(kKit).size() == 3; }))
+    if (!QTest::qWaitFor([&account] { return account.logOf(kLoggedKit).size() == 3; }))
         qFatal("The repository did not show the stored sessions");
 }
 
@@ -84,7 +84,7 @@ private Q_SLOTS:
     void showsTheSessionsBySectionWithTheirTimes()
     {
         storeSessions(*screen_->account);
-        openPane(kKit);
+        openPane(kLoggedKit);
         const TimeEntryFormat format = TimeEntryFormat::of(pane_);
         const auto span = [&format](const QDateTime &start, const QDateTime &end) {
             return format.clock(start) + QStringLiteral(" - ") + format.clock(end);
@@ -125,7 +125,7 @@ private Q_SLOTS:
     void followsTheLanguageAndKeepsTheLogsOwnTextsEnglish()
     {
         storeSessions(*screen_->account);
-        openPane(kKit);
+        openPane(kLoggedKit);
         pane_->setGeometry(0, 0, 520, 700); // as wide as the inspector's time tab
         QTRY_COMPARE(controlsLine(), 0);
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
 
     void addingStoresANewSessionAndShowsIt()
     {
-        openPane(kKit);
+        openPane(kLoggedKit);
         QCOMPARE(button("timeLogAdd")->text(), QStringLiteral("Add Past Time"));
 
         QTest::mouseClick(button("timeLogAdd"), Qt::LeftButton);
@@ -166,8 +166,8 @@ private Q_SLOTS:
         // The hour ending now (10:00), stored under a new ten-letter id and shown.
         QTRY_COMPARE(list()->model()->rowCount(), 2);
         QVERIFY(list()->isVisibleTo(pane_));
-        QTRY_COMPARE(screen_->account->storedLogOf(kKit).size(), qsizetype(1));
-        const QList<WorkLogRecord> stored = screen_->account->storedLogOf(kKit);
+        QTRY_COMPARE(screen_->account->storedLogOf(kLoggedKit).size(), qsizetype(1));
+        const QList<WorkLogRecord> stored = screen_->account->storedLogOf(kLoggedKit);
         QCOMPARE(stored.first().recordId.toString().size(), qsizetype(10));
         QCOMPARE(QDateTime(stored.first().timeStarted), timerDay(9, 0));
         QCOMPARE(QDateTime(stored.first().timeEnded), timerDay(10, 0));
@@ -179,7 +179,7 @@ private Q_SLOTS:
     void editingChangesTheSessionInPlace()
     {
         storeSessions(*screen_->account);
-        openPane(kKit);
+        openPane(kLoggedKit);
         const int todayRow = 4;
         clickRowButton(todayRow, DesktopTimeLogPane::RowButton::edit);
         QCOMPARE(screen_->screen->screenViews().last(), QStringLiteral("Edit Time Entry"));
@@ -197,8 +197,8 @@ private Q_SLOTS:
         const QString edited
             = (WorkLogRecord { QStringLiteral("today"), on(3, 2, 8), on(3, 2, 10), 110min })
                   .toString();
-        QTRY_COMPARE(screen_->account->storedLogOf(kKit).last().toString(), edited);
-        QCOMPARE(screen_->account->storedLogOf(kKit).size(), qsizetype(3));
+        QTRY_COMPARE(screen_->account->storedLogOf(kLoggedKit).last().toString(), edited);
+        QCOMPARE(screen_->account->storedLogOf(kLoggedKit).size(), qsizetype(3));
         QVERIFY(screen_->account->analytics.sink->calls.contains(
             QStringLiteral("time_track_edit_log()")));
     }
@@ -206,7 +206,7 @@ private Q_SLOTS:
     void deletingAsksFirst()
     {
         storeSessions(*screen_->account);
-        openPane(kKit);
+        openPane(kLoggedKit);
         const int sundayRow = 3;
         QWidget *window = screen_->screen->window();
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(title->text(), QStringLiteral("Are you sure you want to delete this log record?"));
         QTest::mouseClick(dialogButton("deleteLogCancel"), Qt::LeftButton);
         QTRY_COMPARE(screen_->screen->navigator().overlayCount(), 0);
-        QCOMPARE(screen_->account->storedLogOf(kKit).size(), qsizetype(3));
+        QCOMPARE(screen_->account->storedLogOf(kLoggedKit).size(), qsizetype(3));
         QCOMPARE(list()->model()->rowCount(), 5);
 
         clickRowButton(sundayRow, DesktopTimeLogPane::RowButton::remove);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(rowTexts().at(2), QStringLiteral("March, 2026 | (1 Hour 30 Minutes)"));
         const auto storedIds = [this] {
             QStringList ids;
-            for (const WorkLogRecord &record : screen_->account->storedLogOf(kKit))
+            for (const WorkLogRecord &record : screen_->account->storedLogOf(kLoggedKit))
                 ids << record.recordId;
             return ids;
         };
@@ -241,7 +241,7 @@ private Q_SLOTS:
     void rowButtonsTakeClicksOnlyUnderThePointer()
     {
         storeSessions(*screen_->account);
-        openPane(kKit);
+        openPane(kLoggedKit);
         const QRect edit = pane_->rowButtonRect(4, DesktopTimeLogPane::RowButton::edit);
         QVERIFY(!edit.isEmpty());
         QVERIFY(pane_->rowButtonRect(0, DesktopTimeLogPane::RowButton::edit).isEmpty()); // heading
@@ -344,7 +344,7 @@ void showPane(test::ScreenshotScene &scene, const QString &kitId, const QString 
 {
     test::TimerTestAccount account;
     SecondTick tick;
-    if (kitId == kKit)
+    if (kitId == kLoggedKit)
         storeSessions(account);
     RunningTimerCubit &timer = account.makeTimer();
     QWidget *window = scene.screen().window();
@@ -358,7 +358,7 @@ void showPane(test::ScreenshotScene &scene, const QString &kitId, const QString 
     pane->setGeometry(0, 0, 520, window->height());
     pane->show();
     QCoreApplication::processEvents();
-    if (kitId == kKit) {
+    if (kitId == kLoggedKit) {
         // The pointer over this morning's session shows its buttons.
         auto *list = pane->findChild<QListView *>(QStringLiteral("timeLogSessions"));
         hover(
@@ -371,7 +371,7 @@ void showPane(test::ScreenshotScene &scene, const QString &kitId, const QString 
 } // namespace
 
 MOSALO_SCREENSHOT_SCENE(DesktopTimeLogPane, [](test::ScreenshotScene &scene) {
-    showPane(scene, kKit, QStringLiteral("time_log_pane"));
+    showPane(scene, kLoggedKit, QStringLiteral("time_log_pane"));
     showPane(scene, QStringLiteral("other"), QStringLiteral("time_log_pane_empty"));
 })
 

@@ -16,7 +16,7 @@ using test::timerDay;
 
 namespace {
 
-const QString kKit = QStringLiteral("kit");
+const QString kTimedKit = QStringLiteral("kit");
 
 // Runs `task` and notes when it has completed.
 QCoro::Task<> noteDone(QCoro::Task<> task, bool *done)
@@ -43,10 +43,10 @@ private Q_SLOTS:
 
     void stoppingSavesTheSittingWithUndoAndView()
     {
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         setClock(10, 30);
         test::awaitTask(timer_->pauseTimer());
-        const QString pausedLog = test::textsOf(screen_->account->storedLogOf(kKit));
+        const QString pausedLog = test::textsOf(screen_->account->storedLogOf(kTimedKit));
         setClock(10, 40);
         timer_->resumeTimer();
         const RunningTimerState before = timer_->state();
@@ -56,16 +56,16 @@ private Q_SLOTS:
 
         QCOMPARE(screen_->message(), QStringLiteral("Added 50m to Ocean"));
         QVERIFY(isIdle(timer_->state()));
-        QVERIFY(test::textsOf(screen_->account->storedLogOf(kKit)) != pausedLog);
+        QVERIFY(test::textsOf(screen_->account->storedLogOf(kTimedKit)) != pausedLog);
 
         // Undo: the timer runs from its old start and the log is as it was at the last pause.
         screen_->press("snackBarAction");
         QTRY_COMPARE(toString(timer_->state()), toString(before));
-        QTRY_COMPARE(test::textsOf(screen_->account->storedLogOf(kKit)), pausedLog);
+        QTRY_COMPARE(test::textsOf(screen_->account->storedLogOf(kTimedKit)), pausedLog);
 
         test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
         screen_->press("snackBarInlineAction");
-        QCOMPARE(screen_->opened, QStringList { kKit });
+        QCOMPARE(screen_->opened, QStringList { kTimedKit });
 
         test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
         QCOMPARE(screen_->message(), QString()); // idle: nothing to stop
@@ -73,10 +73,10 @@ private Q_SLOTS:
 
     void stoppingUnderAMinuteDropsTheSittingWithUndo()
     {
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         setClock(10, 0, 30);
         test::awaitTask(timer_->pauseTimer());
-        const QString pausedLog = test::textsOf(screen_->account->storedLogOf(kKit));
+        const QString pausedLog = test::textsOf(screen_->account->storedLogOf(kTimedKit));
         QVERIFY(!pausedLog.isEmpty());
         setClock(10, 0, 40);
         timer_->resumeTimer();
@@ -87,16 +87,16 @@ private Q_SLOTS:
 
         QCOMPARE(screen_->message(), QStringLiteral("Under a minute, so not logged"));
         QVERIFY(isIdle(timer_->state()));
-        QVERIFY(screen_->account->storedLogOf(kKit).isEmpty());
+        QVERIFY(screen_->account->storedLogOf(kTimedKit).isEmpty());
         QVERIFY(!screen_->snackBars->findChild<QPushButton *>("snackBarInlineAction")->isVisible());
         screen_->press("snackBarAction");
         QTRY_COMPARE(toString(timer_->state()), toString(before));
-        QTRY_COMPARE(test::textsOf(screen_->account->storedLogOf(kKit)), pausedLog);
+        QTRY_COMPARE(test::textsOf(screen_->account->storedLogOf(kTimedKit)), pausedLog);
     }
 
     void exactlyAMinuteIsSaved()
     {
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         setClock(10, 1);
         test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services()));
         QCOMPARE(screen_->message(), QStringLiteral("Added 1m to Ocean"));
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QFETCH(qint64, workedMs);
         QFETCH(bool, paused);
         QFETCH(bool, asked);
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         screen_->account->clock->advanceMs(workedMs);
         if (paused) {
             test::awaitTask(timer_->pauseTimer());
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(QString, message);
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         setClock(16, 0, 1);
         const RunningTimerState before = timer_->state();
         bool done = false;
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
         QCOMPARE(screen_->screen->navigator().overlayCount(), 0);
         QCOMPARE(screen_->message(), message);
-        const QList<WorkLogRecord> log = screen_->account->storedLogOf(kKit);
+        const QList<WorkLogRecord> log = screen_->account->storedLogOf(kTimedKit);
         if (answer == QLatin1String("keep")) {
             QCOMPARE(toString(timer_->state()), toString(before));
         } else if (answer == QLatin1String("save")) {
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     void savingTheLongSittingWithAnEarlierEnd()
     {
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         setClock(20, 0);
         auto endAtNoon
             = [](QWidget *, LongSittingQuestion asked) -> QCoro::Task<LongSittingAnswer> {
@@ -227,7 +227,7 @@ private Q_SLOTS:
 
         test::awaitTask(stopDesktopTimer(screen_->screen->window(), screen_->services(endAtNoon)));
 
-        const QList<WorkLogRecord> log = screen_->account->storedLogOf(kKit);
+        const QList<WorkLogRecord> log = screen_->account->storedLogOf(kTimedKit);
         QCOMPARE(log.size(), qsizetype(1));
         QCOMPARE(log.first().toString(),
             (WorkLogRecord { log.first().recordId, timerDay(10, 0), timerDay(12, 0), {} })
@@ -237,7 +237,7 @@ private Q_SLOTS:
 
     void discardingAsksNamingTheWorkAndOffersUndo()
     {
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         setClock(10, 20);
         discardDesktopTimer(screen_->screen->window(), screen_->services());
         QWidget *window = screen_->screen->window();
@@ -252,19 +252,19 @@ private Q_SLOTS:
             window->findChild<QPushButton *>(QStringLiteral("discardTimerYes")), Qt::LeftButton);
         QTRY_COMPARE(screen_->message(), QStringLiteral("Timer discarded"));
         QVERIFY(isIdle(timer_->state()));
-        QVERIFY(screen_->account->storedLogOf(kKit).isEmpty());
+        QVERIFY(screen_->account->storedLogOf(kTimedKit).isEmpty());
 
         screen_->press("snackBarAction");
         QTRY_VERIFY(std::holds_alternative<RunningTimerPaused>(timer_->state()));
         const auto &paused = std::get<RunningTimerPaused>(timer_->state());
         QCOMPARE(paused.pausedAt, timerDay(10, 25));
         QCOMPARE(paused.worked, 25min);
-        QTRY_COMPARE(screen_->account->storedLogOf(kKit).size(), qsizetype(1));
+        QTRY_COMPARE(screen_->account->storedLogOf(kTimedKit).size(), qsizetype(1));
     }
 
     void keepingTheTimerChangesNothing()
     {
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         setClock(10, 20);
         discardDesktopTimer(screen_->screen->window(), screen_->services());
         QWidget *window = screen_->screen->window();
@@ -302,7 +302,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(QString, message);
-        timer_->startTimer(kKit);
+        timer_->startTimer(kTimedKit);
         if (action == QStringLiteral("short") || action == QStringLiteral("discard")) {
             // A sitting stored at a pause, so that dropping it is a write.
             setClock(10, 0, 20);
@@ -311,7 +311,7 @@ private Q_SLOTS:
         }
         setClock(10, action == QStringLiteral("short") ? 0 : 30, 40);
         const RunningTimerState before = timer_->state();
-        const qsizetype stored = screen_->account->storedLogOf(kKit).size();
+        const qsizetype stored = screen_->account->storedLogOf(kTimedKit).size();
         test::awaitTask(screen_->account->database.database()->execute(
             QStringLiteral("CREATE TRIGGER refuse_kit_updates BEFORE UPDATE ON ps_data__projects "
                            "BEGIN SELECT RAISE(ABORT, 'updates refused'); END")));
@@ -329,7 +329,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(screen_->message(), message);
         QCOMPARE(toString(timer_->state()), toString(before));
-        QCOMPARE(screen_->account->storedLogOf(kKit).size(), stored);
+        QCOMPARE(screen_->account->storedLogOf(kTimedKit).size(), stored);
     }
 
 private:
@@ -349,7 +349,7 @@ MOSALO_SCREENSHOT_SCENE(DesktopTimerStopped, [](test::ScreenshotScene &scene) {
     QWidget *window = scene.screen().window();
     auto *snackBars = new SnackBarHost(window);
     RunningTimerCubit &timer = account.makeTimer();
-    timer.startTimer(kKit);
+    timer.startTimer(kTimedKit);
     account.clock->set(timerDay(11, 25));
     test::awaitTask(stopDesktopTimer(window,
         DesktopTimerServices {

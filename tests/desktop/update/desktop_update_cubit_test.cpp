@@ -6,6 +6,7 @@
 #include "services/analytics_manager.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "support/metatypes.h"
 #include "support/recording_analytics_sink.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
@@ -23,7 +24,6 @@ using Answer = test::ScriptedUpdaterHost::Answer;
 using S = DesktopUpdateState;
 using Level = test::LogCapture::Level;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<mosalo::test::ScriptedUpdaterHost::Answer>)
 Q_DECLARE_METATYPE(mosalo::DesktopUpdateState)
 

@@ -3,6 +3,7 @@
 #include "platform/channel_registry.h"
 #include "scripted_updater_host.h"
 #include "support/await_task.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 #include "utils/service_addresses.h"
 
@@ -10,7 +11,6 @@
 
 using namespace mosalo;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(mosalo::DesktopUpdaterStatus)
 using test::awaitTask;
 using Answer = test::ScriptedUpdaterHost::Answer;

@@ -14,6 +14,7 @@
 #include "support/await_task.h"
 #include "support/fake_sync_database.h"
 #include "support/log_capture.h"
+#include "support/metatypes.h"
 #include "support/recording_analytics_sink.h"
 #include "support/recording_http_server.h"
 #include "support/temp_preferences.h"
@@ -38,7 +39,6 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(mosalo::InitialState)
 Q_DECLARE_METATYPE(mosalo::AuthUser)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 #include "support/file_modes.h"
 #include "support/log_capture.h"
+#include "support/metatypes.h"
 #include "support/screen_fixture.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
@@ -30,8 +31,6 @@
 
 using namespace mosalo;
 using test::LogCapture;
-
-Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 

@@ -4,13 +4,12 @@
 #include "services/feature_flags.h"
 #include "services/kit_symbols.h"
 #include "support/feature_flags_fixture.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QTest>
 
 using namespace mosalo;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

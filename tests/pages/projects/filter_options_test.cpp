@@ -4,6 +4,7 @@
 #include "models/project.h"
 #include "pages/projects/projects_filter_all_options.h"
 #include "support/log_capture.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 #include "utils/json.h"
 
@@ -16,7 +17,6 @@
 
 using namespace mosalo;
 
-Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<QDateTime>)
 Q_DECLARE_METATYPE(mosalo::FilterOption)
 Q_DECLARE_METATYPE(mosalo::Project)

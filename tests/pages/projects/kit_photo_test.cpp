@@ -13,6 +13,7 @@
 #include "support/await_task.h"
 #include "support/files_below.h"
 #include "support/log_capture.h"
+#include "support/metatypes.h"
 #include "support/photo_stand_in.h"
 #include "support/screen_fixture.h"
 #include "support/test_registry.h"
@@ -39,7 +40,6 @@ using test::awaitTask;
 using test::LogCapture;
 
 Q_DECLARE_METATYPE(std::optional<mosalo::PictureDimensions>)
-Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 

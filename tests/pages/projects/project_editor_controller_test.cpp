@@ -2,6 +2,7 @@
 
 #include "project_editor_fixture.h"
 #include "support/log_capture.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 #include "utils/overloaded.h"
 
@@ -20,7 +21,6 @@ using test::kitWith;
 Q_DECLARE_METATYPE(mosalo::ProjectTextField)
 Q_DECLARE_METATYPE(mosalo::ProjectStatusTypes)
 Q_DECLARE_METATYPE(mosalo::CoverUploadFailure)
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<mosalo::PictureDimensions>)
 Q_DECLARE_METATYPE(QList<mosalo::BagsRequiredRecord>)
 

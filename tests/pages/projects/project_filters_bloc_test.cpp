@@ -14,7 +14,7 @@ using namespace mosalo;
 namespace {
 
 template <class Change>
-Project kitWith(Change &&change)
+Project blocKitWith(Change &&change)
 {
     ProjectFields fields;
     change(fields);
@@ -173,17 +173,17 @@ private Q_SLOTS:
     void countsEachPresetOverAllKits()
     {
         const QList<Project> kits {
-            kitWith([](ProjectFields &k) {
+            blocKitWith([](ProjectFields &k) {
                 k.dimensions = PictureDimensions { 10, 50, SizeMeasureUnit::cm };
                 k.cost = 15.0;
                 k.status = ProjectStatusTypes::started;
             }),
-            kitWith([](ProjectFields &k) {
+            blocKitWith([](ProjectFields &k) {
                 k.cost = 10.0;
                 k.rating = 3.0;
                 k.status = ProjectStatusTypes::started;
             }),
-            kitWith([](ProjectFields &k) { k.numberOfDrills = 20000.0; }),
+            blocKitWith([](ProjectFields &k) { k.numberOfDrills = 20000.0; }),
         };
         ProjectFiltersBloc bloc(kits, nullptr, QStringLiteral("$"));
         const auto &all = bloc.allOptions();
@@ -233,15 +233,15 @@ private Q_SLOTS:
         const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, a surrogate pair
         const QString fullwidthA = QString(QChar(0xFF21));
         const QList<Project> kits {
-            kitWith([](ProjectFields &k) { k.obtainedFrom = "amber"; }),
-            kitWith([](ProjectFields &k) { k.obtainedFrom = "Amber"; }),
-            kitWith([](ProjectFields &k) {
+            blocKitWith([](ProjectFields &k) { k.obtainedFrom = "amber"; }),
+            blocKitWith([](ProjectFields &k) { k.obtainedFrom = "Amber"; }),
+            blocKitWith([](ProjectFields &k) {
                 k.obtainedFrom = "Amber";
                 k.artistName = "zoe";
             }),
-            kitWith([&](ProjectFields &k) { k.artistName = fullwidthA; }),
-            kitWith([&](ProjectFields &k) { k.artistName = emoji; }),
-            kitWith([](ProjectFields &k) { k.artistName = "Zed"; }),
+            blocKitWith([&](ProjectFields &k) { k.artistName = fullwidthA; }),
+            blocKitWith([&](ProjectFields &k) { k.artistName = emoji; }),
+            blocKitWith([](ProjectFields &k) { k.artistName = "Zed"; }),
             Project(),
         };
         ProjectFiltersBloc bloc(kits, nullptr, QStringLiteral("$"));

@@ -12,6 +12,7 @@
 #include "support/await_task.h"
 #include "support/feature_flags_fixture.h"
 #include "support/loaded_tags_repository.h"
+#include "support/metatypes.h"
 #include "support/signed_in_account.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
@@ -26,7 +27,6 @@ using namespace mosalo;
 using Status = ProjectStatusTypes;
 
 Q_DECLARE_METATYPE(mosalo::ProjectSortType)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

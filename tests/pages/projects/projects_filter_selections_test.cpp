@@ -16,7 +16,7 @@ using namespace mosalo;
 namespace {
 
 template <class Change>
-Project kitWith(Change &&change)
+Project selectionKitWith(Change &&change)
 {
     ProjectFields fields;
     change(fields);
@@ -27,19 +27,19 @@ Project kitWith(Change &&change)
 QList<Project> sampleKits()
 {
     return {
-        kitWith([](ProjectFields &k) {
+        selectionKitWith([](ProjectFields &k) {
             k.status = ProjectStatusTypes::started;
             k.cost = 12.0;
             k.tags = { "red" };
             k.dateOrdered = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
             k.dateFinished = QDateTime(QDate(2024, 3, 20), QTime(18, 0));
         }),
-        kitWith([](ProjectFields &k) {
+        selectionKitWith([](ProjectFields &k) {
             k.status = ProjectStatusTypes::onHold;
             k.drillType = DrillType::Round;
             k.dimensions = PictureDimensions { 30, 40, SizeMeasureUnit::cm };
         }),
-        kitWith([](ProjectFields &k) {
+        selectionKitWith([](ProjectFields &k) {
             k.status = ProjectStatusTypes::completedKept;
             k.rating = 4.5;
             k.obtainedFrom = "Amber";
@@ -167,7 +167,7 @@ private Q_SLOTS:
             selections.showUntaggedKits(true);
         else
             selections.showKitsWithTags(chosenIds);
-        const Project kit = kitWith([&](ProjectFields &k) { k.tags = kitTagIds; });
+        const Project kit = selectionKitWith([&](ProjectFields &k) { k.tags = kitTagIds; });
         QCOMPARE(selections.isPass(kit, kKnownTags), passes);
         QCOMPARE(selections.numberOfAppliedFilters(), 1);
     }
@@ -177,7 +177,7 @@ private Q_SLOTS:
         // The reduction belongs to the selection: the option on the kit itself sees the id.
         ProjectsFilterSelections selections;
         selections.showUntaggedKits(true);
-        const Project kit = kitWith([](ProjectFields &k) { k.tags = { "gone" }; });
+        const Project kit = selectionKitWith([](ProjectFields &k) { k.tags = { "gone" }; });
         QVERIFY(selections.isPass(kit, kKnownTags));
         QVERIFY(!selections.tagOptions.first()->isPass(kit));
         // …and the kit's other fields are still tested on the kit itself.

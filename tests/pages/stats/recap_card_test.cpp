@@ -22,8 +22,6 @@ using namespace mosalo;
 using namespace mosalo::test;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(std::chrono::milliseconds)
-
 namespace {
 
 // Photo files behind addresses: an address whose name holds "good" is a readable picture, any

@@ -7,6 +7,7 @@
 #include "services/mosa_shared_preferences.h"
 #include "services/stats/stats_kits.h"
 #include "support/await_task.h"
+#include "support/metatypes.h"
 #include "support/temp_preferences.h"
 #include "support/test_registry.h"
 #include "utils/clock.h"
@@ -20,10 +21,7 @@ using namespace mosalo::test;
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
-Q_DECLARE_METATYPE(milliseconds)
 Q_DECLARE_METATYPE(mosalo::StatsOverview)
-Q_DECLARE_METATYPE(mosalo::StatsPeriod)
-Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(QList<mosalo::Project>)
 
 namespace {

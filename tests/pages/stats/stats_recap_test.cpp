@@ -1,6 +1,7 @@
 #include "services/stats/stats_recap.h"
 
 #include "services/stats/stats_kits.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -8,8 +9,6 @@
 using namespace mosalo;
 using namespace mosalo::test;
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "pages/tab_colors/color_details_cubit.h"
 
 #include "../projects/project_colors/project_colors_account.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QSignalSpy>
@@ -10,8 +11,6 @@
 
 using namespace mosalo;
 using test::colorsKit;
-
-Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 

@@ -98,7 +98,7 @@ struct DetailsScreen {
     RecordingFlow flow;
 };
 
-ColorCodeItem dmc310()
+ColorCodeItem pageDmc310()
 {
     return ColorCodeItem {
         QStringLiteral("310"), QStringLiteral("310"), QStringLiteral("Black"), QColor(Qt::black)
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         DetailsScreen screen;
         screen.account.setStock("310", { { DrillType::Round, 2 } });
-        PageColorDetailsWithBloc *wrapper = screen.open(dmc310(), DrillType::Round);
+        PageColorDetailsWithBloc *wrapper = screen.open(pageDmc310(), DrillType::Round);
         QLineEdit &field = wrapper->page().stockField();
         QCOMPARE(field.text(), QStringLiteral("2"));
 
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void typingStepsAndSaving()
     {
         DetailsScreen screen;
-        PageColorDetailsWithBloc *wrapper = screen.open(dmc310(), DrillType::Square);
+        PageColorDetailsWithBloc *wrapper = screen.open(pageDmc310(), DrillType::Square);
         PageColorDetails &page = wrapper->page();
         QCOMPARE(page.stockField().text(), QStringLiteral("0"));
         QCOMPARE(page.drillTypes().currentText(), QStringLiteral("Square"));
@@ -197,7 +197,7 @@ private Q_SLOTS:
     void closingCreatesARecord()
     {
         DetailsScreen screen;
-        screen.open(dmc310(), DrillType::Special);
+        screen.open(pageDmc310(), DrillType::Special);
         QVERIFY(!screen.account.stock().getStockRecordOrNull("310"));
         screen.close();
         QTRY_VERIFY(screen.account.stock().getStockRecordOrNull("310").has_value());
@@ -208,7 +208,7 @@ private Q_SLOTS:
     void titleAndEditButton()
     {
         DetailsScreen screen;
-        PageColorDetailsWithBloc *catalogue = screen.open(dmc310(), DrillType::Square);
+        PageColorDetailsWithBloc *catalogue = screen.open(pageDmc310(), DrillType::Square);
         QCOMPARE(catalogue->page().title().text(), QStringLiteral("Color: 310"));
         QVERIFY(!catalogue->page().editButton().isVisible());
         screen.close();
@@ -226,7 +226,7 @@ private Q_SLOTS:
     void kitRowsOpenKits()
     {
         DetailsScreen screen({ kitNeeding("k1", "Harbour", 2.5), kitNeeding("k2", "Meadow", 1) });
-        PageColorDetailsWithBloc *wrapper = screen.open(dmc310(), DrillType::Square);
+        PageColorDetailsWithBloc *wrapper = screen.open(pageDmc310(), DrillType::Square);
         PageColorDetails &page = wrapper->page();
         QCOMPARE(page.kitRows().size(), 2);
         const auto texts = [](QWidget *row) {
@@ -284,7 +284,7 @@ void colorDetailsScene(test::ScreenshotScene &scene)
         scene.screen().navigator().popUntilFirst();
         QTest::qWait(50);
     };
-    shoot(dmc310(), QStringLiteral("color_details_kits"));
+    shoot(pageDmc310(), QStringLiteral("color_details_kits"));
     shoot(custom, QStringLiteral("color_details_custom"));
     shoot(ColorCodeItem { QStringLiteral("B5200"), QStringLiteral("B5200"), {}, QColor(Qt::white) },
         QStringLiteral("color_details_no_kits"));

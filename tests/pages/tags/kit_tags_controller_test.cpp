@@ -23,7 +23,7 @@ using test::LogCapture;
 
 namespace {
 
-using Counts = QHash<QString, int>;
+using TagCounts = QHash<QString, int>;
 
 QStringList idsOf(const QList<Tag> &tags)
 {
@@ -91,13 +91,13 @@ private Q_SLOTS:
     void countsEachKitOncePerTagOverKitsAndWishlist()
     {
         const auto controller = ofKit("k3");
-        QCOMPARE(controller->kitCounts(), (Counts { { "t1", 2 }, { "t2", 2 }, { "gone", 1 } }));
+        QCOMPARE(controller->kitCounts(), (TagCounts { { "t1", 2 }, { "t2", 2 }, { "gone", 1 } }));
 
         QSignalSpy changed(controller.get(), &KitTagsController::changed);
         test::awaitTask(account_->projects().changeProjectTags(
             { "k1" }, [](const QString &, const QStringList &) { return QStringList { "t3" }; }));
         QTRY_COMPARE(controller->kitCounts(),
-            (Counts { { "t1", 1 }, { "t2", 2 }, { "gone", 1 }, { "t3", 1 } }));
+            (TagCounts { { "t1", 1 }, { "t2", 2 }, { "gone", 1 }, { "t3", 1 } }));
         QVERIFY(changed.count() >= 1);
     }
 

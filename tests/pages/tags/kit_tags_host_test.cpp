@@ -22,7 +22,7 @@ using namespace mosalo;
 
 namespace {
 
-QStringList idsOf(const QList<Tag> &tags)
+QStringList hostIdsOf(const QList<Tag> &tags)
 {
     QStringList ids;
     for (const Tag &tag : tags)
@@ -128,8 +128,8 @@ private Q_SLOTS:
         QCOMPARE(&host->controller(), first);
         const TagsManagerInputs inputs = host->inputs();
         QCOMPARE(made_, 1);
-        QCOMPARE(idsOf(inputs.chosenTags), QStringList { "t1" });
-        QCOMPARE(idsOf(inputs.allTags), (QStringList { "t1", "t2", "t3" }));
+        QCOMPARE(hostIdsOf(inputs.chosenTags), QStringList { "t1" });
+        QCOMPARE(hostIdsOf(inputs.allTags), (QStringList { "t1", "t2", "t3" }));
         QCOMPARE(inputs.kitCounts, std::optional(QHash<QString, int> { { "t1", 1 }, { "t2", 1 } }));
         QCOMPARE(inputs.kitCount, 1);
         QVERIFY(!inputs.severalKits);
@@ -206,7 +206,7 @@ private Q_SLOTS:
         // Another device deletes the open tag, which is also the kit's only tag.
         test::awaitTask(account_->tags().deleteTag("t2"));
         QTRY_COMPARE(editor->state.openTagId(), std::optional<QString>());
-        QCOMPARE(idsOf(editor->state.picker().availableTags()), (QStringList { "t1", "t3" }));
+        QCOMPARE(hostIdsOf(editor->state.picker().availableTags()), (QStringList { "t1", "t3" }));
         QVERIFY(editor->state.picker().chosenIds().isEmpty());
 
         // The row the person may still see can be clicked, edited and deleted: nothing breaks,

@@ -11,12 +11,12 @@ using namespace mosalo;
 
 namespace {
 
-Tag tag(const QString &id, const QString &label, TagColor color = TagColor::gray)
+Tag pickerTag(const QString &id, const QString &label, TagColor color = TagColor::gray)
 {
     return Tag { id, label, color, std::nullopt, 0.0 };
 }
 
-QStringList idsOf(const QList<Tag> &tags)
+QStringList pickerIdsOf(const QList<Tag> &tags)
 {
     QStringList ids;
     for (const Tag &each : tags)
@@ -24,7 +24,7 @@ QStringList idsOf(const QList<Tag> &tags)
     return ids;
 }
 
-const QString kPresent = QString::fromUtf8("\xF0\x9F\x8E\x81"); // one code point, two units
+const QString kPresentEmoji = QString::fromUtf8("\xF0\x9F\x8E\x81"); // one code point, two units
 
 } // namespace
 
@@ -39,8 +39,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        tags_
-            = { tag("t1", "Gift"), tag("t2", "Winter Sale"), tag("t3", "Frame", TagColor::yellow) };
+        tags_ = { pickerTag("t1", "Gift"),
+            pickerTag("t2", "Winter Sale"),
+            pickerTag("t3", "Frame", TagColor::yellow) };
         tags_[0].description = QStringLiteral("Wrapped");
         picker_ = std::make_unique<TagPickerController>();
         picker_->setTags(tags_, { tags_[0] });
@@ -56,11 +57,11 @@ private Q_SLOTS:
         QSignalSpy changed(picker_.get(), &TagPickerController::changed);
 
         // t9 is not among the tags (deleted elsewhere); t3 is named twice.
-        picker_->setTags(tags_, { tags_[2], tag("t9", "Gone"), tags_[0], tags_[2] });
+        picker_->setTags(tags_, { tags_[2], pickerTag("t9", "Gone"), tags_[0], tags_[2] });
         QCOMPARE(changed.count(), 1);
         QCOMPARE(picker_->chosenIds(), (QStringList { "t3", "t1" }));
-        QCOMPARE(idsOf(picker_->selectedTags()), (QStringList { "t3", "t1" }));
-        QCOMPARE(picker_->stateOf(tag("t9", "Gone")), TagPickState::onNone);
+        QCOMPARE(pickerIdsOf(picker_->selectedTags()), (QStringList { "t3", "t1" }));
+        QCOMPARE(picker_->stateOf(pickerTag("t9", "Gone")), TagPickState::onNone);
         QCOMPARE(picker_->stateOf(tags_[1]), TagPickState::onNone);
         QCOMPARE(picker_->stateOf(tags_[2]), TagPickState::onAll);
         QCOMPARE(picker_->kitsWith(tags_[2]), 1);
@@ -86,7 +87,7 @@ private Q_SLOTS:
         QTest::newRow("new label is normalised")
             << " Big   kit " << QStringList {} << true << std::optional<QString>("Big kit");
         QTest::newRow("41 code points cannot be a label") << QStringLiteral("a").repeated(40)
-                + kPresent << QStringList {} << true << std::optional<QString>();
+                + kPresentEmoji << QStringList {} << true << std::optional<QString>();
     }
 
     void queryMatchesAndOffersANewLabel()
@@ -96,7 +97,7 @@ private Q_SLOTS:
         QFETCH(bool, filtering);
         QFETCH(std::optional<QString>, toCreate);
         picker_->setQuery(query);
-        QCOMPARE(idsOf(picker_->matchingTags()), matching);
+        QCOMPARE(pickerIdsOf(picker_->matchingTags()), matching);
         QCOMPARE(picker_->isFiltering(), filtering);
         QCOMPARE(picker_->canReorder(), !filtering);
         QCOMPARE(picker_->labelToCreate(), toCreate);
@@ -113,13 +114,14 @@ private Q_SLOTS:
     void toggleChoosesAtTheEndAndTakesOff()
     {
         QSignalSpy changed(picker_.get(), &TagPickerController::changed);
-        QCOMPARE(idsOf(picker_->toggle(tags_[2])), (QStringList { "t1", "t3" }));
-        QCOMPARE(idsOf(picker_->toggle(tags_[1])), (QStringList { "t1", "t3", "t2" }));
-        QCOMPARE(idsOf(picker_->toggle(tags_[0])), (QStringList { "t3", "t2" }));
+        QCOMPARE(pickerIdsOf(picker_->toggle(tags_[2])), (QStringList { "t1", "t3" }));
+        QCOMPARE(pickerIdsOf(picker_->toggle(tags_[1])), (QStringList { "t1", "t3", "t2" }));
+        QCOMPARE(pickerIdsOf(picker_->toggle(tags_[0])), (QStringList { "t3", "t2" }));
         QCOMPARE(changed.count(), 3);
 
         // A tag the list does not hold (deleted meanwhile) is not chosen.
-        QCOMPARE(idsOf(picker_->toggle(tag("t9", "Gone"))), (QStringList { "t3", "t2" }));
+        QCOMPARE(
+            pickerIdsOf(picker_->toggle(pickerTag("t9", "Gone"))), (QStringList { "t3", "t2" }));
         QCOMPARE(changed.count(), 3);
     }
 
@@ -128,9 +130,9 @@ private Q_SLOTS:
         picker_->setQuery("Sea");
         picker_->setColorToCreate(
             picker_->colorToCreate() == TagColor::red ? TagColor::blue : TagColor::red);
-        const Tag created = tag("t4", "Sea", TagColor::red);
-        QCOMPARE(idsOf(picker_->addCreated(created)), (QStringList { "t1", "t4" }));
-        QCOMPARE(idsOf(picker_->availableTags()), (QStringList { "t1", "t2", "t3", "t4" }));
+        const Tag created = pickerTag("t4", "Sea", TagColor::red);
+        QCOMPARE(pickerIdsOf(picker_->addCreated(created)), (QStringList { "t1", "t4" }));
+        QCOMPARE(pickerIdsOf(picker_->availableTags()), (QStringList { "t1", "t2", "t3", "t4" }));
         QCOMPARE(picker_->query(), QString());
         // The choice is forgotten: the offer is least used again (red is now used once).
         const TagColor offered = picker_->colorToCreate();
@@ -138,16 +140,16 @@ private Q_SLOTS:
             offered != TagColor::gray && offered != TagColor::yellow && offered != TagColor::red);
 
         // The repository gives the existing tag for a label in use: it is not listed twice.
-        QCOMPARE(idsOf(picker_->addCreated(tags_[1])), (QStringList { "t1", "t4", "t2" }));
+        QCOMPARE(pickerIdsOf(picker_->addCreated(tags_[1])), (QStringList { "t1", "t4", "t2" }));
         QCOMPARE(picker_->availableTags().size(), 4);
     }
 
     void removeDropsTheTagFromListAndChoice()
     {
         QCOMPARE(picker_->remove("t2"), std::optional<QList<Tag>>());
-        QCOMPARE(idsOf(picker_->availableTags()), (QStringList { "t1", "t3" }));
+        QCOMPARE(pickerIdsOf(picker_->availableTags()), (QStringList { "t1", "t3" }));
         QCOMPARE(picker_->remove("t1"), std::optional(QList<Tag> {}));
-        QCOMPARE(idsOf(picker_->availableTags()), QStringList { "t3" });
+        QCOMPARE(pickerIdsOf(picker_->availableTags()), QStringList { "t3" });
         QVERIFY(picker_->chosenIds().isEmpty());
     }
 
@@ -173,9 +175,9 @@ private Q_SLOTS:
         QCOMPARE(moved.has_value(), !order.isEmpty());
         QCOMPARE(changed.count(), order.isEmpty() ? 0 : 1);
         const QStringList expected = order.isEmpty() ? QStringList { "t1", "t2", "t3" } : order;
-        QCOMPARE(idsOf(picker_->availableTags()), expected);
+        QCOMPARE(pickerIdsOf(picker_->availableTags()), expected);
         if (moved)
-            QCOMPARE(idsOf(*moved), order);
+            QCOMPARE(pickerIdsOf(*moved), order);
     }
 
     void changeFollowsTheRepositorysRules_data()
@@ -257,12 +259,12 @@ private Q_SLOTS:
             QCOMPARE(picker_->colorToCreate(), offered);
         // Still least used after a rebuild that adds a tag of another colour.
         const TagColor other = offered == TagColor::green ? TagColor::blue : TagColor::green;
-        tags_.append(tag("t4", "Sea", other));
+        tags_.append(pickerTag("t4", "Sea", other));
         picker_->setTags(tags_, {});
         QCOMPARE(picker_->colorToCreate(), offered);
 
         // Once a tag has it, the next offer is another unused colour.
-        tags_.append(tag("t5", "Sun", offered));
+        tags_.append(pickerTag("t5", "Sun", offered));
         picker_->setTags(tags_, {});
         const TagColor next = picker_->colorToCreate();
         QVERIFY(
@@ -285,14 +287,14 @@ private Q_SLOTS:
         picker_->setColorToCreate(offered);
         QCOMPARE(changed.count(), 0);
         // Not a stored choice: once a tag takes that colour the offer moves on.
-        tags_.append(tag("t4", "Sea", offered));
+        tags_.append(pickerTag("t4", "Sea", offered));
         picker_->setTags(tags_, {});
         QVERIFY(picker_->colorToCreate() != offered);
 
         // A real choice wins over the least-used rule, even for a used colour.
         picker_->setColorToCreate(TagColor::gray);
         QCOMPARE(changed.count(), 2);
-        tags_.append(tag("t5", "Sun", TagColor::green));
+        tags_.append(pickerTag("t5", "Sun", TagColor::green));
         picker_->setTags(tags_, {});
         QCOMPARE(picker_->colorToCreate(), TagColor::gray);
     }

@@ -24,7 +24,7 @@ Tag tag(const QString &id, const QString &label, TagColor color = TagColor::gray
 
 using Counts = std::optional<QHash<QString, int>>;
 
-QStringList idsOf(const QList<Tag> &tags)
+QStringList managerIdsOf(const QList<Tag> &tags)
 {
     QStringList ids;
     for (const Tag &each : tags)
@@ -137,7 +137,7 @@ private Q_SLOTS:
     void takesTheTagsAgainOnTheNextTurnOnlyWhenTheListsDiffer()
     {
         const auto state = makeState();
-        QCOMPARE(idsOf(state->picker().availableTags()), (QStringList { "t1", "t2", "t3" }));
+        QCOMPARE(managerIdsOf(state->picker().availableTags()), (QStringList { "t1", "t2", "t3" }));
         QCOMPARE(state->picker().chosenIds(), QStringList { "t1" });
         state->picker().setQuery("Fr");
         const TagColor chosen
@@ -239,9 +239,9 @@ private Q_SLOTS:
         state->toggle(tags_[0]);
         state->toggle(tag("t9", "Gone")); // unknown: the choice as it is, handed on all the same
         QCOMPARE(changes_.size(), 3);
-        QCOMPARE(idsOf(changes_[0]), (QStringList { "t1", "t2" }));
-        QCOMPARE(idsOf(changes_[1]), QStringList { "t2" });
-        QCOMPARE(idsOf(changes_[2]), QStringList { "t2" });
+        QCOMPARE(managerIdsOf(changes_[0]), (QStringList { "t1", "t2" }));
+        QCOMPARE(managerIdsOf(changes_[1]), QStringList { "t2" });
+        QCOMPARE(managerIdsOf(changes_[2]), QStringList { "t2" });
     }
 
     void createChoosesTheNewTagAndRefusesASecondMeanwhile()
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(state->picker().chosenIds(), (QStringList { "t1", "t4" }));
         QCOMPARE(state->picker().query(), QString());
         QCOMPARE(changes_.size(), 1);
-        QCOMPARE(idsOf(changes_[0]), (QStringList { "t1", "t4" }));
+        QCOMPARE(managerIdsOf(changes_[0]), (QStringList { "t1", "t4" }));
     }
 
     void createThatGivesNoTagOrFailsClearsTheFlag_data()
@@ -411,13 +411,13 @@ private Q_SLOTS:
         state->reorder(2, 0);
         state->reorder(1, 1);
         QCOMPARE(reorders_.size(), 1);
-        QCOMPARE(idsOf(reorders_[0]), (QStringList { "t3", "t1", "t2" }));
+        QCOMPARE(managerIdsOf(reorders_[0]), (QStringList { "t3", "t1", "t2" }));
 
         // Indexes of a filtered list are not positions in the whole list.
         state->picker().setQuery("i");
         state->reorder(0, 1);
         QCOMPARE(reorders_.size(), 1);
-        QCOMPARE(idsOf(state->picker().availableTags()), (QStringList { "t3", "t1", "t2" }));
+        QCOMPARE(managerIdsOf(state->picker().availableTags()), (QStringList { "t3", "t1", "t2" }));
     }
 
     void abilitiesFollowTheCallbacksGiven()

@@ -20,7 +20,7 @@ using namespace mosalo;
 
 namespace {
 
-QStringList namesOf(const QList<WishlistAction> &actions)
+QStringList actionNamesOf(const QList<WishlistAction> &actions)
 {
     QStringList names;
     for (const WishlistAction action : actions)
@@ -41,7 +41,7 @@ const QList<WishlistAction> kAllActions {
     WishlistAction::kitCheck, WishlistAction::canvasSizes, WishlistAction::shopLink
 };
 
-Project item(const QString &id, const QString &name)
+Project wishlistItem(const QString &id, const QString &name)
 {
     Project kit = Project::createEmptyProject(ProjectStatusTypes::wishList);
     kit.edit().documentID = id;
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QFETCH(bool, kitCheck);
         QFETCH(bool, autofill);
         QFETCH(QStringList, actions);
-        QCOMPARE(namesOf(wishlistActions(canvasSizes, kitCheck, autofill)), actions);
+        QCOMPARE(actionNamesOf(wishlistActions(canvasSizes, kitCheck, autofill)), actions);
     }
 
     void theRowIsTallEnoughForTwoLabelLines_data()
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(empty != WishlistsTabState(WishlistsLoading {}));
         QVERIFY(empty != WishlistsTabState(WishlistsAvailable {}));
 
-        const QList<Project> items { item("a", "Amber"), item("b", "Beryl") };
+        const QList<Project> items { wishlistItem("a", "Amber"), wishlistItem("b", "Beryl") };
         const WishlistsTabState shown = WishlistsAvailable { items, false };
         const WishlistsTabState flagged = WishlistsAvailable { items, true };
         QCOMPARE(shown, flagged);

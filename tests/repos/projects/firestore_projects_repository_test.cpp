@@ -19,7 +19,7 @@ namespace {
 
 const QString kCollection = QStringLiteral("accounts/uid-1/projects");
 
-ColourIssue missing(const QString &colorId)
+ColourIssue missingIssue(const QString &colorId)
 {
     ColourIssue issue;
     issue.colorId = colorId;
@@ -257,7 +257,7 @@ private Q_SLOTS:
         } else {
             test::awaitTask(
                 repository_->changeProjectColourIssues("A", [](QList<ColourIssue> issues) {
-                    issues.append(missing("310"));
+                    issues.append(missingIssue("310"));
                     return issues;
                 }));
             QCOMPARE(repository_->projectByDocumentId("A")->fields().colourIssues.size(), 1);
@@ -272,7 +272,7 @@ private Q_SLOTS:
     void fieldWritesTouchOnlyTheirField()
     {
         Project kit = test::testKit("A", "A");
-        kit.edit().colourIssues = { missing("310") };
+        kit.edit().colourIssues = { missingIssue("310") };
         Q_EMIT store_->queries.at(0)->snapshot(QuerySnapshot { { documentOf(kit) }, {} });
         test::awaitTask(repository_->changeProjectColourIssues(
             "A", [](const QList<ColourIssue> &) { return QList<ColourIssue> {}; }));

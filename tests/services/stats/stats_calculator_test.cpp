@@ -15,16 +15,10 @@ using namespace mosalo::test;
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
-Q_DECLARE_METATYPE(mosalo::StatsPeriod)
-
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Mid-March: the current year has three months so far.
 const QDateTime kNow = localAt(2026, 3, 15, 12);
-const Currency kUsd = Currency::fromCode(QStringLiteral("USD"));
 
 Project named(Project kit, const QString &id)
 {

@@ -15,16 +15,12 @@ using namespace mosalo::test;
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
-Q_DECLARE_METATYPE(mosalo::StatsPeriod)
-
 namespace {
 
 constexpr int kKits = 5000;
 constexpr int kSessions = 8;
 constexpr int kFirstYear = 1998;
 constexpr int kLastYear = 2027;
-
-const Currency kUsd = Currency::fromCode(QStringLiteral("USD"));
 
 // The nth weekday `weekday` (1 Monday … 7 Sunday) of a month; a negative `nth` counts from the
 // month's end.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "models/currency.h"
 #include "models/project.h"
 #include "models/work_log_record.h"
+#include "services/stats/stats_rules.h"
+#include "support/metatypes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,11 +12,18 @@
 #include <QTime>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 
 namespace mosalo::test {
 
 // Small builders for the statistics' tests. Dates are local wall-clock times.
+
+// Figures no sound kit holds, for the checks that a broken amount stays out of the sums.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+inline const Currency kUsd = Currency::fromCode(QStringLiteral("USD"));
 
 inline QDateTime localAt(
     int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
@@ -62,5 +72,5 @@ inline PictureDimensions canvas(double width, double height, SizeMeasureUnit uni
 } // namespace mosalo::test
 
 Q_DECLARE_METATYPE(mosalo::Project)
-Q_DECLARE_METATYPE(std::optional<double>)
-Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(mosalo::PictureDimensions)
+Q_DECLARE_METATYPE(mosalo::StatsPeriod)

@@ -15,7 +15,6 @@ using namespace mosalo::test;
 Q_DECLARE_METATYPE(QList<mosalo::StatsNameTotal>)
 Q_DECLARE_METATYPE(mosalo::StatsNameKind)
 Q_DECLARE_METATYPE(std::optional<mosalo::StatsSizeGroup>)
-Q_DECLARE_METATYPE(mosalo::PictureDimensions)
 
 namespace mosalo {
 // Shown by QCOMPARE when a grouping differs.
@@ -28,10 +27,7 @@ char *toString(const StatsNameTotal &total)
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-const QDateTime kNow = localAt(2026, 3, 15);
-const Currency kUsd = Currency::fromCode(QStringLiteral("USD"));
+const QDateTime kMoneyNow = localAt(2026, 3, 15);
 const Currency kEur = Currency::fromCode(QStringLiteral("EUR"));
 
 using Names = QList<std::optional<QString>>;
@@ -271,7 +267,7 @@ private Q_SLOTS:
             boughtKit(localAt(2026, 2, 1), std::nullopt),
             boughtKit(localAt(2025, 6, 1), 1'000.0),
         };
-        const StatsMoney money = statsMoney(kits, StatsYear { 2026 }, kUsd, 2024, kNow);
+        const StatsMoney money = statsMoney(kits, StatsYear { 2026 }, kUsd, 2024, kMoneyNow);
         QCOMPARE(money.kits, 5);
         QCOMPARE(money.pricedKits, 4);
         QCOMPARE(money.pricedInCurrency, 3);
@@ -293,7 +289,7 @@ private Q_SLOTS:
         // All time takes every kit, an undated one too, and one bar per year.
         QList<Project> allKits = kits;
         allKits.append(boughtKit(QDateTime(), 5.0));
-        const StatsMoney allTime = statsMoney(allKits, StatsAllTime {}, kUsd, 2025, kNow);
+        const StatsMoney allTime = statsMoney(allKits, StatsAllTime {}, kUsd, 2025, kMoneyNow);
         QCOMPARE(allTime.kits, 7);
         QCOMPARE(allTime.spent, 1'080.0);
         QCOMPARE(allTime.spending,
@@ -305,11 +301,12 @@ private Q_SLOTS:
     {
         const QList<Project> kits { boughtKit(localAt(2026, 1, 5), 10.0),
             boughtKit(localAt(2026, 1, 6), 20.0, "EUR") };
-        const StatsMoney inDollars = statsMoney(kits, StatsAllTime {}, kUsd, std::nullopt, kNow);
+        const StatsMoney inDollars
+            = statsMoney(kits, StatsAllTime {}, kUsd, std::nullopt, kMoneyNow);
         QCOMPARE(inDollars.spent, 10.0);
         QCOMPARE(inDollars.otherCurrencies.size(), 1);
         QCOMPARE(inDollars.otherCurrencies.first().currency, kEur);
-        const StatsMoney inEuros = statsMoney(kits, StatsAllTime {}, kEur, std::nullopt, kNow);
+        const StatsMoney inEuros = statsMoney(kits, StatsAllTime {}, kEur, std::nullopt, kMoneyNow);
         QCOMPARE(inEuros.spent, 30.0);
         QCOMPARE(inEuros.pricedInCurrency, 2);
         QVERIFY(inEuros.otherCurrencies.isEmpty());
@@ -324,7 +321,7 @@ private Q_SLOTS:
             soldKit(day, std::nullopt, 15.0, "JPY") };
         QStringList codes;
         for (const StatsCurrencyTotal &total :
-            statsMoney(kits, StatsYear { 2026 }, kUsd, std::nullopt, kNow).otherCurrencies)
+            statsMoney(kits, StatsYear { 2026 }, kUsd, std::nullopt, kMoneyNow).otherCurrencies)
             codes << total.currency.code;
         QCOMPARE(codes, (QStringList { "GBP", "CAD", "EUR", "JPY" }));
     }
@@ -359,7 +356,8 @@ private Q_SLOTS:
         QFETCH(int, soldKits);
         QFETCH(std::optional<double>, profit);
         QFETCH(int, soldWithCost);
-        const StatsMoney money = statsMoney(kits, StatsYear { 2026 }, kUsd, std::nullopt, kNow);
+        const StatsMoney money
+            = statsMoney(kits, StatsYear { 2026 }, kUsd, std::nullopt, kMoneyNow);
         QCOMPARE(money.earned, earned);
         QCOMPARE(money.soldKits, soldKits);
         QCOMPARE(money.profit, profit);
@@ -369,7 +367,8 @@ private Q_SLOTS:
     void keepsSalesInAnotherCurrencyUnderThatCurrency()
     {
         const QList<Project> kits { soldKit(localAt(2026, 2, 1), 40.0, 100.0, "EUR") };
-        const StatsMoney money = statsMoney(kits, StatsYear { 2026 }, kUsd, std::nullopt, kNow);
+        const StatsMoney money
+            = statsMoney(kits, StatsYear { 2026 }, kUsd, std::nullopt, kMoneyNow);
         QCOMPARE(money.otherCurrencies,
             (QList<StatsCurrencyTotal> { StatsCurrencyTotal { kEur, 0.0, 0, 100.0, 1 } }));
     }
@@ -383,8 +382,8 @@ private Q_SLOTS:
         Project kept = gifted;
         kept.edit().status = ProjectStatusTypes::completedKept;
         const QList<Project> kits { gifted, earlier, kept };
-        QCOMPARE(statsMoney(kits, StatsYear { 2026 }, kUsd, std::nullopt, kNow).givenAway, 1);
-        QCOMPARE(statsMoney(kits, StatsAllTime {}, kUsd, std::nullopt, kNow).givenAway, 2);
+        QCOMPARE(statsMoney(kits, StatsYear { 2026 }, kUsd, std::nullopt, kMoneyNow).givenAway, 1);
+        QCOMPARE(statsMoney(kits, StatsAllTime {}, kUsd, std::nullopt, kMoneyNow).givenAway, 2);
     }
 };
 

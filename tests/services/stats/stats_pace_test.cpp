@@ -15,16 +15,11 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 Q_DECLARE_METATYPE(std::optional<milliseconds>)
-Q_DECLARE_METATYPE(milliseconds)
-Q_DECLARE_METATYPE(mosalo::PictureDimensions)
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
 // The moment every pace is learnt at, and the start of its 24-month window.
-const QDateTime kNow = localAt(2026, 6, 15, 10, 0, 0).addMSecs(750);
+const QDateTime kPaceNow = localAt(2026, 6, 15, 10, 0, 0).addMSecs(750);
 const QDateTime kWindowStart = localAt(2024, 6, 15, 10, 0, 0);
 
 Project canvasKit(PictureDimensions dimensions, DrillType type, FullOrPartialDrillType coverage)
@@ -181,9 +176,9 @@ private Q_SLOTS:
             << finishedKit(kWindowStart, 9'000, 3h) << true;
         QTest::newRow("finished a second before the window")
             << finishedKit(kWindowStart.addSecs(-1), 9'000, 3h) << false;
-        QTest::newRow("finished now") << finishedKit(kNow, 9'000, 3h) << true;
+        QTest::newRow("finished now") << finishedKit(kPaceNow, 9'000, 3h) << true;
         QTest::newRow("finished in the future")
-            << finishedKit(kNow.addSecs(60), 9'000, 3h) << false;
+            << finishedKit(kPaceNow.addSecs(60), 9'000, 3h) << false;
         QTest::newRow("exactly one hour") << finishedKit(localAt(2025, 5, 1), 9'000, 1h) << true;
         QTest::newRow("59 min 59 s") << finishedKit(localAt(2025, 5, 1), 9'000, 1h - 1s) << false;
 
@@ -216,7 +211,7 @@ private Q_SLOTS:
         // Two samples that are always taken: the candidate decides whether there is a pace.
         QList<Project> kits = threeSquareSamples().mid(0, 2);
         kits.append(candidate);
-        const std::optional<Pace> pace = paceFrom(kits, kNow);
+        const std::optional<Pace> pace = paceFrom(kits, kPaceNow);
         QCOMPARE(pace.has_value(), sample);
         if (pace)
             QCOMPARE(pace->samples, 3);
@@ -228,7 +223,7 @@ private Q_SLOTS:
         QList<Project> kits = threeSquareSamples().mid(0, 2);
         kits.append(finishedKit(finished, 6'000, 3h, DrillType::Round));
         // Two square kits and one round kit: a pace at the overall rate, no shape of its own.
-        std::optional<Pace> pace = paceFrom(kits, kNow);
+        std::optional<Pace> pace = paceFrom(kits, kPaceNow);
         QVERIFY(pace);
         QCOMPARE(pace->samples, 3);
         QVERIFY(pace->byShape.empty());
@@ -241,7 +236,7 @@ private Q_SLOTS:
         kits.append(finishedKit(finished, 3'000, 1h, DrillType::CrystalRound));
         kits.append(finishedKit(finished, 2'000, 2h, DrillType::Special));
         kits.append(finishedKit(finished, 4'000, 2h, DrillType::CrystalSpecial));
-        pace = paceFrom(kits, kNow);
+        pace = paceFrom(kits, kPaceNow);
         QVERIFY(pace);
         QCOMPARE(pace->samples, 6);
         QVERIFY(pace->byShape.empty());
@@ -255,7 +250,7 @@ private Q_SLOTS:
         const QDateTime finished = localAt(2026, 1, 10);
         QList<Project> kits = threeSquareSamples();
         kits.append(finishedKit(finished, 6'000, 3h, DrillType::Round));
-        std::optional<Pace> pace = paceFrom(kits, kNow);
+        std::optional<Pace> pace = paceFrom(kits, kPaceNow);
         QVERIFY(pace);
         QCOMPARE(pace->samples, 4);
         QCOMPARE(pace->byShape, (std::map<DrillShape, double> { { DrillShape::square, 5'000.0 } }));
@@ -281,7 +276,7 @@ private Q_SLOTS:
         QList<Project> kits;
         for (int i = 0; i < 3; ++i)
             kits.append(finishedKit(finished, 3'000, 1h + 333ms));
-        QCOMPARE(paceFrom(kits, kNow)->drillsPerHour, 3'000.0);
+        QCOMPARE(paceFrom(kits, kPaceNow)->drillsPerHour, 3'000.0);
     }
 
     void estimatesWholeHours_data()

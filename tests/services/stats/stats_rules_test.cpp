@@ -2,6 +2,7 @@
 
 #include "models/project.h"
 #include "services/stats/stats_kits.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -9,14 +10,12 @@
 using namespace mosalo;
 using namespace mosalo::test;
 
-Q_DECLARE_METATYPE(mosalo::StatsPeriod)
 Q_DECLARE_METATYPE(std::optional<QDateTime>)
 Q_DECLARE_METATYPE(QList<mosalo::StatsBucketEntry>)
-Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 
-const QDateTime kNow = localAt(2026, 3, 15, 9, 30);
+const QDateTime kRulesNow = localAt(2026, 3, 15, 9, 30);
 
 } // namespace
 
@@ -102,7 +101,7 @@ private Q_SLOTS:
     {
         QFETCH(int, year);
         QFETCH(bool, plausible);
-        QCOMPARE(isPlausibleYear(year, kNow), plausible);
+        QCOMPARE(isPlausibleYear(year, kRulesNow), plausible);
     }
 
     void takesThePurchaseDate()
@@ -162,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QList<StatsBucketEntry>, entries);
         QFETCH(std::optional<int>, firstKitYear);
         QFETCH(QList<StatsBucket>, buckets);
-        QCOMPARE(statsBuckets(period, entries, firstKitYear, kNow), buckets);
+        QCOMPARE(statsBuckets(period, entries, firstKitYear, kRulesNow), buckets);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "widgets/time_entry/breaks_bar_view.h"
 #include "widgets/time_entry/session_editor.h"
 #include "widgets/time_entry/session_timeline_view.h"
+#include "widgets/time_entry/time_entry_metatypes.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -23,12 +24,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // A local time on Monday 2 March 2026 (`day` 1 is 3 March).
-QDateTime at(int hour, int minute, int day = 0)
+QDateTime editorAt(int hour, int minute, int day = 0)
 {
     return QDateTime(QDate(2026, 3, 2).addDays(day), QTime(hour, minute));
 }
 
-const QDateTime kNow = at(18, 0);
+const QDateTime kNow = editorAt(18, 0);
 
 const TimeEntryFormat kTwelveHour(QLocale(QLocale::English, QLocale::UnitedStates), false);
 const TimeEntryFormat kTwentyFourHour(QLocale(QLocale::English, QLocale::UnitedStates), true);
@@ -75,9 +76,7 @@ struct EditorHost {
 
 } // namespace
 
-Q_DECLARE_METATYPE(TimeEntryDraft)
 using Duration = std::chrono::milliseconds;
-Q_DECLARE_METATYPE(Duration)
 
 class SessionEditorTest : public QObject {
     Q_OBJECT
@@ -108,21 +107,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pressEnter");
         QTest::addColumn<TimeEntryDraft>("after");
 
-        const TimeEntryDraft afternoon(at(15, 0), at(16, 0));
-        const TimeEntryDraft morning(at(9, 0), at(10, 0));
+        const TimeEntryDraft afternoon(editorAt(15, 0), editorAt(16, 0));
+        const TimeEntryDraft morning(editorAt(9, 0), editorAt(10, 0));
         // A start typed as "9" is 21:00 when the start is in the afternoon; a start at or after the
         // end keeps the length.
         QTest::newRow("12-hour start 15:00 typed 9")
-            << true << false << afternoon << "9" << true << TimeEntryDraft(at(21, 0), at(22, 0));
+            << true << false << afternoon << "9" << true
+            << TimeEntryDraft(editorAt(21, 0), editorAt(22, 0));
         QTest::newRow("24-hour start 15:00 typed 9")
-            << false << false << afternoon << "9" << true << TimeEntryDraft(at(9, 0), at(16, 0));
+            << false << false << afternoon << "9" << true
+            << TimeEntryDraft(editorAt(9, 0), editorAt(16, 0));
         QTest::newRow("12-hour end typed 5 after 9:00")
-            << true << true << morning << "5" << false << TimeEntryDraft(at(9, 0), at(17, 0));
+            << true << true << morning << "5" << false
+            << TimeEntryDraft(editorAt(9, 0), editorAt(17, 0));
         QTest::newRow("24-hour end typed 5 moves to the next day")
-            << false << true << morning << "5" << false << TimeEntryDraft(at(9, 0), at(5, 0, 1));
+            << false << true << morning << "5" << false
+            << TimeEntryDraft(editorAt(9, 0), editorAt(5, 0, 1));
         QTest::newRow("end before the start moves to the next day")
-            << false << true << TimeEntryDraft(at(22, 0), at(23, 0)) << "1:30" << true
-            << TimeEntryDraft(at(22, 0), at(1, 30, 1));
+            << false << true << TimeEntryDraft(editorAt(22, 0), editorAt(23, 0)) << "1:30" << true
+            << TimeEntryDraft(editorAt(22, 0), editorAt(1, 30, 1));
         QTest::newRow("an unreadable start changes nothing")
             << false << false << morning << "half past" << false << morning;
         QTest::newRow("an unreadable end changes nothing")
@@ -163,12 +166,12 @@ private Q_SLOTS:
     // While the box keeps the focus after Enter, what was typed stays; leaving shows the time.
     void aBoxKeepsTheTypedTextWhileItHasTheFocus()
     {
-        EditorHost host(screen_->window(), TimeEntryDraft(at(9, 0), at(10, 0)));
+        EditorHost host(screen_->window(), TimeEntryDraft(editorAt(9, 0), editorAt(10, 0)));
         host.editor->setTimeFormat(kTwentyFourHour);
         QLineEdit *start = host.box(TimeEntryEnd::start);
         typeInto(start, QStringLiteral("830"));
         QTest::keyClick(start, Qt::Key_Return);
-        QCOMPARE(host.editor->draft(), TimeEntryDraft(at(8, 30), at(10, 0)));
+        QCOMPARE(host.editor->draft(), TimeEntryDraft(editorAt(8, 30), editorAt(10, 0)));
         QCOMPARE(start->text(), QStringLiteral("830"));
         host.box(TimeEntryEnd::end)->setFocus();
         QTRY_COMPARE(start->text(), QStringLiteral("08:30"));
@@ -178,12 +181,12 @@ private Q_SLOTS:
     // The end shows its own day when the session runs past midnight.
     void anEndOnTheNextDayShowsItsDay()
     {
-        EditorHost host(screen_->window(), TimeEntryDraft(at(23, 0), at(1, 0, 1)));
+        EditorHost host(screen_->window(), TimeEntryDraft(editorAt(23, 0), editorAt(1, 0, 1)));
         host.editor->setTimeFormat(kTwentyFourHour);
         auto *endDay = host.child<QLabel>("sessionEditorEndDay");
         QVERIFY(endDay->isVisible());
-        QVERIFY(endDay->text().endsWith(kTwentyFourHour.shortDay(at(1, 0, 1))));
-        host.editor->setDraft(TimeEntryDraft(at(21, 0), at(23, 30)));
+        QVERIFY(endDay->text().endsWith(kTwentyFourHour.shortDay(editorAt(1, 0, 1))));
+        host.editor->setDraft(TimeEntryDraft(editorAt(21, 0), editorAt(23, 30)));
         QVERIFY(!endDay->isVisible());
     }
 
@@ -228,7 +231,8 @@ private Q_SLOTS:
     // future, which the status line says.
     void dayArrowsAndTheFutureWarning()
     {
-        EditorHost host(screen_->window(), TimeEntryDraft(at(16, 0, -1), at(17, 30, -1)));
+        EditorHost host(
+            screen_->window(), TimeEntryDraft(editorAt(16, 0, -1), editorAt(17, 30, -1)));
         auto *next = host.child<QAbstractButton>("sessionEditorNextDay");
         auto *previous = host.child<QAbstractButton>("sessionEditorPreviousDay");
         auto *status = host.child<QWidget>("sessionEditorStatus");
@@ -236,16 +240,16 @@ private Q_SLOTS:
         QCOMPARE(status->accessibleName(), QString());
 
         QTest::mouseClick(next, Qt::LeftButton);
-        QCOMPARE(host.editor->draft(), TimeEntryDraft(at(16, 0), at(17, 30)));
+        QCOMPARE(host.editor->draft(), TimeEntryDraft(editorAt(16, 0), editorAt(17, 30)));
         QVERIFY(!next->isEnabled());
         QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(host.reported.size(), size_t(1));
 
-        host.editor->setDraft(TimeEntryDraft(at(17, 30), at(18, 30)));
+        host.editor->setDraft(TimeEntryDraft(editorAt(17, 30), editorAt(18, 30)));
         QCOMPARE(status->accessibleName(), AppLocalizations::of().timeEntryEndsInFuture());
 
         QTest::mouseClick(previous, Qt::LeftButton);
-        QCOMPARE(host.editor->draft(), TimeEntryDraft(at(17, 30, -1), at(18, 30, -1)));
+        QCOMPARE(host.editor->draft(), TimeEntryDraft(editorAt(17, 30, -1), editorAt(18, 30, -1)));
         QVERIFY(previous->isEnabled());
         QCOMPARE(status->accessibleName(), QString());
     }
@@ -254,7 +258,7 @@ private Q_SLOTS:
     // date it gives; a dismissed picker changes nothing.
     void theDayButtonAsksTheHostsPicker()
     {
-        EditorHost host(screen_->window(), TimeEntryDraft(at(23, 0), at(0, 30, 1)));
+        EditorHost host(screen_->window(), TimeEntryDraft(editorAt(23, 0), editorAt(0, 30, 1)));
         std::vector<QDate> asked;
         std::optional<QDate> answer = QDate(2026, 2, 14);
         host.editor->setDayPicker([&](QDate day) -> QCoro::Task<std::optional<QDate>> {
@@ -281,15 +285,16 @@ private Q_SLOTS:
         QTest::addColumn<Duration>("added");
 
         QTest::newRow("without breaks")
-            << TimeEntryDraft(at(9, 0), at(10, 0)) << false << false << Duration(15min);
-        QTest::newRow("with breaks")
-            << TimeEntryDraft(at(9, 0), at(10, 0), 20min) << true << true << Duration(20min);
+            << TimeEntryDraft(editorAt(9, 0), editorAt(10, 0)) << false << false << Duration(15min);
+        QTest::newRow("with breaks") << TimeEntryDraft(editorAt(9, 0), editorAt(10, 0), 20min)
+                                     << true << true << Duration(20min);
         QTest::newRow("30 seconds of breaks")
-            << TimeEntryDraft(at(9, 0), at(10, 0), 30s) << true << false << Duration(30s);
+            << TimeEntryDraft(editorAt(9, 0), editorAt(10, 0), 30s) << true << false
+            << Duration(30s);
         QTest::newRow("a 15-minute session gets 10 minutes")
-            << TimeEntryDraft(at(9, 0), at(9, 15)) << false << false << Duration(10min);
+            << TimeEntryDraft(editorAt(9, 0), editorAt(9, 15)) << false << false << Duration(10min);
         QTest::newRow("a 5-minute session gets none")
-            << TimeEntryDraft(at(9, 0), at(9, 5)) << false << false << Duration(0min);
+            << TimeEntryDraft(editorAt(9, 0), editorAt(9, 5)) << false << false << Duration(0min);
     }
     // A stored session with breaks opens the bar at once; "Add a break" opens it with 15
     // minutes (at most the length less 5 minutes), "Remove" closes it without breaks.
@@ -333,7 +338,7 @@ private Q_SLOTS:
     // Without breaks allowed (the stop flow) the whole section, bar and button, is hidden.
     void breaksCanBeSwitchedOff()
     {
-        EditorHost host(screen_->window(), TimeEntryDraft(at(9, 0), at(11, 0), 30min));
+        EditorHost host(screen_->window(), TimeEntryDraft(editorAt(9, 0), editorAt(11, 0), 30min));
         auto *bar = host.child<BreaksBarView>("sessionEditorBreaksBar");
         auto *add = host.child<QAbstractButton>("sessionEditorAddBreak");
         QVERIFY(bar->isVisible());
@@ -348,12 +353,12 @@ private Q_SLOTS:
     // The breaks title carries the breaks only while the bar cannot label them itself.
     void theBreaksTitleNamesTheBreaksWhenTheBarCannot()
     {
-        EditorHost host(screen_->window(), TimeEntryDraft(at(9, 0), at(11, 0), 30min));
+        EditorHost host(screen_->window(), TimeEntryDraft(editorAt(9, 0), editorAt(11, 0), 30min));
         auto *title = host.child<QLabel>("sessionEditorBreaksTitle");
         const AppLocalizations &l10n = AppLocalizations::of();
         // 440 wide: a track of 392, a quarter of it is 98 points.
         QCOMPARE(title->text(), l10n.timeEntryBreaks());
-        host.editor->setDraft(TimeEntryDraft(at(9, 0), at(11, 0), 10min));
+        host.editor->setDraft(TimeEntryDraft(editorAt(9, 0), editorAt(11, 0), 10min));
         QCOMPARE(title->text(),
             l10n.timeEntryBreaks() + QStringLiteral(" · ") + shortDurationLabel(l10n, 10min));
     }
@@ -361,7 +366,8 @@ private Q_SLOTS:
     // Every catalogue text and the day follow a change of language at once.
     void followsALanguageChange()
     {
-        EditorHost host(screen_->window(), TimeEntryDraft(at(23, 0, -1), at(1, 15), 15min));
+        EditorHost host(
+            screen_->window(), TimeEntryDraft(editorAt(23, 0, -1), editorAt(1, 15), 15min));
         auto shownTexts = [&host] {
             return QStringList { host.child<QLabel>("sessionEditorCaption")->text(),
                 host.child<QLabel>("sessionEditorStartLabel")->text(),
@@ -379,12 +385,12 @@ private Q_SLOTS:
             return QStringList { l10n.timeEntryTimeWorked(),
                 l10n.timeEntryStarted(),
                 l10n.timeEntryEnded(),
-                format.day(at(23, 0, -1)),
+                format.day(editorAt(23, 0, -1)),
                 l10n.timeEntryPreviousDay(),
                 l10n.timeEntryRemoveBreaks(),
                 shortDurationLabel(l10n, 2h),
                 l10n.timeEntryOfSession(shortDurationLabel(l10n, 2h + 15min)),
-                QStringLiteral(" · ") + format.shortDay(at(1, 15)) };
+                QStringLiteral(" · ") + format.shortDay(editorAt(1, 15)) };
         };
         QCOMPARE(shownTexts(), expected(QStringLiteral("en")));
         screen_->setLanguage(QStringLiteral("de"));
@@ -397,7 +403,7 @@ private Q_SLOTS:
     // The labels styled from the palette take the new theme's colours.
     void followsAThemeChange()
     {
-        EditorHost host(screen_->window(), TimeEntryDraft(at(9, 0), at(10, 0)));
+        EditorHost host(screen_->window(), TimeEntryDraft(editorAt(9, 0), editorAt(10, 0)));
         auto *caption = host.child<QLabel>("sessionEditorCaption");
         auto shownColour
             = [caption] { return caption->palette().color(caption->foregroundRole()).rgba(); };
@@ -441,19 +447,19 @@ void saveEditor(test::ScreenshotScene &scene,
 } // namespace
 
 MOSALO_SCREENSHOT_SCENE(SessionEditor, [](test::ScreenshotScene &scene) {
-    const QDateTime now = at(18, 7);
+    const QDateTime now = editorAt(18, 7);
     saveEditor(scene,
         TimeEntryDraft::endingAt(TimeEntryDraft::snapped(now)),
         true,
         now,
         QStringLiteral("session_editor_new_hour"));
     saveEditor(scene,
-        TimeEntryDraft(at(22, 30, -1), at(1, 15)),
+        TimeEntryDraft(editorAt(22, 30, -1), editorAt(1, 15)),
         false,
         now,
         QStringLiteral("session_editor_midnight"));
     saveEditor(scene,
-        TimeEntryDraft(at(13, 0), at(16, 30), 45min),
+        TimeEntryDraft(editorAt(13, 0), editorAt(16, 30), 45min),
         false,
         now,
         QStringLiteral("session_editor_breaks"));

@@ -1,6 +1,7 @@
 #include "support/test_registry.h"
 #include "widgets/time_entry/session_timeline_model.h"
 #include "widgets/time_entry/time_entry_format.h"
+#include "widgets/time_entry/time_entry_metatypes.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -11,7 +12,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A local time on 2 March 2026 (`day` 1 is 3 March, and so on).
-QDateTime at(int hour, int minute, int day = 0)
+QDateTime timelineAt(int hour, int minute, int day = 0)
 {
     return QDateTime(QDate(2026, 3, 2).addDays(day), QTime(hour, minute));
 }
@@ -36,7 +37,7 @@ constexpr double kInset = timeline_geometry::kInset;
 
 SessionTimelineModel hourModel()
 {
-    SessionTimelineModel model(TimeEntryDraft(at(9, 0), at(10, 0)));
+    SessionTimelineModel model(TimeEntryDraft(timelineAt(9, 0), timelineAt(10, 0)));
     model.setViewWidth(kViewWidth);
     return model;
 }
@@ -50,8 +51,6 @@ void takeChange(SessionTimelineModel &model, const std::optional<TimeEntryDraft>
 
 } // namespace
 
-Q_DECLARE_METATYPE(TimeEntryDraft)
-
 class TimelineWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -62,11 +61,14 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("windowStart");
         QTest::addColumn<QDateTime>("windowEnd");
         QTest::addColumn<int>("step");
-        QTest::newRow("an hour") << at(9, 0) << at(10, 0) << at(8, 30) << at(10, 30) << 30;
-        QTest::newRow("ten minutes") << at(9, 0) << at(9, 10) << at(8, 0) << at(10, 30) << 30;
-        QTest::newRow("eight hours") << at(9, 0) << at(17, 0) << at(4, 0) << at(20, 0) << 240;
-        QTest::newRow("three days")
-            << at(9, 0) << at(9, 0, 3) << at(0, 0, -1) << at(0, 0, 5) << 1440;
+        QTest::newRow("an hour") << timelineAt(9, 0) << timelineAt(10, 0) << timelineAt(8, 30)
+                                 << timelineAt(10, 30) << 30;
+        QTest::newRow("ten minutes") << timelineAt(9, 0) << timelineAt(9, 10) << timelineAt(8, 0)
+                                     << timelineAt(10, 30) << 30;
+        QTest::newRow("eight hours") << timelineAt(9, 0) << timelineAt(17, 0) << timelineAt(4, 0)
+                                     << timelineAt(20, 0) << 240;
+        QTest::newRow("three days") << timelineAt(9, 0) << timelineAt(9, 0, 3)
+                                    << timelineAt(0, 0, -1) << timelineAt(0, 0, 5) << 1440;
     }
     void framesTheDraft()
     {
@@ -83,25 +85,25 @@ private Q_SLOTS:
 
     void placesTicksAndMidnights()
     {
-        const TimelineWindow night(at(22, 0), at(2, 0, 1), 60);
+        const TimelineWindow night(timelineAt(22, 0), timelineAt(2, 0, 1), 60);
         QCOMPARE(
             clocksOf(night.ticks()), QStringList({ "22:00", "23:00", "00:00", "01:00", "02:00" }));
-        QCOMPARE(night.midnights(), QList<QDateTime>({ at(0, 0, 1) }));
+        QCOMPARE(night.midnights(), QList<QDateTime>({ timelineAt(0, 0, 1) }));
 
-        const TimelineWindow fromMidnight(at(0, 0), at(4, 0), 60);
-        QCOMPARE(fromMidnight.ticks().first(), at(0, 0));
+        const TimelineWindow fromMidnight(timelineAt(0, 0), timelineAt(4, 0), 60);
+        QCOMPARE(fromMidnight.ticks().first(), timelineAt(0, 0));
         QVERIFY(fromMidnight.midnights().isEmpty());
 
         const TimelineWindow shifted = night.shifted(90min);
-        QCOMPARE(shifted.start(), at(23, 30));
+        QCOMPARE(shifted.start(), timelineAt(23, 30));
         QCOMPARE(clocksOf(shifted.ticks()), QStringList({ "00:00", "01:00", "02:00", "03:00" }));
         QCOMPARE(shifted.stepMinutes(), 60);
 
-        QCOMPARE(night.fractionOf(at(23, 0)), 0.25);
-        QCOMPARE(night.fractionOf(at(4, 0, 1)), 1.5);
-        QCOMPARE(night.timeAt(0.75), at(1, 0, 1));
-        QVERIFY(night.contains(at(22, 0)));
-        QVERIFY(!night.contains(at(2, 0, 1)));
+        QCOMPARE(night.fractionOf(timelineAt(23, 0)), 0.25);
+        QCOMPARE(night.fractionOf(timelineAt(4, 0, 1)), 1.5);
+        QCOMPARE(night.timeAt(0.75), timelineAt(1, 0, 1));
+        QVERIFY(night.contains(timelineAt(22, 0)));
+        QVERIFY(!night.contains(timelineAt(2, 0, 1)));
     }
 
     // The grid is the wall clock: on a day whose clocks jump, every tick still lies on a round
@@ -146,7 +148,7 @@ private Q_SLOTS:
     void dragsTheEndNoFurtherThanNow()
     {
         SessionTimelineModel model = hourModel();
-        const QDateTime now = at(10, 20);
+        const QDateTime now = timelineAt(10, 20);
         model.startDrag(TimelinePart::end, kInset + 450);
         takeChange(model, model.dragTo(kInset + 600, now));
         QCOMPARE(model.draft().end(), now);
@@ -161,12 +163,12 @@ private Q_SLOTS:
     void pansTowardsNowWhileTheEndIsHeldAtTheEdge()
     {
         SessionTimelineModel model = hourModel();
-        const QDateTime now = at(13, 0);
+        const QDateTime now = timelineAt(13, 0);
         model.startDrag(TimelinePart::end, kInset + 450);
         takeChange(model, model.dragTo(kInset + 628, now));
         QVERIFY(model.isPanning());
         QCOMPARE(model.panSpeed(), timeline_geometry::kTopPanSpeed);
-        QCOMPARE(model.draft().end(), at(10, 30));
+        QCOMPARE(model.draft().end(), timelineAt(10, 30));
 
         const QDateTime firstStart = model.window().start();
         for (int frame = 1; frame <= 120; ++frame) {
@@ -190,9 +192,9 @@ private Q_SLOTS:
     {
         SessionTimelineModel model = hourModel();
         model.startDrag(TimelinePart::end, kInset + 450);
-        takeChange(model, model.dragTo(kInset + 628, at(13, 0)));
+        takeChange(model, model.dragTo(kInset + 628, timelineAt(13, 0)));
         const QDateTime before = model.window().start();
-        takeChange(model, model.panTick(5s, at(13, 0)));
+        takeChange(model, model.panTick(5s, timelineAt(13, 0)));
         // 140 points a second for 0.1 s on a track of 600 points spanning 120 minutes.
         QCOMPARE(before.msecsTo(model.window().start()), qint64(168'000));
     }
@@ -201,8 +203,8 @@ private Q_SLOTS:
     {
         SessionTimelineModel model = hourModel();
         model.startDrag(TimelinePart::start, kInset + 150);
-        takeChange(model, model.dragTo(kInset + 540, at(12, 0)));
-        QCOMPARE(model.draft(), TimeEntryDraft(at(9, 55), at(10, 0)));
+        takeChange(model, model.dragTo(kInset + 540, timelineAt(12, 0)));
+        QCOMPARE(model.draft(), TimeEntryDraft(timelineAt(9, 55), timelineAt(10, 0)));
         QCOMPARE(model.block().left, 425.0);
         QVERIFY(!model.isPanning());
     }
@@ -211,24 +213,24 @@ private Q_SLOTS:
     {
         SessionTimelineModel model = hourModel();
         model.startDrag(TimelinePart::start, kInset + 150);
-        takeChange(model, model.dragTo(kInset - 30, at(12, 0)));
+        takeChange(model, model.dragTo(kInset - 30, timelineAt(12, 0)));
         QCOMPARE(model.panSpeed(), -timeline_geometry::kTopPanSpeed);
-        QCOMPARE(model.draft().start(), at(8, 30));
+        QCOMPARE(model.draft().start(), timelineAt(8, 30));
         for (int frame = 1; frame <= 10; ++frame) {
-            takeChange(model, model.panTick(frame * 100ms, at(12, 0)));
+            takeChange(model, model.panTick(frame * 100ms, timelineAt(12, 0)));
             QVERIFY(model.draft().start() >= model.window().start().addSecs(-5 * 60));
         }
-        QVERIFY(model.draft().start() < at(8, 10));
-        QCOMPARE(model.draft().end(), at(10, 0));
+        QVERIFY(model.draft().start() < timelineAt(8, 10));
+        QCOMPARE(model.draft().end(), timelineAt(10, 0));
     }
 
     void movesTheBlockNoFurtherThanNow()
     {
         SessionTimelineModel model = hourModel();
-        const QDateTime now = at(10, 20);
+        const QDateTime now = timelineAt(10, 20);
         model.startDrag(TimelinePart::session, kInset + 200);
         takeChange(model, model.dragTo(kInset + 600, now));
-        QCOMPARE(model.draft(), TimeEntryDraft(at(9, 20), at(10, 20)));
+        QCOMPARE(model.draft(), TimeEntryDraft(timelineAt(9, 20), timelineAt(10, 20)));
         const SessionTimelineModel::Block block = model.block();
         QCOMPARE(block.left + block.width, 550.0);
     }
@@ -240,7 +242,7 @@ private Q_SLOTS:
         SessionTimelineModel model = hourModel();
         const TimelineWindow before = model.window();
         model.startDrag(TimelinePart::end, kInset + 450);
-        const TimeEntryDraft early(at(7, 0), at(8, 0));
+        const TimeEntryDraft early(timelineAt(7, 0), timelineAt(8, 0));
         model.setDraft(early);
         QCOMPARE(model.window(), before);
         // Its start now lies before the window: no handle for it, the dragged end keeps its own.
@@ -249,22 +251,22 @@ private Q_SLOTS:
         model.endDrag();
         QCOMPARE(model.window(), TimelineWindow::around(early));
 
-        model.setDraft(TimeEntryDraft(at(9, 0), at(17, 0)));
+        model.setDraft(TimeEntryDraft(timelineAt(9, 0), timelineAt(17, 0)));
         QCOMPARE(model.window().stepMinutes(), 240);
     }
 
     void changesNothingBeforeItHasRoom()
     {
-        SessionTimelineModel model(TimeEntryDraft(at(9, 0), at(10, 0)));
+        SessionTimelineModel model(TimeEntryDraft(timelineAt(9, 0), timelineAt(10, 0)));
         model.startDrag(TimelinePart::end, 0);
-        QCOMPARE(model.dragTo(300, at(12, 0)), std::nullopt);
+        QCOMPARE(model.dragTo(300, timelineAt(12, 0)), std::nullopt);
         model.setViewWidth(30);
-        QCOMPARE(model.dragTo(10, at(12, 0)), std::nullopt);
+        QCOMPARE(model.dragTo(10, timelineAt(12, 0)), std::nullopt);
     }
 
     void showsTheDragIconOnWideBlocksOnly()
     {
-        SessionTimelineModel model(TimeEntryDraft(at(9, 0), at(9, 5)));
+        SessionTimelineModel model(TimeEntryDraft(timelineAt(9, 0), timelineAt(9, 5)));
         model.setViewWidth(kViewWidth); // 150 minutes on 600 points: the block is 20 wide
         QCOMPARE(model.block().width, 20.0);
         QVERIFY(!model.block().showsDragIcon);
@@ -278,10 +280,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<double>("left");
         QTest::addColumn<bool>("labelled");
-        QTest::newRow("in view") << at(10, 0) << true << 450.0 << true;
-        QTest::newRow("near the end") << at(10, 25) << true << 575.0 << false;
-        QTest::newRow("after the window") << at(10, 30) << false << 0.0 << false;
-        QTest::newRow("before the window") << at(8, 0) << false << 0.0 << false;
+        QTest::newRow("in view") << timelineAt(10, 0) << true << 450.0 << true;
+        QTest::newRow("near the end") << timelineAt(10, 25) << true << 575.0 << false;
+        QTest::newRow("after the window") << timelineAt(10, 30) << false << 0.0 << false;
+        QTest::newRow("before the window") << timelineAt(8, 0) << false << 0.0 << false;
     }
     void hatchesTheFutureAndLabelsItWhenThereIsRoom()
     {
@@ -326,22 +328,23 @@ private Q_SLOTS:
 
     void marksDayChanges()
     {
-        SessionTimelineModel model(TimeEntryDraft(at(22, 0), at(1, 0, 1)));
+        SessionTimelineModel model(TimeEntryDraft(timelineAt(22, 0), timelineAt(1, 0, 1)));
         model.setViewWidth(kViewWidth);
         const QList<SessionTimelineModel::Mark> marks
             = model.midnightMarks(TimeEntryFormat(QLocale("en")));
         QCOMPARE(marks.size(), 1);
-        QCOMPARE(marks.first().time, at(0, 0, 1));
+        QCOMPARE(marks.first().time, timelineAt(0, 0, 1));
         QCOMPARE(marks.first().text, QString("Tue, Mar 3"));
-        QCOMPARE(marks.first().x, model.xOf(at(0, 0, 1)));
+        QCOMPARE(marks.first().x, model.xOf(timelineAt(0, 0, 1)));
     }
 
     void nudgesByFiveMinutes()
     {
         const SessionTimelineModel model = hourModel();
-        QCOMPARE(model.nudged(TimelinePart::end, 5min, at(12, 0)).end(), at(10, 5));
-        QCOMPARE(model.nudged(TimelinePart::end, 5min, at(10, 2)).end(), at(10, 2));
-        QCOMPARE(model.nudged(TimelinePart::start, -5min, at(12, 0)).start(), at(8, 55));
+        QCOMPARE(model.nudged(TimelinePart::end, 5min, timelineAt(12, 0)).end(), timelineAt(10, 5));
+        QCOMPARE(model.nudged(TimelinePart::end, 5min, timelineAt(10, 2)).end(), timelineAt(10, 2));
+        QCOMPARE(
+            model.nudged(TimelinePart::start, -5min, timelineAt(12, 0)).start(), timelineAt(8, 55));
     }
 };
 
@@ -355,14 +358,15 @@ private Q_SLOTS:
         QTest::addColumn<double>("share");
         QTest::addColumn<bool>("breaksLabelled");
         QTest::addColumn<bool>("workedLabelled");
-        const TimeEntryDraft half(at(9, 0), at(9, 10), 5min);
+        const TimeEntryDraft half(timelineAt(9, 0), timelineAt(9, 10), 5min);
         QTest::newRow("half on 88") << half << 88.0 << 0.5 << true << false;
         QTest::newRow("half on 87") << half << 87.0 << 0.5 << false << false;
         QTest::newRow("half on 112") << half << 112.0 << 0.5 << true << true;
         QTest::newRow("under a minute of breaks")
-            << TimeEntryDraft(at(9, 0), at(9, 1), 30s) << 1000.0 << 0.5 << false << true;
-        QTest::newRow("no length")
-            << TimeEntryDraft(at(9, 0), at(9, 0), 5min) << 600.0 << 0.0 << false << true;
+            << TimeEntryDraft(timelineAt(9, 0), timelineAt(9, 1), 30s) << 1000.0 << 0.5 << false
+            << true;
+        QTest::newRow("no length") << TimeEntryDraft(timelineAt(9, 0), timelineAt(9, 0), 5min)
+                                   << 600.0 << 0.0 << false << true;
     }
     void labelsThePartsThatHaveRoom()
     {
@@ -380,7 +384,7 @@ private Q_SLOTS:
     // and stays within no breaks and the session less five minutes.
     void dragsBreaksInFiveMinuteSteps()
     {
-        const TimeEntryDraft hour(at(9, 0), at(10, 0));
+        const TimeEntryDraft hour(timelineAt(9, 0), timelineAt(10, 0));
         const double width = BreaksBarModel::trackWidth(644);
         BreaksBarModel bar;
         QCOMPARE(bar.dragBy(100, width, hour), std::nullopt); // no drag yet
@@ -408,10 +412,12 @@ private Q_SLOTS:
 
     void nudgesByFiveMinutes()
     {
-        const TimeEntryDraft draft(at(9, 0), at(10, 0), 10min);
+        const TimeEntryDraft draft(timelineAt(9, 0), timelineAt(10, 0), 10min);
         QCOMPARE(BreaksBarModel::nudged(draft, 5min).breaks(), 15min);
         QCOMPARE(BreaksBarModel::nudged(draft, -5min).breaks(), 5min);
-        QCOMPARE(BreaksBarModel::nudged(TimeEntryDraft(at(9, 0), at(9, 4)), 5min).breaks(), 0min);
+        QCOMPARE(BreaksBarModel::nudged(TimeEntryDraft(timelineAt(9, 0), timelineAt(9, 4)), 5min)
+                     .breaks(),
+            0min);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "models/work_log_record.h"
 #include "support/test_registry.h"
 #include "widgets/time_entry/time_entry_draft.h"
+#include "widgets/time_entry/time_entry_metatypes.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -13,12 +14,12 @@ namespace {
 using Duration = TimeEntryDraft::Duration;
 
 // A local time on 2 March 2026 (`day` 1 is 3 March, and so on).
-QDateTime at(int hour, int minute, int second = 0, int day = 0)
+QDateTime draftAt(int hour, int minute, int second = 0, int day = 0)
 {
     return QDateTime(QDate(2026, 3, 2).addDays(day), QTime(hour, minute, second));
 }
 
-QDateTime inBerlin(const QDate &date, int hour, int minute)
+QDateTime draftInBerlin(const QDate &date, int hour, int minute)
 {
     return QDateTime(date, QTime(hour, minute), QTimeZone("Europe/Berlin"));
 }
@@ -26,9 +27,6 @@ QDateTime inBerlin(const QDate &date, int hour, int minute)
 const QDate kSpringForward(2024, 3, 31);
 
 } // namespace
-
-Q_DECLARE_METATYPE(TimeEntryDraft)
-Q_DECLARE_METATYPE(Duration)
 
 namespace QTest {
 template <>
@@ -112,11 +110,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QDateTime>("time");
         QTest::addColumn<QDateTime>("snapped");
-        QTest::newRow("half a step rounds up") << at(9, 2, 30) << at(9, 5);
-        QTest::newRow("just under half rounds down") << at(9, 2, 29) << at(9, 0);
-        QTest::newRow("milliseconds do not count") << at(9, 2, 29).addMSecs(999) << at(9, 0);
-        QTest::newRow("on the grid") << at(9, 5) << at(9, 5);
-        QTest::newRow("into the next day") << at(23, 58) << at(0, 0, 0, 1);
+        QTest::newRow("half a step rounds up") << draftAt(9, 2, 30) << draftAt(9, 5);
+        QTest::newRow("just under half rounds down") << draftAt(9, 2, 29) << draftAt(9, 0);
+        QTest::newRow("milliseconds do not count")
+            << draftAt(9, 2, 29).addMSecs(999) << draftAt(9, 0);
+        QTest::newRow("on the grid") << draftAt(9, 5) << draftAt(9, 5);
+        QTest::newRow("into the next day") << draftAt(23, 58) << draftAt(0, 0, 0, 1);
         // 02:03 summer time on 27 October 2024, in the hour that comes twice.
         const QDateTime repeated = QDateTime(QDate(2024, 10, 27), QTime(0, 3), Qt::UTC)
                                        .toTimeZone(QTimeZone("Europe/Berlin"));
@@ -125,7 +124,7 @@ private Q_SLOTS:
         QTest::newRow("in the repeated hour, the second time")
             << repeated.addSecs(3600) << repeated.addSecs(3600 + 2 * 60);
         QTest::newRow("into a skipped hour")
-            << inBerlin(kSpringForward, 1, 58) << inBerlin(kSpringForward, 3, 0);
+            << draftInBerlin(kSpringForward, 1, 58) << draftInBerlin(kSpringForward, 3, 0);
     }
     void snapsToTheNearestFiveMinutes()
     {
@@ -157,7 +156,7 @@ private Q_SLOTS:
         QFETCH(Duration, length);
         QFETCH(Duration, asked);
         QFETCH(Duration, breaks);
-        const TimeEntryDraft draft(at(9, 0), at(9, 0).addMSecs(length.count()));
+        const TimeEntryDraft draft(draftAt(9, 0), draftAt(9, 0).addMSecs(length.count()));
         const TimeEntryDraft changed = draft.breaksDraggedTo(asked);
         QCOMPARE(changed.breaks(), breaks);
         QCOMPARE(changed.worked(), length - breaks);
@@ -172,27 +171,31 @@ private Q_SLOTS:
         QTest::addColumn<TimeEntryDraft>("draft");
         QTest::addColumn<TimeEntryDraft>("dragged");
         QTest::addColumn<TimeEntryDraft>("expected");
-        const TimeEntryDraft hour(at(9, 0), at(10, 0), 10min);
+        const TimeEntryDraft hour(draftAt(9, 0), draftAt(10, 0), 10min);
         QTest::newRow("start onto the end stops 5 minutes before it")
-            << hour << hour.startDraggedTo(at(10, 20), at(8, 0))
-            << TimeEntryDraft(at(9, 55), at(10, 0));
+            << hour << hour.startDraggedTo(draftAt(10, 20), draftAt(8, 0))
+            << TimeEntryDraft(draftAt(9, 55), draftAt(10, 0));
         QTest::newRow("start before the lower bound")
-            << hour << hour.startDraggedTo(at(7, 12), at(8, 0))
-            << TimeEntryDraft(at(8, 0), at(10, 0), 10min);
-        QTest::newRow("start snapped") << hour << hour.startDraggedTo(at(8, 37, 31), at(8, 0))
-                                       << TimeEntryDraft(at(8, 40), at(10, 0), 10min);
+            << hour << hour.startDraggedTo(draftAt(7, 12), draftAt(8, 0))
+            << TimeEntryDraft(draftAt(8, 0), draftAt(10, 0), 10min);
+        QTest::newRow("start snapped")
+            << hour << hour.startDraggedTo(draftAt(8, 37, 31), draftAt(8, 0))
+            << TimeEntryDraft(draftAt(8, 40), draftAt(10, 0), 10min);
         QTest::newRow("end before start + 5")
-            << hour << hour.endDraggedTo(at(8, 0), at(12, 0)) << TimeEntryDraft(at(9, 0), at(9, 5));
-        QTest::newRow("end past the upper bound") << hour << hour.endDraggedTo(at(13, 0), at(11, 2))
-                                                  << TimeEntryDraft(at(9, 0), at(11, 2), 10min);
+            << hour << hour.endDraggedTo(draftAt(8, 0), draftAt(12, 0))
+            << TimeEntryDraft(draftAt(9, 0), draftAt(9, 5));
+        QTest::newRow("end past the upper bound")
+            << hour << hour.endDraggedTo(draftAt(13, 0), draftAt(11, 2))
+            << TimeEntryDraft(draftAt(9, 0), draftAt(11, 2), 10min);
         QTest::newRow("upper bound closer than 5 minutes to the start")
-            << hour << hour.endDraggedTo(at(13, 0), at(9, 2)) << TimeEntryDraft(at(9, 0), at(9, 5));
+            << hour << hour.endDraggedTo(draftAt(13, 0), draftAt(9, 2))
+            << TimeEntryDraft(draftAt(9, 0), draftAt(9, 5));
         QTest::newRow("moved past the upper bound keeps its length")
-            << hour << hour.movedTo(at(11, 0), at(8, 0), at(11, 33))
-            << TimeEntryDraft(at(10, 33), at(11, 33), 10min);
+            << hour << hour.movedTo(draftAt(11, 0), draftAt(8, 0), draftAt(11, 33))
+            << TimeEntryDraft(draftAt(10, 33), draftAt(11, 33), 10min);
         QTest::newRow("longer than the bounds starts at the lower one")
-            << hour << hour.movedTo(at(11, 0), at(9, 10), at(9, 40))
-            << TimeEntryDraft(at(9, 10), at(10, 10), 10min);
+            << hour << hour.movedTo(draftAt(11, 0), draftAt(9, 10), draftAt(9, 40))
+            << TimeEntryDraft(draftAt(9, 10), draftAt(10, 10), 10min);
     }
     void holdsDragsWithinTheirBounds()
     {
@@ -211,18 +214,21 @@ private Q_SLOTS:
         QTest::addColumn<TimeEntryDraft>("expected");
         const int start = int(TimeEntryEnd::start);
         const int end = int(TimeEntryEnd::end);
-        const TimeEntryDraft day(at(9, 0), at(17, 0), 30min);
-        const TimeEntryDraft overnight(at(23, 0), at(1, 0, 0, 1));
+        const TimeEntryDraft day(draftAt(9, 0), draftAt(17, 0), 30min);
+        const TimeEntryDraft overnight(draftAt(23, 0), draftAt(1, 0, 0, 1));
         QTest::newRow("earlier start")
-            << day << start << QTime(8, 0) << TimeEntryDraft(at(8, 0), at(17, 0), 30min);
+            << day << start << QTime(8, 0) << TimeEntryDraft(draftAt(8, 0), draftAt(17, 0), 30min);
         QTest::newRow("start after the end keeps the length")
-            << day << start << QTime(18, 0) << TimeEntryDraft(at(18, 0), at(2, 0, 0, 1), 30min);
+            << day << start << QTime(18, 0)
+            << TimeEntryDraft(draftAt(18, 0), draftAt(2, 0, 0, 1), 30min);
         QTest::newRow("end before the start moves to the next day")
-            << day << end << QTime(8, 0) << TimeEntryDraft(at(9, 0), at(8, 0, 0, 1), 30min);
+            << day << end << QTime(8, 0)
+            << TimeEntryDraft(draftAt(9, 0), draftAt(8, 0, 0, 1), 30min);
         QTest::newRow("overnight session comes back to one day")
-            << overnight << start << QTime(0, 30) << TimeEntryDraft(at(0, 30), at(1, 0));
+            << overnight << start << QTime(0, 30) << TimeEntryDraft(draftAt(0, 30), draftAt(1, 0));
         QTest::newRow("the start's own clock as end gives 24 hours")
-            << day << end << QTime(9, 0) << TimeEntryDraft(at(9, 0), at(9, 0, 0, 1), 30min);
+            << day << end << QTime(9, 0)
+            << TimeEntryDraft(draftAt(9, 0), draftAt(9, 0, 0, 1), 30min);
         QTest::newRow("the clock shown changes nothing") << day << start << QTime(9, 0) << day;
         QTest::newRow("the end shown changes nothing") << day << end << QTime(17, 0) << day;
     }
@@ -248,20 +254,20 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("expected");
         const int start = int(TimeEntryEnd::start);
         const int end = int(TimeEntryEnd::end);
-        QTest::newRow("start 14:00, typed 1")
-            << TimeEntryDraft(at(14, 0), at(15, 0)) << start << "1" << true << at(13, 0);
-        QTest::newRow("start 03:00, typed 9")
-            << TimeEntryDraft(at(3, 0), at(4, 0)) << start << "9" << true << at(9, 0);
-        QTest::newRow("start 15:00, typed 9")
-            << TimeEntryDraft(at(15, 0), at(16, 0)) << start << "9" << true << at(21, 0);
-        QTest::newRow("on the 24-hour clock 9 is 9")
-            << TimeEntryDraft(at(15, 0), at(16, 0)) << start << "9" << false << at(9, 0);
-        QTest::newRow("an unambiguous hour is kept")
-            << TimeEntryDraft(at(3, 0), at(4, 0)) << start << "21" << true << at(21, 0);
-        QTest::newRow("start 09:00, typed end 5")
-            << TimeEntryDraft(at(9, 0), at(10, 0)) << end << "5" << true << at(17, 0);
-        QTest::newRow("start 22:00, typed end 1")
-            << TimeEntryDraft(at(22, 0), at(23, 0)) << end << "1" << true << at(1, 0, 0, 1);
+        QTest::newRow("start 14:00, typed 1") << TimeEntryDraft(draftAt(14, 0), draftAt(15, 0))
+                                              << start << "1" << true << draftAt(13, 0);
+        QTest::newRow("start 03:00, typed 9") << TimeEntryDraft(draftAt(3, 0), draftAt(4, 0))
+                                              << start << "9" << true << draftAt(9, 0);
+        QTest::newRow("start 15:00, typed 9") << TimeEntryDraft(draftAt(15, 0), draftAt(16, 0))
+                                              << start << "9" << true << draftAt(21, 0);
+        QTest::newRow("on the 24-hour clock 9 is 9") << TimeEntryDraft(draftAt(15, 0),
+            draftAt(16, 0)) << start << "9" << false << draftAt(9, 0);
+        QTest::newRow("an unambiguous hour is kept") << TimeEntryDraft(draftAt(3, 0), draftAt(4, 0))
+                                                     << start << "21" << true << draftAt(21, 0);
+        QTest::newRow("start 09:00, typed end 5") << TimeEntryDraft(draftAt(9, 0), draftAt(10, 0))
+                                                  << end << "5" << true << draftAt(17, 0);
+        QTest::newRow("start 22:00, typed end 1") << TimeEntryDraft(draftAt(22, 0), draftAt(23, 0))
+                                                  << end << "1" << true << draftAt(1, 0, 0, 1);
     }
     void readsTwelveHourTyping()
     {
@@ -278,28 +284,29 @@ private Q_SLOTS:
 
     void convertsStoredSessions()
     {
-        const WorkLogRecord plain { "a", at(9, 0), at(10, 0), std::nullopt };
-        QCOMPARE(TimeEntryDraft::of(plain), TimeEntryDraft(at(9, 0), at(10, 0)));
-        const WorkLogRecord paused { "b", at(9, 0), at(10, 0), 40min };
+        const WorkLogRecord plain { "a", draftAt(9, 0), draftAt(10, 0), std::nullopt };
+        QCOMPARE(TimeEntryDraft::of(plain), TimeEntryDraft(draftAt(9, 0), draftAt(10, 0)));
+        const WorkLogRecord paused { "b", draftAt(9, 0), draftAt(10, 0), 40min };
         QCOMPARE(TimeEntryDraft::of(paused).breaks(), 20min);
-        const WorkLogRecord overstated { "c", at(9, 0), at(10, 0), 90min };
+        const WorkLogRecord overstated { "c", draftAt(9, 0), draftAt(10, 0), 90min };
         QCOMPARE(TimeEntryDraft::of(overstated).breaks(), 0ms);
 
-        const TimeEntryDraft withSeconds(at(9, 0), at(10, 0), 10s);
+        const TimeEntryDraft withSeconds(draftAt(9, 0), draftAt(10, 0), 10s);
         const WorkLogRecord stored = withSeconds.asSession("id");
         QCOMPARE(stored.recordId, QString("id"));
-        QCOMPARE(stored.timeStarted, at(9, 0));
-        QCOMPARE(stored.timeEnded, at(10, 0));
+        QCOMPARE(stored.timeStarted, draftAt(9, 0));
+        QCOMPARE(stored.timeEnded, draftAt(10, 0));
         QCOMPARE(stored.activeDuration, std::optional<Duration>(60min - 10s));
-        QCOMPARE(TimeEntryDraft(at(9, 0), at(10, 0)).asSession("id").activeDuration, std::nullopt);
+        QCOMPARE(TimeEntryDraft(draftAt(9, 0), draftAt(10, 0)).asSession("id").activeDuration,
+            std::nullopt);
 
-        QCOMPARE(
-            TimeEntryDraft::endingAt(at(9, 7, 13)), TimeEntryDraft(at(8, 7, 13), at(9, 7, 13)));
+        QCOMPARE(TimeEntryDraft::endingAt(draftAt(9, 7, 13)),
+            TimeEntryDraft(draftAt(8, 7, 13), draftAt(9, 7, 13)));
     }
 
     void movesToAnotherDay()
     {
-        const TimeEntryDraft overnight(at(23, 10, 30), at(1, 0, 0, 1), 20min);
+        const TimeEntryDraft overnight(draftAt(23, 10, 30), draftAt(1, 0, 0, 1), 20min);
         const TimeEntryDraft moved = overnight.onDay(QDate(2026, 2, 27));
         QCOMPARE(moved.start(), QDateTime(QDate(2026, 2, 27), QTime(23, 10, 30)));
         QCOMPARE(moved.end(), QDateTime(QDate(2026, 2, 28), QTime(1, 0)));
@@ -312,27 +319,28 @@ private Q_SLOTS:
     // Qt gives an invalid date-time for a clock time the day skips; every draft stays valid.
     void staysValidWhereTheClocksJump()
     {
-        const TimeEntryDraft draft(inBerlin(kSpringForward.addDays(-1), 2, 30),
-            inBerlin(kSpringForward.addDays(-1), 3, 30));
+        const TimeEntryDraft draft(draftInBerlin(kSpringForward.addDays(-1), 2, 30),
+            draftInBerlin(kSpringForward.addDays(-1), 3, 30));
         const TimeEntryDraft moved = draft.onDay(kSpringForward);
         QVERIFY(moved.start().isValid());
-        QCOMPARE(moved.start(), inBerlin(kSpringForward, 3, 30));
+        QCOMPARE(moved.start(), draftInBerlin(kSpringForward, 3, 30));
         QCOMPARE(moved.length(), 1h);
 
-        const TimeEntryDraft night(inBerlin(kSpringForward, 1, 0), inBerlin(kSpringForward, 4, 0));
+        const TimeEntryDraft night(
+            draftInBerlin(kSpringForward, 1, 0), draftInBerlin(kSpringForward, 4, 0));
         const TimeEntryDraft typed = night.withStartClock(2, 15);
         QVERIFY(typed.start().isValid());
-        QCOMPARE(typed.start(), inBerlin(kSpringForward, 3, 15));
-        QCOMPARE(typed.end(), inBerlin(kSpringForward, 4, 0));
+        QCOMPARE(typed.start(), draftInBerlin(kSpringForward, 3, 15));
+        QCOMPARE(typed.end(), draftInBerlin(kSpringForward, 4, 0));
     }
 
     void writesItsTextForm()
     {
-        QCOMPARE(TimeEntryDraft(at(9, 0), at(10, 30), 5min).toString(),
+        QCOMPARE(TimeEntryDraft(draftAt(9, 0), draftAt(10, 30), 5min).toString(),
             QString("TimeEntryDraft(2026-03-02 09:00:00.000 to 2026-03-02 10:30:00.000, breaks "
                     "0:05:00.000000)"));
-        QCOMPARE(qHash(TimeEntryDraft(at(9, 0), at(10, 0))),
-            qHash(TimeEntryDraft(at(9, 0).toUTC(), at(10, 0))));
+        QCOMPARE(qHash(TimeEntryDraft(draftAt(9, 0), draftAt(10, 0))),
+            qHash(TimeEntryDraft(draftAt(9, 0).toUTC(), draftAt(10, 0))));
     }
 };
 

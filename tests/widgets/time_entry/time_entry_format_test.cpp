@@ -12,7 +12,7 @@ using namespace mosalo;
 
 namespace {
 
-QDateTime at(int hour, int minute, int day = 0)
+QDateTime formatAt(int hour, int minute, int day = 0)
 {
     return QDateTime(QDate(2025, 3, 4).addDays(day), QTime(hour, minute));
 }
@@ -76,8 +76,8 @@ private Q_SLOTS:
         QFETCH(QString, shortDay);
         QFETCH(QString, tag);
         const TimeEntryFormat format { QLocale(language) };
-        QCOMPARE(format.day(at(9, 0)), day);
-        QCOMPARE(format.shortDay(at(9, 0)), shortDay);
+        QCOMPARE(format.day(formatAt(9, 0)), day);
+        QCOMPARE(format.shortDay(formatAt(9, 0)), shortDay);
         QCOMPARE(format.languageTag(), tag);
     }
 
@@ -88,8 +88,8 @@ private Q_SLOTS:
         const TimeEntryFormat format = TimeEntryFormat::of(nullptr);
         locator().unregister<LocalizationScope>();
         QCOMPARE(format.languageTag(), QString("de-DE"));
-        QCOMPARE(format.shortDay(at(9, 0)), QString("Di., 4. März"));
-        QCOMPARE(format.clock(at(9, 30)), QString("09:30"));
+        QCOMPARE(format.shortDay(formatAt(9, 0)), QString("Di., 4. März"));
+        QCOMPARE(format.clock(formatAt(9, 30)), QString("09:30"));
     }
 
     // What a time box commits: a text that is no clock time leaves the draft and puts back the
@@ -105,16 +105,17 @@ private Q_SLOTS:
         const int start = int(TimeEntryEnd::start);
         const int end = int(TimeEntryEnd::end);
         QTest::newRow("not a time, start")
-            << start << "noon" << at(9, 0) << at(10, 0) << "9:00 AM" << false;
+            << start << "noon" << formatAt(9, 0) << formatAt(10, 0) << "9:00 AM" << false;
         QTest::newRow("not a time, end")
-            << end << "25:00" << at(9, 0) << at(10, 0) << "10:00 AM" << false;
-        QTest::newRow("emptied box") << end << "" << at(9, 0) << at(10, 0) << "10:00 AM" << false;
+            << end << "25:00" << formatAt(9, 0) << formatAt(10, 0) << "10:00 AM" << false;
+        QTest::newRow("emptied box")
+            << end << "" << formatAt(9, 0) << formatAt(10, 0) << "10:00 AM" << false;
         QTest::newRow("the shown time, written otherwise")
-            << start << "0900" << at(9, 0) << at(10, 0) << "9:00 AM" << true;
+            << start << "0900" << formatAt(9, 0) << formatAt(10, 0) << "9:00 AM" << true;
         QTest::newRow("an afternoon end")
-            << end << "930p" << at(9, 0) << at(21, 30) << "9:30 PM" << true;
+            << end << "930p" << formatAt(9, 0) << formatAt(21, 30) << "9:30 PM" << true;
         QTest::newRow("an end before the start")
-            << end << "8am" << at(9, 0) << at(8, 0, 1) << "8:00 AM" << true;
+            << end << "8am" << formatAt(9, 0) << formatAt(8, 0, 1) << "8:00 AM" << true;
     }
     void commitsTypedTimes()
     {
@@ -125,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, understood);
         const TimeEntryFormat format { QLocale("en") };
-        const TimeEntryDraft draft(at(9, 0), at(10, 0));
+        const TimeEntryDraft draft(formatAt(9, 0), formatAt(10, 0));
         const TypedTime result = format.typed(draft, TimeEntryEnd(which), typed);
         QCOMPARE(result.draft.start(), start);
         QCOMPARE(result.draft.end(), end);

@@ -4,6 +4,7 @@
 #include "support/test_registry.h"
 #include "widgets/time_entry/breaks_bar_view.h"
 #include "widgets/time_entry/session_timeline_view.h"
+#include "widgets/time_entry/time_entry_metatypes.h"
 
 #include <QTest>
 
@@ -25,7 +26,7 @@ QDateTime at(int hour, int minute)
 
 // 644 wide, so the tracks are 600: the window 08:30–10:30 around 09:00–10:00 puts 09:00 at
 // track x 150 and 10:00 at 450, five points a minute.
-constexpr int kViewWidth = 644;
+constexpr int kViewsWidth = 644;
 
 // A host that keeps every draft a view reports and gives it back, as the editor does.
 template <class View>
@@ -38,7 +39,7 @@ struct Host {
             reported.push_back(next);
             view->setDraft(next);
         });
-        view->setGeometry(0, 0, kViewWidth, view->sizeHint().height());
+        view->setGeometry(0, 0, kViewsWidth, view->sizeHint().height());
         view->show();
         view->raise();
     }
@@ -56,9 +57,6 @@ QPoint trackPoint(double trackX, int y)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(TimeEntryDraft)
-Q_DECLARE_METATYPE(Duration)
 
 class SessionTimelineViewTest : public QObject {
     Q_OBJECT

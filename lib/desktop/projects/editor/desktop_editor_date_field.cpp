@@ -22,11 +22,11 @@ namespace mosalo {
 
 namespace {
 
-constexpr int kSideSpace = 12;
+constexpr int kDateFieldSideSpace = 12;
 constexpr int kArrowSize = 18;
 constexpr int kClearIconSize = 14;
 constexpr int kClearSide = 22;
-constexpr qreal kRadius = 7.0;
+constexpr qreal kDateFieldRadius = 7.0;
 // Material "arrow_drop_down".
 constexpr char16_t kArrowDropDown = 0xE5C5;
 
@@ -54,7 +54,7 @@ DesktopEditorDateField::DesktopEditorDateField(
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kSideSpace, 0, 8, 0);
+    row->setContentsMargins(kDateFieldSideSpace, 0, 8, 0);
     row->addStretch(1);
     clear_ = new DesktopClearButton(kClearSide, kClearIconSize, this);
     clear_->setObjectName(QStringLiteral("projectEditorDateClear_") + name);
@@ -89,7 +89,7 @@ QSize DesktopEditorDateField::sizeHint() const
 
 QSize DesktopEditorDateField::minimumSizeHint() const
 {
-    return { kSideSpace * 2 + kClearSide, kHeight };
+    return { kDateFieldSideSpace * 2 + kClearSide, kHeight };
 }
 
 void DesktopEditorDateField::render()
@@ -168,10 +168,12 @@ void DesktopEditorDateField::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(hasFocus() ? scheme.primary : scheme.outlineVariant, 1));
     painter.setBrush(scheme.surfaceContainer);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    painter.drawRoundedRect(
+        QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kDateFieldRadius, kDateFieldRadius);
     painter.setFont(theme.text.bodySmall.font());
     if (shown_) {
-        const QRect textBox(kSideSpace, 0, clear_->geometry().left() - 4 - kSideSpace, height());
+        const QRect textBox(
+            kDateFieldSideSpace, 0, clear_->geometry().left() - 4 - kDateFieldSideSpace, height());
         painter.setPen(scheme.onSurface);
         painter.drawText(textBox,
             Qt::AlignVCenter | Qt::AlignLeft,
@@ -180,7 +182,8 @@ void DesktopEditorDateField::paintEvent(QPaintEvent *)
     }
     const QRectF arrow(
         width() - 8 - kArrowSize, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize);
-    const QRect textBox(kSideSpace, 0, qRound(arrow.left()) - 4 - kSideSpace, height());
+    const QRect textBox(
+        kDateFieldSideSpace, 0, qRound(arrow.left()) - 4 - kDateFieldSideSpace, height());
     painter.setPen(scheme.outline);
     painter.drawText(textBox,
         Qt::AlignVCenter | Qt::AlignLeft,

@@ -46,8 +46,8 @@ namespace mosalo {
 
 namespace {
 
-constexpr QSize kMaxSize { 1120, 860 };
-constexpr int kMargin = 32;
+constexpr QSize kEditorMaxSize { 1120, 860 };
+constexpr int kEditorMargin = 32;
 constexpr int kLeftColumnWidth = 328;
 constexpr QMargins kColumnMargins { 24, 4, 24, 24 };
 constexpr int kHeaderPaddingX = 24;
@@ -303,7 +303,7 @@ DesktopProjectEditor::~DesktopProjectEditor()
 QSize DesktopProjectEditor::sizeHint() const
 {
     // As large as the route allows.
-    return kMaxSize;
+    return kEditorMaxSize;
 }
 
 void DesktopProjectEditor::buildLayout()
@@ -747,8 +747,8 @@ Route *makeDesktopProjectEditorRoute(const std::function<QWidget *(QWidget *pare
     // Typed input is lost only through Cancel or Escape, which the editor handles.
     auto *route = new CenteredRoute(frame,
         desktopDialogOptions(routeName, /*barrierDismissible=*/false, /*escapeDismisses=*/false),
-        kMaxSize,
-        kMargin);
+        kEditorMaxSize,
+        kEditorMargin);
     if (overlay) {
         route->setParent(overlay);
         route->hide();

@@ -47,9 +47,9 @@ constexpr int kCurrencySelectWidth = 68;
 constexpr int kCurrencyGap = 6;
 constexpr int kTotalHeight = 40;
 constexpr int kTagsMinHeight = 36;
-constexpr qreal kRadius = 7.0;
+constexpr qreal kFieldRadius = 7.0;
 // Material "arrow_drop_down".
-constexpr char16_t kArrowDropDown = 0xE5C5;
+constexpr char16_t kFieldArrowDropDown = 0xE5C5;
 // Form sections use their own insets: the columns already keep their sides clear.
 constexpr QMargins kFirstHeadingInsets { 0, 16, 0, 10 };
 constexpr QMargins kHeadingInsets { 0, 14, 0, 10 };
@@ -247,7 +247,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(hasFocus() ? field.borderFocused : field.border, field.borderWidth));
         painter.setBrush(field.fill.isValid() ? field.fill : theme.scheme.surfaceContainer);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFieldRadius, kFieldRadius);
         const int arrowSize = 16;
         const QRectF arrow(
             width() - 6 - arrowSize, (height() - arrowSize) / 2.0, arrowSize, arrowSize);
@@ -257,7 +258,7 @@ protected:
         painter.drawText(textBox,
             Qt::AlignVCenter | Qt::AlignLeft,
             painter.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
-        Icon::paint(painter, arrow, kArrowDropDown, theme.scheme.onSurfaceVariant);
+        Icon::paint(painter, arrow, kFieldArrowDropDown, theme.scheme.onSurfaceVariant);
     }
     void changeEvent(QEvent *event) override
     {
@@ -308,7 +309,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(rolesOf(this).scheme.primary, 0.08));
-        painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        painter.drawRoundedRect(QRectF(rect()), kFieldRadius, kFieldRadius);
     }
     void changeEvent(QEvent *event) override
     {
@@ -373,7 +374,7 @@ protected:
         QPainter painter(this);
         Icon::paint(painter,
             QRectF(width() - 8 - arrowSize, (height() - arrowSize) / 2.0, arrowSize, arrowSize),
-            kArrowDropDown,
+            kFieldArrowDropDown,
             rolesOf(this).scheme.onSurfaceVariant);
     }
     void changeEvent(QEvent *event) override
@@ -479,7 +480,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(hasFocus() ? theme.scheme.primary : theme.scheme.outlineVariant, 1));
         painter.setBrush(theme.scheme.surfaceContainer);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFieldRadius, kFieldRadius);
     }
     void changeEvent(QEvent *event) override
     {

@@ -23,7 +23,7 @@ namespace mosalo {
 
 namespace {
 constexpr int kBorder = 2;
-constexpr int kRadius = 10;
+constexpr int kSlotRadius = 10;
 constexpr int kButtonInset = 8;
 constexpr int kButtonSpacing = 6;
 constexpr int kIconSize = 28;
@@ -232,7 +232,7 @@ void DesktopProjectImageSlot::paintEvent(QPaintEvent *)
     const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QRectF inner = QRectF(pictureRect());
     QPainterPath clip;
-    clip.addRoundedRect(inner, kRadius - kBorder, kRadius - kBorder);
+    clip.addRoundedRect(inner, kSlotRadius - kBorder, kSlotRadius - kBorder);
     switch (look_) {
     case Look::uploading:
         painter.fillPath(clip, s.surfaceContainerHighest);
@@ -274,7 +274,7 @@ void DesktopProjectImageSlot::paintEvent(QPaintEvent *)
     if (dragging_) {
         painter.setPen(QPen(s.primary, kBorder));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(outer, kRadius, kRadius);
+        painter.drawRoundedRect(outer, kSlotRadius, kSlotRadius);
     }
 }
 

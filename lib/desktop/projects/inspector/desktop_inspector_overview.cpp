@@ -66,7 +66,7 @@ TimelineRows::Row timelineRow(
     return { label, longDateLabel(l10n, date->date()), true };
 }
 
-QWidget *column(const char *name, QWidget *parent, QVBoxLayout *&layout)
+QWidget *overviewColumn(const char *name, QWidget *parent, QVBoxLayout *&layout)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QLatin1String(name));
@@ -116,8 +116,8 @@ void DesktopInspectorOverview::buildLayout()
     columns->setSpacing(kSpacing);
     QVBoxLayout *left = nullptr;
     QVBoxLayout *right = nullptr;
-    columns->addWidget(column("overviewLeftColumn", this, left), kLeftShare);
-    columns->addWidget(column("overviewRightColumn", this, right), kRightShare);
+    columns->addWidget(overviewColumn("overviewLeftColumn", this, left), kLeftShare);
+    columns->addWidget(overviewColumn("overviewRightColumn", this, right), kRightShare);
     page->addLayout(columns);
     page->addStretch(1);
 

@@ -90,7 +90,7 @@ namespace {
 
 constexpr int kTopMargin = 16;
 constexpr int kSectionGap = 4;
-constexpr QMargins kHeadingInsets { 0, 20, 0, 8 };
+constexpr QMargins kPaneHeadingInsets { 0, 20, 0, 8 };
 constexpr std::chrono::milliseconds kUndoDuration { 6000 };
 
 // The controller of one pane: closed and deleted when the pane and the dialogs that share it
@@ -274,7 +274,7 @@ void DesktopColorsPane::renderSections(const ProjectColorsState &state)
     }
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i == sectionGrids_.size()) {
-            auto *heading = new DesktopSectionHeading(shown.at(i).title, kHeadingInsets, this);
+            auto *heading = new DesktopSectionHeading(shown.at(i).title, kPaneHeadingInsets, this);
             auto *grid = new DesktopColorTilesGrid(this);
             grid->setObjectName(QStringLiteral("desktopColorsTiles"));
             connect(grid, &DesktopColorTilesGrid::tileClicked, this, &DesktopColorsPane::openColor);

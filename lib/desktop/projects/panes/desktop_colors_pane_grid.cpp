@@ -26,7 +26,7 @@ namespace mosalo {
 
 namespace {
 
-constexpr int kRadius = 10;
+constexpr int kGridRadius = 10;
 constexpr int kLinePadding = 8;
 constexpr int kCodeInset = 8;
 constexpr int kFlagSize = 20;
@@ -256,7 +256,7 @@ void DesktopColorTilesGrid::paintTile(
     const ProjectColorsPalette &palette = ProjectColorsPalette::of(this);
     const QRectF card = QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath outline;
-    outline.addRoundedRect(card, kRadius, kRadius);
+    outline.addRoundedRect(card, kGridRadius, kGridRadius);
 
     painter.save();
     painter.setClipPath(outline);

@@ -45,10 +45,10 @@ constexpr int kRowHeight = 36;
 constexpr int kRowRadius = 6;
 constexpr int kRowInset = 8;
 constexpr int kButtonSide = 26;
-constexpr int kButtonIconSize = 15;
+constexpr int kLogButtonIconSize = 15;
 constexpr int kTextGap = 12;
 constexpr qreal kHeadingLetterSpacing = 1.2;
-constexpr double kHoverTint = 0.04;
+constexpr double kLogHoverTint = 0.04;
 
 // A paused time under this is not worth mentioning in a row.
 constexpr std::chrono::minutes kShortestShownPause { 1 };
@@ -342,7 +342,7 @@ private:
         if (hovered) {
             QPainterPath tint;
             tint.addRoundedRect(QRectF(rect).adjusted(0, 1, 0, -1), kRowRadius, kRowRadius);
-            painter.fillPath(tint, withOpacity(s.onSurface, kHoverTint));
+            painter.fillPath(tint, withOpacity(s.onSurface, kLogHoverTint));
         }
         const QString paused = index.data(ListRole::subtitle).toString();
         const QString duration = index.data(ListRole::trailing).toString();
@@ -365,10 +365,10 @@ private:
         if (!hovered)
             return;
         const auto iconBox = [](const QRect &button) {
-            return QRectF(button.center().x() - kButtonIconSize / 2.0 + 0.5,
-                button.center().y() - kButtonIconSize / 2.0 + 0.5,
-                kButtonIconSize,
-                kButtonIconSize);
+            return QRectF(button.center().x() - kLogButtonIconSize / 2.0 + 0.5,
+                button.center().y() - kLogButtonIconSize / 2.0 + 0.5,
+                kLogButtonIconSize,
+                kLogButtonIconSize);
         };
         Icon::paint(painter, iconBox(g.edit), Icons::edit, s.onSurfaceVariant);
         Icon::paint(painter, iconBox(g.remove), Icons::trash, s.error);

@@ -45,10 +45,10 @@ constexpr char16_t kAlbumsIcon = 0xE413;
 constexpr int kGridMargin = 8;
 constexpr int kCellSpacing = 10;
 constexpr int kMaxCellWidth = 300;
-constexpr int kBarHeight = 56;
+constexpr int kPhotosBarHeight = 56;
 constexpr int kAddSize = 56;
 constexpr int kAddMargin = 16;
-constexpr qreal kRingRadius = 18;
+constexpr qreal kPhotosRingRadius = 18;
 constexpr int kDeletedTextSize = 18;
 
 constexpr int kUrlRole = Qt::UserRole + 1;
@@ -107,8 +107,10 @@ public:
         } else {
             painter->setPen(QPen(t.scheme.primary, 4, Qt::SolidLine, Qt::RoundCap));
             const QPointF c = QRectF(photoBox).center();
-            painter->drawArc(
-                QRectF(c.x() - kRingRadius, c.y() - kRingRadius, 2 * kRingRadius, 2 * kRingRadius),
+            painter->drawArc(QRectF(c.x() - kPhotosRingRadius,
+                                 c.y() - kPhotosRingRadius,
+                                 2 * kPhotosRingRadius,
+                                 2 * kPhotosRingRadius),
                 90 * 16,
                 270 * 16);
         }
@@ -218,7 +220,7 @@ ProgressPhotosPage::ProgressPhotosPage(
     title_->setObjectName(QStringLiteral("progressPhotosTitle"));
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(AppTheme::of(this).app().appBarTitle.font());
-    title_->setFixedHeight(kBarHeight);
+    title_->setFixedHeight(kPhotosBarHeight);
     title_->setContentsMargins(16, 0, 16, 0);
 
     grid_->setObjectName(QStringLiteral("progressPhotosGrid"));

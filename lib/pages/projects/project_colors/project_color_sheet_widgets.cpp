@@ -14,7 +14,7 @@
 namespace mosalo {
 
 namespace {
-constexpr int kIconSize = 20;
+constexpr int kSheetIconSize = 20;
 constexpr int kIconGap = 6;
 
 // `text` in lines of at most `width`, at most `maxLines` of them, the last one cut with an
@@ -150,7 +150,8 @@ SheetButton::SheetButton(QString text, SheetButtonLook look, QWidget *parent)
 
 int SheetButton::iconsWidth() const
 {
-    return (leadingIcon_ ? kIconSize + kIconGap : 0) + (trailingIcon_ ? kIconSize + kIconGap : 0);
+    return (leadingIcon_ ? kSheetIconSize + kIconGap : 0)
+        + (trailingIcon_ ? kSheetIconSize + kIconGap : 0);
 }
 
 QStringList SheetButton::linesFor(double width) const
@@ -205,10 +206,11 @@ void SheetButton::paintEvent(QPaintEvent *)
     double left = inner.left();
     if (look_.alignment & Qt::AlignHCenter)
         left += std::max(0.0, (inner.width() - content) / 2.0);
-    const double iconTop = inner.center().y() - kIconSize / 2.0;
+    const double iconTop = inner.center().y() - kSheetIconSize / 2.0;
     if (leadingIcon_) {
-        Icon::paint(painter, QRectF(left, iconTop, kIconSize, kIconSize), leadingIcon_, ink);
-        left += kIconSize + kIconGap;
+        Icon::paint(
+            painter, QRectF(left, iconTop, kSheetIconSize, kSheetIconSize), leadingIcon_, ink);
+        left += kSheetIconSize + kIconGap;
     }
     painter.setPen(ink);
     paintLines(painter,
@@ -218,7 +220,8 @@ void SheetButton::paintEvent(QPaintEvent *)
         look_.alignment);
     if (trailingIcon_) {
         left += std::ceil(widest) + 1 + kIconGap;
-        Icon::paint(painter, QRectF(left, iconTop, kIconSize, kIconSize), trailingIcon_, ink);
+        Icon::paint(
+            painter, QRectF(left, iconTop, kSheetIconSize, kSheetIconSize), trailingIcon_, ink);
     }
 }
 

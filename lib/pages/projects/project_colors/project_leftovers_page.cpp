@@ -37,7 +37,7 @@ namespace {
 // The amounts the set-all row offers.
 const QList<double> kSetAllAmounts { 0.0, 0.5, 1.0 };
 
-constexpr std::chrono::seconds kUndoDuration { 6 };
+constexpr std::chrono::seconds kLeftoversUndoDuration { 6 };
 
 } // namespace
 
@@ -409,7 +409,7 @@ QCoro::Task<> ProjectLeftoversPage::addPicksToSpares(QPointer<ProjectLeftoversPa
     message.text = l10n.leftoversAddedMessage(added->colours,
         bagsAmountLabel(l10n, added->bags),
         FilterLocalizations::drillTypeTitle(l10n, drillType));
-    message.duration = kUndoDuration;
+    message.duration = kLeftoversUndoDuration;
     message.action = undoAction(
         l10n, [page, snapshot, undo = added->undo] { undoAndRestore(page, snapshot, undo); });
     host->hideMessage();

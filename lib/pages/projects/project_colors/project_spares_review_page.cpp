@@ -35,8 +35,8 @@ namespace mosalo {
 
 namespace {
 
-constexpr int kSwatchSize = 36;
-constexpr int kBarIconSize = 24;
+constexpr int kReviewSwatchSize = 36;
+constexpr int kReviewBarIconSize = 24;
 constexpr int kRowIconSize = 22;
 constexpr double kTradeShare = 0.45;
 constexpr int kArrowSize = 16;
@@ -79,7 +79,7 @@ public:
         // The row tells its state; the box itself is only a picture of it.
         tick_->setAttribute(Qt::WA_TransparentForMouseEvents);
         tick_->setAccessibleName(QString());
-        auto *swatch = new ProjectColorSwatch(color.item, kSwatchSize);
+        auto *swatch = new ProjectColorSwatch(color.item, kReviewSwatchSize);
         code_ = new ProjectColorsText(ProjectColorsText::role(&ProjectColorsPalette::text),
             ProjectColorsText::fontOf(15, QFont::DemiBold),
             false);
@@ -222,7 +222,7 @@ ProjectSparesReviewPage::ProjectSparesReviewPage(
     close_ = new QToolButton;
     close_->setObjectName(QStringLiteral("sparesReviewClose"));
     close_->setAutoRaise(true);
-    close_->setIconSize(QSize(kBarIconSize, kBarIconSize));
+    close_->setIconSize(QSize(kReviewBarIconSize, kReviewBarIconSize));
     title_ = new ProjectColorsAppBarTitle(QString(), controller_.state().project);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(4, 4, 16, 4);
@@ -391,7 +391,8 @@ void ProjectSparesReviewPage::restyle()
 {
     if (!close_)
         return;
-    close_->setIcon(Icon::icon(Icons::close, ProjectColorsPalette::of(this).text, kBarIconSize));
+    close_->setIcon(
+        Icon::icon(Icons::close, ProjectColorsPalette::of(this).text, kReviewBarIconSize));
     update();
 }
 

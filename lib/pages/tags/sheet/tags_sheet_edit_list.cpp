@@ -25,7 +25,7 @@ constexpr char16_t kDragIcon = 0xE25D; // "drag_handle"
 constexpr char16_t kChevronIcon = 0xE5CC; // "chevron_right"
 constexpr int kHandleWidth = 44;
 constexpr int kNoHandleGap = 16;
-constexpr int kSide = 16;
+constexpr int kEditListSide = 16;
 
 struct ManageItem {
     Tag tag;
@@ -69,7 +69,7 @@ public:
         } else {
             x += kNoHandleGap;
         }
-        int right = box.right() - kSide;
+        int right = box.right() - kEditListSide;
         if (state_.canOpenTags()) {
             Icon::paint(*painter,
                 QRectF(right - 22, box.top() + (box.height() - 22) / 2.0, 22, 22),
@@ -152,7 +152,7 @@ TagsSheetEditList::TagsSheetEditList(TagsManagerState &state, QWidget *parent)
     hint_->setObjectName(QStringLiteral("tagsSheetEditHint"));
     hint_->setContentsMargins(0, 0, 0, 0);
     auto *hintRow = new QVBoxLayout;
-    hintRow->setContentsMargins(kSide + 4, 0, kSide + 4, 4);
+    hintRow->setContentsMargins(kEditListSide + 4, 0, kEditListSide + 4, 4);
     hintRow->addWidget(hint_);
     column->addLayout(hintRow);
     list_ = new TagsSheetListView(this);

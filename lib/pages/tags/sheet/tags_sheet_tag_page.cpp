@@ -26,13 +26,13 @@ namespace mosalo {
 
 namespace {
 constexpr char16_t kBackIcon = 0xE5CB; // "chevron_left"
-constexpr char16_t kCheckIcon = 0xE5CA; // "check"
+constexpr char16_t kTagPageCheckIcon = 0xE5CA; // "check"
 constexpr char16_t kDeleteIcon = 0xE872; // "delete"
-constexpr int kSide = 16;
+constexpr int kTagPageSide = 16;
 constexpr int kSwatchHeight = 52;
 constexpr int kSwatchRadius = 10;
 constexpr int kNoteMaxLines = 3;
-constexpr char kColorProperty[] = "tagColor";
+constexpr char kTagPageColorProperty[] = "tagColor";
 constexpr char kErrorProperty[] = "hasError";
 
 // The outline around a field: the outline colour, the accent while the field has the focus,
@@ -87,7 +87,7 @@ void paintSwatch(
     QPainter &painter, const TagsSheetButton &button, const TagsSheetTones &, TagsSheetButton::Look)
 {
     const TagTones tones = TagTones::of(AppTheme::of(&button).rolesFor(&button),
-        static_cast<TagColor>(button.property(kColorProperty).toInt()));
+        static_cast<TagColor>(button.property(kTagPageColorProperty).toInt()));
     // The ring stands 5 outside the tile, so the tile is drawn inset within the button.
     const QRectF tile = QRectF(button.rect()).adjusted(6, 6, -6, -6);
     painter.setPen(Qt::NoPen);
@@ -99,7 +99,7 @@ void paintSwatch(
         painter.drawRoundedRect(tile.adjusted(-4, -4, 4, 4), kSwatchRadius + 5, kSwatchRadius + 5);
         Icon::paint(painter,
             QRectF(tile.center().x() - 11, tile.center().y() - 11, 22, 22),
-            kCheckIcon,
+            kTagPageCheckIcon,
             tones.foreground);
         return;
     }
@@ -170,7 +170,7 @@ TagsSheetTagPage::TagsSheetTagPage(TagsManagerState &state, QWidget *parent)
 
     editor_ = new QWidget(this);
     auto *fields = new QVBoxLayout(editor_);
-    fields->setContentsMargins(kSide, 0, kSide, 0);
+    fields->setContentsMargins(kTagPageSide, 0, kTagPageSide, 0);
     fields->setSpacing(6);
     nameCaption_ = caption("tagsSheetNameCaption", editor_);
     fields->addWidget(nameCaption_);
@@ -201,7 +201,7 @@ TagsSheetTagPage::TagsSheetTagPage(TagsManagerState &state, QWidget *parent)
         const auto color = static_cast<TagColor>(i);
         auto *swatch = new TagsSheetButton(QSize(60, kSwatchHeight + 12), paintSwatch, editor_);
         swatch->setObjectName(QStringLiteral("tagsSheetSwatch_") + toStoredName(color));
-        swatch->setProperty(kColorProperty, i);
+        swatch->setProperty(kTagPageColorProperty, i);
         swatch->setCheckable(true);
         swatch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(swatch, &QAbstractButton::clicked, this, [this, color] {
@@ -237,7 +237,7 @@ TagsSheetTagPage::TagsSheetTagPage(TagsManagerState &state, QWidget *parent)
 
     deleteSection_ = new QWidget(this);
     auto *deleteColumn = new QVBoxLayout(deleteSection_);
-    deleteColumn->setContentsMargins(kSide, 8, kSide, 0);
+    deleteColumn->setContentsMargins(kTagPageSide, 8, kTagPageSide, 0);
     deleteColumn->setSpacing(4);
     auto *divider = new Divider(deleteSection_);
     deleteColumn->addWidget(divider);
@@ -291,7 +291,7 @@ void TagsSheetTagPage::render()
     colorCaption_->setText(l10n.tagColorLabel());
     noteCaption_->setText(l10n.tagNoteLabel());
     for (TagsSheetButton *swatch : std::as_const(swatches_)) {
-        const auto color = static_cast<TagColor>(swatch->property(kColorProperty).toInt());
+        const auto color = static_cast<TagColor>(swatch->property(kTagPageColorProperty).toInt());
         swatch->setChecked(color == tag->color);
         swatch->setAccessibleName(tagColorName(l10n, color));
         swatch->update();

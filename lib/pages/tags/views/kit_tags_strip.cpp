@@ -18,7 +18,7 @@
 namespace mosalo {
 
 namespace {
-constexpr char16_t kTagIcon = 0xF05B; // "sell"
+constexpr char16_t kStripTagIcon = 0xF05B; // "sell"
 constexpr int kTagIconSide = 18;
 constexpr int kItemSpacing = 8; // between items and between lines
 constexpr int kCardRadius = 12;
@@ -60,7 +60,7 @@ KitTagsStrip::KitTagsStrip(TagsRepository *tags,
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }
-    tagIcon_ = new Icon(kTagIcon, QColor(), kTagIconSide, this);
+    tagIcon_ = new Icon(kStripTagIcon, QColor(), kTagIconSide, this);
     tagIcon_->setObjectName(QStringLiteral("kitTagsIcon"));
     addChip_ = new TagAddChip(QString(), true, this);
     if (repository_) {

@@ -13,7 +13,7 @@
 namespace mosalo {
 
 namespace {
-constexpr char16_t kAddIcon = 0xE145; // "add"
+constexpr char16_t kChipAddIcon = 0xE145; // "add"
 constexpr int kIconSide = 16;
 constexpr int kIconGap = 4;
 // The outline: 1.5 wide, inset by half of that, in dashes of 4 with gaps of 3.
@@ -100,7 +100,7 @@ void TagAddChip::paint(QPainter &painter,
     if (showIcon && content.width() > 0) {
         const QRectF icon(
             content.left(), content.center().y() - kIconSide / 2.0, kIconSide, kIconSide);
-        Icon::paint(painter, icon, kAddIcon, color);
+        Icon::paint(painter, icon, kChipAddIcon, color);
         content.setLeft(content.left() + iconRoom(true));
     }
     if (content.width() > 0) {

@@ -24,9 +24,9 @@ using test::pickerKit;
 
 namespace {
 
-const QString kKit = QStringLiteral("kit1");
+const QString kPickerKit = QStringLiteral("kit1");
 
-BagsRequiredRecord bags(const QString &id, double amount)
+BagsRequiredRecord pageBags(const QString &id, double amount)
 {
     return BagsRequiredRecord { DrillType::Square, id, amount };
 }
@@ -56,7 +56,7 @@ private:
     // Pushes the page for the kit with `colorIds` and waits for its sections.
     ColorsPickerPageWrapper *open(const QStringList &colorIds)
     {
-        pushColorsPickerPage(screen_->window(), a().services(), kKit, colorIds);
+        pushColorsPickerPage(screen_->window(), a().services(), kPickerKit, colorIds);
         Route *route = screen_->navigator().topRoute();
         auto *wrapper = route ? qobject_cast<ColorsPickerPageWrapper *>(route->content()) : nullptr;
         if (!wrapper)
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(bool, chip);
         QFETCH(int, headerHeight);
-        QVERIFY(a().start({ pickerKit(kKit, DrillType::Square, {}) }));
+        QVERIFY(a().start({ pickerKit(kPickerKit, DrillType::Square, {}) }));
         ColorsPickerPageWrapper *wrapper = open(colorIds);
         QVERIFY(wrapper);
 
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         QFETCH(double, pulled);
         QFETCH(double, settled);
-        QVERIFY(a().start({ pickerKit(kKit, DrillType::Square, {}) }));
+        QVERIFY(a().start({ pickerKit(kPickerKit, DrillType::Square, {}) }));
         ColorsPickerPageWrapper *wrapper = open({});
         QVERIFY(wrapper);
         ColorsPickerList &list = wrapper->page().list();
@@ -176,8 +176,8 @@ private Q_SLOTS:
 
     void searchingAndKitOnly()
     {
-        QVERIFY(a().start(
-            { pickerKit(kKit, DrillType::Square, { bags("310", 1), bags("DD3001", 2) }) }));
+        QVERIFY(a().start({ pickerKit(
+            kPickerKit, DrillType::Square, { pageBags("310", 1), pageBags("DD3001", 2) }) }));
         ColorsPickerPageWrapper *wrapper
             = open({ QStringLiteral("310"), QStringLiteral("DD3001") });
         QVERIFY(wrapper);
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     void tickingAndCollapsingRows()
     {
-        QVERIFY(a().start({ pickerKit(kKit, DrillType::Square, {}) }));
+        QVERIFY(a().start({ pickerKit(kPickerKit, DrillType::Square, {}) }));
         ColorsPickerPageWrapper *wrapper = open({});
         QVERIFY(wrapper);
         ColorsPickerList &list = wrapper->page().list();
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QStringList, stored);
         QFETCH(QStringList, events);
-        QVERIFY(a().start({ pickerKit(kKit, DrillType::Square, { bags("310", 1) }) }));
+        QVERIFY(a().start({ pickerKit(kPickerKit, DrillType::Square, { pageBags("310", 1) }) }));
         ColorsPickerPageWrapper *wrapper = open({ QStringLiteral("310") });
         QVERIFY(wrapper);
         QPointer<ColorsPickerPageWrapper> shown(wrapper);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QTest::qWait(20);
 
         QCOMPARE(screen_->navigator().overlayCount(), 0);
-        QCOMPARE(storedColorIds(a().storedKit(kKit)), stored);
+        QCOMPARE(storedColorIds(a().storedKit(kPickerKit)), stored);
         QCOMPARE(a().events(QStringLiteral("pick_colors_apply"))
                 + a().events(QStringLiteral("pick_colors_cancel")),
             events);
@@ -294,15 +294,15 @@ private Q_SLOTS:
 
     void confirmingADeletedKitStaysOpen()
     {
-        QVERIFY(a().start({ pickerKit(kKit, DrillType::Square, { bags("310", 1) }) }));
+        QVERIFY(a().start({ pickerKit(kPickerKit, DrillType::Square, { pageBags("310", 1) }) }));
         ColorsPickerPageWrapper *wrapper = open({ QStringLiteral("310") });
         QVERIFY(wrapper);
-        awaitTask(a().projects().deleteProject(kKit));
+        awaitTask(a().projects().deleteProject(kPickerKit));
 
         wrapper->findChild<QToolButton *>(QStringLiteral("colorsPickerConfirm"))->click();
         QTest::qWait(50);
         QCOMPARE(screen_->navigator().overlayCount(), 1);
-        QVERIFY(!a().storedKit(kKit));
+        QVERIFY(!a().storedKit(kPickerKit));
         QVERIFY(a().events(QStringLiteral("pick_colors_apply")).isEmpty());
         // Still usable: closing works.
         wrapper->findChild<QToolButton *>(QStringLiteral("colorsPickerClose"))->click();

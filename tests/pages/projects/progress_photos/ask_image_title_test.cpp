@@ -2,6 +2,7 @@
 
 #include "l10n/texts/projects_texts.h"
 #include "support/await_task.h"
+#include "support/metatypes.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
@@ -21,8 +22,6 @@
 #include <optional>
 
 using namespace mosalo;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 // The title dialog for a new photo: what each way of closing it gives, and the title proposed
 // from the picture file's date.

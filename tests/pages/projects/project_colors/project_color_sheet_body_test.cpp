@@ -2,6 +2,7 @@
 
 #include "pages/projects/project_colors/project_color_sheet_widgets.h"
 #include "project_colors_account.h"
+#include "support/metatypes.h"
 #include "support/screen_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_registry.h"
@@ -27,8 +28,6 @@ using test::bagsOf;
 using test::child;
 using test::colorsKit;
 using test::openIssue;
-
-Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "project_colors_account.h"
 #include "support/log_capture.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -14,8 +15,6 @@ using test::bagsOf;
 using test::colorIdsOf;
 using test::colorsKit;
 using test::openIssue;
-
-Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "pages/projects/project_colors_controller.h"
 #include "project_colors_account.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QSignalSpy>
@@ -17,7 +18,6 @@ using test::colorsKit;
 using test::openIssue;
 using test::sectionsText;
 
-Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(QList<mosalo::SparesOfType>)
 
 namespace {
