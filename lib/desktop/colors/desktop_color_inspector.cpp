@@ -327,8 +327,8 @@ DesktopColorInspector::DesktopColorInspector(ColorCodeItem color,
     typeLabel_->setContentsMargins(kSide, 4, kSide, 0);
     column->addWidget(typeLabel_);
 
-    column->addWidget(
-        new DesktopSectionHeading(&DesktopColorsTexts::bagsInStockShort, kInspectorHeadingInsets, body));
+    column->addWidget(new DesktopSectionHeading(
+        &DesktopColorsTexts::bagsInStockShort, kInspectorHeadingInsets, body));
     auto *stepper = new QHBoxLayout();
     stepper->setContentsMargins(kSide, 0, kSide, 0);
     stepper->setSpacing(8);
