@@ -8,6 +8,7 @@
 #include "desktop/stats/desktop_stats_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/texts/stats_texts.h"
 #include "pages/stats/recap_card.h"
 #include "pages/tags/person_tags_scope.h"
 #include "repos/account_preferences.h"
@@ -269,7 +270,7 @@ void BM_RecapPngRendered(benchmark::State &state)
         state.SkipWithError("the covers did not load");
         return;
     }
-    const AppLocalizations &l10n = AppLocalizations::of();
+    const StatsTexts &l10n = StatsTexts::of();
     qsizetype bytes = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
