@@ -655,10 +655,12 @@ private:
         QTRY_VERIFY(!dialog_->findChild<LegendCropEditor *>()->frame().isEmpty());
         if (step == u"crop")
             return;
+        // One more read than before: a test may walk two dialogs to a step.
+        const int scansBefore = bench_->script->scans;
         QTest::mouseClick(
             test::shownChild<QPushButton>(dialog_, QStringLiteral("legendScanReadColors")),
             Qt::LeftButton);
-        QTRY_COMPARE(bench_->script->scans, 1);
+        QTRY_COMPARE(bench_->script->scans, scansBefore + 1);
         if (step == u"reading") {
             QTRY_VERIFY(std::holds_alternative<LegendScanReading>(dialog_->scan().state()));
             return;
